@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps run test bench fuzz clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+run: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+	./build/release/tools/velloq-core-version
+
+test: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_SANITIZE=ON -DVELLOQ_WERROR=ON
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF -DVELLOQ_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TESTS=OFF -DVELLOQ_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+	@for f in build/fuzz/fuzz/*; do [ -x "$$f" ] && [ -f "$$f" ] && "$$f" -max_total_time=$(FUZZ_SECONDS); done; true
+
+clean:
+	rm -rf build

@@ -1,0 +1,133 @@
+#include "Core/Log.hpp"
+
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include <mutex>
+#include <vector>
+
+#include <systemd/sd-journal.h>
+
+namespace core {
+
+std::string_view toRaw(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "debug";
+        case LogLevel::info: return "info";
+        case LogLevel::notice: return "notice";
+        case LogLevel::warning: return "warning";
+        case LogLevel::error: return "error";
+        case LogLevel::fault: return "fault";
+    }
+    return "debug";
+}
+
+template <>
+std::optional<LogLevel> fromRaw<LogLevel>(std::string_view raw) {
+    for (auto level : kAllLogLevels) {
+        if (toRaw(level) == raw) return level;
+    }
+    return std::nullopt;
+}
+
+OSLogType osLogType(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return OSLogType::debug;
+        case LogLevel::info: return OSLogType::info;
+        case LogLevel::notice:
+        case LogLevel::warning: return OSLogType::defaultType;
+        case LogLevel::error: return OSLogType::error;
+        case LogLevel::fault: return OSLogType::fault;
+    }
+    return OSLogType::defaultType;
+}
+
+namespace {
+
+struct SinkRegistry {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<LogSink>> sinks;
+};
+
+SinkRegistry& registry() {
+    static SinkRegistry r;
+    return r;
+}
+
+int syslogPriority(OSLogType type) {
+    switch (type) {
+        case OSLogType::debug: return LOG_DEBUG;
+        case OSLogType::info: return LOG_INFO;
+        case OSLogType::defaultType: return LOG_NOTICE;
+        case OSLogType::error: return LOG_ERR;
+        case OSLogType::fault: return LOG_CRIT;
+    }
+    return LOG_NOTICE;
+}
+
+bool journalRuns() {
+    // Without a journal socket sd_journal_send fails; skip the attempt entirely then.
+    struct stat st{};
+    return ::stat("/run/systemd/journal/socket", &st) == 0;
+}
+
+void writeToJournal(const std::string& category, LogLevel level, const std::string& message) {
+    static const bool available = journalRuns();
+    if (!available) return;
+    sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=%i", syslogPriority(osLogType(level)),
+                    "SYSLOG_IDENTIFIER=velloq", "VELLOQ_SUBSYSTEM=%s", Log::subsystem, "VELLOQ_CATEGORY=%s",
+                    category.c_str(), nullptr);
+}
+
+}  // namespace
+
+void LogChannel::log(LogLevel level, const LogMessage& message) const {
+    writeToJournal(category_, level, message.stringValue());
+    Log::record(std::chrono::system_clock::now(), category_, level, message.stringValue());
+}
+
+#define VELLOQ_CHANNEL(name, category)   \
+    const LogChannel& Log::name() {      \
+        static const LogChannel channel{category}; \
+        return channel;                  \
+    }
+VELLOQ_CHANNEL(settings, "settings")
+VELLOQ_CHANNEL(presentation, "presentation")
+VELLOQ_CHANNEL(chrome, "chrome")
+VELLOQ_CHANNEL(factory, "factory")
+VELLOQ_CHANNEL(coordinator, "coordinator")
+VELLOQ_CHANNEL(resultHandler, "result-handler")
+VELLOQ_CHANNEL(shell, "shell")
+VELLOQ_CHANNEL(js, "js")
+VELLOQ_CHANNEL(selection, "selection")
+VELLOQ_CHANNEL(extensions, "extensions")
+VELLOQ_CHANNEL(ai, "ai")
+VELLOQ_CHANNEL(permissions, "permissions")
+VELLOQ_CHANNEL(icons, "icons")
+VELLOQ_CHANNEL(updates, "updates")
+#undef VELLOQ_CHANNEL
+
+void Log::addSink(std::shared_ptr<LogSink> sink) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.sinks.push_back(std::move(sink));
+}
+
+void Log::removeAllSinks() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.sinks.clear();
+}
+
+void Log::record(std::chrono::system_clock::time_point date, const std::string& category, LogLevel level,
+                 const std::string& message) {
+    std::vector<std::shared_ptr<LogSink>> sinks;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        sinks = r.sinks;
+    }
+    for (const auto& sink : sinks) sink->record(date, category, level, message);
+}
+
+}  // namespace core

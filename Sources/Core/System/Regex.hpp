@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+struct RegexOptions {
+    bool caseInsensitive = false;
+    bool dotMatchesLineSeparators = false;
+    bool multiline = false;
+    /// ICU time limit in its steps (about a millisecond each on current hardware).
+    int timeLimit = 200;
+};
+
+/// An ICU regular expression with the platform's syntax. Every matcher runs under a time limit
+/// and a stack limit, so user and extension patterns cannot hang or overflow: a time-out counts
+/// as no match and is reported through `Outcome::timedOut` for the caller to log.
+class Regex {
+public:
+    using Options = RegexOptions;
+
+    struct Match {
+        std::string matched;  // the whole match
+        /// Groups 1...n; a group that did not take part gives "".
+        std::vector<std::string> captures;
+        /// UTF-8 byte range of the whole match in the searched text.
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    enum class Outcome { matched, noMatch, timedOut };
+
+    /// Compiles `pattern`; nothing when it is invalid (`error` receives ICU's reason).
+    static std::optional<Regex> make(std::string_view pattern, Options options = RegexOptions(), std::string* error = nullptr);
+
+    const std::string& pattern() const { return pattern_; }
+
+    /// The first match anywhere in `text`.
+    std::optional<Match> firstMatch(std::string_view text, Outcome* outcome = nullptr) const;
+    /// Every non-overlapping match in order.
+    std::vector<Match> allMatches(std::string_view text, Outcome* outcome = nullptr) const;
+    bool matches(std::string_view text, Outcome* outcome = nullptr) const;
+    /// Replaces every match with `replacement` (ICU's "$1" group references).
+    std::string replaceAll(std::string_view text, std::string_view replacement, Outcome* outcome = nullptr) const;
+
+private:
+    struct Impl;
+    Regex(std::string pattern, std::shared_ptr<const Impl> impl, Options options);
+    std::string pattern_;
+    std::shared_ptr<const Impl> impl_;
+    Options options_;
+};
+
+}  // namespace core

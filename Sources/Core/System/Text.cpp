@@ -1,0 +1,233 @@
+#include "Core/System/Text.hpp"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace core::text {
+namespace {
+
+icu::UnicodeString toUnicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string fromUnicode(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::unique_ptr<icu::BreakIterator> makeBreakIterator(bool words, const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(words ? icu::BreakIterator::createWordInstance(locale, status)
+                                                 : icu::BreakIterator::createCharacterInstance(locale, status));
+    if (U_FAILURE(status)) return nullptr;
+    return it;
+}
+
+}  // namespace
+
+bool isValidUTF8(std::string_view text) {
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::string decodeUTF8Lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(bytes.data() + start, std::size_t(i - start));
+        }
+    }
+    return out;
+}
+
+std::u16string toUTF16(std::string_view text) {
+    const auto u = toUnicode(text);
+    return std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()), std::size_t(u.length()));
+}
+
+std::string toUTF8(std::u16string_view text) {
+    icu::UnicodeString u(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+    return fromUnicode(u);
+}
+
+std::size_t utf16Length(std::string_view text) { return std::size_t(toUnicode(text).length()); }
+
+bool isWhitespace(char32_t scalar) { return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE); }
+
+std::string trim(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !isWhitespace(char32_t(c))) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, 0, previous, c);
+        if (c < 0 || !isWhitespace(char32_t(c))) break;
+        end = previous;
+    }
+    return std::string(text.substr(std::size_t(start), std::size_t(end - start)));
+}
+
+bool isBlank(std::string_view text) { return trim(text).empty(); }
+
+std::vector<char32_t> scalars(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        out.push_back(c < 0 ? char32_t(0xFFFD) : char32_t(c));
+    }
+    return out;
+}
+
+std::string fromScalar(char32_t scalar) {
+    uint8_t buffer[4];
+    int32_t i = 0;
+    UBool error = false;
+    U8_APPEND(buffer, i, 4, UChar32(scalar), error);
+    if (error) return "\xEF\xBF\xBD";
+    return std::string(reinterpret_cast<const char*>(buffer), std::size_t(i));
+}
+
+std::string fromScalars(const std::vector<char32_t>& values) {
+    std::string out;
+    for (char32_t c : values) out += fromScalar(c);
+    return out;
+}
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::vector<std::string> out;
+    const auto u = toUnicode(text);
+    auto it = makeBreakIterator(false, icu::Locale::getRoot());
+    if (!it) return out;
+    it->setText(u);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        out.push_back(fromUnicode(u.tempSubStringBetween(start, end)));
+    }
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    const auto u = toUnicode(text);
+    auto it = makeBreakIterator(false, icu::Locale::getRoot());
+    if (!it) return 0;
+    it->setText(u);
+    std::size_t count = 0;
+    it->first();
+    while (it->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
+std::string nfc(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    const auto u = toUnicode(text);
+    auto normalized = normalizer->normalize(u, status);
+    if (U_FAILURE(status)) return std::string(text);
+    return fromUnicode(normalized);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
+
+std::string lowercasedRoot(std::string_view text) { return fromUnicode(toUnicode(text).toLower(icu::Locale::getRoot())); }
+
+std::string uppercasedRoot(std::string_view text) { return fromUnicode(toUnicode(text).toUpper(icu::Locale::getRoot())); }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return toUnicode(a).caseCompare(toUnicode(b), U_FOLD_CASE_DEFAULT) == 0;
+}
+
+std::string lowercased(std::string_view text) { return fromUnicode(toUnicode(text).toLower(icu::Locale::getDefault())); }
+
+std::string uppercased(std::string_view text) { return fromUnicode(toUnicode(text).toUpper(icu::Locale::getDefault())); }
+
+std::string capitalized(std::string_view text) {
+    auto u = toUnicode(text);
+    auto it = makeBreakIterator(true, icu::Locale::getDefault());
+    // toTitle takes ownership of nothing; a null iterator means "words".
+    u.toTitle(it.get(), icu::Locale::getDefault(), U_TITLECASE_NO_BREAK_ADJUSTMENT);
+    return fromUnicode(u);
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    const auto u = toUnicode(text);
+    auto it = makeBreakIterator(true, icu::Locale::getDefault());
+    if (!it) return out;
+    it->setText(u);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        const auto status = it->getRuleStatus();
+        if (status >= UBRK_WORD_NONE && status < UBRK_WORD_NONE_LIMIT) continue;
+        out.push_back(fromUnicode(u.tempSubStringBetween(start, end)));
+    }
+    return out;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto pos = text.find(separator, start);
+        if (pos == std::string_view::npos) {
+            out.emplace_back(text.substr(start));
+            return out;
+        }
+        out.emplace_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace core::text

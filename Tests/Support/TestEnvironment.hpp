@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+/// Points HOME, the XDG folders and TMPDIR at a fresh folder for the life of the object.
+class IsolatedHome {
+public:
+    IsolatedHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velloq-test-XXXXXX").string();
+        root_ = ::mkdtemp(pattern.data());
+        const auto home = root_ / "home";
+        std::filesystem::create_directories(home);
+        for (const char* sub : {".config", ".local/state", ".cache", "run", "tmp"}) {
+            std::filesystem::create_directories(home / sub);
+        }
+        std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+        ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    }
+    ~IsolatedHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    IsolatedHome(const IsolatedHome&) = delete;
+    IsolatedHome& operator=(const IsolatedHome&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+/// The test process's home folder (set by IsolatedHome).
+inline std::filesystem::path home() { return std::filesystem::path(std::getenv("HOME")); }
+
+}  // namespace testsupport
