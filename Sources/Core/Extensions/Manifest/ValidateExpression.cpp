@@ -443,7 +443,8 @@ bool operator==(const Node& a, const Node& b) {
         return true;
     };
     while (!pending.empty()) {
-        const auto [x, y] = pending.back();
+        const Node* x = pending.back().first;
+        const Node* y = pending.back().second;
         pending.pop_back();
         if (x == y) continue;
         if (x->kind.index() != y->kind.index()) return false;
