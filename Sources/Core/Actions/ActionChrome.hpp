@@ -8,6 +8,7 @@
 
 #include "Core/Actions/ExtensionOutputKind.hpp"
 #include "Core/Actions/ExtensionResultDelivery.hpp"
+#include "Core/System/Json.hpp"
 #include "Core/System/RawEnum.hpp"
 
 namespace core {
@@ -117,6 +118,15 @@ class ActionChrome {
     ExtensionOutputKind outputKind() const { return fields_.outputKind; }
     std::optional<ExtensionResultDelivery> recommendedResult() const { return fields_.recommendedResult; }
     const Fields& fields() const { return fields_; }
+
+    /// The stored form: every field by name; "loadingMessage" and "recommendedResult" only when
+    /// present, "outputKind" only when it is not `none`.
+    json::Json toJson() const;
+    /// Reads the stored form leniently where older and hand-written forms differ (badge and
+    /// source as strings or objects, unknown output kinds and recommendations). Throws
+    /// core::Error when a required member is missing or mistyped, a row style or popup
+    /// behaviour is unknown, or a badge names an extension package without a label.
+    static ActionChrome fromJson(const json::Json& object);
 
     bool operator==(const ActionChrome&) const = default;
 

@@ -39,6 +39,15 @@ struct ActionIcon {
     static ActionIcon local(std::filesystem::path file) { return {Local{std::move(file)}}; }
     static ActionIcon text(std::string text) { return {Text{std::move(text)}}; }
 
+    /// Turns an icon text written by a user, a custom action or an extension manifest into an
+    /// icon: "symbol(name)", "custom:file.png" (only inside the custom-icons folder), an
+    /// absolute path, a file, http or https URL, an image file name (inside `base`, the package
+    /// folder, or without a base inside the custom-icons folder), else a symbol name. Blank text
+    /// and refused file names give the "plus" symbol; refused image paths give the symbol named
+    /// by the text. Reads no file except to resolve symbolic links while confining paths.
+    static ActionIcon resolve(const std::optional<std::string>& text,
+                              const std::optional<std::filesystem::path>& base = std::nullopt);
+
     /// The name of a symbol icon; nothing for the other cases.
     std::optional<std::string> symbolName() const;
 
