@@ -10,6 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Actions/ActionContext.hpp"
+#include "Core/Actions/ActionMatchInfo.hpp"
+
 namespace core {
 
 /// Either a value or the error that took its place.
@@ -149,10 +152,45 @@ class ValidateExpression {
         bool operator==(const ParseError&) const = default;
     };
 
+    struct EvalError {
+        struct Arity {
+            std::string name;
+            std::int64_t expected = 0;
+            std::int64_t got = 0;
+            bool operator==(const Arity&) const = default;
+        };
+        struct TypeMismatch {
+            std::string message;
+            bool operator==(const TypeMismatch&) const = default;
+        };
+        struct UnknownFunction {
+            std::string name;
+            bool operator==(const UnknownFunction&) const = default;
+        };
+        struct UnknownVariable {
+            std::string name;
+            bool operator==(const UnknownVariable&) const = default;
+        };
+        struct TooDeep {
+            bool operator==(const TooDeep&) const = default;
+        };
+
+        std::variant<Arity, TypeMismatch, UnknownFunction, UnknownVariable, TooDeep> kind;
+
+        std::string description() const;
+        bool operator==(const EvalError&) const = default;
+    };
+
     using ParseResult = ExpressionResult<ValidateExpression, ParseError>;
+    using EvalResult = ExpressionResult<bool, EvalError>;
 
     /// Compiles `text`; the failure is a value, never thrown, and nothing is logged.
     static ParseResult parse(std::string_view text);
+
+    /// Evaluates against the selection of `context` with `match`, or the context's own match when
+    /// none is given. Never throws; changes nothing; safe on any thread.
+    EvalResult evaluate(const ActionContext& context,
+                        const std::optional<ActionMatchInfo>& match = std::nullopt) const;
 
     /// The text exactly as given to `parse`, untrimmed.
     const std::string& source() const { return source_; }
