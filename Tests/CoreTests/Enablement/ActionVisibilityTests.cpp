@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "Core/Actions/ActionVisibility.hpp"
+#include "Core/Actions/ActionWithRules.hpp"
+#include "RecordingLogSink.hpp"
+
+namespace core {
+namespace {
+
+using Mode = ActionRequirements::AppsMode;
+using Strings = std::vector<std::string>;
+
+ActionContext makeContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
+    ActionContext context;
+    context.selection.text = std::move(text);
+    context.selection.sourceApp.bundleIdentifier = std::move(bundleID);
+    return context;
+}
+
+ActionRequirements requirementsWith(std::optional<std::string> regex, bool negated = false) {
+    ActionRequirements r;
+    r.regex = std::move(regex);
+    r.regexNegated = negated;
+    return r;
+}
+
+ActionRequirements appsRequirements(Strings apps, Mode mode) {
+    ActionRequirements r;
+    r.apps = std::move(apps);
+    r.appsMode = mode;
+    return r;
+}
+
+ActionMatchInfo whole(const std::string& text, std::optional<std::string> bundleID = "org.example.Editor") {
+    return ActionMatchInfo{text, text, {}, std::move(bundleID)};
+}
+
+std::optional<ValidateExpression> compile(const char* source) {
+    return ValidateExpression::parse(source).value();
+}
+
+TEST(ActionVisibilityTest, AppliesTheRulesInOrder) {
+    struct Case {
+        const char* name;
+        std::optional<ActionRequirements> requirements;
+        std::optional<std::string> legacyRegex;
+        std::optional<ValidateExpression> expression;
+        ActionContext context;
+        ActionVisibility::Result expected;
+    };
+    const auto digits = "^(\\d+)-(\\d+)$";
+    ActionRequirements noSelectionNeeded;
+    noSelectionNeeded.requiresSelection = false;
+    ActionRequirements noSelectionWithPattern = noSelectionNeeded;
+    noSelectionWithPattern.regex = "x";
+
+    const Case cases[] = {
+        {"blank selection without requirements",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         makeContext("  \n"),
+         {false, whole("  \n")}},
+        {"any text without requirements",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         makeContext(" hi "),
+         {true, whole(" hi ")}},
+        {"empty selection allowed",
+         noSelectionNeeded,
+         std::nullopt,
+         std::nullopt,
+         makeContext(""),
+         {true, whole("")}},
+        {"empty selection still meets the pattern",
+         noSelectionWithPattern,
+         std::nullopt,
+         std::nullopt,
+         makeContext(""),
+         {false, whole("")}},
+        {"empty app list is no condition",
+         appsRequirements({}, Mode::allow),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a", std::nullopt),
+         {true, whole("a", std::nullopt)}},
+        {"allow list without an identifier",
+         appsRequirements({"org.example.Editor"}, Mode::allow),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a", std::nullopt),
+         {false, whole("a", std::nullopt)}},
+        {"allow list naming the application",
+         appsRequirements({"x", "org.example.Editor"}, Mode::allow),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a"),
+         {true, whole("a")}},
+        {"allow list compares exactly",
+         appsRequirements({"org.example.editor"}, Mode::allow),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a"),
+         {false, whole("a")}},
+        {"deny list without an identifier",
+         appsRequirements({"org.example.Editor"}, Mode::deny),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a", std::nullopt),
+         {true, whole("a", std::nullopt)}},
+        {"deny list naming the application",
+         appsRequirements({"org.example.Editor"}, Mode::deny),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a"),
+         {false, whole("a")}},
+        {"anchored pattern on padded text",
+         requirementsWith(digits),
+         std::nullopt,
+         std::nullopt,
+         makeContext("  12-34 "),
+         {true, {"  12-34 ", "12-34", {"12", "34"}, "org.example.Editor"}}},
+        {"negated pattern that matches",
+         requirementsWith(digits, true),
+         std::nullopt,
+         std::nullopt,
+         makeContext("  12-34 "),
+         {false, {"  12-34 ", "12-34", {"12", "34"}, "org.example.Editor"}}},
+        {"negated pattern that does not match",
+         requirementsWith(digits, true),
+         std::nullopt,
+         std::nullopt,
+         makeContext("abc"),
+         {true, whole("abc")}},
+        {"pattern that does not match",
+         requirementsWith(digits),
+         std::nullopt,
+         std::nullopt,
+         makeContext("abc"),
+         {false, whole("abc")}},
+        {"group that takes no part",
+         requirementsWith("^(a)(b)?$"),
+         std::nullopt,
+         std::nullopt,
+         makeContext("a"),
+         {true, {"a", "a", {"a", ""}, "org.example.Editor"}}},
+        {"case-insensitive, dot matches line breaks",
+         requirementsWith("hello.world"),
+         std::nullopt,
+         std::nullopt,
+         makeContext("HELLO\nWORLD"),
+         {true, {"HELLO\nWORLD", "HELLO\nWORLD", {}, "org.example.Editor"}}},
+        {"invalid pattern",
+         requirementsWith("("),
+         std::nullopt,
+         std::nullopt,
+         makeContext("("),
+         {false, whole("(")}},
+        {"negated invalid pattern",
+         requirementsWith("(", true),
+         std::nullopt,
+         std::nullopt,
+         makeContext("("),
+         {true, whole("(")}},
+        {"requirements' pattern wins over legacy",
+         requirementsWith("^a"),
+         "^b",
+         std::nullopt,
+         makeContext("b"),
+         {false, whole("b")}},
+        {"legacy pattern without requirements",
+         std::nullopt,
+         "^b",
+         std::nullopt,
+         makeContext("b"),
+         {true, whole("b")}},
+        {"negation applies to the legacy pattern",
+         ActionRequirements{.regexNegated = true},
+         "^b",
+         std::nullopt,
+         makeContext("b"),
+         {false, whole("b")}},
+        {"empty pattern is none, legacy unused",
+         requirementsWith(""),
+         "^zzz",
+         std::nullopt,
+         makeContext("b"),
+         {true, whole("b")}},
+        {"expression sees the match",
+         requirementsWith(digits),
+         std::nullopt,
+         compile(R"(matched == "12-34" && text == " 12-34")"),
+         makeContext(" 12-34"),
+         {true, {" 12-34", "12-34", {"12", "34"}, "org.example.Editor"}}},
+        {"expression false",
+         std::nullopt,
+         std::nullopt,
+         compile("false"),
+         makeContext("a"),
+         {false, whole("a")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result =
+            ActionVisibility::isEnabled(c.requirements, c.legacyRegex, c.expression, c.context);
+        EXPECT_EQ(result.enabled, c.expected.enabled);
+        EXPECT_EQ(result.match, c.expected.match);
+    }
+}
+
+TEST(ActionVisibilityTest, LogsMalformedPatternsAndFailedExpressions) {
+    testsupport::ScopedLogRecording log;
+    // The expression runs last: an earlier failing test leaves it unevaluated.
+    ActionVisibility::isEnabled(appsRequirements({"org.other"}, Mode::allow), std::nullopt, compile("x"),
+                                makeContext("a"));
+    EXPECT_TRUE(log->entries().empty());
+
+    ActionVisibility::isEnabled(requirementsWith("["), std::nullopt, std::nullopt, makeContext("a"));
+    EXPECT_TRUE(log->contains("coordinator", LogLevel::debug,
+                              "Malformed enablement regex treated as non-matching: <private>"));
+
+    const auto result =
+        ActionVisibility::isEnabled(std::nullopt, std::nullopt, compile("text"), makeContext("a"));
+    EXPECT_FALSE(result.enabled);
+    EXPECT_TRUE(log->contains("js", LogLevel::error, "Enablement expression evaluation failed: <private>"));
+}
+
+TEST(ActionVisibilityTest, ReportsBlankRequiredOptions) {
+    ActionRequirements requirements;
+    requirements.requiredOptions = Strings{"key", "model", "missing", "key"};
+    const std::map<std::string, std::string> values{{"key", "  \n"}, {"model", "m"}, {"extra", ""}};
+    EXPECT_EQ(ActionVisibility::missingRequiredOptions(requirements, values),
+              (Strings{"key", "missing", "key"}));
+    EXPECT_EQ(ActionVisibility::missingRequiredOptions(std::nullopt, values), Strings{});
+    EXPECT_EQ(ActionVisibility::missingRequiredOptions(ActionRequirements{}, values), Strings{});
+}
+
+TEST(ExtensionActionRulesTest, JsonKeepsRequirementsAndLegacyPatternOnly) {
+    const auto legacyOnly = extensionActionRulesFromJson(json::parseOrThrow(R"({"legacyRegex": "^a"})"));
+    EXPECT_EQ(legacyOnly, (ExtensionActionRules{std::nullopt, "^a", std::nullopt}));
+    EXPECT_EQ(toJson(legacyOnly), json::Json::parse(R"({"legacyRegex": "^a"})"));
+
+    auto withExpression = extensionActionRulesFromJson(json::parseOrThrow(
+        R"({"requirements": {"regex": "x", "expression": "hasSelection"}, "legacyRegex": null})"));
+    ASSERT_TRUE(withExpression.requirements);
+    EXPECT_EQ(withExpression.requirements->expression, "hasSelection");
+    EXPECT_FALSE(withExpression.compiledExpression);
+    EXPECT_FALSE(withExpression.legacyRegex);
+    const auto stored = withExpression;
+    withExpression.compiledExpression = compile("hasSelection");
+    EXPECT_NE(withExpression, stored);
+    EXPECT_EQ(extensionActionRulesFromJson(toJson(withExpression)), stored);
+
+    EXPECT_EQ(toJson(ExtensionActionRules{}), json::Json::object());
+    EXPECT_THROW(extensionActionRulesFromJson(json::parseOrThrow(R"({"legacyRegex": 3})")), Error);
+    EXPECT_THROW(extensionActionRulesFromJson(json::parseOrThrow(R"({"requirements": {"apps-mode": "x"}})")),
+                 Error);
+}
+
+TEST(ExtensionActionRulesTest, ResolvesWithItsOwnRules) {
+    ExtensionActionRules rules{requirementsWith("(\\w+)@"), std::nullopt, compile("length(captures) == 1")};
+    const auto result = rules.resolveVisibility(makeContext("mail me@host"));
+    EXPECT_TRUE(result.enabled);
+    EXPECT_EQ(result.match.captures, Strings{"me"});
+}
+
+}  // namespace
+}  // namespace core
