@@ -63,7 +63,9 @@ class RuleEngineTest : public testing::Test {
         MainQueue::install(queue_);
         sink_ = std::make_shared<RecordingSink>();
         Log::addSink(sink_);
-        file_ = testsupport::home() / ".quorinaction" / "rules.json";
+        root_ = testsupport::home() / testing::UnitTest::GetInstance()->current_test_info()->name();
+        file_ = root_ / ".quorinaction" / "rules.json";
+        fs::create_directories(root_);
     }
     void TearDown() override {
         Log::removeAllSinks();
@@ -84,6 +86,7 @@ class RuleEngineTest : public testing::Test {
 
     std::shared_ptr<ManualMainQueue> queue_;
     std::shared_ptr<RecordingSink> sink_;
+    fs::path root_;
     fs::path file_;
 };
 
@@ -129,7 +132,7 @@ TEST_F(RuleEngineTest, SaveCreatesAPrivateFolderAndFile) {
 
 TEST_F(RuleEngineTest, FailedSaveIsReportedAndKeepsTheEdit) {
     RuleEngine engine;
-    const auto blocked = testsupport::home() / "not-a-folder";
+    const auto blocked = root_ / "not-a-folder";
     files::atomicWrite(blocked, "x");
     const auto file = blocked / "rules.json";
     EXPECT_FALSE(engine.addOrUpdateRule(rule({"a"}), file));
@@ -162,7 +165,7 @@ TEST_F(RuleEngineTest, UndecodableFileIsKeptBesideBeforeTheFirstOverwrite) {
 TEST_F(RuleEngineTest, LoadReplacesTheListOnlyWhenTheFileDecodes) {
     files::createDirectories(file_.parent_path());
     RuleEngine engine;
-    engine.addOrUpdateRule(rule({"kept"}), testsupport::home() / "elsewhere.json");
+    engine.addOrUpdateRule(rule({"kept"}), root_ / "elsewhere.json");
 
     const struct {
         const char* name;
@@ -199,7 +202,7 @@ TEST_F(RuleEngineTest, LoadAppliesOnTheMainQueueAndOverwritesPendingEdits) {
     bool done = false;
     engine.loadRules(file_, [&] { done = true; });
     // Nothing changes until the main queue runs the result.
-    engine.addOrUpdateRule(rule({"edit"}), testsupport::home() / "elsewhere.json");
+    engine.addOrUpdateRule(rule({"edit"}), root_ / "elsewhere.json");
     EXPECT_EQ(engine.userRules(), std::vector<AppRule>{rule({"edit"})});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done && std::chrono::steady_clock::now() < deadline) {
