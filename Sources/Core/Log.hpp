@@ -148,6 +148,7 @@ public:
             }
         };
         (appendNext(args), ...);
+        (void)appendNext;
         builder.appendLiteral(rest);
         stringValue_ = std::move(builder.buffer);
     }
