@@ -29,13 +29,20 @@ char32_t firstScalar(std::string_view s) {
 }
 
 CharClass classify(std::string_view character) {
+    const auto first = static_cast<unsigned char>(character.empty() ? 0 : character.front());
+    if (first < 0x80) {
+        if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+            (first >= '0' && first <= '9')) {
+            return CharClass::word;
+        }
+        return (first >= 0x09 && first <= 0x0D) || first == ' ' ? CharClass::whitespace : CharClass::other;
+    }
     const auto c = UChar32(firstScalar(character));
     if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
         u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
         return CharClass::word;
     }
-    if (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 ||
-        c == 0x2029) {
+    if (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) || c == 0x85 || c == 0x2028 || c == 0x2029) {
         return CharClass::whitespace;
     }
     return CharClass::other;
@@ -58,23 +65,34 @@ struct Element {
     bool operator==(const Element& other) const { return key == other.key; }
 };
 
-// Walks the characters of valid UTF-8 text by byte ranges, without copying the text.
+// Walks the characters of valid UTF-8 text by byte ranges, without copying the text. Between
+// two ASCII bytes there is always a boundary except inside CR LF, so ICU is asked only next to
+// other text.
 template <typename Fn>
 void forEachCharacter(std::string_view valid, Fn&& fn) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+    if (U_SUCCESS(status) && it) it->setText(ut, status);
     if (U_FAILURE(status) || !it) {
         utext_close(ut);
         return;
     }
-    it->setText(ut, status);
-    if (U_SUCCESS(status)) {
-        int32_t start = it->first();
-        for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-            fn(valid.substr(std::size_t(start), std::size_t(end - start)));
+    const auto isASCII = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    std::size_t position = 0;
+    while (position < valid.size()) {
+        std::size_t length = 1;
+        if (isASCII(valid[position]) && (position + 1 == valid.size() || isASCII(valid[position + 1]))) {
+            if (valid[position] == '\r' && position + 1 < valid.size() && valid[position + 1] == '\n')
+                length = 2;
+        } else {
+            const auto next = it->following(static_cast<int32_t>(position));
+            if (next == icu::BreakIterator::DONE || std::size_t(next) <= position) break;
+            length = std::size_t(next) - position;
         }
+        fn(valid.substr(position, length));
+        position += length;
     }
     utext_close(ut);
 }

@@ -139,6 +139,9 @@ TEST(TextDiffTest, Tokenize) {
         {"empty", "", {}},
         {"words, punctuation, spaces", "Hello,  world!", {"Hello", ",", "  ", "world", "!"}},
         {"mixed spaces and line breaks", "a \n\t b", {"a", " \n\t ", "b"}},
+        {"CR LF and other breaks are white space",
+         "a\r\nb\u2028c\u00A0d",
+         {"a", "\r\n", "b", "\u2028", "c", "\u00A0", "d"}},
         {"digits are word characters", "v2.10", {"v2", ".", "10"}},
         {"symbols stand alone", "a++b", {"a", "+", "+", "b"}},
         {"combining mark stays with its letter", "e\u0301t\u00E9", {"e\u0301t\u00E9"}},
@@ -153,6 +156,7 @@ TEST(TextDiffTest, Tokenize) {
 TEST(TextDiffTest, EqualRatioCountsCharacters) {
     EXPECT_DOUBLE_EQ(TextDiff::equalRatio({}), 1.0);
     EXPECT_DOUBLE_EQ(TextDiff::equalRatio({eq("ab"), ins("cd")}), 0.5);
+    EXPECT_DOUBLE_EQ(TextDiff::equalRatio({eq("\r\n"), ins("x")}), 0.5);
     EXPECT_DOUBLE_EQ(TextDiff::equalRatio({eq("e\u0301"), del("\U0001F468\u200D\U0001F469\u200D\U0001F467")}),
                      0.5);
 }
