@@ -18,7 +18,8 @@ namespace core {
 /// helper programs all start through it. A run starts one executable, collects its two output
 /// streams, waits for it to end and returns what it printed. Cancellation (the calling thread's
 /// core::Task token) and the time limit end the child and everything it started; no run leaves a
-/// zombie or leaks a descriptor.
+/// zombie or leaks a descriptor. The first run makes the application ignore SIGPIPE (when it
+/// still has the default action), so a child that closes its input cannot end the application.
 class ShellProcessRunner final {
 public:
     ShellProcessRunner() = delete;

@@ -80,8 +80,45 @@ protected:
 };
 
 TEST_F(ShellProcessRunnerTest, CollectsBothStreamsOfASuccessfulRun) {
-    const auto output = ShellProcessRunner::run(sh("printf 'out\\n'; printf 'err' >&2"));
-    EXPECT_EQ(output, (ShellProcessRunner::Output{"out\n", "err", 0, false, false}));
+    for (const char* shell : {"/bin/sh", "/bin/zsh"}) {
+        SCOPED_TRACE(shell);
+        auto invocation = sh("printf 'out\\n'; printf 'err' >&2");
+        invocation.executableURL = shell;
+        EXPECT_EQ(ShellProcessRunner::run(invocation), (ShellProcessRunner::Output{"out\n", "err", 0, false, false}));
+    }
+}
+
+TEST_F(ShellProcessRunnerTest, ConcurrentRunsKeepTheirOwnPipes) {
+    // A pipe end leaking into a sibling started at the same moment would show in its /proc.
+    std::vector<std::string> outputs(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        threads.emplace_back([&, i] {
+            auto invocation = sh("echo " + std::to_string(i) + "; exec ls /proc/self/fd");
+            invocation.stdinText = std::string(100000, 'x');
+            outputs[i] = ShellProcessRunner::run(invocation).stdout;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        // Descriptor 3 is the folder ls itself reads.
+        EXPECT_EQ(outputs[i], std::to_string(i) + "\n0\n1\n2\n3\n");
+    }
+}
+
+TEST_F(ShellProcessRunnerTest, NoRunLeavesADescriptorOpenInTheApplication) {
+    auto countDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto before = countDescriptors();
+    ShellProcessRunner::run(sh("echo hi"));
+    EXPECT_THROW(ShellProcessRunner::run(sh("exit 1")), core::Error);
+    EXPECT_THROW(ShellProcessRunner::run(Invocation{folder / "missing", {}, {}, {}, {}, {}}), core::Error);
+    auto slow = sh("sleep 60");
+    slow.timeout = 0.2;
+    EXPECT_THROW(ShellProcessRunner::run(slow), core::Error);
+    // The delayed kill pass holds the timed-out child until it has run.
+    EXPECT_TRUE(testsupport::eventually([&] { return countDescriptors() == before; }));
 }
 
 TEST_F(ShellProcessRunnerTest, NonZeroExitBecomesAnErrorWithTheStatusAndStandardError) {
@@ -169,21 +206,23 @@ TEST_F(ShellProcessRunnerTest, TheChildInheritsNoDescriptorAndNoSignalSettingsOf
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR2, &ignore, &oldAction);
 
-    const auto output = ShellProcessRunner::run(
-        sh("ls /proc/$$/fd | tr '\\n' ' '; echo; sed -n 's/^SigBlk:\\t//p; s/^SigIgn:\\t//p' /proc/$$/status"));
+    // Both programs are the spawned process itself, so they show exactly what it got.
+    const auto fds = ShellProcessRunner::run(Invocation{"/bin/ls", {"/proc/self/fd"}, {}, {}, {}, {}}).stdout;
+    const auto signals = ShellProcessRunner::run(
+        Invocation{"/bin/sed", {"-n", "s/^SigBlk:\\t//p; s/^SigIgn:\\t//p", "/proc/self/status"}, {}, {}, {}, {}});
 
     ::sigaction(SIGUSR2, &oldAction, nullptr);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(low);
     ::close(high);
-    std::istringstream lines(output.stdout);
-    std::string fds, blocked, ignored;
-    std::getline(lines, fds);
+    // Descriptor 3 is the folder ls itself reads.
+    EXPECT_EQ(fds, "0\n1\n2\n3\n");
+    std::istringstream lines(signals.stdout);
+    std::string blocked, ignored;
     lines >> blocked >> ignored;
-    EXPECT_EQ(fds, "0 1 2 ");
-    EXPECT_EQ(std::stoull(blocked, nullptr, 16), 0u) << output.stdout;
+    EXPECT_EQ(std::stoull(blocked, nullptr, 16), 0u) << signals.stdout;
     // The C library keeps its two internal real-time signals ignored; the standard ones must not be.
-    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffu, 0u) << output.stdout;
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffu, 0u) << signals.stdout;
 }
 
 TEST_F(ShellProcessRunnerTest, UserScriptInvocationsAlwaysHaveALimitAndACap) {
