@@ -7,7 +7,7 @@ namespace core {
 /// A lock-protected Boolean that is set at most once and never cleared. One instance carries one
 /// meaning: a time-out mark or a cancellation mark, never both. Safe from any thread.
 class AtomicFlag final {
-public:
+  public:
     explicit AtomicFlag(bool initialValue = false) : flag_(initialValue) {}
     AtomicFlag(const AtomicFlag&) = delete;
     AtomicFlag& operator=(const AtomicFlag&) = delete;
@@ -26,7 +26,7 @@ public:
     void markTimedOut() { set(); }
     void markCancelled() { set(); }
 
-private:
+  private:
     mutable std::mutex lock_;
     bool flag_;
 };

@@ -22,7 +22,7 @@ namespace core {
 /// when destroyed; a child still running then is killed first. It never waits for any other
 /// process: other code in the application reaps its own children.
 class ChildProcess final {
-public:
+  public:
     /// The domain of start failures; the code is the system's error number.
     static constexpr std::string_view errorDomain = "Velloq.POSIXError";
 
@@ -31,8 +31,8 @@ public:
     /// error. Throws core::Error with the system's error number when it cannot start.
     static std::shared_ptr<ChildProcess> spawn(const std::filesystem::path& executable,
                                                const std::vector<std::string>& arguments,
-                                               const std::map<std::string, std::string>& environment, int stdinFd,
-                                               int stdoutFd, int stderrFd);
+                                               const std::map<std::string, std::string>& environment,
+                                               int stdinFd, int stdoutFd, int stderrFd);
 
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -54,7 +54,7 @@ public:
     bool signalGroup(int signal);
     bool leadsOwnGroup();
 
-private:
+  private:
     explicit ChildProcess(pid_t pid);
     std::optional<std::int32_t> terminationStatusLocked();
 

@@ -11,7 +11,7 @@ namespace core {
 /// `limit` bytes; beyond the cap it keeps reading and drops, so the child never blocks on a full
 /// pipe. Owned and driven by one reader thread (the runner's poll loop), so it takes no lock.
 class PipeAccumulator final {
-public:
+  public:
     /// Takes ownership of `fd`, which must be non-blocking. No `limit` means no cap.
     PipeAccumulator(int fd, std::optional<std::int64_t> limit);
     ~PipeAccumulator();
@@ -34,7 +34,7 @@ public:
     /// close again.
     void finish();
 
-private:
+  private:
     int fd_;
     std::optional<std::int64_t> limit_;
     std::string buffer_;

@@ -54,10 +54,11 @@ std::optional<StatFields> readStat(pid_t pid) {
         text.remove_prefix(end);
         ++field;
         if (field == 4) {
-            havePPID = std::from_chars(token.data(), token.data() + token.size(), fields.ppid).ec == std::errc{};
+            havePPID =
+                std::from_chars(token.data(), token.data() + token.size(), fields.ppid).ec == std::errc{};
         } else if (field == 22) {
-            haveStart =
-                std::from_chars(token.data(), token.data() + token.size(), fields.startTicks).ec == std::errc{};
+            haveStart = std::from_chars(token.data(), token.data() + token.size(), fields.startTicks).ec ==
+                        std::errc{};
             break;
         }
     }

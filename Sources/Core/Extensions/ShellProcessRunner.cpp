@@ -38,7 +38,7 @@ constexpr auto kEndOfStreamGrace = std::chrono::seconds(2);
 constexpr double kLongestTimeout = 1e9;
 
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { reset(); }
@@ -57,7 +57,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -126,7 +126,7 @@ void checkEnvironment(const std::map<std::string, std::string>& environment) {
 
 // Writes standard input as the child reads it, never blocking the loop.
 class StdinWriter {
-public:
+  public:
     StdinWriter(UniqueFd fd, const std::optional<std::string>& text)
         : fd_(std::move(fd)), data_(text ? std::string_view(*text) : std::string_view()) {
         if (data_.empty()) close();
@@ -151,7 +151,7 @@ public:
     // Closing is what tells the child that its input has ended.
     void close() { fd_.reset(); }
 
-private:
+  private:
     UniqueFd fd_;
     std::string_view data_;
     std::size_t offset_ = 0;
@@ -164,7 +164,8 @@ std::string decodeOutput(const std::string& bytes, std::string_view stream) {
 }
 
 std::string replacingNumber(std::string message, std::int64_t number) {
-    if (const auto at = message.find("%d"); at != std::string::npos) message.replace(at, 2, std::to_string(number));
+    if (const auto at = message.find("%d"); at != std::string::npos)
+        message.replace(at, 2, std::to_string(number));
     return message;
 }
 
@@ -200,8 +201,11 @@ ShellProcessRunner::Invocation ShellProcessRunner::Invocation::userScript(
     std::filesystem::path executableURL, std::vector<std::string> arguments,
     std::map<std::string, std::string> environment, std::optional<std::string> stdinText,
     std::optional<double> timeout) {
-    return Invocation{std::move(executableURL), std::move(arguments), std::move(environment),
-                      std::move(stdinText),     timeout.value_or(defaultScriptTimeout),
+    return Invocation{std::move(executableURL),
+                      std::move(arguments),
+                      std::move(environment),
+                      std::move(stdinText),
+                      timeout.value_or(defaultScriptTimeout),
                       defaultScriptOutputLimit};
 }
 
@@ -216,12 +220,14 @@ Error ShellProcessRunner::timeoutError(double seconds) {
 }
 
 Error ShellProcessRunner::outputTooLargeError(std::int64_t limit) {
-    return Error(std::string(Constants::actionErrorDomain), 4,
-                 replacingNumber(L("The script printed more than %d MB. The output was cut off and not used."),
-                                 limit / 1048576));
+    return Error(
+        std::string(Constants::actionErrorDomain), 4,
+        replacingNumber(L("The script printed more than %d MB. The output was cut off and not used."),
+                        limit / 1048576));
 }
 
-void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProcess>& process, double fallbackDelay) {
+void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProcess>& process,
+                                               double fallbackDelay) {
     if (!process || process->pid() < 1) return;
     // Taken before any signal, while every parent still exists and the tree can be walked.
     auto snapshots = processtree::descendantSnapshots(process->pid());
@@ -267,8 +273,9 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     setNonBlocking(inPipe.write.get());
 
     Task::checkCancellation();
-    const auto child = ChildProcess::spawn(invocation.executableURL, invocation.arguments, invocation.environment,
-                                           inPipe.read.get(), outPipe.write.get(), errPipe.write.get());
+    const auto child =
+        ChildProcess::spawn(invocation.executableURL, invocation.arguments, invocation.environment,
+                            inPipe.read.get(), outPipe.write.get(), errPipe.write.get());
     // Only the child may hold these ends, or end of stream would never come.
     outPipe.write.reset();
     errPipe.write.reset();
@@ -282,8 +289,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     bool cancelled = false;
     std::optional<Clock::time_point> deadline;
     if (invocation.timeout) {
-        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(std::min(*invocation.timeout, kLongestTimeout)));
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                      std::min(*invocation.timeout, kLongestTimeout)));
     }
 
     // The time limit runs from here, before any input is written, so a child that never reads
@@ -302,7 +309,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
             timedOut.markTimedOut();
             terminateProcessGroup(child, terminationFallbackDelay);
         }
-        waitForActivity(out, err, &input, child->exitDescriptor(), timedOut.isTimedOut() ? std::nullopt : deadline);
+        waitForActivity(out, err, &input, child->exitDescriptor(),
+                        timedOut.isTimedOut() ? std::nullopt : deadline);
     }
     input.close();
 
@@ -336,8 +344,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
         Log::extensions().warning("Script stdout exceeded {} bytes and was truncated",
                                   pub(invocation.maxOutputBytes.value_or(0)));
     }
-    return Output{decodeOutput(out.data(), "stdout"), decodeOutput(err.data(), "stderr"), 0, out.isTruncated(),
-                  err.isTruncated()};
+    return Output{decodeOutput(out.data(), "stdout"), decodeOutput(err.data(), "stderr"), 0,
+                  out.isTruncated(), err.isTruncated()};
 }
 
 }  // namespace core

@@ -21,7 +21,7 @@ namespace core {
 /// zombie or leaks a descriptor. The first run makes the application ignore SIGPIPE (when it
 /// still has the default action), so a child that closes its input cannot end the application.
 class ShellProcessRunner final {
-public:
+  public:
     ShellProcessRunner() = delete;
 
     using ProcessStartTime = processtree::ProcessStartTime;

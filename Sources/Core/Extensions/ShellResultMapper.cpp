@@ -99,7 +99,8 @@ ScriptJSONOutput decode(const Json& object, int depth) {
 }
 
 ActionResult notFoundToast() {
-    return result::Toast{StatusFeedback{L("File not found"), StatusFeedback::Style::error, std::nullopt, false, false}};
+    return result::Toast{
+        StatusFeedback{L("File not found"), StatusFeedback::Style::error, std::nullopt, false, false}};
 }
 
 Error scriptError(std::string message) {
@@ -143,7 +144,9 @@ std::optional<fs::path> resolveFileURL(const ScriptJSONOutput& output) {
             return ShellResultMapper::writeTemporaryOutput(*bytes, output.filename, output.mimeType);
         }
     }
-    const std::optional<std::string>& location = output.path ? output.path : output.url ? output.url : output.value;
+    const std::optional<std::string>& location = output.path  ? output.path
+                                                 : output.url ? output.url
+                                                              : output.value;
     if (!location) return std::nullopt;
     const std::string trimmed = text::trim(*location);
     if (trimmed.empty()) return std::nullopt;
@@ -153,7 +156,8 @@ std::optional<fs::path> resolveFileURL(const ScriptJSONOutput& output) {
 ActionResult mapFileOutput(const ScriptJSONOutput& output) {
     const auto url = resolveFileURL(output);
     if (!url) return notFoundToast();
-    FileOutputPayload payload(*url, output.filename ? output.filename : std::optional(url->filename().string()),
+    FileOutputPayload payload(*url,
+                              output.filename ? output.filename : std::optional(url->filename().string()),
                               output.mimeType, output.data.has_value());
     if (output.action) {
         const std::string action = text::lowercasedRoot(*output.action);
@@ -244,12 +248,12 @@ ActionResult map(const ScriptJSONOutput& o, std::string_view actionID) {
         const auto toastStyle = style == "success" ? StatusFeedback::Style::success
                                 : style == "error" ? StatusFeedback::Style::error
                                                    : StatusFeedback::Style::info;
-        return result::Toast{
-            StatusFeedback{o.message.value_or(""), toastStyle, std::nullopt, false, o.keepVisible.value_or(false)}};
+        return result::Toast{StatusFeedback{o.message.value_or(""), toastStyle, std::nullopt, false,
+                                            o.keepVisible.value_or(false)}};
     }
     if (type == "configure") {
-        return result::OpenConfiguration{
-            ConfigurationRequest{std::string(actionID), o.reason, o.missing.value_or(std::vector<std::string>{})}};
+        return result::OpenConfiguration{ConfigurationRequest{
+            std::string(actionID), o.reason, o.missing.value_or(std::vector<std::string>{})}};
     }
     return result::Success{};
 }
@@ -299,7 +303,8 @@ constexpr MimeExtension kOutputExtensions[] = {
 
 }  // namespace
 
-std::optional<ActionResult> ShellResultMapper::actionResult(std::string_view text, std::string_view actionID) {
+std::optional<ActionResult> ShellResultMapper::actionResult(std::string_view text,
+                                                            std::string_view actionID) {
     const auto parsed = json::parse(text);
     if (!parsed) return std::nullopt;
     try {
@@ -367,7 +372,8 @@ std::optional<fs::path> ShellResultMapper::writeTemporaryOutput(std::string_view
         const std::string trimmed = text::trim(*filename);
         if (!trimmed.empty()) {
             std::string component = lastPathComponent(trimmed);
-            if (component != "." && component != ".." && !hasControlCharacter(component)) name = std::move(component);
+            if (component != "." && component != ".." && !hasControlCharacter(component))
+                name = std::move(component);
         }
     }
     if (name.empty()) name = "output-" + makeUUID() + "." + extensionForMimeType(mimeType).value_or("bin");
@@ -382,7 +388,8 @@ std::optional<fs::path> ShellResultMapper::writeTemporaryOutput(std::string_view
     return destination;
 }
 
-std::optional<std::string> ShellResultMapper::extensionForMimeType(const std::optional<std::string>& mimeType) {
+std::optional<std::string> ShellResultMapper::extensionForMimeType(
+    const std::optional<std::string>& mimeType) {
     if (!mimeType) return std::nullopt;
     // Only the letter case is folded: white space or parameters prevent a match.
     const std::string lower = text::lowercasedRoot(*mimeType);

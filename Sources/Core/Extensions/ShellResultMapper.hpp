@@ -14,7 +14,7 @@ namespace core {
 /// "type"), `detectFileResult` (one line naming an existing file), then plain text. Stateless;
 /// any thread. Nothing here throws.
 class ShellResultMapper final {
-public:
+  public:
     ShellResultMapper() = delete;
 
     /// The result a script JSON output asks for; nothing when the text is not one (not JSON, not
@@ -40,11 +40,11 @@ public:
     /// chosen by `mimeType` ("bin" when unknown). A file of the same given name is replaced,
     /// atomically; the file is private to the user (0600). Nothing when the folder cannot be
     /// made, the name would leave it, or the write fails.
-    static std::optional<std::filesystem::path> writeTemporaryOutput(std::string_view data,
-                                                                     const std::optional<std::string>& filename,
-                                                                     const std::optional<std::string>& mimeType);
+    static std::optional<std::filesystem::path> writeTemporaryOutput(
+        std::string_view data, const std::optional<std::string>& filename,
+        const std::optional<std::string>& mimeType);
 
-private:
+  private:
     static std::optional<std::string> extensionForMimeType(const std::optional<std::string>& mimeType);
 };
 

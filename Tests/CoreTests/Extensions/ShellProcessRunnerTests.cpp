@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,7 +27,7 @@ using Invocation = ShellProcessRunner::Invocation;
 namespace fs = std::filesystem;
 
 class RecordingSink final : public core::LogSink {
-public:
+  public:
     void record(std::chrono::system_clock::time_point, const std::string& category, core::LogLevel level,
                 const std::string& message) override {
         std::lock_guard lock(mutex);
@@ -44,14 +43,14 @@ public:
 
 // Every run reaps its child, at the latest once the delayed kill pass has run.
 class NoZombieTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         EXPECT_TRUE(testsupport::eventually([] { return testsupport::zombieChildren().empty(); }));
     }
 };
 
 class ShellProcessRunnerTest : public NoZombieTest {
-protected:
+  protected:
     void SetUp() override {
         core::Log::removeAllSinks();
         core::Log::addSink(sink);
@@ -64,8 +63,8 @@ protected:
     }
 
     Invocation sh(const std::string& script) const {
-        return Invocation{"/bin/sh", {"-c", script}, {{"PATH", "/usr/bin:/bin"}, {"DIR", folder.string()}}, {}, {},
-                          {}};
+        return Invocation{
+            "/bin/sh", {"-c", script}, {{"PATH", "/usr/bin:/bin"}, {"DIR", folder.string()}}, {}, {}, {}};
     }
 
     // Runs with a cancellation token that another thread may cancel.
@@ -84,7 +83,8 @@ TEST_F(ShellProcessRunnerTest, CollectsBothStreamsOfASuccessfulRun) {
         SCOPED_TRACE(shell);
         auto invocation = sh("printf 'out\\n'; printf 'err' >&2");
         invocation.executableURL = shell;
-        EXPECT_EQ(ShellProcessRunner::run(invocation), (ShellProcessRunner::Output{"out\n", "err", 0, false, false}));
+        EXPECT_EQ(ShellProcessRunner::run(invocation),
+                  (ShellProcessRunner::Output{"out\n", "err", 0, false, false}));
     }
 }
 
@@ -131,7 +131,8 @@ TEST_F(ShellProcessRunnerTest, NonZeroExitBecomesAnErrorWithTheStatusAndStandard
     const Case cases[] = {
         {"silent failure", "echo ignored; exit 3", 3, "Script exited with code 3"},
         {"standard error kept as printed", "printf '  boom\\n' >&2; exit 1", 1, "  boom\n"},
-        {"white space only on standard error", "printf ' \\n\\t' >&2; exit 2", 2, "Script exited with code 2"},
+        {"white space only on standard error", "printf ' \\n\\t' >&2; exit 2", 2,
+         "Script exited with code 2"},
         {"killed from outside", "kill -9 $$", 9, "Script exited with code 9"},
         {"invalid UTF-8 on standard error", "printf 'bad \\377' >&2; exit 5", 5, "bad \xEF\xBF\xBD"},
     };
@@ -175,7 +176,8 @@ TEST_F(ShellProcessRunnerTest, ProgramsThatCannotStartFailWithTheSystemError) {
 
 TEST_F(ShellProcessRunnerTest, TheChildGetsExactlyTheGivenEnvironment) {
     EXPECT_EQ(ShellProcessRunner::run(Invocation{"/usr/bin/env", {}, {}, {}, {}, {}}).stdout, "");
-    EXPECT_EQ(ShellProcessRunner::run(Invocation{"/usr/bin/env", {}, {{"A", "1"}, {"B", "x y"}}, {}, {}, {}}).stdout,
+    EXPECT_EQ(ShellProcessRunner::run(Invocation{"/usr/bin/env", {}, {{"A", "1"}, {"B", "x y"}}, {}, {}, {}})
+                  .stdout,
               "A=1\nB=x y\n");
 }
 
@@ -202,14 +204,15 @@ TEST_F(ShellProcessRunnerTest, TheChildInheritsNoDescriptorAndNoSignalSettingsOf
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &usr1, &previous);
-    struct sigaction ignore {}, oldAction{};
+    struct sigaction ignore {
+    }, oldAction{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR2, &ignore, &oldAction);
 
     // Both programs are the spawned process itself, so they show exactly what it got.
     const auto fds = ShellProcessRunner::run(Invocation{"/bin/ls", {"/proc/self/fd"}, {}, {}, {}, {}}).stdout;
-    const auto signals = ShellProcessRunner::run(
-        Invocation{"/bin/sed", {"-n", "s/^SigBlk:\\t//p; s/^SigIgn:\\t//p", "/proc/self/status"}, {}, {}, {}, {}});
+    const auto signals = ShellProcessRunner::run(Invocation{
+        "/bin/sed", {"-n", "s/^SigBlk:\\t//p; s/^SigIgn:\\t//p", "/proc/self/status"}, {}, {}, {}, {}});
 
     ::sigaction(SIGUSR2, &oldAction, nullptr);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -236,15 +239,17 @@ TEST_F(ShellProcessRunnerTest, UserScriptInvocationsAlwaysHaveALimitAndACap) {
 }
 
 TEST_F(ShellProcessRunnerTest, OutputBeyondTheCapIsCutAndTheRunStillSucceeds) {
-    const auto output = ShellProcessRunner::run(Invocation::userScript(
-        "/bin/sh", {"-c", "head -c 20000000 /dev/zero | tr '\\0' 'a'; echo done >&2"}, {{"PATH", "/usr/bin:/bin"}}));
+    const auto output = ShellProcessRunner::run(
+        Invocation::userScript("/bin/sh", {"-c", "head -c 20000000 /dev/zero | tr '\\0' 'a'; echo done >&2"},
+                               {{"PATH", "/usr/bin:/bin"}}));
     EXPECT_EQ(output.terminationStatus, 0);
     EXPECT_TRUE(output.stdoutTruncated);
     EXPECT_EQ(output.stdout.size(), 16777216u);
     EXPECT_EQ(output.stdout.find_first_not_of('a'), std::string::npos);
     EXPECT_FALSE(output.stderrTruncated);
     EXPECT_EQ(output.stderr, "done\n");
-    EXPECT_EQ(sink->all(), std::vector<std::string>{"Script stdout exceeded 16777216 bytes and was truncated"});
+    EXPECT_EQ(sink->all(),
+              std::vector<std::string>{"Script stdout exceeded 16777216 bytes and was truncated"});
 }
 
 TEST_F(ShellProcessRunnerTest, LargeInputAndLargeOutputFlowAtTheSameTime) {
@@ -263,12 +268,14 @@ TEST_F(ShellProcessRunnerTest, AChildThatStopsReadingItsInputDoesNotHurtTheParen
 TEST_F(ShellProcessRunnerTest, StandardOutputThatIsNotUTF8IsDecodedLossilyAndReported) {
     const auto output = ShellProcessRunner::run(sh("printf 'ok \\377\\n'"));
     EXPECT_EQ(output.stdout, "ok \xEF\xBF\xBD\n");
-    EXPECT_EQ(sink->all(), std::vector<std::string>{"Script stdout is not valid UTF-8; invalid bytes were replaced"});
+    EXPECT_EQ(sink->all(),
+              std::vector<std::string>{"Script stdout is not valid UTF-8; invalid bytes were replaced"});
 }
 
 TEST_F(ShellProcessRunnerTest, ABackgroundProcessHoldingTheOutputDoesNotHoldTheRun) {
     // The background process keeps standard output open well beyond the end-of-stream grace.
-    const auto output = ShellProcessRunner::run(sh("echo before; sleep 30 & echo $! > \"$DIR/bg\"; echo after"));
+    const auto output =
+        ShellProcessRunner::run(sh("echo before; sleep 30 & echo $! > \"$DIR/bg\"; echo after"));
     EXPECT_EQ(output.stdout, "before\nafter\n");
     const auto background = testsupport::readPID(folder / "bg");
     ASSERT_TRUE(background);
@@ -346,7 +353,8 @@ TEST_F(ShellProcessRunnerTest, CancellationEndsTheTreeAndWinsOverTheTimeLimit) {
             testsupport::readPID(folder / "child");
             if (c.timeout) {
                 const auto grandchild = testsupport::readPID(folder / "grandchild");
-                if (grandchild) testsupport::eventually([&] { return testsupport::processEnded(*grandchild); });
+                if (grandchild)
+                    testsupport::eventually([&] { return testsupport::processEnded(*grandchild); });
             }
             token.cancel();
         });
@@ -383,7 +391,8 @@ TEST(ShellProcessRunnerErrors, FixedMessagesNameWholeNumbers) {
 
 TEST(ShellProcessRunnerErrors, ATimeLimitThatIsNoNumberIsRefused) {
     for (double limit : {std::nan(""), HUGE_VAL, -1.0}) {
-        EXPECT_THROW(ShellProcessRunner::run(Invocation{"/bin/true", {}, {}, {}, limit, {}}), core::Error) << limit;
+        EXPECT_THROW(ShellProcessRunner::run(Invocation{"/bin/true", {}, {}, {}, limit, {}}), core::Error)
+            << limit;
     }
 }
 
@@ -426,7 +435,7 @@ TEST(PipeAccumulator, FinishTakesWhatIsLeftWithoutWaitingAndMayBeRepeated) {
 }
 
 class ProcessTreeTest : public NoZombieTest {
-protected:
+  protected:
     std::shared_ptr<core::ChildProcess> spawnSleeper() {
         const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         auto child = core::ChildProcess::spawn("/bin/sleep", {"60"}, {}, devnull, devnull, devnull);
@@ -465,7 +474,8 @@ TEST_F(ProcessTreeTest, DescendantsAreListedParentsFirst) {
 
     ShellProcessRunner::terminateProcessGroup(child, 0.1);
     EXPECT_TRUE(testsupport::eventually([&] { return !child->isRunning(); }));
-    for (pid_t pid : descendants) EXPECT_TRUE(testsupport::eventually([&] { return testsupport::processEnded(pid); }));
+    for (pid_t pid : descendants)
+        EXPECT_TRUE(testsupport::eventually([&] { return testsupport::processEnded(pid); }));
 }
 
 }  // namespace

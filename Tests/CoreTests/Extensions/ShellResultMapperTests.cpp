@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -81,7 +80,9 @@ std::string describe(const ActionResult& result) {
         result.variant());
 }
 
-std::string describe(const std::optional<ActionResult>& result) { return result ? describe(*result) : "nothing"; }
+std::string describe(const std::optional<ActionResult>& result) {
+    return result ? describe(*result) : "nothing";
+}
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -90,7 +91,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 class ShellResultMapperTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::temp_directory_path() / "mapper";
         fs::create_directories(root / "folder");
@@ -132,15 +133,18 @@ TEST_F(ShellResultMapperTest, MapsScriptJSONOutputs) {
          "pasteContent(p|{\\rtf1}|<b>h</b>)"},
         {"copy content, dashed, empty", R"({"type":"copy-content"})", "copyContent(-|-|-)"},
         // URLs.
-        {"open URL", R"({"type":"url","value":"https://example.com/?q=1"})", "openURL(https://example.com/?q=1)"},
+        {"open URL", R"({"type":"url","value":"https://example.com/?q=1"})",
+         "openURL(https://example.com/?q=1)"},
         {"open URL that does not parse", R"({"type":"openURL","value":"not a url"})", "success"},
         {"open URL without value", R"({"type":"openURL"})", "success"},
         // Key presses.
         {"key press", R"({"type":"keyPress","key":"k","modifiers":["Cmd","ctrl","hyper"]})",
          "keyPress(k+command+control)"},
-        {"key press, repeated and all names", R"({"type":"keypress","key":"K","modifiers":["ALT","option","Shift"]})",
+        {"key press, repeated and all names",
+         R"({"type":"keypress","key":"K","modifiers":["ALT","option","Shift"]})",
          "keyPress(K+option+option+shift)"},
-        {"key press, modifier not trimmed", R"({"type":"keyPress","key":"k","modifiers":[" cmd"]})", "keyPress(k)"},
+        {"key press, modifier not trimmed", R"({"type":"keyPress","key":"k","modifiers":[" cmd"]})",
+         "keyPress(k)"},
         {"key press without key", R"({"type":"keyPress","key":""})", "success"},
         // Shortcuts.
         {"shortcut", R"({"type":"runShortcut","name":"N","input":"I","value":"V"})", "shortcut(N|I)"},
@@ -149,34 +153,42 @@ TEST_F(ShellResultMapperTest, MapsScriptJSONOutputs) {
         {"shortcut with empty name", R"({"type":"runShortcut","name":"","shortcutName":"S"})", "success"},
         // Notifications.
         {"notify with message only", R"({"type":"notify","message":"m"})", "notify(m|)"},
-        {"notify with title and message", R"({"type":"notification","title":"t","message":"m"})", "notify(t|m)"},
-        {"notify with title and body", R"({"type":"notify","title":"t","body":"b","message":"m"})", "notify(t|b)"},
+        {"notify with title and message", R"({"type":"notification","title":"t","message":"m"})",
+         "notify(t|m)"},
+        {"notify with title and body", R"({"type":"notify","title":"t","body":"b","message":"m"})",
+         "notify(t|b)"},
         {"notify without fields", R"({"type":"notify"})", "notify(Quorin Action|)"},
         // Sharing.
         {"share without identifier", R"({"type":"share","value":"x"})",
          "failure(Velloq.ActionError:1:shareService requires a non-empty identifier)"},
         {"share", R"({"type":"shareService","identifier":"mail","input":"i"})", "share(mail|i)"},
         // Failures.
-        {"fail with message", R"({"type":"fail","message":"m","reason":"r"})", "failure(Velloq.ActionError:1:m)"},
-        {"failure with reason", R"({"type":"failure","reason":"r","value":"v"})", "failure(Velloq.ActionError:1:r)"},
+        {"fail with message", R"({"type":"fail","message":"m","reason":"r"})",
+         "failure(Velloq.ActionError:1:m)"},
+        {"failure with reason", R"({"type":"failure","reason":"r","value":"v"})",
+         "failure(Velloq.ActionError:1:r)"},
         {"error with value", R"({"type":"error","value":"v"})", "failure(Velloq.ActionError:1:v)"},
         {"fail without text", R"({"type":"fail"})", "failure(Velloq.ActionError:1:Script reported failure)"},
         // Toasts.
-        {"toast error style in capitals", R"({"type":"toast","style":"ERROR","message":"m"})", "toast(m|error)"},
+        {"toast error style in capitals", R"({"type":"toast","style":"ERROR","message":"m"})",
+         "toast(m|error)"},
         {"toast unknown style", R"({"type":"toast","style":"warning","message":"m"})", "toast(m|info)"},
-        {"toast kept visible", R"({"type":"toast","style":"Success","keepVisible":true})", "toast(|success|kept)"},
+        {"toast kept visible", R"({"type":"toast","style":"Success","keepVisible":true})",
+         "toast(|success|kept)"},
         // Configuration.
         {"configure", R"({"type":"configure","missing":["apiKey"]})", "configure(ext.act|-|apiKey)"},
         {"configure with reason", R"({"type":"configure","reason":"r"})", "configure(ext.act|r)"},
         // Sequences.
         {"sequence", R"({"type":"sequence","actions":[{"type":"copy","value":"a"},{"type":"notify"}]})",
          "sequence[copy(a);notify(Quorin Action|);]"},
-        {"nested sequence", R"({"type":"sequence","actions":[{"type":"sequence","actions":[{"type":"cut"}]}]})",
+        {"nested sequence",
+         R"({"type":"sequence","actions":[{"type":"sequence","actions":[{"type":"cut"}]}]})",
          "sequence[sequence[cut();];]"},
         {"empty sequence", R"({"type":"sequence","actions":[]})", "success"},
         // Null is absent.
         {"null value", R"({"type":"paste","value":null})", "success"},
-        {"null flag and list", R"({"type":"toast","message":"m","keepVisible":null,"actions":null})", "toast(m|info)"},
+        {"null flag and list", R"({"type":"toast","message":"m","keepVisible":null,"actions":null})",
+         "toast(m|info)"},
         {"effect decoded but unused", R"({"type":"copy","value":"x","effect":{"type":"paste","value":"y"}})",
          "copy(x)"},
         {"unlisted keys ignored", R"({"type":"copy","value":"x","extra":[1,{"a":2}]})", "copy(x)"},
@@ -227,20 +239,22 @@ TEST_F(ShellResultMapperTest, MapsFileOutputs) {
         {"missing path", R"({"type":"file","path":"$ROOT/none.png"})", "toast(File not found|error)"},
         {"folder", R"({"type":"copyFile","path":"$ROOT/folder"})", "toast(File not found|error)"},
         {"invalid data falls back to the path, still temporary",
-         R"({"type":"file","data":"not base64!","path":"$ROOT/out.png"})", "file($ROOT/out.png|out.png|-|temporary)"},
-        {"name reduced to its last component", R"({"type":"file","path":"$ROOT/out.png","filename":"x/../y.png"})",
-         "file($ROOT/out.png|y.png|-)"},
+         R"({"type":"file","data":"not base64!","path":"$ROOT/out.png"})",
+         "file($ROOT/out.png|out.png|-|temporary)"},
+        {"name reduced to its last component",
+         R"({"type":"file","path":"$ROOT/out.png","filename":"x/../y.png"})", "file($ROOT/out.png|y.png|-)"},
         {"action copy in any case", R"({"type":"file","path":"$ROOT/out.png","action":"Copy"})",
          "copyFile($ROOT/out.png)"},
-        {"action save", R"({"type":"file","path":"$ROOT/out.png","action":"SAVEFILE"})", "saveFile($ROOT/out.png)"},
+        {"action save", R"({"type":"file","path":"$ROOT/out.png","action":"SAVEFILE"})",
+         "saveFile($ROOT/out.png)"},
         {"action with a dash is not known", R"({"type":"file","path":"$ROOT/out.png","action":"copy-file"})",
          "file($ROOT/out.png|out.png|-)"},
         {"file URL with an escape", R"({"type":"copy-file","url":"file://$ROOT/a%20b.txt"})",
          "copyFile($ROOT/a b.txt)"},
         {"value as location, trimmed", R"({"type":"saveFile","value":"  $ROOT/out.png\n"})",
          "saveFile($ROOT/out.png)"},
-        {"only the first location is tried", R"({"type":"save-file","path":"$ROOT/none","url":"$ROOT/out.png"})",
-         "toast(File not found|error)"},
+        {"only the first location is tried",
+         R"({"type":"save-file","path":"$ROOT/none","url":"$ROOT/out.png"})", "toast(File not found|error)"},
         {"blank location", R"({"type":"copyFile","path":"  "})", "toast(File not found|error)"},
         {"no location", R"({"type":"file"})", "toast(File not found|error)"},
     };
@@ -251,7 +265,8 @@ TEST_F(ShellResultMapperTest, MapsFileOutputs) {
 }
 
 TEST_F(ShellResultMapperTest, FileOutputWithBytesIsWrittenToTheOutputsFolder) {
-    const auto result = ShellResultMapper::actionResult(R"({"type":"file","data":"aGVsbG8=","mimeType":"IMAGE/PNG"})", "a");
+    const auto result =
+        ShellResultMapper::actionResult(R"({"type":"file","data":"aGVsbG8=","mimeType":"IMAGE/PNG"})", "a");
     ASSERT_TRUE(result && result->is<result::File>());
     const auto& payload = result->as<result::File>()->payload;
     EXPECT_EQ(payload.url().parent_path(), outputs);
@@ -276,7 +291,8 @@ TEST_F(ShellResultMapperTest, DetectsASingleLineNamingAnExistingFile) {
     const Case cases[] = {
         {"path with a line break", "$ROOT/out.png\n", "file($ROOT/out.png|out.png|-)"},
         {"surrounding white space", "  \t$ROOT/out.png \r\n", "file($ROOT/out.png|out.png|-)"},
-        {"tilde", "~/Desktop/a.txt", "file(" + (testsupport::home() / "Desktop/a.txt").string() + "|a.txt|-)"},
+        {"tilde", "~/Desktop/a.txt",
+         "file(" + (testsupport::home() / "Desktop/a.txt").string() + "|a.txt|-)"},
         {"file URL", "file://$ROOT/a%20b.txt", "file($ROOT/a b.txt|a b.txt|-)"},
         {"preceded by another line", "done\n$ROOT/out.png", "nothing"},
         {"inside a sentence", "see $ROOT/out.png", "nothing"},
@@ -314,7 +330,8 @@ TEST_F(ShellResultMapperTest, ParsesFileURLsAndPaths) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ShellResultMapper::parseFileURL(c.text), c.expected);
     }
-    EXPECT_EQ(ShellResultMapper::parseExistingFileURL("  " + (root / "out.png").string() + "\n"), root / "out.png");
+    EXPECT_EQ(ShellResultMapper::parseExistingFileURL("  " + (root / "out.png").string() + "\n"),
+              root / "out.png");
     EXPECT_EQ(ShellResultMapper::parseExistingFileURL((root / "folder").string()), std::nullopt);
 }
 
