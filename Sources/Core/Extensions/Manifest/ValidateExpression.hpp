@@ -23,7 +23,6 @@ class ExpressionResult {
     ExpressionResult(E error) : storage_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return storage_.index() == 0; }
-    explicit operator bool() const { return ok(); }
     /// Only when ok().
     const T& value() const { return std::get<0>(storage_); }
     /// Only when !ok().
