@@ -1,0 +1,25 @@
+#include "Core/Settings/SettingsBackend.hpp"
+
+#include "Core/Settings/SettingValue.hpp"
+
+namespace core {
+
+std::optional<std::vector<std::string>> SettingsBackend::stringArray(const std::string& key) const {
+    const auto stored = object(key);
+    if (!stored) return std::nullopt;
+    return bridge::toStringArray(*stored);
+}
+
+std::optional<Data> SettingsBackend::data(const std::string& key) const {
+    const auto stored = object(key);
+    if (!stored) return std::nullopt;
+    return bridge::toData(*stored);
+}
+
+std::vector<std::string> SettingsBackend::allKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : dictionaryRepresentation()) keys.push_back(key);
+    return keys;
+}
+
+}  // namespace core

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <mutex>
+
+#include "Core/Log.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/SettingKeys.hpp"
+#include "Core/System/Files.hpp"
+#include "Core/System/UserDefaults.hpp"
+#include "Support/TestEnvironment.hpp"
+
+using core::Data;
+using core::PropertyList;
+using core::SettingKeys;
+using core::UserDefaults;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingSink final : public core::LogSink {
+  public:
+    void record(std::chrono::system_clock::time_point, const std::string&, core::LogLevel level,
+                const std::string& message) override {
+        std::lock_guard lock(mutex);
+        if (level == core::LogLevel::error) errors.push_back(message);
+    }
+    std::mutex mutex;
+    std::vector<std::string> errors;
+};
+
+class UserDefaultsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder = testsupport::home() / ("config-" + core::files::uniqueSuffix());
+        file = folder / "defaults.json";
+        core::Log::removeAllSinks();
+        core::Log::addSink(sink);
+    }
+    void TearDown() override { core::Log::removeAllSinks(); }
+
+    void writeFile(const std::string& contents) const {
+        fs::create_directories(folder);
+        std::ofstream(file, std::ios::binary) << contents;
+    }
+    std::vector<fs::path> setAside() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("defaults.json.corrupt-"))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    fs::path folder;
+    fs::path file;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+};
+
+}  // namespace
+
+TEST(PropertyListJsonTest, EveryKindReadsBackAsItself) {
+    const PropertyList::Dictionary nested{{"list", PropertyList::Array{PropertyList(1), PropertyList(1.0)}},
+                                          {"blob", Data{std::string("\0\xff", 2)}}};
+    struct Case {
+        const char* name;
+        PropertyList value;
+    };
+    const Case cases[] = {
+        {"Boolean", PropertyList(true)},
+        {"integer", PropertyList(std::numeric_limits<std::int64_t>::min())},
+        {"whole double", PropertyList(3.0)},
+        {"double", PropertyList(0.1)},
+        {"infinity", PropertyList(-std::numeric_limits<double>::infinity())},
+        {"string", PropertyList("a/\"b\"")},
+        {"empty data", PropertyList(Data{})},
+        {"nested", PropertyList(nested)},
+        {"dictionary named like a marker", PropertyList(PropertyList::Dictionary{{"$data", "AA=="}})},
+        {"dictionary named like the wrapper",
+         PropertyList(PropertyList::Dictionary{{"$dict", PropertyList::Dictionary{}}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = core::json::dump(core::toJson(c.value));
+        EXPECT_EQ(core::propertyListFromJson(core::json::parseOrThrow(text)), c.value) << text;
+    }
+    const auto nan = core::propertyListFromJson(core::toJson(PropertyList(std::nan(""))));
+    ASSERT_TRUE(nan && nan->is<double>());
+    EXPECT_TRUE(std::isnan(*nan->getIf<double>()));
+
+    for (const char* rejected : {"null", "[1,null]", R"({"$data":5})", R"({"$data":"AA"})",
+                                 R"({"$double":"big"})", R"({"$dict":[]})"}) {
+        SCOPED_TRACE(rejected);
+        EXPECT_EQ(core::propertyListFromJson(core::json::parseOrThrow(rejected)), std::nullopt);
+    }
+}
+
+TEST_F(UserDefaultsTest, ValuesAndKindsSurviveAReopen) {
+    {
+        core::DefaultSettingsStore store(std::make_shared<UserDefaults>(file));
+        store.set(SettingKeys::isAppEnabled(), false);
+        store.set(SettingKeys::popupScale(), 5);
+        store.set(SettingKeys::mouseHoldDuration(), 1.0);
+        store.set(SettingKeys::popupTheme(), "glass");
+        store.set(SettingKeys::disabledPackages(), {"a", "b"});
+        store.set(SettingKeys::actionUsageRecency(), {{"x", 2}});
+        store.set(SettingKeys::extensionGroupMemberOrder(), {{"g", {"m2", "m1"}}});
+        store.set(SettingKeys::customActions(), Data{"{\"payload\":[]}"});
+    }
+    core::DefaultSettingsStore reopened(std::make_shared<UserDefaults>(file));
+    EXPECT_EQ(reopened.rawObject("isAppEnabled"), PropertyList(false));
+    EXPECT_EQ(reopened.rawObject("popupScale"), PropertyList(5));
+    EXPECT_EQ(reopened.rawObject("mouseHoldDuration"), PropertyList(1.0));
+    EXPECT_EQ(reopened.rawObject("customActions"), PropertyList(Data{"{\"payload\":[]}"}));
+    EXPECT_EQ(reopened.get(SettingKeys::popupTheme()), "glass");
+    EXPECT_EQ(reopened.get(SettingKeys::disabledPackages()), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(reopened.get(SettingKeys::actionUsageRecency()), (core::IntegerMap{{"x", 2}}));
+    EXPECT_EQ(reopened.get(SettingKeys::extensionGroupMemberOrder()),
+              (core::StringListMap{{"g", {"m2", "m1"}}}));
+    ASSERT_TRUE(reopened.metadata(SettingKeys::customActions()));
+    EXPECT_EQ(reopened.metadata(SettingKeys::customActions())->version, 1);
+}
+
+TEST_F(UserDefaultsTest, FileIsPrivateJson) {
+    UserDefaults defaults(file);
+    defaults.set(PropertyList(Data{"hi"}), "blob");
+    defaults.set(PropertyList(2.0), "number");
+
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const auto parsed = core::json::parse(*core::files::readFile(file));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->at("blob"), (core::json::Json{{"$data", "aGk="}}));
+    EXPECT_TRUE(parsed->at("number").is_number_float());
+
+    defaults.removeObject("blob");
+    EXPECT_FALSE(core::json::parseOrThrow(*core::files::readFile(file)).contains("blob"));
+    EXPECT_EQ(fs::directory_iterator(folder)->path(), file);  // no temporary file left behind
+}
+
+TEST_F(UserDefaultsTest, ChangesOfAnotherProcessAreSeenAndKept) {
+    UserDefaults defaults(file);
+    defaults.set(PropertyList(1), "fromParent");
+    EXPECT_EQ(defaults.object("fromChild"), std::nullopt);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UserDefaults other(file);
+        const bool sawParent = other.object("fromParent") == PropertyList(1);
+        other.set(PropertyList("hello"), "fromChild");
+        ::_exit(sawParent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(defaults.object("fromChild"), PropertyList("hello"));
+    defaults.set(PropertyList(2), "fromParent");
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.object("fromChild"), PropertyList("hello"));
+    EXPECT_EQ(reread.object("fromParent"), PropertyList(2));
+}
+
+TEST_F(UserDefaultsTest, DamagedFileIsSetAsideNotLost) {
+    const char* damaged[] = {"{\"popupScale\": 4", "[1, 2]", R"({"popupScale": null})",
+                             R"({"blob": {"$data": "%%"}})"};
+    for (const char* contents : damaged) {
+        SCOPED_TRACE(contents);
+        fs::remove_all(folder);
+        writeFile(contents);
+        sink->errors.clear();
+
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+        const auto aside = setAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(core::files::readFile(aside[0]), contents);
+        EXPECT_FALSE(sink->errors.empty());
+
+        defaults.set(PropertyList(3), "popupScale");
+        EXPECT_EQ(UserDefaults(file).object("popupScale"), PropertyList(3));
+        EXPECT_EQ(core::files::readFile(aside[0]), contents);
+    }
+}
+
+TEST_F(UserDefaultsTest, EmptyOrMissingFileIsAnEmptyStore) {
+    UserDefaults missing(file);
+    EXPECT_TRUE(missing.dictionaryRepresentation().empty());
+    writeFile("");
+    UserDefaults empty(file);
+    EXPECT_TRUE(empty.dictionaryRepresentation().empty());
+    EXPECT_TRUE(setAside().empty());
+
+    // Deleting the file while running clears what was read from it.
+    empty.set(PropertyList(1), "a");
+    fs::remove(file);
+    EXPECT_EQ(empty.object("a"), std::nullopt);
+}
+
+TEST(StandardUserDefaultsTest, SharedStoreWritesTheConfigFile) {
+    const auto expected = core::files::configHome() / "QuorinAction" / "defaults.json";
+    EXPECT_EQ(UserDefaults::standardFile(), expected);
+    core::DefaultSettingsStore::shared().set(SettingKeys::hasCompletedOnboarding(), true);
+    EXPECT_EQ(UserDefaults(expected).object("hasCompletedOnboarding"), PropertyList(true));
+}
