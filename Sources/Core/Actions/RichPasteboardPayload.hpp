@@ -16,10 +16,10 @@ struct RichPasteboardFlavor {
 
 /// Rich clipboard content: plain text, RTF source, HTML source and extra representations.
 struct RichPasteboardPayload {
-    std::optional<std::string> plainText;
-    std::optional<std::string> rtf;
-    std::optional<std::string> html;
-    std::vector<RichPasteboardFlavor> flavors;
+    std::optional<std::string> plainText = std::nullopt;
+    std::optional<std::string> rtf = std::nullopt;
+    std::optional<std::string> html = std::nullopt;
+    std::vector<RichPasteboardFlavor> flavors = {};
 
     bool operator==(const RichPasteboardPayload&) const = default;
 };

@@ -1,0 +1,79 @@
+#include "Core/Actions/ActionIcon.hpp"
+
+#include "Core/Selection/Constants.hpp"
+#include "Core/System/Text.hpp"
+
+namespace core {
+namespace {
+
+ActionIcon plus() { return ActionIcon::symbol(std::string(Constants::defaultIconSymbol)); }
+
+// The last slash-separated component, trailing slashes ignored.
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool isPlainName(const std::string& text, const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && text.find('/') == std::string::npos;
+}
+
+// A file in the custom-icons folder, or nothing when the name cannot stay inside it.
+std::optional<ActionIcon> customIcon(const std::string& text) {
+    const std::string name = lastPathComponent(text);
+    if (!isPlainName(text, name)) return std::nullopt;
+    const auto& folder = Constants::customIconsDirectory();
+    const auto candidate = folder / name;
+    if (!Constants::isPathSafe(candidate, folder)) return std::nullopt;
+    return ActionIcon::local(candidate);
+}
+
+bool hasImageSuffix(const std::string& text) {
+    const std::string lower = text::lowercasedRoot(text);
+    for (std::string_view suffix : Constants::imageExtensions) {
+        if (text::endsWith(lower, suffix)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
+                               const std::optional<std::filesystem::path>& base) {
+    if (!text) return plus();
+    const std::string s = text::trim(*text);
+    if (s.empty()) return plus();
+
+    if (text::startsWith(s, Constants::symbolPrefix) && text::endsWith(s, Constants::symbolSuffix)) {
+        return symbol(s.substr(Constants::symbolPrefix.size(),
+                               s.size() - Constants::symbolPrefix.size() - Constants::symbolSuffix.size()));
+    }
+    if (text::startsWith(s, Constants::customIconPrefix)) {
+        const std::string rest = text::trim(std::string_view(s).substr(Constants::customIconPrefix.size()));
+        return customIcon(rest).value_or(plus());
+    }
+    if (s.front() == '/') return local(std::filesystem::path(s));
+    if (text::startsWith(s, "file://")) {
+        if (const auto parsed = URL::parse(s)) return local(parsed->filePath());
+    }
+    if (text::startsWith(s, "http://") || text::startsWith(s, "https://")) {
+        if (const auto parsed = URL::parse(s)) return url(*parsed);
+    }
+    if (hasImageSuffix(s)) {
+        if (base) {
+            const auto candidate = *base / s;
+            if (Constants::isPathSafe(candidate, *base)) return local(candidate);
+            return symbol(s);
+        }
+        return customIcon(s).value_or(symbol(s));
+    }
+    return symbol(s);
+}
+
+std::optional<std::string> ActionIcon::symbolName() const {
+    if (const auto* symbol = std::get_if<Symbol>(&value)) return symbol->name;
+    return std::nullopt;
+}
+
+}  // namespace core

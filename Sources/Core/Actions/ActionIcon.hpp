@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Core/System/URL.hpp"
+
+namespace core {
+
+/// What to draw for an action.
+struct ActionIcon {
+    /// A symbol name of the icon theme.
+    struct Symbol {
+        std::string name;
+        bool operator==(const Symbol&) const = default;
+    };
+    /// A remote image.
+    struct Remote {
+        URL url;
+        bool operator==(const Remote&) const = default;
+    };
+    /// A local image file.
+    struct Local {
+        std::filesystem::path file;
+        bool operator==(const Local&) const = default;
+    };
+    /// A short text drawn as the icon.
+    struct Text {
+        std::string text;
+        bool operator==(const Text&) const = default;
+    };
+
+    std::variant<Symbol, Remote, Local, Text> value;
+
+    static ActionIcon symbol(std::string name) { return {Symbol{std::move(name)}}; }
+    static ActionIcon url(URL url) { return {Remote{std::move(url)}}; }
+    static ActionIcon local(std::filesystem::path file) { return {Local{std::move(file)}}; }
+    static ActionIcon text(std::string text) { return {Text{std::move(text)}}; }
+
+    /// Turns an icon text written by a user, a custom action or an extension manifest into an
+    /// icon: "symbol(name)", "custom:file.png" (only inside the custom-icons folder), an
+    /// absolute path, a file, http or https URL, an image file name (inside `base`, the package
+    /// folder, or without a base inside the custom-icons folder), else a symbol name. Blank text
+    /// and refused file names give the "plus" symbol; refused image paths give the symbol named
+    /// by the text. Reads no file except to resolve symbolic links while confining paths.
+    static ActionIcon resolve(const std::optional<std::string>& text,
+                              const std::optional<std::filesystem::path>& base = std::nullopt);
+
+    /// The name of a symbol icon; nothing for the other cases.
+    std::optional<std::string> symbolName() const;
+
+    bool operator==(const ActionIcon&) const = default;
+};
+
+}  // namespace core

@@ -1,0 +1,27 @@
+#include "Core/Actions/ExtensionOutputKind.hpp"
+
+namespace core {
+
+std::string_view toRaw(ExtensionOutputKind kind) {
+    switch (kind) {
+        case ExtensionOutputKind::text:
+            return "text";
+        case ExtensionOutputKind::file:
+            return "file";
+        case ExtensionOutputKind::none:
+            return "none";
+        case ExtensionOutputKind::dynamic:
+            return "dynamic";
+    }
+    return "none";
+}
+
+template <>
+std::optional<ExtensionOutputKind> fromRaw<ExtensionOutputKind>(std::string_view raw) {
+    for (ExtensionOutputKind kind : kAllExtensionOutputKinds) {
+        if (toRaw(kind) == raw) return kind;
+    }
+    return std::nullopt;
+}
+
+}  // namespace core

@@ -1,0 +1,25 @@
+#include "Core/Actions/ResultDeliveryPreference.hpp"
+
+namespace core {
+
+std::string_view toRaw(ResultDeliveryPreference preference) {
+    switch (preference) {
+        case ResultDeliveryPreference::preview:
+            return "preview";
+        case ResultDeliveryPreference::paste:
+            return "paste";
+        case ResultDeliveryPreference::copy:
+            return "copy";
+    }
+    return "preview";
+}
+
+template <>
+std::optional<ResultDeliveryPreference> fromRaw<ResultDeliveryPreference>(std::string_view raw) {
+    for (ResultDeliveryPreference preference : kAllResultDeliveryPreferences) {
+        if (toRaw(preference) == raw) return preference;
+    }
+    return std::nullopt;
+}
+
+}  // namespace core

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Core/Actions/ActionIcon.hpp"
+#include "Core/Selection/Constants.hpp"
+
+namespace {
+
+using namespace core;
+namespace fs = std::filesystem;
+
+class ActionIconResolve : public testing::Test {
+  protected:
+    void SetUp() override {
+        package_ = fs::path(testing::TempDir()) / "pkg";
+        fs::create_directories(package_ / "icons");
+    }
+    void TearDown() override { fs::remove_all(package_); }
+
+    fs::path package_;
+    const fs::path& customIcons_ = Constants::customIconsDirectory();
+};
+
+TEST_F(ActionIconResolve, TextForms) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;
+        ActionIcon expected;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, ActionIcon::symbol("plus")},
+        {"blank", " \n\t ", ActionIcon::symbol("plus")},
+        {"symbol form", " symbol(star.fill) ", ActionIcon::symbol("star.fill")},
+        {"empty symbol form", "symbol()", ActionIcon::symbol("")},
+        {"symbol form keeps inner spaces", "symbol( a )", ActionIcon::symbol(" a ")},
+        {"unclosed symbol form", "symbol(star", ActionIcon::symbol("symbol(star")},
+        {"custom icon", "custom: logo.png", ActionIcon::local(customIcons_ / "logo.png")},
+        {"custom parent", "custom:../x.png", ActionIcon::symbol("plus")},
+        {"custom sub-folder", "custom:a/b.png", ActionIcon::symbol("plus")},
+        {"custom dot dot", "custom:..", ActionIcon::symbol("plus")},
+        {"custom nothing", "custom:", ActionIcon::symbol("plus")},
+        {"absolute path outside every folder", "/usr/share/icons/x.png",
+         ActionIcon::local("/usr/share/icons/x.png")},
+        {"file URL", "file:///opt/i%20con.png", ActionIcon::local("/opt/i con.png")},
+        {"unparsable file URL tried as image name", "file:///a b.png", ActionIcon::symbol("file:///a b.png")},
+        {"web image", "https://example.com/i.png", ActionIcon::url(*URL::parse("https://example.com/i.png"))},
+        {"unparsable web URL", "http://a b", ActionIcon::symbol("http://a b")},
+        {"bare image name", "logo.png", ActionIcon::local(customIcons_ / "logo.png")},
+        {"upper-case suffix", "LOGO.PNG", ActionIcon::local(customIcons_ / "LOGO.PNG")},
+        {"image path without base", "icons/tool.svg", ActionIcon::symbol("icons/tool.svg")},
+        {"plain symbol name", "bolt.circle", ActionIcon::symbol("bolt.circle")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ActionIcon::resolve(c.text), c.expected);
+    }
+}
+
+TEST_F(ActionIconResolve, ImagePathsStayInsideThePackage) {
+    EXPECT_EQ(ActionIcon::resolve("icons/tool.svg", package_),
+              ActionIcon::local(package_ / "icons/tool.svg"));
+    EXPECT_EQ(ActionIcon::resolve("../../etc/x.png", package_), ActionIcon::symbol("../../etc/x.png"));
+    EXPECT_EQ(ActionIcon::resolve("../../etc/x.png"), ActionIcon::symbol("../../etc/x.png"));
+
+    // A link inside the package that points out of it is refused as well.
+    fs::create_directory_symlink("/etc", package_ / "icons" / "escape");
+    EXPECT_EQ(ActionIcon::resolve("icons/escape/x.png", package_), ActionIcon::symbol("icons/escape/x.png"));
+}
+
+TEST(ActionIcon, SymbolNameOnlyForSymbols) {
+    EXPECT_EQ(ActionIcon::symbol("star").symbolName(), "star");
+    EXPECT_EQ(ActionIcon::text("A").symbolName(), std::nullopt);
+    EXPECT_EQ(ActionIcon::local("/a.png").symbolName(), std::nullopt);
+    EXPECT_NE(ActionIcon::symbol("a"), ActionIcon::text("a"));
+}
+
+}  // namespace
