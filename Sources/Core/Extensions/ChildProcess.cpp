@@ -1,0 +1,153 @@
+#include "Core/Extensions/ChildProcess.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Core/System/Error.hpp"
+
+namespace core {
+namespace {
+
+// Owns the spawn attributes and file actions for the duration of one spawn.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+Error startError(const std::filesystem::path& executable, int error) {
+    const char* reason = ::strerrordesc_np(error);
+    return Error(std::string(ChildProcess::errorDomain), error,
+                 "Cannot start \"" + executable.string() + "\": " + (reason ? reason : "unknown error"));
+}
+
+}  // namespace
+
+std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& executable,
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::map<std::string, std::string>& environment,
+                                                  int stdinFd, int stdoutFd, int stderrFd) {
+    std::vector<std::string> envStrings;
+    envStrings.reserve(environment.size());
+    for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
+
+    const std::string program = executable.string();
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    envp.reserve(envStrings.size() + 1);
+    for (auto& entry : envStrings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    SpawnSetup setup;
+    int rc = posix_spawn_file_actions_adddup2(&setup.actions, stdinFd, STDIN_FILENO);
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, stdoutFd, STDOUT_FILENO);
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, stderrFd, STDERR_FILENO);
+    // Descriptors opened elsewhere in the application without close-on-exec stay with us.
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+
+    // The child leads a new group, so the whole tree it starts can be ended together, and it
+    // does not inherit the application's ignored or blocked signals (SIGPIPE above all).
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    if (rc == 0) rc = posix_spawnattr_setpgroup(&setup.attributes, 0);
+    if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
+    if (rc == 0) {
+        rc = posix_spawnattr_setflags(&setup.attributes,
+                                      POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    if (rc != 0) throw startError(executable, rc);
+
+    pid_t pid = 0;
+    rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    // A failed exec is reported here, and the C library has already reaped that child.
+    if (rc != 0) throw startError(executable, rc);
+    return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
+}
+
+ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {
+    // Only a wake-up source for the poll loop; everything works without it.
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+ChildProcess::~ChildProcess() {
+    {
+        std::lock_guard guard(lock_);
+        if (!reaped_) {
+            if (!terminationStatusLocked()) {
+                // Only reached when the runner itself failed while the child ran.
+                if (::getpgid(pid_) == pid_) ::kill(-pid_, SIGKILL);
+                ::kill(pid_, SIGKILL);
+            }
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            reaped_ = true;
+        }
+    }
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+std::optional<std::int32_t> ChildProcess::terminationStatus() {
+    std::lock_guard guard(lock_);
+    return terminationStatusLocked();
+}
+
+std::optional<std::int32_t> ChildProcess::terminationStatusLocked() {
+    if (status_ || reaped_) return status_;
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        // Reaped behind our back (SIGCHLD set to be ignored): the status is lost, and reported as
+        // a failure rather than a success.
+        if (errno == ECHILD) {
+            reaped_ = true;
+            status_ = -1;
+        }
+        return status_;
+    }
+    if (info.si_pid == 0) return std::nullopt;
+    // The exit code, or for CLD_KILLED and CLD_DUMPED the number of the signal.
+    status_ = info.si_status;
+    return status_;
+}
+
+bool ChildProcess::signal(int signal) {
+    std::lock_guard guard(lock_);
+    return !reaped_ && ::kill(pid_, signal) == 0;
+}
+
+bool ChildProcess::leadsOwnGroup() {
+    std::lock_guard guard(lock_);
+    return !reaped_ && ::getpgid(pid_) == pid_;
+}
+
+bool ChildProcess::signalGroup(int signal) {
+    std::lock_guard guard(lock_);
+    return !reaped_ && ::getpgid(pid_) == pid_ && ::kill(-pid_, signal) == 0;
+}
+
+}  // namespace core

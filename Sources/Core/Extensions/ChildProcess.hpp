@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+/// A started child process. The child leads its own process group, starts with default signal
+/// handling and an empty signal mask, and inherits no descriptor but its three standard streams.
+///
+/// Signals go to the child or its group only while it has not been reaped (checked under the
+/// object's lock), so a reused process number is never signalled. The object reaps the child
+/// when destroyed; a child still running then is killed first. It never waits for any other
+/// process: other code in the application reaps its own children.
+class ChildProcess final {
+  public:
+    /// The domain of start failures; the code is the system's error number.
+    static constexpr std::string_view errorDomain = "Velloq.POSIXError";
+
+    /// Starts `executable` (a full path, no search) with `arguments` after the executable as
+    /// argument 0, exactly `environment`, and the three descriptors as standard input, output and
+    /// error. Throws core::Error with the system's error number when it cannot start.
+    static std::shared_ptr<ChildProcess> spawn(const std::filesystem::path& executable,
+                                               const std::vector<std::string>& arguments,
+                                               const std::map<std::string, std::string>& environment,
+                                               int stdinFd, int stdoutFd, int stderrFd);
+
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    /// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
+    int exitDescriptor() const { return pidfd_; }
+
+    /// The exit status once the child has ended (the signal number when a signal ended it),
+    /// without reaping it; nothing while it runs.
+    std::optional<std::int32_t> terminationStatus();
+    bool isRunning() { return !terminationStatus().has_value(); }
+
+    /// Sends `signal` to the child; false once it has been reaped or the signal failed.
+    bool signal(int signal);
+    /// Sends `signal` to the child's process group while the child still leads it and has not
+    /// been reaped (its number, and so the group's, cannot have been reused).
+    bool signalGroup(int signal);
+    bool leadsOwnGroup();
+
+  private:
+    explicit ChildProcess(pid_t pid);
+    std::optional<std::int32_t> terminationStatusLocked();
+
+    const pid_t pid_;
+    int pidfd_ = -1;
+    std::mutex lock_;
+    bool reaped_ = false;
+    std::optional<std::int32_t> status_;
+};
+
+}  // namespace core

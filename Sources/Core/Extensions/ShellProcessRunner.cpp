@@ -1,0 +1,351 @@
+#include "Core/Extensions/ShellProcessRunner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "Core/Extensions/AtomicFlag.hpp"
+#include "Core/Extensions/PipeAccumulator.hpp"
+#include "Core/Log.hpp"
+#include "Core/Selection/Constants.hpp"
+#include "Core/System/Localization.hpp"
+#include "Core/System/Task.hpp"
+#include "Core/System/Text.hpp"
+
+namespace core {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Cancellation is a flag the loop reads, so poll never sleeps longer than this.
+constexpr auto kCancellationTick = std::chrono::milliseconds(50);
+// How long a descendant that inherited an output pipe may keep it open after the child ended.
+constexpr auto kEndOfStreamGrace = std::chrono::seconds(2);
+// Limits beyond this are "practically none" and keep the deadline arithmetic in range.
+constexpr double kLongestTimeout = 1e9;
+
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+Error posixError(std::string_view what, int error) {
+    const char* reason = ::strerrordesc_np(error);
+    return Error(std::string(ChildProcess::errorDomain), error,
+                 std::string(what) + ": " + (reason ? reason : "unknown error"));
+}
+
+// Keeps the descriptor off 0, 1 and 2: an application started with a closed standard stream
+// would otherwise get a pipe end there, and the child's dup2 sequence would overwrite it.
+int moveAboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    if (moved < 0) throw posixError("Cannot create a pipe", error);
+    return moved;
+}
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+Pipe makePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw posixError("Cannot create a pipe", errno);
+    Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    pipe.read = UniqueFd(moveAboveStandardStreams(pipe.read.release()));
+    pipe.write = UniqueFd(moveAboveStandardStreams(pipe.write.release()));
+    return pipe;
+}
+
+void setNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// A child that closes its input must not end the application: writes then fail with EPIPE.
+void ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGPIPE, &ignore, nullptr);
+        }
+    });
+}
+
+// execve refuses any single argument or environment string longer than 32 pages (128 KiB).
+void checkEnvironment(const std::map<std::string, std::string>& environment) {
+    const auto limit = static_cast<std::size_t>(std::max(4096L, ::sysconf(_SC_PAGESIZE))) * 32;
+    for (const auto& [name, value] : environment) {
+        const std::size_t length = name.size() + 1 + value.size() + 1;
+        if (length > limit) {
+            throw Error(std::string(ChildProcess::errorDomain), E2BIG,
+                        "The environment variable " + name + " is too long to start a program (" +
+                            std::to_string(length) + " bytes; at most " + std::to_string(limit) + ").");
+        }
+    }
+}
+
+// Writes standard input as the child reads it, never blocking the loop.
+class StdinWriter {
+  public:
+    StdinWriter(UniqueFd fd, const std::optional<std::string>& text)
+        : fd_(std::move(fd)), data_(text ? std::string_view(*text) : std::string_view()) {
+        if (data_.empty()) close();
+    }
+    int fd() const { return fd_.get(); }
+    void writeAvailable() {
+        while (fd_.get() >= 0 && offset_ < data_.size()) {
+            const ssize_t n = ::write(fd_.get(), data_.data() + offset_, data_.size() - offset_);
+            if (n > 0) {
+                offset_ += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else {
+                // The child closed its input or ended: what it did not read is dropped.
+                break;
+            }
+        }
+        close();
+    }
+    // Closing is what tells the child that its input has ended.
+    void close() { fd_.reset(); }
+
+  private:
+    UniqueFd fd_;
+    std::string_view data_;
+    std::size_t offset_ = 0;
+};
+
+std::string decodeOutput(const std::string& bytes, std::string_view stream) {
+    if (text::isValidUTF8(bytes)) return bytes;
+    Log::extensions().warning("Script {} is not valid UTF-8; invalid bytes were replaced", pub(stream));
+    return text::decodeUTF8Lossy(bytes);
+}
+
+std::string replacingNumber(std::string message, std::int64_t number) {
+    if (const auto at = message.find("%d"); at != std::string::npos)
+        message.replace(at, 2, std::to_string(number));
+    return message;
+}
+
+// Waits for one of the descriptors (negative ones are skipped) until `until`, at most one tick.
+void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* input, int exitFd,
+                     std::optional<Clock::time_point> until) {
+    std::array<pollfd, 4> fds{};
+    fds[0] = {out.fd(), POLLIN, 0};
+    fds[1] = {err.fd(), POLLIN, 0};
+    fds[2] = {input ? input->fd() : -1, POLLOUT, 0};
+    fds[3] = {exitFd, POLLIN, 0};
+
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kCancellationTick);
+    if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+        wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    if (rc < 0) {
+        if (errno == EINTR) return;
+        throw posixError("Cannot wait for the child process", errno);
+    }
+    if (rc == 0) return;
+    constexpr short kReadable = POLLIN | POLLHUP | POLLERR;
+    if (fds[0].revents & kReadable) out.readAvailable();
+    if (fds[1].revents & kReadable) err.readAvailable();
+    if (input && (fds[2].revents & (POLLOUT | POLLHUP | POLLERR))) input->writeAvailable();
+}
+
+}  // namespace
+
+ShellProcessRunner::Invocation ShellProcessRunner::Invocation::userScript(
+    std::filesystem::path executableURL, std::vector<std::string> arguments,
+    std::map<std::string, std::string> environment, std::optional<std::string> stdinText,
+    std::optional<double> timeout) {
+    return Invocation{std::move(executableURL),
+                      std::move(arguments),
+                      std::move(environment),
+                      std::move(stdinText),
+                      timeout.value_or(defaultScriptTimeout),
+                      defaultScriptOutputLimit};
+}
+
+Error ShellProcessRunner::timeoutError(double seconds) {
+    std::int64_t whole = 0;
+    if (std::isfinite(seconds)) {
+        // Clamped so the conversion is defined for any finite value.
+        whole = static_cast<std::int64_t>(std::clamp(std::trunc(seconds), -9.2e18, 9.2e18));
+    }
+    return Error(std::string(Constants::actionErrorDomain), 2,
+                 replacingNumber(L("Script timed out after %d seconds"), whole));
+}
+
+Error ShellProcessRunner::outputTooLargeError(std::int64_t limit) {
+    return Error(
+        std::string(Constants::actionErrorDomain), 4,
+        replacingNumber(L("The script printed more than %d MB. The output was cut off and not used."),
+                        limit / 1048576));
+}
+
+void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProcess>& process,
+                                               double fallbackDelay) {
+    if (!process || process->pid() < 1) return;
+    // Taken before any signal, while every parent still exists and the tree can be walked.
+    auto snapshots = processtree::descendantSnapshots(process->pid());
+
+    process->signal(SIGTERM);
+    process->signalGroup(SIGTERM);
+    for (const auto& snapshot : snapshots) processtree::signalIfUnchanged(snapshot, SIGTERM);
+
+    const auto secondPass = [process, snapshots = std::move(snapshots)] {
+        if (process->isRunning()) process->signal(SIGTERM);
+        // The group is killed while the child is unreaped, even after it ended: members that
+        // trap SIGTERM or were started after the snapshot are still ended.
+        if (!process->signalGroup(SIGKILL)) process->signal(SIGKILL);
+        for (const auto& snapshot : snapshots) processtree::signalIfUnchanged(snapshot, SIGKILL);
+    };
+    const auto delay = std::chrono::duration<double>(std::clamp(fallbackDelay, 0.0, kLongestTimeout));
+    try {
+        // The thread keeps the process (and so its number) until the second pass has run; the
+        // last owner reaps it.
+        std::thread([secondPass, delay] {
+            std::this_thread::sleep_for(delay);
+            secondPass();
+        }).detach();
+    } catch (const std::system_error&) {
+        secondPass();
+    }
+}
+
+ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation) {
+    Task::checkCancellation();
+    if (invocation.timeout && !(std::isfinite(*invocation.timeout) && *invocation.timeout >= 0)) {
+        throw Error(std::string(Constants::actionErrorDomain), 1,
+                    "The time limit must be a finite number of seconds, zero or more.");
+    }
+    checkEnvironment(invocation.environment);
+    ignoreBrokenPipes();
+
+    Pipe outPipe = makePipe();
+    Pipe errPipe = makePipe();
+    Pipe inPipe = makePipe();
+    setNonBlocking(outPipe.read.get());
+    setNonBlocking(errPipe.read.get());
+    setNonBlocking(inPipe.write.get());
+
+    Task::checkCancellation();
+    const auto child =
+        ChildProcess::spawn(invocation.executableURL, invocation.arguments, invocation.environment,
+                            inPipe.read.get(), outPipe.write.get(), errPipe.write.get());
+    // Only the child may hold these ends, or end of stream would never come.
+    outPipe.write.reset();
+    errPipe.write.reset();
+    inPipe.read.reset();
+
+    PipeAccumulator out(outPipe.read.release(), invocation.maxOutputBytes);
+    PipeAccumulator err(errPipe.read.release(), invocation.maxOutputBytes);
+    StdinWriter input(std::move(inPipe.write), invocation.stdinText);
+
+    AtomicFlag timedOut(false);
+    bool cancelled = false;
+    std::optional<Clock::time_point> deadline;
+    if (invocation.timeout) {
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                      std::min(*invocation.timeout, kLongestTimeout)));
+    }
+
+    // The time limit runs from here, before any input is written, so a child that never reads
+    // its input is still ended.
+    std::int32_t status = 0;
+    for (;;) {
+        if (!cancelled && Task::isCancelled()) {
+            cancelled = true;
+            terminateProcessGroup(child, terminationFallbackDelay);
+        }
+        if (const auto ended = child->terminationStatus()) {
+            status = *ended;
+            break;
+        }
+        if (deadline && !timedOut.isTimedOut() && Clock::now() >= *deadline) {
+            timedOut.markTimedOut();
+            terminateProcessGroup(child, terminationFallbackDelay);
+        }
+        waitForActivity(out, err, &input, child->exitDescriptor(),
+                        timedOut.isTimedOut() ? std::nullopt : deadline);
+    }
+    input.close();
+
+    // Output of a cancelled or timed-out run is discarded, so only a normal end waits for the
+    // streams to close.
+    if (!cancelled && !timedOut.isTimedOut()) {
+        const auto graceEnd = Clock::now() + kEndOfStreamGrace;
+        while (!(out.isFinished() && err.isFinished()) && Clock::now() < graceEnd) {
+            if (Task::isCancelled()) {
+                // The child is gone, but what it started may still hold the pipes.
+                cancelled = true;
+                terminateProcessGroup(child, terminationFallbackDelay);
+                break;
+            }
+            waitForActivity(out, err, nullptr, -1, graceEnd);
+        }
+    }
+    out.finish();
+    err.finish();
+
+    if (cancelled) throw CancellationError{};
+    if (invocation.timeout && timedOut.isTimedOut()) throw timeoutError(*invocation.timeout);
+
+    if (status != 0) {
+        std::string message = decodeOutput(err.data(), "stderr");
+        if (text::isBlank(message)) message = "Script exited with code " + std::to_string(status);
+        throw Error(std::string(Constants::actionErrorDomain), status, std::move(message));
+    }
+
+    if (out.isTruncated()) {
+        Log::extensions().warning("Script stdout exceeded {} bytes and was truncated",
+                                  pub(invocation.maxOutputBytes.value_or(0)));
+    }
+    return Output{decodeOutput(out.data(), "stdout"), decodeOutput(err.data(), "stderr"), 0,
+                  out.isTruncated(), err.isTruncated()};
+}
+
+}  // namespace core
