@@ -81,7 +81,7 @@ struct OpenConfiguration {
 };
 /// Carry out each result in order.
 struct Sequence {
-    std::vector<ActionResult> results = {};
+    std::vector<ActionResult> results;
 };
 /// Post the key press to the frontmost application.
 struct KeyPress {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "Core/Actions/ExtensionOption.hpp"
+
+namespace core {
+
+/// Stores values of an action's options; the counterpart of ActionOptionReading.
+class ActionOptionWriting {
+  public:
+    virtual ~ActionOptionWriting() = default;
+
+    virtual void setStringValue(const std::string& value, const std::string& actionID,
+                                const ExtensionOption& option) = 0;
+    /// Afterwards the option reads as its default.
+    virtual void clearValue(const std::string& actionID, const ExtensionOption& option) = 0;
+};
+
+}  // namespace core
