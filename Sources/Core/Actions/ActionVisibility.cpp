@@ -74,6 +74,15 @@ ActionVisibility::Result ActionVisibility::isEnabled(const std::optional<ActionR
 }
 
 std::vector<std::string> ActionVisibility::missingRequiredOptions(
+    const std::optional<ActionRequirements>& requirements, const std::vector<ExtensionOption>& options,
+    const ActionOptionReading& optionStore, const std::string& actionID) {
+    std::map<std::string, std::string> resolved;
+    for (const auto& option : options)
+        resolved[option.identifier] = optionStore.stringValue(actionID, option);
+    return missingRequiredOptions(requirements, resolved);
+}
+
+std::vector<std::string> ActionVisibility::missingRequiredOptions(
     const std::optional<ActionRequirements>& requirements,
     const std::map<std::string, std::string>& resolvedOptions) {
     std::vector<std::string> missing;

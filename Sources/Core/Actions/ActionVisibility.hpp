@@ -7,8 +7,10 @@
 
 #include "Core/Actions/ActionContext.hpp"
 #include "Core/Actions/ActionMatchInfo.hpp"
+#include "Core/Actions/ExtensionOption.hpp"
 #include "Core/Extensions/Manifest/ActionRequirements.hpp"
 #include "Core/Extensions/Manifest/ValidateExpression.hpp"
+#include "Core/Settings/ActionOptionReading.hpp"
 
 namespace core {
 
@@ -36,8 +38,12 @@ class ActionVisibility {
                             const std::optional<ValidateExpression>& expression,
                             const ActionContext& context);
 
-    /// The required option ids, in their listed order, whose value in `resolvedOptions` is blank
-    /// or missing.
+    /// The required option ids, in their listed order, whose value (the option store's, else the
+    /// option's default) is blank or missing. When two options share an id the later one counts.
+    static std::vector<std::string> missingRequiredOptions(
+        const std::optional<ActionRequirements>& requirements, const std::vector<ExtensionOption>& options,
+        const ActionOptionReading& optionStore, const std::string& actionID);
+    /// The same with the values already resolved, by option id.
     static std::vector<std::string> missingRequiredOptions(
         const std::optional<ActionRequirements>& requirements,
         const std::map<std::string, std::string>& resolvedOptions);

@@ -236,6 +236,36 @@ TEST(ActionVisibilityTest, ReportsBlankRequiredOptions) {
     EXPECT_EQ(ActionVisibility::missingRequiredOptions(ActionRequirements{}, values), Strings{});
 }
 
+/// Answers stored values of one action, else the option's default, as the settings store does.
+class FakeOptionReader : public ActionOptionReading {
+  public:
+    std::map<std::string, std::string> stored;  // by "action id/option id"
+    std::string stringValue(const std::string& actionID, const ExtensionOption& option) const override {
+        const auto it = stored.find(actionID + "/" + option.identifier);
+        if (it != stored.end() && !it->second.empty()) return it->second;
+        return option.defaultValue.value_or("");
+    }
+};
+
+TEST(ActionVisibilityTest, ResolvesRequiredOptionsThroughTheOptionStore) {
+    FakeOptionReader reader;
+    reader.stored = {{"ext.action/token", "secret-ish"}, {"other.action/model", "m"}};
+    const std::vector<ExtensionOption> options{
+        {"model", "Model"},
+        {"token", "Token"},
+        {"region", "Region", ExtensionOptionType::string, "eu"},
+        {"blankDefault", "Blank", ExtensionOptionType::string, " \t"},
+        {"dup", "First", ExtensionOptionType::string, "from the first"},
+        {"dup", "Second", ExtensionOptionType::string, std::nullopt},
+    };
+    ActionRequirements requirements;
+    requirements.requiredOptions = Strings{"model", "token", "region", "blankDefault", "dup", "undeclared"};
+    EXPECT_EQ(ActionVisibility::missingRequiredOptions(requirements, options, reader, "ext.action"),
+              (Strings{"model", "blankDefault", "dup", "undeclared"}));
+    EXPECT_EQ(ActionVisibility::missingRequiredOptions(std::nullopt, options, reader, "ext.action"),
+              Strings{});
+}
+
 TEST(ExtensionActionRulesTest, JsonKeepsRequirementsAndLegacyPatternOnly) {
     const auto legacyOnly = extensionActionRulesFromJson(json::parseOrThrow(R"({"legacyRegex": "^a"})"));
     EXPECT_EQ(legacyOnly, (ExtensionActionRules{std::nullopt, "^a", std::nullopt}));
