@@ -22,7 +22,8 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
 
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TESTS=OFF -DVELLOQ_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 	@for f in build/fuzz/fuzz/*; do [ -x "$$f" ] && [ -f "$$f" ] && "$$f" -max_total_time=$(FUZZ_SECONDS); done; true

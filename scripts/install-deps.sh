@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
 # Idempotent: installs only what is missing and refreshes the package lists only then.
+# `install-deps.sh fuzz` adds what the libFuzzer targets need.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zsh zip unzip
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #include "Core/System/Regex.hpp"
+#include "Core/System/IcuString.hpp"
 
 #include <unicode/regex.h>
-#include <unicode/unistr.h>
 
 namespace core {
 
@@ -14,15 +14,8 @@ namespace {
 // Deep backtracking stacks are the other way a pattern can take the process down.
 constexpr int32_t kStackLimitBytes = 1 << 20;
 
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string fromUnicode(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using icustring::fromUTF8;
+using icustring::toUTF8;
 
 std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern, const icu::UnicodeString& input,
                                                int timeLimit) {
@@ -36,13 +29,13 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern,
 
 // UTF-16 offset in `input` to the UTF-8 byte offset of the same position.
 std::size_t utf8Offset(const icu::UnicodeString& input, int32_t index) {
-    return fromUnicode(input.tempSubString(0, index)).size();
+    return toUTF8(input.tempSubString(0, index)).size();
 }
 
 Regex::Match matchFrom(icu::RegexMatcher& matcher, const icu::UnicodeString& input) {
     UErrorCode status = U_ZERO_ERROR;
     Regex::Match m;
-    m.matched = fromUnicode(matcher.group(status));
+    m.matched = toUTF8(matcher.group(status));
     const auto start = matcher.start(status);
     const auto end = matcher.end(status);
     m.begin = utf8Offset(input, start);
@@ -53,7 +46,7 @@ Regex::Match matchFrom(icu::RegexMatcher& matcher, const icu::UnicodeString& inp
         if (matcher.start(g, groupStatus) < 0 || U_FAILURE(groupStatus)) {
             m.captures.emplace_back();
         } else {
-            m.captures.push_back(fromUnicode(matcher.group(g, groupStatus)));
+            m.captures.push_back(toUTF8(matcher.group(g, groupStatus)));
         }
     }
     return m;
@@ -72,7 +65,7 @@ std::optional<Regex> Regex::make(std::string_view pattern, Options options, std:
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
     auto impl = std::make_shared<Impl>();
-    impl->pattern.reset(icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
+    impl->pattern.reset(icu::RegexPattern::compile(fromUTF8(pattern), flags, parseError, status));
     if (U_FAILURE(status) || !impl->pattern) {
         if (error) *error = u_errorName(status);
         return std::nullopt;
@@ -81,7 +74,7 @@ std::optional<Regex> Regex::make(std::string_view pattern, Options options, std:
 }
 
 std::optional<Regex::Match> Regex::firstMatch(std::string_view text, Outcome* outcome) const {
-    const auto input = toUnicode(text);
+    const auto input = fromUTF8(text);
     auto matcher = makeMatcher(*impl_->pattern, input, options_.timeLimit);
     if (outcome) *outcome = Outcome::noMatch;
     if (!matcher) return std::nullopt;
@@ -98,7 +91,7 @@ std::optional<Regex::Match> Regex::firstMatch(std::string_view text, Outcome* ou
 
 std::vector<Regex::Match> Regex::allMatches(std::string_view text, Outcome* outcome) const {
     std::vector<Match> out;
-    const auto input = toUnicode(text);
+    const auto input = fromUTF8(text);
     auto matcher = makeMatcher(*impl_->pattern, input, options_.timeLimit);
     if (outcome) *outcome = Outcome::noMatch;
     if (!matcher) return out;
@@ -119,19 +112,19 @@ std::vector<Regex::Match> Regex::allMatches(std::string_view text, Outcome* outc
 bool Regex::matches(std::string_view text, Outcome* outcome) const { return firstMatch(text, outcome).has_value(); }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement, Outcome* outcome) const {
-    const auto input = toUnicode(text);
+    const auto input = fromUTF8(text);
     auto matcher = makeMatcher(*impl_->pattern, input, options_.timeLimit);
     if (outcome) *outcome = Outcome::noMatch;
     if (!matcher) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
-    auto result = matcher->replaceAll(toUnicode(replacement), status);
+    auto result = matcher->replaceAll(fromUTF8(replacement), status);
     if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
         if (outcome) *outcome = Outcome::timedOut;
         return std::string(text);
     }
     if (U_FAILURE(status)) return std::string(text);
     if (outcome) *outcome = Outcome::matched;
-    return fromUnicode(result);
+    return toUTF8(result);
 }
 
 }  // namespace core

@@ -1,4 +1,5 @@
 #include "Core/System/Text.hpp"
+#include "Core/System/IcuString.hpp"
 
 #include <memory>
 
@@ -6,21 +7,13 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace core::text {
 namespace {
 
-icu::UnicodeString toUnicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string fromUnicode(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using icustring::fromUTF8;
+using icustring::toUTF8;
 
 std::unique_ptr<icu::BreakIterator> makeBreakIterator(bool words, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
@@ -64,16 +57,16 @@ std::string decodeUTF8Lossy(std::string_view bytes) {
 }
 
 std::u16string toUTF16(std::string_view text) {
-    const auto u = toUnicode(text);
+    const auto u = fromUTF8(text);
     return std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()), std::size_t(u.length()));
 }
 
 std::string toUTF8(std::u16string_view text) {
     icu::UnicodeString u(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
-    return fromUnicode(u);
+    return toUTF8(u);
 }
 
-std::size_t utf16Length(std::string_view text) { return std::size_t(toUnicode(text).length()); }
+std::size_t utf16Length(std::string_view text) { return std::size_t(fromUTF8(text).length()); }
 
 bool isWhitespace(char32_t scalar) { return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE); }
 
@@ -132,19 +125,19 @@ std::string fromScalars(const std::vector<char32_t>& values) {
 
 std::vector<std::string> graphemes(std::string_view text) {
     std::vector<std::string> out;
-    const auto u = toUnicode(text);
+    const auto u = fromUTF8(text);
     auto it = makeBreakIterator(false, icu::Locale::getRoot());
     if (!it) return out;
     it->setText(u);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-        out.push_back(fromUnicode(u.tempSubStringBetween(start, end)));
+        out.push_back(toUTF8(u.tempSubStringBetween(start, end)));
     }
     return out;
 }
 
 std::size_t graphemeCount(std::string_view text) {
-    const auto u = toUnicode(text);
+    const auto u = fromUTF8(text);
     auto it = makeBreakIterator(false, icu::Locale::getRoot());
     if (!it) return 0;
     it->setText(u);
@@ -158,37 +151,37 @@ std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const auto* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
-    const auto u = toUnicode(text);
+    const auto u = fromUTF8(text);
     auto normalized = normalizer->normalize(u, status);
     if (U_FAILURE(status)) return std::string(text);
-    return fromUnicode(normalized);
+    return toUTF8(normalized);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
 
-std::string lowercasedRoot(std::string_view text) { return fromUnicode(toUnicode(text).toLower(icu::Locale::getRoot())); }
+std::string lowercasedRoot(std::string_view text) { return toUTF8(fromUTF8(text).toLower(icu::Locale::getRoot())); }
 
-std::string uppercasedRoot(std::string_view text) { return fromUnicode(toUnicode(text).toUpper(icu::Locale::getRoot())); }
+std::string uppercasedRoot(std::string_view text) { return toUTF8(fromUTF8(text).toUpper(icu::Locale::getRoot())); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return toUnicode(a).caseCompare(toUnicode(b), U_FOLD_CASE_DEFAULT) == 0;
+    return fromUTF8(a).caseCompare(fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-std::string lowercased(std::string_view text) { return fromUnicode(toUnicode(text).toLower(icu::Locale::getDefault())); }
+std::string lowercased(std::string_view text) { return toUTF8(fromUTF8(text).toLower(icu::Locale::getDefault())); }
 
-std::string uppercased(std::string_view text) { return fromUnicode(toUnicode(text).toUpper(icu::Locale::getDefault())); }
+std::string uppercased(std::string_view text) { return toUTF8(fromUTF8(text).toUpper(icu::Locale::getDefault())); }
 
 std::string capitalized(std::string_view text) {
-    auto u = toUnicode(text);
+    auto u = fromUTF8(text);
     auto it = makeBreakIterator(true, icu::Locale::getDefault());
     // toTitle takes ownership of nothing; a null iterator means "words".
     u.toTitle(it.get(), icu::Locale::getDefault(), U_TITLECASE_NO_BREAK_ADJUSTMENT);
-    return fromUnicode(u);
+    return toUTF8(u);
 }
 
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> out;
-    const auto u = toUnicode(text);
+    const auto u = fromUTF8(text);
     auto it = makeBreakIterator(true, icu::Locale::getDefault());
     if (!it) return out;
     it->setText(u);
@@ -196,7 +189,7 @@ std::vector<std::string> words(std::string_view text) {
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
         const auto status = it->getRuleStatus();
         if (status >= UBRK_WORD_NONE && status < UBRK_WORD_NONE_LIMIT) continue;
-        out.push_back(fromUnicode(u.tempSubStringBetween(start, end)));
+        out.push_back(toUTF8(u.tempSubStringBetween(start, end)));
     }
     return out;
 }
