@@ -24,10 +24,7 @@ std::string_view toRaw(LogLevel level) {
 
 template <>
 std::optional<LogLevel> fromRaw<LogLevel>(std::string_view raw) {
-    for (auto level : kAllLogLevels) {
-        if (toRaw(level) == raw) return level;
-    }
-    return std::nullopt;
+    return findRaw(kAllLogLevels, raw);
 }
 
 OSLogType osLogType(LogLevel level) {

@@ -18,10 +18,7 @@ std::string_view toRaw(ExtensionOptionType type) {
 
 template <>
 std::optional<ExtensionOptionType> fromRaw<ExtensionOptionType>(std::string_view raw) {
-    for (ExtensionOptionType type : kAllExtensionOptionTypes) {
-        if (toRaw(type) == raw) return type;
-    }
-    return std::nullopt;
+    return findRaw(kAllExtensionOptionTypes, raw);
 }
 
 json::Json ExtensionOption::toJson() const {

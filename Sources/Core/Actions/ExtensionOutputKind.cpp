@@ -18,10 +18,7 @@ std::string_view toRaw(ExtensionOutputKind kind) {
 
 template <>
 std::optional<ExtensionOutputKind> fromRaw<ExtensionOutputKind>(std::string_view raw) {
-    for (ExtensionOutputKind kind : kAllExtensionOutputKinds) {
-        if (toRaw(kind) == raw) return kind;
-    }
-    return std::nullopt;
+    return findRaw(kAllExtensionOutputKinds, raw);
 }
 
 }  // namespace core

@@ -22,10 +22,7 @@ std::string_view toRaw(ExtensionResultDelivery delivery) {
 
 template <>
 std::optional<ExtensionResultDelivery> fromRaw<ExtensionResultDelivery>(std::string_view raw) {
-    for (ExtensionResultDelivery delivery : kAllExtensionResultDeliveries) {
-        if (toRaw(delivery) == raw) return delivery;
-    }
-    return std::nullopt;
+    return findRaw(kAllExtensionResultDeliveries, raw);
 }
 
 }  // namespace core

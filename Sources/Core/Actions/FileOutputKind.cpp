@@ -62,10 +62,7 @@ std::string_view toRaw(FileOutputKind kind) {
 
 template <>
 std::optional<FileOutputKind> fromRaw<FileOutputKind>(std::string_view raw) {
-    for (FileOutputKind kind : kAllFileOutputKinds) {
-        if (toRaw(kind) == raw) return kind;
-    }
-    return std::nullopt;
+    return findRaw(kAllFileOutputKinds, raw);
 }
 
 FileOutputKind resolveFileOutputKind(const std::optional<std::string_view>& mimeType,

@@ -47,10 +47,7 @@ std::string_view toRaw(KeyPressSpec::KeyModifier modifier) {
 
 template <>
 std::optional<KeyPressSpec::KeyModifier> fromRaw<KeyPressSpec::KeyModifier>(std::string_view raw) {
-    for (KeyPressSpec::KeyModifier modifier : kAllKeyModifiers) {
-        if (toRaw(modifier) == raw) return modifier;
-    }
-    return std::nullopt;
+    return findRaw(kAllKeyModifiers, raw);
 }
 
 }  // namespace core

@@ -16,10 +16,7 @@ std::string_view toRaw(ResultDeliveryPreference preference) {
 
 template <>
 std::optional<ResultDeliveryPreference> fromRaw<ResultDeliveryPreference>(std::string_view raw) {
-    for (ResultDeliveryPreference preference : kAllResultDeliveryPreferences) {
-        if (toRaw(preference) == raw) return preference;
-    }
-    return std::nullopt;
+    return findRaw(kAllResultDeliveryPreferences, raw);
 }
 
 }  // namespace core

@@ -54,10 +54,7 @@ std::string_view toRaw(StatusFeedback::Style style) {
 
 template <>
 std::optional<StatusFeedback::Style> fromRaw<StatusFeedback::Style>(std::string_view raw) {
-    for (StatusFeedback::Style style : kAllStatusFeedbackStyles) {
-        if (toRaw(style) == raw) return style;
-    }
-    return std::nullopt;
+    return findRaw(kAllStatusFeedbackStyles, raw);
 }
 
 }  // namespace core

@@ -18,10 +18,7 @@ std::string_view toRaw(IntegrationCommand command) {
 
 template <>
 std::optional<IntegrationCommand> fromRaw<IntegrationCommand>(std::string_view raw) {
-    for (auto command : kAllIntegrationCommands) {
-        if (toRaw(command) == raw) return command;
-    }
-    return std::nullopt;
+    return findRaw(kAllIntegrationCommands, raw);
 }
 
 }  // namespace core

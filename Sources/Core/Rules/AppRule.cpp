@@ -57,10 +57,7 @@ std::string_view toRaw(AppRule::CodingKeys k) {
 
 template <>
 std::optional<AppRule::CodingKeys> fromRaw<AppRule::CodingKeys>(std::string_view raw) {
-    for (auto k : kAllCodingKeys) {
-        if (toRaw(k) == raw) return k;
-    }
-    return std::nullopt;
+    return findRaw(kAllCodingKeys, raw);
 }
 
 json::Json toJson(const AppRule& rule) {

@@ -15,10 +15,7 @@ std::string_view toRaw(SelectionRetrievalMode mode) {
 
 template <>
 std::optional<SelectionRetrievalMode> fromRaw<SelectionRetrievalMode>(std::string_view raw) {
-    for (auto mode : kAllSelectionRetrievalModes) {
-        if (toRaw(mode) == raw) return mode;
-    }
-    return std::nullopt;
+    return findRaw(kAllSelectionRetrievalModes, raw);
 }
 
 std::string_view toRaw(CursorClass cursor) {
@@ -34,10 +31,7 @@ std::string_view toRaw(CursorClass cursor) {
 
 template <>
 std::optional<CursorClass> fromRaw<CursorClass>(std::string_view raw) {
-    for (auto cursor : kAllCursorClasses) {
-        if (toRaw(cursor) == raw) return cursor;
-    }
-    return std::nullopt;
+    return findRaw(kAllCursorClasses, raw);
 }
 
 const SelectionGatePolicy& SelectionGatePolicy::defaultPolicy() {

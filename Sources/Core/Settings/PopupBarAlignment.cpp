@@ -16,18 +16,13 @@ std::string_view toRaw(PopupBarAlignment value) {
 
 template <>
 std::optional<PopupBarAlignment> fromRaw<PopupBarAlignment>(std::string_view raw) {
-    for (auto value : kAllPopupBarAlignments) {
-        if (toRaw(value) == raw) return value;
-    }
-    return std::nullopt;
+    return findRaw(kAllPopupBarAlignments, raw);
 }
 
 json::Json toJson(PopupBarAlignment value) { return json::Json(std::string(toRaw(value))); }
 
 PopupBarAlignment popupBarAlignmentFromJson(const json::Json& value) {
-    const auto raw = json::asString(value, "PopupBarAlignment");
-    if (auto parsed = fromRaw<PopupBarAlignment>(raw)) return *parsed;
-    throw json::typeMismatch("PopupBarAlignment", "one of its raw values");
+    return json::asRawEnum<PopupBarAlignment>(value, "PopupBarAlignment");
 }
 
 }  // namespace core

@@ -16,18 +16,13 @@ std::string_view toRaw(PopupVerticalPosition value) {
 
 template <>
 std::optional<PopupVerticalPosition> fromRaw<PopupVerticalPosition>(std::string_view raw) {
-    for (auto value : kAllPopupVerticalPositions) {
-        if (toRaw(value) == raw) return value;
-    }
-    return std::nullopt;
+    return findRaw(kAllPopupVerticalPositions, raw);
 }
 
 json::Json toJson(PopupVerticalPosition value) { return json::Json(std::string(toRaw(value))); }
 
 PopupVerticalPosition popupVerticalPositionFromJson(const json::Json& value) {
-    const auto raw = json::asString(value, "PopupVerticalPosition");
-    if (auto parsed = fromRaw<PopupVerticalPosition>(raw)) return *parsed;
-    throw json::typeMismatch("PopupVerticalPosition", "one of its raw values");
+    return json::asRawEnum<PopupVerticalPosition>(value, "PopupVerticalPosition");
 }
 
 }  // namespace core

@@ -14,18 +14,13 @@ std::string_view toRaw(UpdateChannel value) {
 
 template <>
 std::optional<UpdateChannel> fromRaw<UpdateChannel>(std::string_view raw) {
-    for (auto value : kAllUpdateChannels) {
-        if (toRaw(value) == raw) return value;
-    }
-    return std::nullopt;
+    return findRaw(kAllUpdateChannels, raw);
 }
 
 json::Json toJson(UpdateChannel value) { return json::Json(std::string(toRaw(value))); }
 
 UpdateChannel updateChannelFromJson(const json::Json& value) {
-    const auto raw = json::asString(value, "UpdateChannel");
-    if (auto parsed = fromRaw<UpdateChannel>(raw)) return *parsed;
-    throw json::typeMismatch("UpdateChannel", "one of its raw values");
+    return json::asRawEnum<UpdateChannel>(value, "UpdateChannel");
 }
 
 }  // namespace core

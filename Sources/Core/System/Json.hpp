@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/System/Error.hpp"
+#include "Core/System/RawEnum.hpp"
 
 /// The system's JSON conventions: compact output with "/" written "\/", strict Base64, dates as
 /// seconds since 2001-01-01 UTC, optional members left out, and strict typed reads (no 1 for
@@ -97,5 +98,14 @@ void setOptional(Json& object, std::string_view key, const std::optional<T>& val
 }
 
 Error typeMismatch(std::string_view what, std::string_view expected);
+
+/// A raw-valued enumeration written as its raw value: a string that is exactly one of the raw
+/// values, else core::Error.
+template <typename E>
+E asRawEnum(const Json& value, std::string_view what) {
+    const auto raw = asString(value, what);
+    if (auto parsed = fromRaw<E>(raw)) return *parsed;
+    throw typeMismatch(what, "one of its raw values");
+}
 
 }  // namespace core::json

@@ -12,17 +12,12 @@
 #include "Core/System/Files.hpp"
 #include "Support/TestEnvironment.hpp"
 
+#include "Core/System/Overloaded.hpp"
+
 namespace {
 
 using namespace core;
 namespace fs = std::filesystem;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string opt(const std::optional<std::string>& value) { return value ? *value : "-"; }
 

@@ -40,10 +40,7 @@ std::string_view toRaw(ActionRequirements::AppsMode mode) {
 
 template <>
 std::optional<ActionRequirements::AppsMode> fromRaw<ActionRequirements::AppsMode>(std::string_view raw) {
-    for (auto mode : kAllAppsModes) {
-        if (toRaw(mode) == raw) return mode;
-    }
-    return std::nullopt;
+    return findRaw(kAllAppsModes, raw);
 }
 
 std::string_view toRaw(ActionRequirements::CodingKeys key) {
@@ -76,10 +73,7 @@ std::string_view toRaw(ActionRequirements::CodingKeys key) {
 
 template <>
 std::optional<ActionRequirements::CodingKeys> fromRaw<ActionRequirements::CodingKeys>(std::string_view raw) {
-    for (auto key : kAllKeys) {
-        if (toRaw(key) == raw) return key;
-    }
-    return std::nullopt;
+    return findRaw(kAllKeys, raw);
 }
 
 json::Json toJson(const ActionRequirements& requirements) {

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "Core/System/Numbers.hpp"
+#include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -18,13 +19,6 @@ using NodePtr = ValidateExpression::NodePtr;
 using ParseError = ValidateExpression::ParseError;
 
 namespace {
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 template <typename T>
 struct IsBinary : std::false_type {};

@@ -8,6 +8,7 @@
 #include "Core/Extensions/Manifest/ValidateExpression.hpp"
 #include "Core/Log.hpp"
 #include "Core/System/Numbers.hpp"
+#include "Core/System/Overloaded.hpp"
 #include "Core/System/Regex.hpp"
 #include "Core/System/Text.hpp"
 
@@ -18,13 +19,6 @@ using Value = ValidateExpression::Value;
 using EvalError = ValidateExpression::EvalError;
 
 namespace {
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 constexpr int kMaxDepth = 200;
 
