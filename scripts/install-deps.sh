@@ -9,6 +9,16 @@ packages=(
   libicu-dev nlohmann-json3-dev libssl-dev libsystemd-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zsh zip unzip
+  # Selection capture and the application: Qt 6 Widgets, X11 extensions, AT-SPI, HTML parsing,
+  # HTTP, zip archives, the Secret Service, JavaScriptCore.
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxfixes-dev libxres-dev libxkbcommon-dev
+  libatspi2.0-dev libglib2.0-dev libxml2-dev libcurl4-openssl-dev libzip-dev libsecret-1-dev
+  libjavascriptcoregtk-4.1-dev
+  # Tests of platform code: a private X server, window manager, session bus and keyring; GTK 3
+  # for a fixture application; hyperfine for whole-process timings.
+  xvfb xauth x11-utils openbox xcompmgr xdotool xclip dbus dbus-x11 at-spi2-core gnome-keyring
+  libgtk-3-dev hyperfine
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
@@ -37,5 +47,6 @@ else
   SUDO=
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Wait for another package manager run instead of failing on its lock.
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
