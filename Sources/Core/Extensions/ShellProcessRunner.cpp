@@ -219,7 +219,7 @@ void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* in
 
 }  // namespace
 
-ShellProcessRunner::Invocation ShellProcessRunner::Invocation::userScript(
+ProcessRunner::Invocation ProcessRunner::Invocation::userScript(
     std::filesystem::path executableURL, std::vector<std::string> arguments,
     std::map<std::string, std::string> environment, std::optional<std::string> stdinText,
     std::optional<double> timeout) {
