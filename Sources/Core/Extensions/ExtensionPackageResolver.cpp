@@ -1,9 +1,9 @@
 #include "Core/Extensions/ExtensionPackageResolver.hpp"
 
+#include <unicode/coll.h>
+
 #include <algorithm>
 #include <memory>
-
-#include <unicode/coll.h>
 
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/System/IcuString.hpp"

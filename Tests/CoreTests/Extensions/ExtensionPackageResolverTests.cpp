@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CoreTests/Actions/TestActions.hpp"
 #include "Core/Extensions/ExtensionPackageResolver.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Manifest/ManifestTestSupport.hpp"
 
 namespace core {
@@ -25,8 +25,8 @@ std::vector<std::string> names(const std::vector<ExtensionPackageInfo>& packages
 
 TEST(ExtensionPackageResolverTest, OneEntryPerPackageNamedByTheFirstAction) {
     EXPECT_TRUE(ExtensionPackageResolver::resolvePackages({}, {}).empty());
-    EXPECT_TRUE(ExtensionPackageResolver::resolvePackages({std::make_shared<testsupport::MinimalAction>("builtin.copy")},
-                                                          {})
+    EXPECT_TRUE(ExtensionPackageResolver::resolvePackages(
+                    {std::make_shared<testsupport::MinimalAction>("builtin.copy")}, {})
                     .empty());
 
     const ActionList actions = {
@@ -56,8 +56,9 @@ TEST(ExtensionPackageResolverTest, SortsLikeAFileBrowserAndStably) {
     for (const char* localeName : {"en_US", "en_US_POSIX", "de_DE"}) {
         SCOPED_TRACE(localeName);
         testsupport::ScopedDefaultLocale locale(localeName);
-        EXPECT_EQ(names(ExtensionPackageResolver::resolvePackages(actions, {})),
-                  (std::vector<std::string>{"apple", "Banana", "Émile", "Tool 9", "TOOL 9", "Tool 10", "Zed"}));
+        EXPECT_EQ(
+            names(ExtensionPackageResolver::resolvePackages(actions, {})),
+            (std::vector<std::string>{"apple", "Banana", "Émile", "Tool 9", "TOOL 9", "Tool 10", "Zed"}));
     }
 }
 

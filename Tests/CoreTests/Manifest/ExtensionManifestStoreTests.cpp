@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
-#include "CoreTests/Actions/TestActions.hpp"
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
 #include "Core/System/Files.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -30,7 +30,8 @@ class ExtensionManifestStoreTest : public ::testing::Test {
         fs::create_directories(extensions_);
     }
 
-    std::shared_ptr<testsupport::ConfiguredAction> extensionAction(const std::string& id, const std::string& package) {
+    std::shared_ptr<testsupport::ConfiguredAction> extensionAction(const std::string& id,
+                                                                   const std::string& package) {
         auto action = std::make_shared<testsupport::ConfiguredAction>();
         action->actionId = id;
         action->actionChrome = ActionChrome({.source = ActionChrome::Source::extensionPkg(package)});
@@ -68,11 +69,13 @@ TEST_F(ExtensionManifestStoreTest, APipeUnderAManifestNameIsRefusedWithoutBlocki
 TEST_F(ExtensionManifestStoreTest, PackageLookupUsesOnlyThePreferredFileWhileActionLookupFallsBack) {
     const auto folder = extensions_ / "tool";
     writeText(folder / "velloq.json", R"({"id": "pkg", "name": 3})");
-    writeText(folder / "manifest.json", R"({"id": "pkg", "name": "Tool", "actions": [{"id": "a", "url": "u"}]})");
+    writeText(folder / "manifest.json",
+              R"({"id": "pkg", "name": "Tool", "actions": [{"id": "a", "url": "u"}]})");
     writeText(extensions_ / "loose.sh", "echo");
 
     EXPECT_EQ(ExtensionManifestStore::manifest("pkg", extensions_), std::nullopt);
-    const auto located = ExtensionManifestStore::locateManifest(*extensionAction("pkg.a", "pkg"), extensions_);
+    const auto located =
+        ExtensionManifestStore::locateManifest(*extensionAction("pkg.a", "pkg"), extensions_);
     ASSERT_TRUE(located);
     EXPECT_EQ(located->manifestURL, folder / "manifest.json");
     EXPECT_EQ(located->targetIndex, 0);
@@ -96,13 +99,20 @@ TEST_F(ExtensionManifestStoreTest, LocatesActionsByTheirUniformIds) {
         std::optional<std::int64_t> index;
     };
     const Case cases[] = {
-        {"pkg.a", 0},          {"pkg.pkg.b", std::nullopt}, {"pkg.b", 1},      {"pkg.action.2", 2},
-        {"pkg.action.2.1", 2}, {"pkg.action.2.1.deep", 2},  {"pkg.g.other.s", 3}, {"pkg.action.0", std::nullopt},
+        {"pkg.a", 0},
+        {"pkg.pkg.b", std::nullopt},
+        {"pkg.b", 1},
+        {"pkg.action.2", 2},
+        {"pkg.action.2.1", 2},
+        {"pkg.action.2.1.deep", 2},
+        {"pkg.g.other.s", 3},
+        {"pkg.action.0", std::nullopt},
         {"other.a", std::nullopt},  // in another package than the one the action names
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.actionID);
-        const auto located = ExtensionManifestStore::locateManifest(*extensionAction(c.actionID, "pkg"), extensions_);
+        const auto located =
+            ExtensionManifestStore::locateManifest(*extensionAction(c.actionID, "pkg"), extensions_);
         EXPECT_EQ(located ? std::optional(located->targetIndex) : std::nullopt, c.index);
         if (located) {
             EXPECT_EQ(located->manifestURL, extensions_ / "p" / "velloq.json");
@@ -117,8 +127,10 @@ TEST_F(ExtensionManifestStoreTest, LocatesActionsByTheirUniformIds) {
 TEST_F(ExtensionManifestStoreTest, LogsAnUnreadableExtensionsFolder) {
     testsupport::ScopedLogRecording log;
     const auto missing = testsupport::home() / "nowhere" / "exts";
-    EXPECT_EQ(ExtensionManifestStore::locateManifest(*extensionAction("pkg.a", "pkg"), missing), std::nullopt);
-    EXPECT_TRUE(log->contains("factory", LogLevel::error, "Failed to read extensions directory exts at <private>"));
+    EXPECT_EQ(ExtensionManifestStore::locateManifest(*extensionAction("pkg.a", "pkg"), missing),
+              std::nullopt);
+    EXPECT_TRUE(
+        log->contains("factory", LogLevel::error, "Failed to read extensions directory exts at <private>"));
     log->clear();
     EXPECT_EQ(ExtensionManifestStore::manifest("pkg", missing), std::nullopt);
     EXPECT_TRUE(log->entries().empty());
@@ -127,9 +139,11 @@ TEST_F(ExtensionManifestStoreTest, LogsAnUnreadableExtensionsFolder) {
 TEST_F(ExtensionManifestStoreTest, WritesSortedIndentedJson) {
     const auto file = extensions_ / "w" / "velloq.json";
     fs::create_directories(file.parent_path());
-    const auto manifest = ExtensionMetadata::make(
-        {.identifier = "pkg", .name = "Tool", .actions = {ExtensionActionMetadata{.id = "a", .url = "https://x/"}},
-         .version = "1.0"});
+    const auto manifest =
+        ExtensionMetadata::make({.identifier = "pkg",
+                                 .name = "Tool",
+                                 .actions = {ExtensionActionMetadata{.id = "a", .url = "https://x/"}},
+                                 .version = "1.0"});
     ExtensionManifestStore::writeManifest(manifest, file);
     EXPECT_EQ(files::readFile(file), R"({
   "actions": [
@@ -143,14 +157,16 @@ TEST_F(ExtensionManifestStoreTest, WritesSortedIndentedJson) {
   "version": "1.0"
 })");
     EXPECT_EQ(ExtensionManifestStore::readManifest(file), manifest);
-    EXPECT_THROW(ExtensionManifestStore::writeManifest(manifest, extensions_ / "absent" / "velloq.json"), Error);
+    EXPECT_THROW(ExtensionManifestStore::writeManifest(manifest, extensions_ / "absent" / "velloq.json"),
+                 Error);
 }
 
 TEST_F(ExtensionManifestStoreTest, ConcurrentWritersNeverExposeAPartialFile) {
     const auto folder = extensions_ / "busy";
     const auto file = folder / "velloq.json";
     fs::create_directories(folder);
-    ExtensionManifestStore::writeManifest(ExtensionMetadata::make({.identifier = "pkg", .name = "start"}), file);
+    ExtensionManifestStore::writeManifest(ExtensionMetadata::make({.identifier = "pkg", .name = "start"}),
+                                          file);
 
     std::atomic<bool> done{false};
     std::atomic<int> unreadable{0};
@@ -163,10 +179,11 @@ TEST_F(ExtensionManifestStoreTest, ConcurrentWritersNeverExposeAPartialFile) {
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
             for (int i = 0; i < 25; ++i) {
-                std::vector<ExtensionActionMetadata> actions(std::size_t(50 + w * 10 + i),
-                                                             ExtensionActionMetadata{.url = "https://example.com"});
+                std::vector<ExtensionActionMetadata> actions(
+                    std::size_t(50 + w * 10 + i), ExtensionActionMetadata{.url = "https://example.com"});
                 ExtensionManifestStore::writeManifest(
-                    ExtensionMetadata::make({.identifier = "pkg", .name = "w" + std::to_string(w), .actions = actions}),
+                    ExtensionMetadata::make(
+                        {.identifier = "pkg", .name = "w" + std::to_string(w), .actions = actions}),
                     file);
             }
         });

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
 #include "Core/Extensions/Manifest/LocalizedStringValue.hpp"
@@ -33,7 +32,10 @@ TEST(LocalizedStringValueTest, ResolvesByLocale) {
         {"en before default", {{"default", "D"}, {"en", "E"}, {"fr", "F"}}, "ja_JP", "E"},
         {"first entry when nothing else fits", {{"fr", "F"}, {"it", "I"}}, "ja_JP", "F"},
         {"C counts as English", {{"de", "Hallo"}, {"en", "Hello"}}, "C", "Hello"},
-        {"POSIX with a codeset counts as English", {{"de", "Hallo"}, {"en", "Hello"}}, "POSIX.UTF-8", "Hello"},
+        {"POSIX with a codeset counts as English",
+         {{"de", "Hallo"}, {"en", "Hello"}},
+         "POSIX.UTF-8",
+         "Hello"},
         {"dashed locale identifier", {{"pt_BR", "Olá BR"}, {"pt", "Olá"}}, "pt-BR", "Olá BR"},
     };
     for (const auto& c : cases) {
@@ -60,12 +62,14 @@ TEST(LocalizedStringValueTest, Merges) {
     EXPECT_EQ(base.merging(Map{}), base);
     EXPECT_EQ(base.merging(std::nullopt), base);
     const LocalizedStringValue withEnglish(Map{{"default", "D"}, {"en", "E"}});
-    EXPECT_EQ(withEnglish.merging(Map{{"fr", "F"}}).values, (Map{{"default", "D"}, {"en", "E"}, {"fr", "F"}}));
+    EXPECT_EQ(withEnglish.merging(Map{{"fr", "F"}}).values,
+              (Map{{"default", "D"}, {"en", "E"}, {"fr", "F"}}));
     EXPECT_EQ(withEnglish.merging(Map{{"en", "E2"}}).values, (Map{{"default", "D"}, {"en", "E2"}}));
 
     EXPECT_EQ(LocalizedStringValue::merge(std::nullopt, Map{}), std::nullopt);
     EXPECT_EQ(LocalizedStringValue::merge(std::nullopt, std::nullopt), std::nullopt);
-    EXPECT_EQ(LocalizedStringValue::merge(std::nullopt, Map{{"de", "X"}}), LocalizedStringValue(Map{{"de", "X"}}));
+    EXPECT_EQ(LocalizedStringValue::merge(std::nullopt, Map{{"de", "X"}}),
+              LocalizedStringValue(Map{{"de", "X"}}));
     EXPECT_EQ(LocalizedStringValue::merge(base, std::nullopt), base);
 }
 
@@ -73,7 +77,8 @@ TEST(LocalizedStringValueTest, JsonForms) {
     using json::Json;
     EXPECT_EQ(LocalizedStringValue("Hi").toJson(), Json("Hi"));
     EXPECT_EQ(LocalizedStringValue(Map{{"en", "Hi"}}).toJson(), Json("Hi"));
-    EXPECT_EQ(LocalizedStringValue::fromJson(LocalizedStringValue(Map{{"en", "Hi"}}).toJson()), LocalizedStringValue("Hi"));
+    EXPECT_EQ(LocalizedStringValue::fromJson(LocalizedStringValue(Map{{"en", "Hi"}}).toJson()),
+              LocalizedStringValue("Hi"));
     EXPECT_EQ(LocalizedStringValue(Map{{"de", "Hallo"}}).toJson(), Json::parse(R"({"de": "Hallo"})"));
     EXPECT_EQ(LocalizedStringValue(Map{}).toJson(), Json::object());
     EXPECT_EQ(LocalizedStringValue::fromJson(Json::parse(R"({"de": "Hallo", "en": "Hello"})")),

@@ -27,21 +27,29 @@ TEST_F(ManifestDecodingTest, DecodesLenientForms) {
     const ExtensionActionMetadata entryA{.id = "a"};
     const ExtensionActionMetadata entryB{.id = "b"};
     const Case cases[] = {
-        {"id, Name and empty Actions", R"({"id": "p", "Name": "Tool", "Actions": []})",
+        {"id, Name and empty Actions",
+         R"({"id": "p", "Name": "Tool", "Actions": []})",
          {.identifier = "p", .name = "Tool", .localizedName = LocalizedStringValue("Tool")}},
-        {"Identifier alone", R"({"Identifier": "p", "name": "T"})",
+        {"Identifier alone",
+         R"({"Identifier": "p", "name": "T"})",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T")}},
-        {"identifier beats id", R"({"identifier": "p", "id": 3, "name": "T"})",
+        {"identifier beats id",
+         R"({"identifier": "p", "id": 3, "name": "T"})",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T")}},
-        {"empty name map", R"({"id": "p", "name": {}})",
+        {"empty name map",
+         R"({"id": "p", "name": {}})",
          {.identifier = "p", .name = "", .localizedName = LocalizedStringValue(Map{})}},
-        {"unreadable name, Name used", R"({"id": "p", "name": 3, "Name": "Tool"})",
+        {"unreadable name, Name used",
+         R"({"id": "p", "name": 3, "Name": "Tool"})",
          {.identifier = "p", .name = "Tool", .localizedName = LocalizedStringValue("Tool")}},
-        {"name merged with nameLocales", R"({"id": "p", "name": "Tool", "nameLocales": {"de": "Werkzeug"}})",
+        {"name merged with nameLocales",
+         R"({"id": "p", "name": "Tool", "nameLocales": {"de": "Werkzeug"}})",
          {.identifier = "p",
           .name = "Tool",
-          .localizedName = LocalizedStringValue(Map{{"default", "Tool"}, {"en", "Tool"}, {"de", "Werkzeug"}})}},
-        {"names alone", R"({"id": "p", "nameLocales": 1, "names": {"en": "Tool"}})",
+          .localizedName =
+              LocalizedStringValue(Map{{"default", "Tool"}, {"en", "Tool"}, {"de", "Werkzeug"}})}},
+        {"names alone",
+         R"({"id": "p", "nameLocales": 1, "names": {"en": "Tool"}})",
          {.identifier = "p", .name = "Tool", .localizedName = LocalizedStringValue(Map{{"en", "Tool"}})}},
         {"description, author, version and the rest",
          R"({"id": "p", "name": "T", "Description": "D", "descriptions": {"de": "B"}, "author": "Ann",
@@ -59,30 +67,47 @@ TEST_F(ManifestDecodingTest, DecodesLenientForms) {
           .minVelloqVersion = "2.0.0",
           .output = ExtensionOutputKind::file,
           .result = ExtensionResultDelivery::save}},
-        {"ignored faults", R"({"id": "p", "name": "T", "author": 3, "description": 4, "keywords": [1],
+        {"ignored faults",
+         R"({"id": "p", "name": "T", "author": 3, "description": 4, "keywords": [1],
                                "output": "Text", "Output": "text", "result": 7, "Result": "copy"})",
-         {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T"),
+         {.identifier = "p",
+          .name = "T",
+          .localizedName = LocalizedStringValue("T"),
           .result = ExtensionResultDelivery::copy}},
-        {"nulls are absent", R"({"id": "p", "name": "T", "author": null, "version": null, "options": null,
+        {"nulls are absent",
+         R"({"id": "p", "name": "T", "author": null, "version": null, "options": null,
                                  "Options": [], "capabilities": null})",
-         {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T"),
+         {.identifier = "p",
+          .name = "T",
+          .localizedName = LocalizedStringValue("T"),
           .options = std::vector<ExtensionOptionMetadata>{}}},
-        {"malformed actions fall back to action", R"({"id": "p", "name": "T", "actions": [{"icon": 1}],
+        {"malformed actions fall back to action",
+         R"({"id": "p", "name": "T", "actions": [{"icon": 1}],
                                                      "Actions": [{"id": "b"}], "action": {"id": "a"}})",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T"), .actions = {entryA}}},
-        {"malformed actions without action", R"({"id": "p", "name": "T", "actions": [{"id": "a"}, 3]})",
+        {"malformed actions without action",
+         R"({"id": "p", "name": "T", "actions": [{"id": "a"}, 3]})",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T")}},
-        {"actions not a list", R"({"id": "p", "name": "T", "actions": {"id": "a"}})",
+        {"actions not a list",
+         R"({"id": "p", "name": "T", "actions": {"id": "a"}})",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T")}},
-        {"null actions, Actions used", R"({"id": "p", "name": "T", "actions": null, "Actions": [{"id": "b"}]})",
+        {"null actions, Actions used",
+         R"({"id": "p", "name": "T", "actions": null, "Actions": [{"id": "b"}]})",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T"), .actions = {entryB}}},
-        {"keywords string", R"({"id": "p", "name": "T", "keywords": "one, two,,three\tfour"})",
-         {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T"),
+        {"keywords string",
+         R"({"id": "p", "name": "T", "keywords": "one, two,,three\tfour"})",
+         {.identifier = "p",
+          .name = "T",
+          .localizedName = LocalizedStringValue("T"),
           .keywords = std::vector<std::string>{"one", "two", "three\tfour"}}},
-        {"empty keywords string", R"({"id": "p", "name": "T", "keywords": " ,"})",
-         {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T"),
+        {"empty keywords string",
+         R"({"id": "p", "name": "T", "keywords": " ,"})",
+         {.identifier = "p",
+          .name = "T",
+          .localizedName = LocalizedStringValue("T"),
           .keywords = std::vector<std::string>{}}},
-        {"byte-order mark", "\xEF\xBB\xBF{\"id\": \"p\", \"name\": \"T\"}",
+        {"byte-order mark",
+         "\xEF\xBB\xBF{\"id\": \"p\", \"name\": \"T\"}",
          {.identifier = "p", .name = "T", .localizedName = LocalizedStringValue("T")}},
     };
     for (const auto& c : cases) {
@@ -104,15 +129,18 @@ TEST_F(ManifestDecodingTest, RejectsWithTheFirstFault) {
         {R"({"identifier": null, "id": null, "name": "T"})", "Missing value for key \"Identifier\"."},
         {R"({"identifier": 3, "name": "T"})", "Expected a string for \"identifier\" but found another type."},
         {R"({"id": ["p"]})", "Expected a string for \"id\" but found another type."},
-        {R"({"id": "p", "name": "T", "version": 3})", "Expected a string for \"version\" but found another type."},
+        {R"({"id": "p", "name": "T", "version": 3})",
+         "Expected a string for \"version\" but found another type."},
         {R"({"id": "p", "name": "T", "capabilities": "net"})",
          "Expected an array of strings for \"capabilities\" but found another type."},
         {R"({"id": "p", "name": "T", "minVelloqVersion": 2})",
          "Expected a string for \"minVelloqVersion\" but found another type."},
         {R"({"id": "p", "name": "T", "options": [{"id": "o", "label": "L", "type": "string", "default": true}]})",
          "Expected a string for \"default\" but found another type."},
-        {R"({"id": "p", "name": "T", "Options": [{"id": "o", "type": "string"}]})", "Missing required key: label"},
-        {R"({"id": "p", "name": "T", "options": {}})", "Expected an array for \"options\" but found another type."},
+        {R"({"id": "p", "name": "T", "Options": [{"id": "o", "type": "string"}]})",
+         "Missing required key: label"},
+        {R"({"id": "p", "name": "T", "options": {}})",
+         "Expected an array for \"options\" but found another type."},
         {"[1]", "Expected an object for \"manifest\" but found another type."},
         {"{\"id\": \"p\",", "The data is not valid JSON."},
     };
@@ -158,7 +186,8 @@ TEST_F(ManifestDecodingTest, ConstructorDerivesLocalizedTexts) {
     const auto onlyLocalized = ExtensionMetadata::make(
         {.identifier = "p", .name = "Tool", .localizedDescription = LocalizedStringValue(Map{{"de", "B"}})});
     EXPECT_EQ(onlyLocalized.description, std::nullopt);
-    EXPECT_EQ(ExtensionMetadata::make({.identifier = "p", .name = "Tool"}).localizedDescription, std::nullopt);
+    EXPECT_EQ(ExtensionMetadata::make({.identifier = "p", .name = "Tool"}).localizedDescription,
+              std::nullopt);
 }
 
 TEST_F(ManifestDecodingTest, DecodesActionEntries) {
@@ -177,7 +206,8 @@ TEST_F(ManifestDecodingTest, DecodesActionEntries) {
         {"unreadable title alone", R"({"title": 3})", Entry{}},
         {"titles only", R"({"titles": {"en": "E", "de": "D"}})",
          Entry{.title = "E", .localizedTitle = LocalizedStringValue(Map{{"en", "E"}, {"de", "D"}})}},
-        {"legacy keys", R"({"Icon": "star", "Script": "run.sh", "URL": "https://x", "Regular Expression": "^a"})",
+        {"legacy keys",
+         R"({"Icon": "star", "Script": "run.sh", "URL": "https://x", "Regular Expression": "^a"})",
          Entry{.icon = "star", .script = "run.sh", .url = "https://x", .regex = "^a"}},
         {"sub-actions used only without subActions", R"({"type": "group", "subActions": [{"id": "x"}],
                                                          "sub-actions": [{"id": "y"}]})",
@@ -202,16 +232,18 @@ TEST_F(ManifestDecodingTest, DecodesActionEntries) {
                .menuRelevance = "^x",
                .loading = true,
                .loadingMessage = "Wait",
-               .localizedLoadingMessage = LocalizedStringValue(Map{{"default", "Wait"}, {"en", "Wait"}, {"de", "Warte"}}),
+               .localizedLoadingMessage =
+                   LocalizedStringValue(Map{{"default", "Wait"}, {"en", "Wait"}, {"de", "Warte"}}),
                .secondary = ExtensionSecondaryDeclaration{"copy", "v", std::nullopt},
                .toast = ExtensionToastDeclaration::make("Done", "success"),
-               .secondaryToast = ExtensionToastDeclaration{"Copied", LocalizedStringValue(Map{{"en", "Copied"}})},
+               .secondaryToast =
+                   ExtensionToastDeclaration{"Copied", LocalizedStringValue(Map{{"en", "Copied"}})},
                .keywords = std::vector<std::string>{"k"},
                .isInline = true,
                .output = ExtensionOutputKind::text,
                .result = ExtensionResultDelivery::paste}},
-        {"ignored faults", R"({"loadingMessage": 1, "keywords": 2, "output": "File", "result": "pasteOrCopy"})",
-         Entry{}},
+        {"ignored faults",
+         R"({"loadingMessage": 1, "keywords": 2, "output": "File", "result": "pasteOrCopy"})", Entry{}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,13 +284,15 @@ TEST_F(ManifestDecodingTest, RejectsActionEntries) {
     for (int i = 0; i < 200; ++i) deep = R"({"subActions": [)" + deep + "]}";
     EXPECT_THROW(ExtensionActionMetadata::fromJson(Json::parse(deep)), Error);
     std::string allowed = "{}";
-    for (int i = 0; i < ExtensionActionMetadata::kMaxNesting; ++i) allowed = R"({"subActions": [)" + allowed + "]}";
+    for (int i = 0; i < ExtensionActionMetadata::kMaxNesting; ++i)
+        allowed = R"({"subActions": [)" + allowed + "]}";
     EXPECT_NO_THROW(ExtensionActionMetadata::fromJson(Json::parse(allowed)));
 }
 
 TEST_F(ManifestDecodingTest, EncodesActionEntries) {
     using Entry = ExtensionActionMetadata;
-    const auto decoded = Entry::fromJson(Json::parse(R"({"identifier": "a", "Title": "T", "titles": {"de": "D"},
+    const auto decoded =
+        Entry::fromJson(Json::parse(R"({"identifier": "a", "Title": "T", "titles": {"de": "D"},
         "Script": "run.sh", "secondary-toast": {"message": "m"}, "keywords": "x y", "inline": false})"));
     EXPECT_EQ(decoded.toJson(), Json::parse(R"({"id": "a", "title": {"default": "T", "en": "T", "de": "D"},
         "script": "run.sh", "secondaryToast": {"message": "m"}, "keywords": ["x", "y"], "inline": false})"));
@@ -273,11 +307,13 @@ TEST_F(ManifestDecodingTest, EntryConstructorDerivesTextPairs) {
     const auto fromTitle = Entry::make({.id = "a", .title = "T", .loadingMessage = "L"});
     EXPECT_EQ(fromTitle.localizedTitle, LocalizedStringValue("T"));
     EXPECT_EQ(fromTitle.localizedLoadingMessage, LocalizedStringValue("L"));
-    const auto fromLocalized = Entry::make({.localizedTitle = LocalizedStringValue(Map{{"en", "E"}, {"de", "D"}})});
+    const auto fromLocalized =
+        Entry::make({.localizedTitle = LocalizedStringValue(Map{{"en", "E"}, {"de", "D"}})});
     EXPECT_EQ(fromLocalized.title, "E");
     {
         testsupport::ScopedDefaultLocale german("de_DE");
-        EXPECT_EQ(Entry::make({.localizedTitle = LocalizedStringValue(Map{{"en", "E"}, {"de", "D"}})}).title, "D");
+        EXPECT_EQ(Entry::make({.localizedTitle = LocalizedStringValue(Map{{"en", "E"}, {"de", "D"}})}).title,
+                  "D");
     }
     const auto neither = Entry::make({.id = "a"});
     EXPECT_EQ(neither.title, std::nullopt);
@@ -285,20 +321,23 @@ TEST_F(ManifestDecodingTest, EntryConstructorDerivesTextPairs) {
 }
 
 TEST_F(ManifestDecodingTest, OptionToastAndSecondaryDeclarations) {
-    const auto legacy = ExtensionOptionMetadata::fromJson(
-        Json::parse(R"({"id": "o", "Label": "L", "Type": "multiple", "Default": "a", "Options": ["a", "b"]})"));
-    const auto modern = ExtensionOptionMetadata::fromJson(
-        Json::parse(R"({"identifier": "o", "label": "L", "type": "multiple", "default": "a", "values": ["a", "b"]})"));
+    const auto legacy = ExtensionOptionMetadata::fromJson(Json::parse(
+        R"({"id": "o", "Label": "L", "Type": "multiple", "Default": "a", "Options": ["a", "b"]})"));
+    const auto modern = ExtensionOptionMetadata::fromJson(Json::parse(
+        R"({"identifier": "o", "label": "L", "type": "multiple", "default": "a", "values": ["a", "b"]})"));
     EXPECT_EQ(legacy, modern);
-    EXPECT_EQ(legacy, ExtensionOptionMetadata::make("o", "L", "multiple", "a", std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(legacy.toJson(),
-              Json::parse(R"({"identifier": "o", "label": "L", "type": "multiple", "default": "a", "values": ["a", "b"]})"));
+    EXPECT_EQ(legacy,
+              ExtensionOptionMetadata::make("o", "L", "multiple", "a", std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(
+        legacy.toJson(),
+        Json::parse(
+            R"({"identifier": "o", "label": "L", "type": "multiple", "default": "a", "values": ["a", "b"]})"));
     EXPECT_EQ(ExtensionOptionMetadata::fromJson(
                   Json::parse(R"({"id": "o", "label": "L", "type": "t", "values": ["v"], "options": 3})"))
                   .values,
               std::vector<std::string>{"v"});
-    const auto fromLabels =
-        ExtensionOptionMetadata::fromJson(Json::parse(R"({"id": "o", "labels": {"en": "Key"}, "type": "secret"})"));
+    const auto fromLabels = ExtensionOptionMetadata::fromJson(
+        Json::parse(R"({"id": "o", "labels": {"en": "Key"}, "type": "secret"})"));
     EXPECT_EQ(fromLabels.label, "Key");
 
     struct Rejected {
@@ -326,8 +365,10 @@ TEST_F(ManifestDecodingTest, OptionToastAndSecondaryDeclarations) {
 
     EXPECT_EQ(ExtensionToastDeclaration::fromJson(Json::parse(R"({"message": "Done"})")),
               ExtensionToastDeclaration::make("Done"));
-    EXPECT_EQ(ExtensionToastDeclaration::fromJson(Json::parse(R"({"messages": {"en": "Done", "de": "Fertig"}})")).message,
-              "Done");
+    EXPECT_EQ(
+        ExtensionToastDeclaration::fromJson(Json::parse(R"({"messages": {"en": "Done", "de": "Fertig"}})"))
+            .message,
+        "Done");
     try {
         ExtensionToastDeclaration::fromJson(Json::parse(R"({"Message": "Done"})"));
         ADD_FAILURE() << "decoded";

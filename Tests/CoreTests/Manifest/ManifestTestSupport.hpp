@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <unicode/locid.h>
+
+#include <string>
 
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
 #include "Core/System/Error.hpp"

@@ -27,17 +27,25 @@ TEST(ManifestValidatorTest, ReportsIssuesWithTheirTexts) {
         std::string extra = "";
     };
     const Case cases[] = {
-        {"valid url and js", R"([{"url": "https://x/{q}"}, {"type": " JS ", "scriptCode": "1", "inline": true}])", {}},
-        {"unknown kind alone, other faults unchecked", R"([{"type": "python", "script": "../x", "inline": true}])",
+        {"valid url and js",
+         R"([{"url": "https://x/{q}"}, {"type": " JS ", "scriptCode": "1", "inline": true}])",
+         {}},
+        {"unknown kind alone, other faults unchecked",
+         R"([{"type": "python", "script": "../x", "inline": true}])",
          {R"(actions[0]: unknown action kind "python")"}},
         {"missing payload", R"([{}])", {R"(actions[0]: missing required field "url/script/scriptCode")"}},
-        {"blank payload and blank type", R"([{"type": "  ", "url": " ", "scriptCode": "\n"}])",
+        {"blank payload and blank type",
+         R"([{"type": "  ", "url": " ", "scriptCode": "\n"}])",
          {R"(actions[0]: missing required field "url/script/scriptCode")"}},
-        {"key press and shortcut", R"([{"type": "keys", "keyPress": " "}, {"type": "shortcut"}, {"type": "service"}])",
-         {R"(actions[0]: missing required field "keyPress")", R"(actions[1]: missing required field "shortcutName")"}},
-        {"empty group", R"([{"type": "group", "subActions": []}])",
+        {"key press and shortcut",
+         R"([{"type": "keys", "keyPress": " "}, {"type": "shortcut"}, {"type": "service"}])",
+         {R"(actions[0]: missing required field "keyPress")",
+          R"(actions[1]: missing required field "shortcutName")"}},
+        {"empty group",
+         R"([{"type": "group", "subActions": []}])",
          {R"(actions[0]: missing required field "subActions")"}},
-        {"group member at its path", R"([{"type": "group", "subActions": [{"url": "u"}, {"type": "keyPress"}]}])",
+        {"group member at its path",
+         R"([{"type": "group", "subActions": [{"url": "u"}, {"type": "keyPress"}]}])",
          {R"(actions[0].subActions[1]: missing required field "keyPress")"}},
         {"sub-actions of a non-group are checked too",
          R"([{"url": "u", "subActions": [{"script": "/bin/sh"}]}])",
@@ -47,7 +55,8 @@ TEST(ManifestValidatorTest, ReportsIssuesWithTheirTexts) {
              {"type": "applescript", "scriptCode": "1", "secondary": {"type": "copy"}}])",
          {"actions[0]: `secondary` is not supported on javascript actions; branch on "
           "`velloq.input.isSecondaryClick` in the script instead"}},
-        {"inline on async js and on url", R"([{"type": "js", "scriptCode": "1", "async": true, "inline": true},
+        {"inline on async js and on url",
+         R"([{"type": "js", "scriptCode": "1", "async": true, "inline": true},
                                               {"url": "u", "inline": true}, {"url": "u", "inline": false}])",
          {R"(actions[0]: `inline: true` is only supported on synchronous javascript actions (kind "js"/"javascript" without "async: true"))",
           R"(actions[1]: `inline: true` is only supported on synchronous javascript actions (kind "js"/"javascript" without "async: true"))"}},
@@ -56,7 +65,8 @@ TEST(ManifestValidatorTest, ReportsIssuesWithTheirTexts) {
                                        {"id": "b", "label": "B", "type": "t"}]}])",
          {R"(options: duplicate option identifier "b")", R"(actions[0]: duplicate option identifier "a")"},
          R"("options": [{"id": "b", "label": "B", "type": "t"}, {"id": "b\n", "label": "B", "type": "t"}], )"},
-        {"capabilities sorted, repeats once", R"([])",
+        {"capabilities sorted, repeats once",
+         R"([])",
          {R"(manifest: unknown capability "clipboard")", R"(manifest: unknown capability "network")"},
          R"("capabilities": ["Network", " network ", "clipboard"], )"},
         {"issue order within one action",
@@ -84,9 +94,10 @@ TEST(ManifestValidatorTest, JudgesScriptPaths) {
     }
     for (const char* script : {"../run.sh", "/bin/sh", "~/run.sh", "a:b", ".", "a/..", "", "  "}) {
         SCOPED_TRACE(script);
-        EXPECT_EQ(issuesOf(std::string(R"([{"url": "u", "script": ")") + script + R"("}])"),
-                  std::vector<std::string>{std::string(R"(actions[0]: script path escapes extension directory ")") +
-                                           script + "\""});
+        EXPECT_EQ(
+            issuesOf(std::string(R"([{"url": "u", "script": ")") + script + R"("}])"),
+            std::vector<std::string>{std::string(R"(actions[0]: script path escapes extension directory ")") +
+                                     script + "\""});
     }
 }
 
@@ -95,7 +106,8 @@ TEST(ManifestValidatorTest, KnownCapabilitiesPass) {
     const auto manifest = ExtensionManifestStore::decodeManifest(
         R"({"id": "p", "name": "P", "capabilities": [" Network", "files"], "version": "1.2"})");
     const auto record = validator.validate(manifest, std::nullopt);
-    EXPECT_EQ(descriptions(record.issues), std::vector<std::string>{R"(manifest: unknown capability "files")"});
+    EXPECT_EQ(descriptions(record.issues),
+              std::vector<std::string>{R"(manifest: unknown capability "files")"});
     EXPECT_EQ(record.schemaVersion, "3");
     EXPECT_EQ(record.declaredVersion, "1.2");
     EXPECT_EQ(record.fingerprint, "");
@@ -109,15 +121,21 @@ TEST(ManifestValidatorTest, WarnsAboutOutputAndResultThatDoNotFit) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"manifest pair", R"({"id": "p", "name": "P", "output": "none", "result": "copy"})",
+        {"manifest pair",
+         R"({"id": "p", "name": "P", "output": "none", "result": "copy"})",
          {R"(manifest: incompatible output "none" and result "copy"; dropping result and defaulting to none)"}},
-        {"inherited output", R"({"id": "p", "name": "P", "output": "text", "actions": [{"url": "u", "result": "save"}]})",
+        {"inherited output",
+         R"({"id": "p", "name": "P", "output": "text", "actions": [{"url": "u", "result": "save"}]})",
          {R"(actions[0]: incompatible output "text" and result "save"; dropping result and defaulting to paste-or-copy)"}},
-        {"own output", R"({"id": "p", "name": "P", "output": "text", "actions": [{"url": "u", "output": "file", "result": "paste"}]})",
+        {"own output",
+         R"({"id": "p", "name": "P", "output": "text", "actions": [{"url": "u", "output": "file", "result": "paste"}]})",
          {R"(actions[0]: incompatible output "file" and result "paste"; dropping result and defaulting to preview)"}},
-        {"inline counts as text", R"({"id": "p", "name": "P", "actions": [{"type": "js", "scriptCode": "1", "inline": true, "result": "open"}]})",
+        {"inline counts as text",
+         R"({"id": "p", "name": "P", "actions": [{"type": "js", "scriptCode": "1", "inline": true, "result": "open"}]})",
          {R"(actions[0]: incompatible output "text" and result "open"; dropping result and defaulting to paste-or-copy)"}},
-        {"no output anywhere", R"({"id": "p", "name": "P", "actions": [{"url": "u", "result": "open"}]})", {}},
+        {"no output anywhere",
+         R"({"id": "p", "name": "P", "actions": [{"url": "u", "result": "open"}]})",
+         {}},
         {"sub-action inherits the parent's output, not its result",
          R"({"id": "p", "name": "P", "actions": [{"url": "u", "output": "file", "result": "save",
              "subActions": [{"url": "v", "result": "paste"}, {"url": "w"}]}]})",

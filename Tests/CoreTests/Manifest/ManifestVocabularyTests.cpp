@@ -17,13 +17,26 @@ TEST(ExtensionActionKindTest, RecognisesTextsAndAliases) {
         std::optional<Kind> expected;
     };
     const Case cases[] = {
-        {" \n JavaScript\t\n", Kind::js}, {"SHELL", Kind::shellInline},    {"SCRIPT", Kind::scriptFile},
-        {"text", Kind::textSnippet},      {"KeyboardShortcut", Kind::shortcut}, {"subActions", Kind::group},
-        {"urlTemplate", Kind::url},       {"servicemenu", Kind::service},  {"keys", Kind::keyPress},
-        {"search", Kind::webSearch},      {"web", Kind::webSearch},        {"snippet", Kind::textSnippet},
-        {"applescript", Kind::applescript}, {"shellInline", Kind::shellInline}, {"scriptFile", Kind::scriptFile},
-        {"java script", std::nullopt},    {"key-press", std::nullopt},     {"python", std::nullopt},
-        {"", std::nullopt},               {"   ", std::nullopt},
+        {" \n JavaScript\t\n", Kind::js},
+        {"SHELL", Kind::shellInline},
+        {"SCRIPT", Kind::scriptFile},
+        {"text", Kind::textSnippet},
+        {"KeyboardShortcut", Kind::shortcut},
+        {"subActions", Kind::group},
+        {"urlTemplate", Kind::url},
+        {"servicemenu", Kind::service},
+        {"keys", Kind::keyPress},
+        {"search", Kind::webSearch},
+        {"web", Kind::webSearch},
+        {"snippet", Kind::textSnippet},
+        {"applescript", Kind::applescript},
+        {"shellInline", Kind::shellInline},
+        {"scriptFile", Kind::scriptFile},
+        {"java script", std::nullopt},
+        {"key-press", std::nullopt},
+        {"python", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,15 +116,21 @@ TEST(ExtensionOutputContractTest, ResolvesTheEffectivePair) {
         {"inline overrides file/open", Out::file, R::open, {}, {}, true, {Out::text, R::pasteOrCopy, true}},
         {"inline with nothing", {}, {}, {}, {}, true, {Out::text, R::pasteOrCopy, false}},
         {"inline false counts as absent", {}, {}, {}, {}, false, {Out::none, {}, false}},
-        {"own output beats manifest's", Out::text, {}, Out::file, R::save, {}, {Out::text, R::pasteOrCopy, true}},
+        {"own output beats manifest's",
+         Out::text,
+         {},
+         Out::file,
+         R::save,
+         {},
+         {Out::text, R::pasteOrCopy, true}},
         {"own delivery beats manifest's", {}, R::copy, Out::file, R::save, {}, {Out::file, R::copy, false}},
         {"dynamic keeps its delivery", Out::dynamic, R::save, {}, {}, {}, {Out::dynamic, R::save, false}},
         {"dynamic alone previews", Out::dynamic, {}, {}, {}, {}, {Out::dynamic, R::preview, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ExtensionOutputContract::resolveEffective(c.output, c.result, c.manifestOutput, c.manifestResult,
-                                                            c.isInline),
+        EXPECT_EQ(ExtensionOutputContract::resolveEffective(c.output, c.result, c.manifestOutput,
+                                                            c.manifestResult, c.isInline),
                   c.expected);
     }
 

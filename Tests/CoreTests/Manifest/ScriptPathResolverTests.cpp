@@ -19,8 +19,19 @@ TEST(ScriptPathResolverTest, JudgesValuesWithoutTheDisk) {
         EXPECT_TRUE(ScriptPathResolver::isSafeRelativePath(value));
     }
     const std::string_view unsafe[] = {
-        "",        "../run.sh", "/bin/sh", "~/run.sh", "~run.sh", "a:b", ".", "a/..", "./", "a/../..",
-        "a/../../x", std::string_view("run.sh\0../../x", 15), std::string_view("\0", 1),
+        "",
+        "../run.sh",
+        "/bin/sh",
+        "~/run.sh",
+        "~run.sh",
+        "a:b",
+        ".",
+        "a/..",
+        "./",
+        "a/../..",
+        "a/../../x",
+        std::string_view("run.sh\0../../x", 15),
+        std::string_view("\0", 1),
     };
     for (auto value : unsafe) {
         SCOPED_TRACE(std::string(value));
@@ -60,8 +71,8 @@ TEST_F(ScriptPathResolverFolderTest, ResolvesRegularFilesInsideThePackageOnly) {
         {"escape-link.sh", std::nullopt},  // a link that leaves the package
         {"up/outside.sh", std::nullopt},   // a linked folder that leaves the package
         {"../outside.sh", std::nullopt},
-        {"lib", std::nullopt},      // a folder
-        {"pipe", std::nullopt},     // not a regular file
+        {"lib", std::nullopt},   // a folder
+        {"pipe", std::nullopt},  // not a regular file
         {"missing.sh", std::nullopt},
         {".", std::nullopt},
     };

@@ -22,7 +22,7 @@ TEST(ExtensionTrustValuesTest, RawValuesAreExact) {
         const char* text;
         std::optional<bool> developer;  // nothing: no source at all
     };
-    const Case sources[] = {{"developer", true}, {"local", true},      {"store", false},
+    const Case sources[] = {{"developer", true}, {"local", true},         {"store", false},
                             {"package", false},  {"Local", std::nullopt}, {"market", std::nullopt}};
     for (const auto& c : sources) {
         SCOPED_TRACE(c.text);
@@ -80,7 +80,8 @@ TEST(ExtensionRiskProfileTest, CollectsTraitsFromActionKinds) {
         ExtensionRiskProfile expected;
     };
     using P = ExtensionRiskProfile;
-    const auto profile = [](bool runsCode, bool scriptNetwork, bool opensURLs, bool keyboard, bool appAutomation) {
+    const auto profile = [](bool runsCode, bool scriptNetwork, bool opensURLs, bool keyboard,
+                            bool appAutomation) {
         P p;
         p.runsCode = runsCode;
         p.scriptNetwork = scriptNetwork;
@@ -92,8 +93,10 @@ TEST(ExtensionRiskProfileTest, CollectsTraitsFromActionKinds) {
     };
     const Case cases[] = {
         {"no actions", "[]", profile(false, false, false, false, false)},
-        {"snippets only", R"([{"type": "snippet"}, {"type": "text"}])", profile(false, false, false, false, false)},
-        {"url and key press", R"([{"url": "u"}, {"type": "keys"}])", profile(false, false, true, true, false)},
+        {"snippets only", R"([{"type": "snippet"}, {"type": "text"}])",
+         profile(false, false, false, false, false)},
+        {"url and key press", R"([{"url": "u"}, {"type": "keys"}])",
+         profile(false, false, true, true, false)},
         {"sync js", R"([{"type": "js", "async": false}])", profile(true, false, false, false, false)},
         {"async js", R"([{"type": "javascript", "async": true}])", profile(true, true, false, false, false)},
         {"applescript", R"([{"type": "applescript"}])", profile(true, false, false, false, true)},
@@ -103,14 +106,15 @@ TEST(ExtensionRiskProfileTest, CollectsTraitsFromActionKinds) {
          profile(true, false, false, false, false)},
         {"members of a url action do not", R"([{"url": "u", "subActions": [{"type": "shell"}]}])",
          profile(false, false, true, false, false)},
-        {"unrecognised type counts as url", R"([{"type": "python"}])", profile(false, false, true, false, false)},
+        {"unrecognised type counts as url", R"([{"type": "python"}])",
+         profile(false, false, true, false, false)},
         {"web search and script file", R"([{"type": "web"}, {"type": "scriptFile"}])",
          profile(true, false, true, false, false)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto manifest =
-            ExtensionManifestStore::decodeManifest(std::string(R"({"id": "p", "name": "P", "actions": )") + c.actions + "}");
+        const auto manifest = ExtensionManifestStore::decodeManifest(
+            std::string(R"({"id": "p", "name": "P", "actions": )") + c.actions + "}");
         EXPECT_EQ(ExtensionRiskProfile(manifest), c.expected);
     }
 }

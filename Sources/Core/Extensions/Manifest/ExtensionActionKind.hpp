@@ -28,10 +28,10 @@ enum class ExtensionActionKind {
 };
 
 inline constexpr std::array<ExtensionActionKind, 11> kAllExtensionActionKinds = {
-    ExtensionActionKind::url,        ExtensionActionKind::js,          ExtensionActionKind::applescript,
+    ExtensionActionKind::url,         ExtensionActionKind::js,         ExtensionActionKind::applescript,
     ExtensionActionKind::shellInline, ExtensionActionKind::scriptFile, ExtensionActionKind::textSnippet,
-    ExtensionActionKind::webSearch,  ExtensionActionKind::keyPress,    ExtensionActionKind::service,
-    ExtensionActionKind::shortcut,   ExtensionActionKind::group,
+    ExtensionActionKind::webSearch,   ExtensionActionKind::keyPress,   ExtensionActionKind::service,
+    ExtensionActionKind::shortcut,    ExtensionActionKind::group,
 };
 
 std::string_view toRaw(ExtensionActionKind kind);

@@ -82,11 +82,14 @@ ExtensionActionMetadata extensionActionMetadata::fromJson(const json::Json& obje
     action.regex = optionalFirst<std::string>(object, {"regex", "Regular Expression"});
     action.type = json::optional<std::string>(object, "type");
     action.scriptCode = json::optional<std::string>(object, "scriptCode");
-    action.requirements = optionalRecord<ActionRequirements>(object, "requirements", actionRequirementsFromJson);
+    action.requirements =
+        optionalRecord<ActionRequirements>(object, "requirements", actionRequirementsFromJson);
     action.isAsync = json::optional<bool>(object, "async");
-    action.options = optionalListFirst<ExtensionOptionMetadata>(object, {"options"}, ExtensionOptionMetadata::fromJson);
+    action.options =
+        optionalListFirst<ExtensionOptionMetadata>(object, {"options"}, ExtensionOptionMetadata::fromJson);
     action.subActions = optionalListFirst<ExtensionActionMetadata>(
-        object, {"subActions", "sub-actions"}, [depth](const Json& entry) { return fromJson(entry, depth + 1); });
+        object, {"subActions", "sub-actions"},
+        [depth](const Json& entry) { return fromJson(entry, depth + 1); });
     action.keyPress = json::optional<std::string>(object, "keyPress");
     action.serviceName = json::optional<std::string>(object, "serviceName");
     action.shortcutName = json::optional<std::string>(object, "shortcutName");
@@ -96,9 +99,10 @@ ExtensionActionMetadata extensionActionMetadata::fromJson(const json::Json& obje
     action.localizedLoadingMessage = localizedText(object, {"loadingMessage"}, {"loadingMessageLocales"});
     if (action.localizedLoadingMessage) action.loadingMessage = action.localizedLoadingMessage->description();
 
-    action.secondary =
-        optionalRecord<ExtensionSecondaryDeclaration>(object, "secondary", ExtensionSecondaryDeclaration::fromJson);
-    action.toast = optionalRecord<ExtensionToastDeclaration>(object, "toast", ExtensionToastDeclaration::fromJson);
+    action.secondary = optionalRecord<ExtensionSecondaryDeclaration>(object, "secondary",
+                                                                     ExtensionSecondaryDeclaration::fromJson);
+    action.toast =
+        optionalRecord<ExtensionToastDeclaration>(object, "toast", ExtensionToastDeclaration::fromJson);
     if (const auto* value = firstPresent(object, {"secondaryToast", "secondary-toast"})) {
         action.secondaryToast = ExtensionToastDeclaration::fromJson(*value);
     }

@@ -27,7 +27,7 @@ Error readError(const fs::path& file, int error) {
 std::string readRegularFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw readError(file, errno);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
@@ -153,8 +153,8 @@ std::optional<LocatedManifest> ExtensionManifestStore::locateManifest(const Acti
     std::error_code ec;
     const auto entries = listFolder(extensionsFolder, ec);
     if (!entries) {
-        Log::factory().error("Failed to read extensions directory {} at {}", pub(extensionsFolder.filename().string()),
-                             extensionsFolder.string());
+        Log::factory().error("Failed to read extensions directory {} at {}",
+                             pub(extensionsFolder.filename().string()), extensionsFolder.string());
         return std::nullopt;
     }
     for (const auto& entry : *entries) {

@@ -80,14 +80,9 @@ json::Json ExtensionMetadata::toJson() const {
 ExtensionMetadata ExtensionMetadata::fromJson(const json::Json& value) {
     json::asObject(value, "manifest");
     ExtensionMetadata manifest;
-    auto identifier = optionalFirst<std::string>(value, {"identifier", "id"});
-    manifest.identifier = identifier ? std::move(*identifier) : json::required<std::string>(value, "Identifier");
-
-    // "Name" as a plain string is already covered by the localized read.
-    auto name = localizedText(value, {"name", "Name"}, {"nameLocales", "names"});
-    if (!name) throw missingRequiredKey("name");
-    manifest.name = name->description();
-    manifest.localizedName = std::move(name);
+    manifest.identifier = identifierOf(value);
+    manifest.localizedName = requiredLocalizedText(value, {"name", "Name"}, {"nameLocales", "names"}, "name");
+    manifest.name = manifest.localizedName->description();
 
     manifest.localizedDescription =
         localizedText(value, {"description", "Description"}, {"descriptionLocales", "descriptions"});
@@ -95,8 +90,8 @@ ExtensionMetadata ExtensionMetadata::fromJson(const json::Json& value) {
 
     manifest.author = json::lenient<std::string>(value, "author");
     manifest.actions = decodeActions(value);
-    manifest.options =
-        optionalListFirst<ExtensionOptionMetadata>(value, {"options", "Options"}, ExtensionOptionMetadata::fromJson);
+    manifest.options = optionalListFirst<ExtensionOptionMetadata>(value, {"options", "Options"},
+                                                                  ExtensionOptionMetadata::fromJson);
     manifest.version = json::optional<std::string>(value, "version");
     manifest.capabilities = json::optional<std::vector<std::string>>(value, "capabilities");
     manifest.minVelloqVersion = json::optional<std::string>(value, "minVelloqVersion");

@@ -6,13 +6,14 @@ namespace core {
 
 using namespace manifestjson;
 
-ExtensionOptionMetadata ExtensionOptionMetadata::make(std::string identifier, std::string label, std::string type,
+ExtensionOptionMetadata ExtensionOptionMetadata::make(std::string identifier, std::string label,
+                                                      std::string type,
                                                       std::optional<std::string> defaultValue,
                                                       std::optional<std::vector<std::string>> values,
                                                       std::optional<LocalizedStringValue> localizedLabel) {
     if (!localizedLabel) localizedLabel = LocalizedStringValue(label);
-    return {std::move(identifier), std::move(label), std::move(localizedLabel), std::move(type),
-            std::move(defaultValue), std::move(values)};
+    return {std::move(identifier), std::move(label),        std::move(localizedLabel),
+            std::move(type),       std::move(defaultValue), std::move(values)};
 }
 
 json::Json ExtensionOptionMetadata::toJson() const {
@@ -28,16 +29,10 @@ json::Json ExtensionOptionMetadata::toJson() const {
 ExtensionOptionMetadata ExtensionOptionMetadata::fromJson(const json::Json& object) {
     json::asObject(object, "option");
     ExtensionOptionMetadata option;
-    auto identifier = optionalFirst<std::string>(object, {"identifier", "id"});
-    option.identifier = identifier ? std::move(*identifier) : json::required<std::string>(object, "Identifier");
-
-    auto localized = localizedText(object, {"label", "Label"}, {"labelLocales", "labels"});
-    if (!localized) {
-        // "Label" as a plain string is already covered by the localized read above.
-        throw missingRequiredKey("label");
-    }
-    option.label = localized->description();
-    option.localizedLabel = std::move(localized);
+    option.identifier = identifierOf(object);
+    option.localizedLabel =
+        requiredLocalizedText(object, {"label", "Label"}, {"labelLocales", "labels"}, "label");
+    option.label = option.localizedLabel->description();
 
     auto type = optionalFirst<std::string>(object, {"type"});
     option.type = type ? std::move(*type) : json::required<std::string>(object, "Type");

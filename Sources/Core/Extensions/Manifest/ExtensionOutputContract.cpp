@@ -8,7 +8,8 @@ bool isCompatible(ExtensionOutputKind output, ExtensionResultDelivery result) {
     using R = ExtensionResultDelivery;
     switch (output) {
         case ExtensionOutputKind::text:
-            return result == R::preview || result == R::paste || result == R::copy || result == R::pasteOrCopy;
+            return result == R::preview || result == R::paste || result == R::copy ||
+                   result == R::pasteOrCopy;
         case ExtensionOutputKind::file:
             return result == R::preview || result == R::copy || result == R::open || result == R::save;
         case ExtensionOutputKind::none:
@@ -49,7 +50,8 @@ ExtensionOutputKind inferredOutput(ExtensionResultDelivery result) {
 Effective resolveEffective(std::optional<ExtensionOutputKind> declaredOutput,
                            std::optional<ExtensionResultDelivery> declaredResult,
                            std::optional<ExtensionOutputKind> manifestOutput,
-                           std::optional<ExtensionResultDelivery> manifestResult, std::optional<bool> isInline) {
+                           std::optional<ExtensionResultDelivery> manifestResult,
+                           std::optional<bool> isInline) {
     auto output = declaredOutput ? declaredOutput : manifestOutput;
     const auto result = declaredResult ? declaredResult : manifestResult;
     if (isInline.value_or(false)) {

@@ -33,7 +33,8 @@ ExtensionOutputKind inferredOutput(ExtensionResultDelivery result);
 Effective resolveEffective(std::optional<ExtensionOutputKind> declaredOutput,
                            std::optional<ExtensionResultDelivery> declaredResult,
                            std::optional<ExtensionOutputKind> manifestOutput,
-                           std::optional<ExtensionResultDelivery> manifestResult, std::optional<bool> isInline);
+                           std::optional<ExtensionResultDelivery> manifestResult,
+                           std::optional<bool> isInline);
 /// The same for an entry and its manifest, if any.
 Effective resolveEffective(const ExtensionActionMetadata& action, const ExtensionMetadata* package);
 

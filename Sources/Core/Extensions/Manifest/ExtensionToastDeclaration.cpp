@@ -6,8 +6,9 @@ namespace core {
 
 using namespace manifestjson;
 
-ExtensionToastDeclaration ExtensionToastDeclaration::make(std::string message, std::optional<std::string> style,
-                                                          std::optional<LocalizedStringValue> localizedMessage) {
+ExtensionToastDeclaration ExtensionToastDeclaration::make(
+    std::string message, std::optional<std::string> style,
+    std::optional<LocalizedStringValue> localizedMessage) {
     if (!localizedMessage) localizedMessage = LocalizedStringValue(message);
     return {std::move(message), std::move(localizedMessage), std::move(style)};
 }
@@ -21,11 +22,10 @@ json::Json ExtensionToastDeclaration::toJson() const {
 
 ExtensionToastDeclaration ExtensionToastDeclaration::fromJson(const json::Json& object) {
     json::asObject(object, "toast");
-    auto localized = localizedText(object, {"message"}, {"messageLocales", "messages"});
-    if (!localized) throw missingRequiredKey("message");
     ExtensionToastDeclaration toast;
-    toast.message = localized->description();
-    toast.localizedMessage = std::move(localized);
+    toast.localizedMessage =
+        requiredLocalizedText(object, {"message"}, {"messageLocales", "messages"}, "message");
+    toast.message = toast.localizedMessage->description();
     toast.style = json::optional<std::string>(object, "style");
     return toast;
 }

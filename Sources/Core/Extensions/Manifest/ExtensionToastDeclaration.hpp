@@ -15,8 +15,9 @@ struct ExtensionToastDeclaration {
     std::optional<std::string> style = std::nullopt;  // as the author wrote it
 
     /// Without a localized message, the message's one-entry value.
-    static ExtensionToastDeclaration make(std::string message, std::optional<std::string> style = std::nullopt,
-                                          std::optional<LocalizedStringValue> localizedMessage = std::nullopt);
+    static ExtensionToastDeclaration make(
+        std::string message, std::optional<std::string> style = std::nullopt,
+        std::optional<LocalizedStringValue> localizedMessage = std::nullopt);
 
     /// "message", then "style" when present.
     json::Json toJson() const;

@@ -1,8 +1,8 @@
 #include "Core/Extensions/Manifest/LocalizedStringValue.hpp"
 
-#include <array>
-
 #include <unicode/locid.h>
+
+#include <array>
 
 #include "Core/System/Text.hpp"
 
@@ -52,7 +52,8 @@ const std::string* findExact(const LocalizedStringValue::Map& values, std::strin
 }
 
 template <std::size_t N>
-const std::string* findFirstExact(const LocalizedStringValue::Map& values, const std::array<std::string_view, N>& keys) {
+const std::string* findFirstExact(const LocalizedStringValue::Map& values,
+                                  const std::array<std::string_view, N>& keys) {
     for (auto key : keys) {
         if (const auto* found = findExact(values, key)) return found;
     }
@@ -83,17 +84,20 @@ std::string LocalizedStringValue::resolve(std::string_view localeIdentifier) con
     const std::string lowerLanguage = text::lowercasedRoot(language);
 
     if (!locale.script.empty()) {
-        if (const auto* found = findNormalized(values, lowerLanguage + "-" + text::lowercasedRoot(locale.script))) {
+        if (const auto* found =
+                findNormalized(values, lowerLanguage + "-" + text::lowercasedRoot(locale.script))) {
             return *found;
         }
         const auto lowerScript = text::lowercasedRoot(locale.script);
         if (lowerLanguage == "zh" && lowerScript == "hans") {
-            if (const auto* found = findFirstExact(values, std::array<std::string_view, 4>{"zh-CN", "zh_CN", "zh-SG", "zh_SG"})) {
+            if (const auto* found = findFirstExact(
+                    values, std::array<std::string_view, 4>{"zh-CN", "zh_CN", "zh-SG", "zh_SG"})) {
                 return *found;
             }
         }
         if (lowerLanguage == "zh" && lowerScript == "hant") {
-            if (const auto* found = findFirstExact(values, std::array<std::string_view, 4>{"zh-TW", "zh_TW", "zh-HK", "zh_HK"})) {
+            if (const auto* found = findFirstExact(
+                    values, std::array<std::string_view, 4>{"zh-TW", "zh_TW", "zh-HK", "zh_HK"})) {
                 return *found;
             }
         }
@@ -101,7 +105,8 @@ std::string LocalizedStringValue::resolve(std::string_view localeIdentifier) con
     if (const auto* found = findExact(values, locale.identifier)) return *found;
     if (const auto* found = findNormalized(values, normalizedKey(locale.identifier))) return *found;
     if (const auto* found = findNormalized(values, lowerLanguage)) return *found;
-    if (const auto* found = findFirstExact(values, std::array<std::string_view, 4>{"en", "en-US", "en_US", kDefaultKey})) {
+    if (const auto* found =
+            findFirstExact(values, std::array<std::string_view, 4>{"en", "en-US", "en_US", kDefaultKey})) {
         return *found;
     }
     return values.begin()->second;
@@ -119,8 +124,8 @@ LocalizedStringValue LocalizedStringValue::merging(const std::optional<Map>& loc
     return LocalizedStringValue(std::move(merged));
 }
 
-std::optional<LocalizedStringValue> LocalizedStringValue::merge(const std::optional<LocalizedStringValue>& base,
-                                                                const std::optional<Map>& locales) {
+std::optional<LocalizedStringValue> LocalizedStringValue::merge(
+    const std::optional<LocalizedStringValue>& base, const std::optional<Map>& locales) {
     if (base) return base->merging(locales);
     if (locales && !locales->empty()) return LocalizedStringValue(*locales);
     return std::nullopt;

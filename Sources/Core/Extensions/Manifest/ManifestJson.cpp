@@ -37,7 +37,8 @@ const Json* firstPresent(const Json& object, std::initializer_list<std::string_v
     return nullptr;
 }
 
-std::optional<LocalizedStringValue> localizedText(const Json& object, std::initializer_list<std::string_view> textKeys,
+std::optional<LocalizedStringValue> localizedText(const Json& object,
+                                                  std::initializer_list<std::string_view> textKeys,
                                                   std::initializer_list<std::string_view> localeKeys) {
     std::optional<LocalizedStringValue> base;
     for (auto key : textKeys) {
@@ -48,6 +49,21 @@ std::optional<LocalizedStringValue> localizedText(const Json& object, std::initi
         if ((locales = readableLocaleMap(object, key))) break;
     }
     return LocalizedStringValue::merge(base, locales);
+}
+
+LocalizedStringValue requiredLocalizedText(const Json& object,
+                                           std::initializer_list<std::string_view> textKeys,
+                                           std::initializer_list<std::string_view> localeKeys,
+                                           std::string_view requiredKey) {
+    // A capitalised plain-string fallback ("Name", "Label") is already one of the text keys.
+    auto value = localizedText(object, textKeys, localeKeys);
+    if (!value) throw missingRequiredKey(requiredKey);
+    return std::move(*value);
+}
+
+std::string identifierOf(const Json& object) {
+    auto identifier = optionalFirst<std::string>(object, {"identifier", "id"});
+    return identifier ? std::move(*identifier) : json::required<std::string>(object, "Identifier");
 }
 
 std::optional<std::vector<std::string>> keywords(const Json& object) {

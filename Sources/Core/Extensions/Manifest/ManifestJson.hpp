@@ -34,8 +34,8 @@ std::optional<T> optionalFirst(const Json& object, std::initializer_list<std::st
 /// A list of records under the first present key of the chain; a value that is not a list, or a
 /// member that fails, throws.
 template <typename T, typename Decode>
-std::optional<std::vector<T>> optionalListFirst(const Json& object, std::initializer_list<std::string_view> keys,
-                                                Decode decode) {
+std::optional<std::vector<T>> optionalListFirst(const Json& object,
+                                                std::initializer_list<std::string_view> keys, Decode decode) {
     for (auto key : keys) {
         if (!json::has(object, key)) continue;
         const auto& list = object.at(std::string(key));
@@ -50,8 +50,18 @@ std::optional<std::vector<T>> optionalListFirst(const Json& object, std::initial
 
 /// A text with translations: the first readable localized value of `textKeys`, laid under the
 /// first readable map of strings of `localeKeys`. Unreadable values count as absent.
-std::optional<LocalizedStringValue> localizedText(const Json& object, std::initializer_list<std::string_view> textKeys,
+std::optional<LocalizedStringValue> localizedText(const Json& object,
+                                                  std::initializer_list<std::string_view> textKeys,
                                                   std::initializer_list<std::string_view> localeKeys);
+
+/// `localizedText`, or a "Missing required key: " + `requiredKey` error when no value reads.
+LocalizedStringValue requiredLocalizedText(const Json& object,
+                                           std::initializer_list<std::string_view> textKeys,
+                                           std::initializer_list<std::string_view> localeKeys,
+                                           std::string_view requiredKey);
+
+/// "identifier", else "id", else the required "Identifier", each read strictly.
+std::string identifierOf(const Json& object);
 
 /// "keywords" as a list of strings, else as one string split at every "," and " " with empty pieces
 /// dropped; anything else is absent.

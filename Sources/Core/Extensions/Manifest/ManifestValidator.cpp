@@ -20,39 +20,46 @@ bool isBlank(const std::optional<std::string>& text) { return !text || text::isB
 }  // namespace
 
 std::string ManifestValidationIssue::description() const {
-    return path + std::visit(
-                      Overloaded{
-                          [](const UnknownActionKind& k) { return ": unknown action kind " + inQuotes(k.type); },
-                          [](const MissingRequiredField& k) { return ": missing required field " + inQuotes(k.field); },
-                          [](const UnknownCapability& k) { return ": unknown capability " + inQuotes(k.capability); },
-                          [](const DuplicateOptionIdentifier& k) {
-                              return ": duplicate option identifier " + inQuotes(k.identifier);
-                          },
-                          [](const UnsafeScriptPath& k) {
-                              return ": script path escapes extension directory " + inQuotes(k.script);
-                          },
-                          [](const SecondaryOnJavaScriptAction&) {
-                              return std::string(
-                                  ": `secondary` is not supported on javascript actions; branch on "
-                                  "`velloq.input.isSecondaryClick` in the script instead");
-                          },
-                          [](const InvalidInlineAction&) {
-                              return std::string(
-                                  ": `inline: true` is only supported on synchronous javascript actions (kind "
-                                  "\"js\"/\"javascript\" without \"async: true\")");
-                          },
-                      },
-                      kind);
+    return path +
+           std::visit(
+               Overloaded{
+                   [](const UnknownActionKind& k) { return ": unknown action kind " + inQuotes(k.type); },
+                   [](const MissingRequiredField& k) {
+                       return ": missing required field " + inQuotes(k.field);
+                   },
+                   [](const UnknownCapability& k) {
+                       return ": unknown capability " + inQuotes(k.capability);
+                   },
+                   [](const DuplicateOptionIdentifier& k) {
+                       return ": duplicate option identifier " + inQuotes(k.identifier);
+                   },
+                   [](const UnsafeScriptPath& k) {
+                       return ": script path escapes extension directory " + inQuotes(k.script);
+                   },
+                   [](const SecondaryOnJavaScriptAction&) {
+                       return std::string(
+                           ": `secondary` is not supported on javascript actions; branch on "
+                           "`velloq.input.isSecondaryClick` in the script instead");
+                   },
+                   [](const InvalidInlineAction&) {
+                       return std::string(
+                           ": `inline: true` is only supported on synchronous javascript actions (kind "
+                           "\"js\"/\"javascript\" without \"async: true\")");
+                   },
+               },
+               kind);
 }
 
 std::string ManifestValidationWarning::description() const {
     const auto& pair = std::get<IncompatibleOutputResult>(kind);
     const auto fallback = ExtensionOutputContract::defaultResult(pair.output);
-    return path + ": incompatible output " + inQuotes(toRaw(pair.output)) + " and result " + inQuotes(toRaw(pair.result)) +
-           "; dropping result and defaulting to " + std::string(fallback ? toRaw(*fallback) : "none");
+    return path + ": incompatible output " + inQuotes(toRaw(pair.output)) + " and result " +
+           inQuotes(toRaw(pair.result)) + "; dropping result and defaulting to " +
+           std::string(fallback ? toRaw(*fallback) : "none");
 }
 
-std::vector<ManifestValidationIssue> ManifestCapabilityGate::validate(const ExtensionMetadata& manifest) const {
+std::vector<ManifestValidationIssue> ManifestCapabilityGate::validate(
+    const ExtensionMetadata& manifest) const {
     std::vector<Issue> issues;
     if (!manifest.capabilities) return issues;
     std::set<std::string> declared;
@@ -60,7 +67,8 @@ std::vector<ManifestValidationIssue> ManifestCapabilityGate::validate(const Exte
         declared.insert(text::lowercasedRoot(text::trim(capability)));
     }
     for (const auto& capability : declared) {
-        if (!knownCapabilities.contains(capability)) issues.push_back({Issue::UnknownCapability{capability}, "manifest"});
+        if (!knownCapabilities.contains(capability))
+            issues.push_back({Issue::UnknownCapability{capability}, "manifest"});
     }
     return issues;
 }
@@ -88,14 +96,17 @@ std::vector<ManifestValidationIssue> ManifestValidator::validate(const Extension
     return issues;
 }
 
-std::vector<ManifestValidationWarning> ManifestValidator::validateWarnings(const ExtensionMetadata& manifest) const {
+std::vector<ManifestValidationWarning> ManifestValidator::validateWarnings(
+    const ExtensionMetadata& manifest) const {
     std::vector<Warning> warnings;
     if (manifest.output && manifest.result &&
         !ExtensionOutputContract::isCompatible(*manifest.output, *manifest.result)) {
-        warnings.push_back({Warning::IncompatibleOutputResult{*manifest.output, *manifest.result}, "manifest"});
+        warnings.push_back(
+            {Warning::IncompatibleOutputResult{*manifest.output, *manifest.result}, "manifest"});
     }
     for (std::size_t i = 0; i < manifest.actions.size(); ++i) {
-        validateActionWarnings(manifest.actions[i], "actions[" + std::to_string(i) + "]", manifest.output, warnings);
+        validateActionWarnings(manifest.actions[i], "actions[" + std::to_string(i) + "]", manifest.output,
+                               warnings);
     }
     return warnings;
 }
@@ -114,13 +125,15 @@ void ManifestValidator::validateAction(const ExtensionActionMetadata& action, co
         issues.push_back({Issue::UnknownActionKind{*action.type}, path});
         return;
     }
-    const auto kind = isBlank(action.type) ? ExtensionActionKind::url : extensionActionKind::fromRawType(*action.type);
+    const auto kind =
+        isBlank(action.type) ? ExtensionActionKind::url : extensionActionKind::fromRawType(*action.type);
     switch (kind) {
         case ExtensionActionKind::keyPress:
             if (isBlank(action.keyPress)) issues.push_back({Issue::MissingRequiredField{"keyPress"}, path});
             break;
         case ExtensionActionKind::shortcut:
-            if (isBlank(action.shortcutName)) issues.push_back({Issue::MissingRequiredField{"shortcutName"}, path});
+            if (isBlank(action.shortcutName))
+                issues.push_back({Issue::MissingRequiredField{"shortcutName"}, path});
             break;
         case ExtensionActionKind::service:
             break;
@@ -150,7 +163,8 @@ void ManifestValidator::validateAction(const ExtensionActionMetadata& action, co
     if (kind == ExtensionActionKind::js && action.secondary) {
         issues.push_back({Issue::SecondaryOnJavaScriptAction{}, path});
     }
-    if (action.isInline.value_or(false) && !(kind == ExtensionActionKind::js && !action.isAsync.value_or(false))) {
+    if (action.isInline.value_or(false) &&
+        !(kind == ExtensionActionKind::js && !action.isAsync.value_or(false))) {
         issues.push_back({Issue::InvalidInlineAction{}, path});
     }
     if (action.options) validateOptions(*action.options, path, issues);
@@ -163,23 +177,26 @@ void ManifestValidator::validateActionWarnings(const ExtensionActionMetadata& ac
                                                std::optional<ExtensionOutputKind> inheritedOutput,
                                                std::vector<ManifestValidationWarning>& warnings) const {
     auto output = action.output;
-    if (!output) output = action.isInline.value_or(false) ? std::optional(ExtensionOutputKind::text) : inheritedOutput;
+    if (!output)
+        output = action.isInline.value_or(false) ? std::optional(ExtensionOutputKind::text) : inheritedOutput;
     if (action.result && output && !ExtensionOutputContract::isCompatible(*output, *action.result)) {
         warnings.push_back({Warning::IncompatibleOutputResult{*output, *action.result}, path});
     }
     if (!action.subActions) return;
     for (std::size_t j = 0; j < action.subActions->size(); ++j) {
-        validateActionWarnings((*action.subActions)[j], path + ".subActions[" + std::to_string(j) + "]", output,
-                               warnings);
+        validateActionWarnings((*action.subActions)[j], path + ".subActions[" + std::to_string(j) + "]",
+                               output, warnings);
     }
 }
 
-void ManifestValidator::validateOptions(const std::vector<ExtensionOptionMetadata>& options, const std::string& path,
+void ManifestValidator::validateOptions(const std::vector<ExtensionOptionMetadata>& options,
+                                        const std::string& path,
                                         std::vector<ManifestValidationIssue>& issues) {
     std::set<std::string> seen;
     for (const auto& option : options) {
         auto identifier = text::trim(option.identifier);
-        if (!seen.insert(identifier).second) issues.push_back({Issue::DuplicateOptionIdentifier{identifier}, path});
+        if (!seen.insert(identifier).second)
+            issues.push_back({Issue::DuplicateOptionIdentifier{identifier}, path});
     }
 }
 

@@ -42,8 +42,9 @@ struct ManifestValidationIssue {
     struct InvalidInlineAction {
         bool operator==(const InvalidInlineAction&) const = default;
     };
-    using Kind = std::variant<UnknownActionKind, MissingRequiredField, UnknownCapability, DuplicateOptionIdentifier,
-                              UnsafeScriptPath, SecondaryOnJavaScriptAction, InvalidInlineAction>;
+    using Kind =
+        std::variant<UnknownActionKind, MissingRequiredField, UnknownCapability, DuplicateOptionIdentifier,
+                     UnsafeScriptPath, SecondaryOnJavaScriptAction, InvalidInlineAction>;
 
     Kind kind;
     std::string path;
@@ -107,7 +108,8 @@ class ManifestValidator {
     const ManifestCapabilityGate& capabilityGate() const { return capabilityGate_; }
 
     /// Issues, warnings, the declared version and the fingerprint of `data` when given.
-    ManifestValidationRecord validate(const ExtensionMetadata& manifest, std::optional<std::string_view> data) const;
+    ManifestValidationRecord validate(const ExtensionMetadata& manifest,
+                                      std::optional<std::string_view> data) const;
     /// Capabilities, the package's options, then each action (and its sub-actions, of every kind).
     std::vector<ManifestValidationIssue> validate(const ExtensionMetadata& manifest) const;
     /// Output and result pairs that do not fit, for the manifest and each action.

@@ -19,6 +19,7 @@ bool isSafeRelativePath(std::string_view scriptValue);
 /// resolved (`Constants::isPathSafe`) and must not be the package folder, and it must be a regular
 /// file (a link to a regular file inside the package counts). Nothing when any check fails; never
 /// throws.
-std::optional<std::filesystem::path> resolve(std::string_view scriptValue, const std::filesystem::path& packageFolder);
+std::optional<std::filesystem::path> resolve(std::string_view scriptValue,
+                                             const std::filesystem::path& packageFolder);
 
 }  // namespace core::ScriptPathResolver

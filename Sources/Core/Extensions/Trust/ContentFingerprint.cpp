@@ -12,7 +12,8 @@ std::string sha256Hex(std::string_view bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     // One-shot digest; the library only fails on allocation failure, which ends the process anyway.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) std::abort();
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        std::abort();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(std::size_t(length) * 2);

@@ -1,10 +1,10 @@
 #include "Core/Extensions/Trust/SemanticVersion.hpp"
 
+#include <unicode/uchar.h>
+
 #include <charconv>
 #include <string>
 #include <vector>
-
-#include <unicode/uchar.h>
 
 #include "Core/System/Text.hpp"
 
