@@ -75,9 +75,11 @@ class ShellProcessRunner final {
     /// Throws core::CancellationError when the thread's task is cancelled (before the start, or
     /// while the child runs: the tree is ended first); `timeoutError` when the limit passes;
     /// an error with the exit status as code and standard error (or "Script exited with code
-    /// N") as message for a non-zero status; and the start error of ChildProcess when the
-    /// program cannot be started. An environment string longer than the kernel accepts fails
-    /// before anything starts, naming the variable. A stream beyond the cap is not an error.
+    /// N") as message for a non-zero status, and for a child ended by a signal the signal's
+    /// number as code and standard error (or "Script was terminated by signal N (Killed)");
+    /// and the start error of ChildProcess when the program cannot be started. An environment
+    /// string longer than the kernel accepts fails before anything starts, naming the variable.
+    /// A stream beyond the cap is not an error.
     static Output run(const Invocation& invocation);
 
     /// Code 2: "Script timed out after N seconds", N truncated toward zero.
