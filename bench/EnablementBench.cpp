@@ -28,9 +28,10 @@ std::string selectionOf(std::size_t bytes) {
     return text;
 }
 
-// Fifty rules of the kinds extensions and custom actions declare: most say what the whole
-// selection must be, some look for a word anywhere in it.
-std::vector<ExtensionActionRules> patternRules() {
+// Fifty rules of the kinds extensions and custom actions declare. Most say what the whole
+// selection must be, and fail at its first characters; `anywhere` of them look for a word
+// anywhere in it, which costs a search through the whole selection each.
+std::vector<ExtensionActionRules> patternRules(int anywhere) {
     const std::vector<std::string> whole = {
         "^https?://\\S+$",
         "^[\\w.+-]+@[\\w-]+\\.[\\w.]+$",
@@ -43,12 +44,11 @@ std::vector<ExtensionActionRules> patternRules() {
         "^(\\+\\d{1,3})?[\\s\\d-]{7,}$",
         "^.{1,280}$",
     };
-    const std::vector<std::string> anywhere = {"\\bTODO\\b", "invoice"};
+    const std::vector<std::string> somewhere = {"\\bTODO\\b", "invoice"};
     std::vector<ExtensionActionRules> rules;
     for (int i = 0; rules.size() < 50; ++i) {
-        // Variations make every pattern its own, as fifty installed actions would be.
-        const bool wholeKind = i % 10 != 9;
-        const auto& base = wholeKind ? whole[i % whole.size()] : anywhere[i % anywhere.size()];
+        const auto& base = i < anywhere ? somewhere[i % somewhere.size()] : whole[i % whole.size()];
+        // A comment makes every pattern its own, as fifty installed actions would be.
         ActionRequirements requirements;
         requirements.regex = base + "(?#" + std::to_string(i) + ")";
         rules.push_back(ExtensionActionRules{requirements, std::nullopt, std::nullopt});
@@ -56,9 +56,10 @@ std::vector<ExtensionActionRules> patternRules() {
     return rules;
 }
 
-// One selection: its context is prepared once, then every action is tested with it.
+// One selection: its context is prepared once, then every action is tested with it. Arguments:
+// the selection's size, and how many of the patterns search anywhere in it.
 void BM_EnablementOfFiftyPatternActions(benchmark::State& state) {
-    const auto rules = patternRules();
+    const auto rules = patternRules(static_cast<int>(state.range(1)));
     ActionContext context;
     context.selection.text = selectionOf(static_cast<std::size_t>(state.range(0)));
     int enabled = 0;
@@ -70,14 +71,12 @@ void BM_EnablementOfFiftyPatternActions(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_EnablementOfFiftyPatternActions)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
+    ->ArgsProduct({{1 << 10, 1 << 20, 10 << 20}, {0, 5}})
     ->Unit(benchmark::kMillisecond);
 
-// The same without a prepared context: each action trims and converts the selection itself.
+// The same without a prepared context: each action that searches converts the selection itself.
 void BM_EnablementOfFiftyPatternActionsUnprepared(benchmark::State& state) {
-    const auto rules = patternRules();
+    const auto rules = patternRules(static_cast<int>(state.range(1)));
     ActionContext context;
     context.selection.text = selectionOf(static_cast<std::size_t>(state.range(0)));
     int enabled = 0;
@@ -87,9 +86,7 @@ void BM_EnablementOfFiftyPatternActionsUnprepared(benchmark::State& state) {
     benchmark::DoNotOptimize(enabled);
 }
 BENCHMARK(BM_EnablementOfFiftyPatternActionsUnprepared)
-    ->Arg(1 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
+    ->ArgsProduct({{1 << 10, 1 << 20, 10 << 20}, {0}})
     ->Unit(benchmark::kMillisecond);
 
 // Every word of the selection, with its offsets: linear in the text.

@@ -26,7 +26,7 @@ class SelectionText {
 
     const RegexInput& trimmed() {
         if (prepared_) return prepared_->trimmed();
-        if (!own_) own_.emplace(std::string(text::trimmedView(text_)));
+        if (!own_) own_.emplace(text::trimmedView(text_));
         return *own_;
     }
 
@@ -104,7 +104,7 @@ ActionVisibility::Result decide(const std::optional<ActionRequirements>& require
 }  // namespace
 
 PreparedSelectionText::PreparedSelectionText(std::string_view selectionText)
-    : sourceSize_(selectionText.size()), trimmed_(std::string(text::trimmedView(selectionText))) {}
+    : sourceSize_(selectionText.size()), trimmed_(text::trimmedView(selectionText)) {}
 
 ActionVisibility::Result ActionVisibility::isEnabled(const std::optional<ActionRequirements>& requirements,
                                                      const std::optional<std::string>& legacyRegex,

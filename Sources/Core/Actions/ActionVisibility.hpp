@@ -25,7 +25,7 @@ class PreparedSelectionText {
     /// Whether it was made from a text of this length; the test's cheap guard against a context
     /// whose text was replaced after it was prepared.
     bool fits(std::string_view selectionText) const { return sourceSize_ == selectionText.size(); }
-    bool isBlank() const { return trimmed_.text().empty(); }
+    bool isBlank() const { return trimmed_.empty(); }
     const RegexInput& trimmed() const { return trimmed_; }
 
   private:

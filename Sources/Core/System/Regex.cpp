@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include <unicode/regex.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace core {
@@ -15,8 +17,10 @@ struct Regex::Impl {
 };
 
 struct RegexInput::Impl {
-    std::string text;
     icu::UnicodeString converted;
+    /// The text as given, kept only when it is not valid UTF-8: otherwise the converted text
+    /// gives the byte offsets by itself.
+    std::optional<std::string> original;
 };
 
 namespace {
@@ -37,27 +41,44 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern,
     return matcher;
 }
 
-// Walks the UTF-8 text in step with its UTF-16 form, forward only: the offsets of all the
-// matches of one search cost a single pass over the text. Steps as the conversion does, so a
-// byte sequence that is not UTF-8 (one U+FFFD there) keeps its own length here.
+// Maps UTF-16 offsets of a search to byte offsets of the text as given, forward only: the
+// offsets of all the matches of one search cost a single pass over the text. It walks the text
+// itself when there is one, stepping as the conversion does, so a byte sequence that is not UTF-8
+// (one U+FFFD in the search) keeps its own length; without it, valid UTF-8 is re-measured from
+// the converted text.
 class OffsetCursor {
 public:
-    explicit OffsetCursor(std::string_view text)
-        : bytes_(reinterpret_cast<const uint8_t*>(text.data())), length_(static_cast<int32_t>(text.size())) {}
+    OffsetCursor(const icu::UnicodeString& converted, const std::string_view* original)
+        : converted_(converted.getBuffer()), convertedLength_(converted.length()) {
+        if (original) {
+            bytes_ = reinterpret_cast<const uint8_t*>(original->data());
+            length_ = static_cast<int32_t>(original->size());
+        }
+    }
 
     // The byte offset of the UTF-16 `index`; never less than the index asked before.
     std::size_t byteOffset(int32_t index) {
-        while (units_ < index && byte_ < length_) {
-            UChar32 c;
-            U8_NEXT(bytes_, byte_, length_, c);
-            units_ += c > 0xFFFF ? 2 : 1;
+        if (bytes_) {
+            while (units_ < index && byte_ < length_) {
+                UChar32 c;
+                U8_NEXT(bytes_, byte_, length_, c);
+                units_ += c > 0xFFFF ? 2 : 1;
+            }
+        } else {
+            while (units_ < index && units_ < convertedLength_) {
+                UChar32 c;
+                U16_NEXT(converted_, units_, convertedLength_, c);
+                byte_ += U8_LENGTH(c);
+            }
         }
         return static_cast<std::size_t>(byte_);
     }
 
 private:
-    const uint8_t* bytes_;
-    int32_t length_;
+    const char16_t* converted_;
+    int32_t convertedLength_;
+    const uint8_t* bytes_ = nullptr;
+    int32_t length_ = 0;
     int32_t byte_ = 0;
     int32_t units_ = 0;
 };
@@ -91,24 +112,24 @@ bool findNext(icu::RegexMatcher& matcher, Regex::Outcome* outcome) {
     return U_SUCCESS(status) && found;
 }
 
-// The searches, on the converted text and the text it came from.
+// The searches, on the converted text and the text it came from when that is at hand.
 std::optional<Regex::Match> first(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeString& input,
-                                  std::string_view text, Regex::Outcome* outcome) {
+                                  const std::string_view* text, Regex::Outcome* outcome) {
     if (outcome) *outcome = Regex::Outcome::noMatch;
     auto matcher = makeMatcher(pattern, input, timeLimit);
     if (!matcher || !findNext(*matcher, outcome)) return std::nullopt;
     if (outcome) *outcome = Regex::Outcome::matched;
-    OffsetCursor offsets(text);
+    OffsetCursor offsets(input, text);
     return matchFrom(*matcher, offsets);
 }
 
 std::vector<Regex::Match> all(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeString& input,
-                              std::string_view text, Regex::Outcome* outcome) {
+                              const std::string_view* text, Regex::Outcome* outcome) {
     std::vector<Regex::Match> out;
     if (outcome) *outcome = Regex::Outcome::noMatch;
     auto matcher = makeMatcher(pattern, input, timeLimit);
     if (!matcher) return out;
-    OffsetCursor offsets(text);
+    OffsetCursor offsets(input, text);
     Regex::Outcome step = Regex::Outcome::noMatch;
     while (findNext(*matcher, &step)) out.push_back(matchFrom(*matcher, offsets));
     if (step == Regex::Outcome::timedOut) {
@@ -130,14 +151,27 @@ bool any(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeStri
 
 }  // namespace
 
-RegexInput::RegexInput(std::string text) {
+RegexInput::RegexInput(std::string_view text) {
     auto impl = std::make_shared<Impl>();
-    impl->converted = fromUTF8(text);
-    impl->text = std::move(text);
+    // The conversion of fromUTF8, counting what it had to replace.
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t converted = 0;
+    int32_t substitutions = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (char16_t* buffer = impl->converted.getBuffer(length + 1)) {
+        u_strFromUTF8WithSub(buffer, length + 1, &converted, text.data(), length, 0xFFFD, &substitutions,
+                             &status);
+        impl->converted.releaseBuffer(U_SUCCESS(status) ? converted : 0);
+    }
+    if (U_FAILURE(status)) {
+        impl->converted = fromUTF8(text);
+        substitutions = 1;
+    }
+    if (substitutions > 0) impl->original = std::string(text);
     impl_ = std::move(impl);
 }
 
-const std::string& RegexInput::text() const { return impl_->text; }
+bool RegexInput::empty() const { return impl_->converted.isEmpty(); }
 
 Regex::Regex(std::string pattern, std::shared_ptr<const Impl> impl, Options options)
     : pattern_(std::move(pattern)), impl_(std::move(impl)), options_(options) {}
@@ -184,19 +218,23 @@ std::optional<Regex> Regex::cached(std::string_view pattern, Options options, st
 }
 
 std::optional<Regex::Match> Regex::firstMatch(std::string_view text, Outcome* outcome) const {
-    return first(*impl_->pattern, options_.timeLimit, fromUTF8(text), text, outcome);
+    return first(*impl_->pattern, options_.timeLimit, fromUTF8(text), &text, outcome);
 }
 
 std::optional<Regex::Match> Regex::firstMatch(const RegexInput& input, Outcome* outcome) const {
-    return first(*impl_->pattern, options_.timeLimit, input.impl_->converted, input.impl_->text, outcome);
+    const auto& impl = *input.impl_;
+    const std::string_view original = impl.original ? std::string_view(*impl.original) : std::string_view();
+    return first(*impl_->pattern, options_.timeLimit, impl.converted, impl.original ? &original : nullptr, outcome);
 }
 
 std::vector<Regex::Match> Regex::allMatches(std::string_view text, Outcome* outcome) const {
-    return all(*impl_->pattern, options_.timeLimit, fromUTF8(text), text, outcome);
+    return all(*impl_->pattern, options_.timeLimit, fromUTF8(text), &text, outcome);
 }
 
 std::vector<Regex::Match> Regex::allMatches(const RegexInput& input, Outcome* outcome) const {
-    return all(*impl_->pattern, options_.timeLimit, input.impl_->converted, input.impl_->text, outcome);
+    const auto& impl = *input.impl_;
+    const std::string_view original = impl.original ? std::string_view(*impl.original) : std::string_view();
+    return all(*impl_->pattern, options_.timeLimit, impl.converted, impl.original ? &original : nullptr, outcome);
 }
 
 bool Regex::matches(std::string_view text, Outcome* outcome) const {

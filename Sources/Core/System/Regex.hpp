@@ -18,12 +18,12 @@ struct RegexOptions {
 
 /// A text converted once into the form the engine searches, for texts that many patterns search
 /// in turn (a selection tested by every action's pattern). Immutable: copies share the converted
-/// text and any thread may search it.
+/// text and any thread may search it. Keeps no copy of the text unless it is not valid UTF-8.
 class RegexInput {
 public:
-    explicit RegexInput(std::string text);
+    explicit RegexInput(std::string_view text);
 
-    const std::string& text() const;
+    bool empty() const;
 
 private:
     friend class Regex;
