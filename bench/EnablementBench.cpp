@@ -89,9 +89,10 @@ BENCHMARK(BM_EnablementOfFiftyPatternActionsUnprepared)
     ->ArgsProduct({{1 << 10, 1 << 20, 10 << 20}, {0}})
     ->Unit(benchmark::kMillisecond);
 
-// Every word of the selection, with its offsets: linear in the text.
+// Every word of the selection, with its offsets: linear in the text. Without a time limit, which
+// covers the whole search and would end the scan of 10 MB early.
 void BM_AllMatchesOfWords(benchmark::State& state) {
-    const auto regex = Regex::make("\\w+");
+    const auto regex = Regex::make("\\w+", {.timeLimit = 0});
     const auto text = selectionOf(static_cast<std::size_t>(state.range(0)));
     std::size_t found = 0;
     for (auto _ : state) found += regex->allMatches(text).size();

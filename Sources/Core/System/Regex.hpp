@@ -64,6 +64,8 @@ public:
     std::optional<Match> firstMatch(std::string_view text, Outcome* outcome = nullptr) const;
     std::optional<Match> firstMatch(const RegexInput& input, Outcome* outcome = nullptr) const;
     /// Every non-overlapping match in order; linear in the length of the text beyond the search.
+    /// The time limit covers the whole search, all matches together: a long text can run out of
+    /// it, and then there are no matches and the outcome says so.
     std::vector<Match> allMatches(std::string_view text, Outcome* outcome = nullptr) const;
     std::vector<Match> allMatches(const RegexInput& input, Outcome* outcome = nullptr) const;
     /// Whether there is a match, without taking its text out.
