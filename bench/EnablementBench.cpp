@@ -101,4 +101,16 @@ void BM_AllMatchesOfWords(benchmark::State& state) {
 }
 BENCHMARK(BM_AllMatchesOfWords)->Arg(128 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
+// One word that is rare in the selection: the scan and the offsets without two million results
+// to store, whose memory dominates the case above at 10 MB.
+void BM_AllMatchesOfOneWord(benchmark::State& state) {
+    const auto regex = Regex::make("velloq", {.timeLimit = 0});
+    const auto text = selectionOf(static_cast<std::size_t>(state.range(0)));
+    std::size_t found = 0;
+    for (auto _ : state) found += regex->allMatches(text).size();
+    benchmark::DoNotOptimize(found);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_AllMatchesOfOneWord)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
