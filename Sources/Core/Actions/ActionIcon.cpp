@@ -28,10 +28,9 @@ bool isPlainName(const std::string& text, const std::string& name) {
 }
 
 // A file in the custom-icons folder, or nothing when the name cannot stay inside it.
-std::optional<ActionIcon> customIcon(const std::string& text) {
+std::optional<ActionIcon> customIcon(const std::string& text, const std::filesystem::path& folder) {
     const std::string name = lastPathComponent(text);
     if (!isPlainName(text, name)) return std::nullopt;
-    const auto& folder = Constants::customIconsDirectory();
     const auto candidate = folder / name;
     if (!Constants::isPathSafe(candidate, folder)) return std::nullopt;
     return fileIcon(candidate);
@@ -48,6 +47,7 @@ bool hasImageSuffix(const std::string& text) {
 }  // namespace
 
 ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
+                               const std::filesystem::path& customIconsDirectory,
                                const std::optional<std::filesystem::path>& base) {
     if (!text) return plus();
     const std::string s = text::trim(*text);
@@ -59,7 +59,7 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
     }
     if (text::startsWith(s, Constants::customIconPrefix)) {
         const std::string rest = text::trim(std::string_view(s).substr(Constants::customIconPrefix.size()));
-        return customIcon(rest).value_or(plus());
+        return customIcon(rest, customIconsDirectory).value_or(plus());
     }
     if (s.front() == '/') return fileIcon(std::filesystem::path(s)).value_or(plus());
     if (text::startsWith(s, "file://")) {
@@ -74,7 +74,7 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
             if (Constants::isPathSafe(candidate, *base)) return fileIcon(candidate).value_or(symbol(s));
             return symbol(s);
         }
-        return customIcon(s).value_or(symbol(s));
+        return customIcon(s, customIconsDirectory).value_or(symbol(s));
     }
     return symbol(s);
 }

@@ -40,13 +40,14 @@ struct ActionIcon {
     static ActionIcon text(std::string text) { return {Text{std::move(text)}}; }
 
     /// Turns an icon text written by a user, a custom action or an extension manifest into an
-    /// icon: "symbol(name)", "custom:file.png" (only inside the custom-icons folder), an
+    /// icon: "symbol(name)", "custom:file.png" (only inside `customIconsDirectory`), an
     /// absolute path, a file, http or https URL, an image file name (inside `base`, the package
-    /// folder, or without a base inside the custom-icons folder), else a symbol name. Blank text
+    /// folder, or without a base inside `customIconsDirectory`), else a symbol name. Blank text
     /// and refused file names give the "plus" symbol; refused image paths give the symbol named
     /// by the text. A path naming anything but a regular file (a device, a pipe, a folder) is
     /// refused; one naming nothing is kept. Reads no file, only what the paths name.
     static ActionIcon resolve(const std::optional<std::string>& text,
+                              const std::filesystem::path& customIconsDirectory,
                               const std::optional<std::filesystem::path>& base = std::nullopt);
 
     /// The name of a symbol icon; nothing for the other cases.
