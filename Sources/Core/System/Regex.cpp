@@ -162,6 +162,8 @@ RegexInput::RegexInput(std::string_view text) {
         u_strFromUTF8WithSub(buffer, length + 1, &converted, text.data(), length, 0xFFFD, &substitutions,
                              &status);
         impl->converted.releaseBuffer(U_SUCCESS(status) ? converted : 0);
+    } else {
+        status = U_MEMORY_ALLOCATION_ERROR;
     }
     if (U_FAILURE(status)) {
         impl->converted = fromUTF8(text);

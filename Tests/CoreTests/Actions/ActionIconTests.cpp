@@ -94,7 +94,7 @@ TEST_F(ActionIconResolve, PathsNamingAnythingButARegularFileAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ActionIcon::resolve(c.text, package_), c.expected);
+        EXPECT_EQ(ActionIcon::resolve(c.text, customIcons_, package_), c.expected);
     }
 }
 
