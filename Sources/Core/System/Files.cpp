@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Core/System/Error.hpp"
+#include "Core/System/Posix.hpp"
 #include "Core/System/UUID.hpp"
 
 namespace core::files {
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kDomain = "Velloq.Files";
 
 Error posixError(const std::string& what, const fs::path& path, int error) {
-    return Error(kDomain, error, what + " \"" + path.string() + "\": " + std::strerror(error));
+    return core::posixError(kDomain, what + " \"" + path.string() + "\"", error);
 }
 
 fs::path envPath(const char* name) {
@@ -62,6 +63,13 @@ fs::path userTemporaryDirectory() {
     fs::path folder = userTemporaryDirectoryPath();
     createDirectories(folder, 0700);
     return folder;
+}
+
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "";
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 fs::path standardize(const fs::path& path) {

@@ -27,6 +27,9 @@ fs::path userTemporaryDirectory();
 /// Where `userTemporaryDirectory` is, without creating it.
 fs::path userTemporaryDirectoryPath();
 
+/// The last slash-separated component of a path text, trailing slashes ignored; "" for "/".
+std::string lastPathComponent(std::string_view path);
+
 /// "~" expanded, symbolic links resolved as far as the path exists, "." and ".." resolved,
 /// no trailing separator. Works for paths that do not exist.
 fs::path standardize(const fs::path& path);
