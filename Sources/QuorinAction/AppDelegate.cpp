@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "Core/Integration/VelloqDeepLink.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/SettingsSnapshotter.hpp"
 #include "Core/System/MainQueue.hpp"
@@ -14,14 +15,14 @@
 
 namespace app {
 
-void AppDelegate::startLogging(core::SettingsStore& settings) {
+void AppDelegate::startLogging(core::SettingsStore& settings, const core::SystemPaths& paths) {
     auto& sink = RotatingFileLogSink::shared();
     if (sink) return;
     // The copy runs before the sink exists, so the old "velloq.log" keeps its own name and
     // the new sink appends to it.
-    RotatingFileLogSink::migrateLegacyLogDirectory(RotatingFileLogSink::legacyLogDirectory(),
-                                                   RotatingFileLogSink::defaultLogDirectory(), settings);
-    sink = std::make_shared<RotatingFileLogSink>(std::nullopt, "velloq.log", RotatingFileLogSink::defaultMaxFileSize,
+    RotatingFileLogSink::migrateLegacyLogDirectory(RotatingFileLogSink::legacyLogDirectory(paths),
+                                                   RotatingFileLogSink::defaultLogDirectory(paths), settings);
+    sink = std::make_shared<RotatingFileLogSink>(RotatingFileLogSink::defaultLogDirectory(paths), "velloq.log", RotatingFileLogSink::defaultMaxFileSize,
                                                  RotatingFileLogSink::defaultMaxBackups,
                                                  RotatingFileLogSink::defaultMinimumLevel);
     core::Log::addSink(sink);
@@ -30,8 +31,20 @@ void AppDelegate::startLogging(core::SettingsStore& settings) {
 
 std::vector<std::string> AppDelegate::loadActions() { return {}; }
 
+std::vector<std::string> AppDelegate::linkArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> links;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const auto colon = arguments[i].find(':');
+        if (colon == std::string::npos) continue;
+        if (core::text::lowercasedRoot(arguments[i].substr(0, colon)) == core::VelloqDeepLink::scheme) {
+            links.push_back(arguments[i]);
+        }
+    }
+    return links;
+}
+
 std::optional<int> AppDelegate::runCommandLine(const std::vector<std::string>& arguments, Environment& environment) {
-    startLogging(environment.settings);
+    startLogging(environment.settings, environment.paths);
     const auto mode = DebugLogCommand::parse(arguments);
     return std::visit(
         core::Overloaded{
@@ -67,11 +80,9 @@ namespace {
 // thread, with a queue that the command drains itself.
 template <typename Work>
 void onCommandLineMainQueue(Work work) {
-    auto queue = std::make_shared<core::ManualMainQueue>();
-    core::MainQueue::install(queue);
+    core::ScopedMainQueue queue;
     core::MainQueue::post(std::move(work));
-    queue->drain();
-    core::MainQueue::install(nullptr);
+    queue.drain();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
 
 namespace app {
@@ -24,6 +25,7 @@ public:
         std::ostream& out;
         std::ostream& err;
         core::SettingsStore& settings;
+        const core::SystemPaths& paths;
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
         /// Waits the collect window of the log dump.
         std::function<void(double seconds)> wait;
@@ -31,7 +33,7 @@ public:
 
     /// The launch steps that every mode runs: the one-time copy of the old log folder, the
     /// log file and the in-memory log, in this order. Idempotent within a process.
-    static void startLogging(core::SettingsStore& settings);
+    static void startLogging(core::SettingsStore& settings, const core::SystemPaths& paths);
 
     /// Parses the arguments and carries out a command-line mode. Answers the exit status when
     /// the mode ends the process, nothing for a normal run.
@@ -45,6 +47,10 @@ public:
     /// Seam: the action catalogue is not part of this build yet, so no action is loaded and
     /// the list is empty; the settings dump then lists only the fixed hotkeys.
     static std::vector<std::string> loadActions();
+
+    /// The arguments after the program path that name links of the application's scheme (the
+    /// desktop entry passes a link as an argument).
+    static std::vector<std::string> linkArguments(const std::vector<std::string>& arguments);
 };
 
 }  // namespace app

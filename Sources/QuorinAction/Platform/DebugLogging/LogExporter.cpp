@@ -61,10 +61,6 @@ std::string LogExporter::dateText(std::chrono::system_clock::time_point date) {
     return buffer;
 }
 
-fs::path LogExporter::exportLogs(const fs::path& folder, std::chrono::system_clock::time_point date) {
-    return exportLogs(folder, date, core::files::userTemporaryDirectory());
-}
-
 fs::path LogExporter::exportLogs(const fs::path& folder, std::chrono::system_clock::time_point date,
                                  const fs::path& temporaryDirectory) {
     if (const auto& sink = RotatingFileLogSink::shared()) sink->flush();

@@ -35,7 +35,8 @@ struct LogExporter {
     static constexpr const char* errorDomain = "Velloq.LogExporter";
 
     /// Flushes the application's log file, then writes "Velloq-Logs-<yyyy-MM-dd-HHmmss>.zip"
-    /// (local time of `date`) into a fresh 0700 folder inside `temporaryDirectory`, created
+    /// (local time of `date`) into a fresh 0700 folder inside `temporaryDirectory` (the
+    /// private temporary folder of the system's paths), created
     /// exclusively with mode 0600. The archive holds the regular files of `folder` whose names
     /// start with "velloq" and end with ".log" (not hidden ones, not symbolic links), sorted by
     /// name, at its top level. Throws LogExporterError, or core::Error when the folder cannot be
@@ -43,9 +44,6 @@ struct LogExporter {
     static std::filesystem::path exportLogs(const std::filesystem::path& folder,
                                             std::chrono::system_clock::time_point date,
                                             const std::filesystem::path& temporaryDirectory);
-    /// The same in the user's private temporary folder.
-    static std::filesystem::path exportLogs(const std::filesystem::path& folder,
-                                            std::chrono::system_clock::time_point date);
 
     /// The archive name's date text: "yyyy-MM-dd-HHmmss" in local time, ASCII digits.
     static std::string dateText(std::chrono::system_clock::time_point date);

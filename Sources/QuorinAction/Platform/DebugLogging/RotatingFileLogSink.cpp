@@ -41,10 +41,10 @@ bool pathExists(const fs::path& path) {
 
 }  // namespace
 
-RotatingFileLogSink::RotatingFileLogSink(std::optional<fs::path> logDirectory, std::string fileName,
+RotatingFileLogSink::RotatingFileLogSink(fs::path logDirectory, std::string fileName,
                                          std::uint64_t maxFileSize, std::int64_t maxBackups,
                                          core::LogLevel minimumLevel)
-    : logDirectory_(logDirectory ? std::move(*logDirectory) : defaultLogDirectory()),
+    : logDirectory_(std::move(logDirectory)),
       fileName_(std::move(fileName)),
       maxFileSize_(maxFileSize),
       maxBackups_(maxBackups),
@@ -68,8 +68,10 @@ RotatingFileLogSink::~RotatingFileLogSink() {
     writer_.join();
 }
 
-fs::path RotatingFileLogSink::defaultLogDirectory() { return core::files::stateHome() / "QuorinAction"; }
-fs::path RotatingFileLogSink::legacyLogDirectory() { return core::files::stateHome() / "Velloq"; }
+fs::path RotatingFileLogSink::defaultLogDirectory(const core::SystemPaths& paths) { return paths.logDirectory; }
+fs::path RotatingFileLogSink::legacyLogDirectory(const core::SystemPaths& paths) {
+    return paths.logDirectory.parent_path() / "Velloq";
+}
 
 std::shared_ptr<RotatingFileLogSink>& RotatingFileLogSink::shared() {
     static std::shared_ptr<RotatingFileLogSink> sink;

@@ -14,6 +14,7 @@
 
 #include "Core/Log.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/SystemPaths.hpp"
 
 namespace app {
 
@@ -29,9 +30,8 @@ public:
     static constexpr core::LogLevel defaultMinimumLevel = core::LogLevel::info;
     static constexpr std::int64_t maxLogMigrationAttempts = 3;
 
-    /// Opens (creating when missing) the current file before returning. No folder means
-    /// `defaultLogDirectory()`.
-    RotatingFileLogSink(std::optional<std::filesystem::path> logDirectory, std::string fileName,
+    /// Opens (creating when missing) the current file before returning.
+    RotatingFileLogSink(std::filesystem::path logDirectory, std::string fileName,
                         std::uint64_t maxFileSize, std::int64_t maxBackups, core::LogLevel minimumLevel);
     /// Writes what is queued, then closes the file.
     ~RotatingFileLogSink() override;
@@ -39,9 +39,9 @@ public:
     RotatingFileLogSink& operator=(const RotatingFileLogSink&) = delete;
 
     /// $XDG_STATE_HOME/QuorinAction (default ~/.local/state/QuorinAction).
-    static std::filesystem::path defaultLogDirectory();
+    static std::filesystem::path defaultLogDirectory(const core::SystemPaths& paths);
     /// $XDG_STATE_HOME/Velloq, the folder of earlier versions.
-    static std::filesystem::path legacyLogDirectory();
+    static std::filesystem::path legacyLogDirectory(const core::SystemPaths& paths);
     /// The application's sink once the launch made it; nothing before. Main thread.
     static std::shared_ptr<RotatingFileLogSink>& shared();
 

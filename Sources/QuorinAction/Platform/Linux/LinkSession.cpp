@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 
-#include "Core/Integration/VelloqDeepLink.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
-#include "Core/System/Text.hpp"
+#include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
@@ -16,19 +17,16 @@
 
 namespace app {
 
-std::vector<std::string> LinkSession::linkArguments(const std::vector<std::string>& arguments) {
-    std::vector<std::string> links;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const auto colon = arguments[i].find(':');
-        if (colon == std::string::npos) continue;
-        if (core::text::lowercasedRoot(arguments[i].substr(0, colon)) == core::VelloqDeepLink::scheme) {
-            links.push_back(arguments[i]);
-        }
-    }
-    return links;
-}
-
 int LinkSession::run(int argc, char** argv, const std::vector<std::string>& links) {
+    // Qt ends the process when it finds no display; say why instead.
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs("velloq: a quorinaction link needs a display to ask for confirmation\n", stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     auto opener = std::make_shared<XdgURLOpener>();
@@ -58,3 +56,7 @@ int LinkSession::run(int argc, char** argv, const std::vector<std::string>& link
 }
 
 }  // namespace app
+
+int velloq_run_links(int argc, char** argv) {
+    return app::LinkSession::run(argc, argv, app::AppDelegate::linkArguments({argv, argv + argc}));
+}

@@ -12,9 +12,11 @@ namespace app {
 struct LinkSession {
     LinkSession() = delete;
 
-    /// The arguments after the program path that name links of the application's scheme.
-    static std::vector<std::string> linkArguments(const std::vector<std::string>& arguments);
     static int run(int argc, char** argv, const std::vector<std::string>& links);
 };
 
 }  // namespace app
+
+/// The entry point the executable looks up after loading this library: carries out the links
+/// among the arguments.
+extern "C" __attribute__((visibility("default"))) int velloq_run_links(int argc, char** argv);

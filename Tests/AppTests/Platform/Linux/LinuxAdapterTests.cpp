@@ -19,7 +19,7 @@
 
 #include "Core/System/Files.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/Platform/Linux/LinkSession.hpp"
+#include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -159,8 +159,8 @@ TEST(XdgURLOpenerTest, PassesTheURLAsOneArgument) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
-TEST(LinkSessionTest, PicksOnlyLinksOfTheApplicationsScheme) {
-    EXPECT_EQ(app::LinkSession::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
+TEST(LinkArgumentsTest, PicksOnlyLinksOfTheApplicationsScheme) {
+    EXPECT_EQ(app::AppDelegate::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
                                                "quorinaction:command/pause", "plain"}),
               (std::vector<std::string>{"QuorinAction://settings", "quorinaction:command/pause"}));
 }
