@@ -9,7 +9,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Settings/AppPause.hpp"
+#include "Core/Settings/AppPause.hpp"
 
 namespace app {
 
@@ -183,13 +183,13 @@ void DeepLinkRouter::runCommand(core::IntegrationCommand command, const ReplyTar
             return;
         case core::IntegrationCommand::pause:
             askToProceed({DeepLinkConfirmation::Pause{}}, targets, "pause", [this, finish] {
-                AppPause::pause(pauseSeconds, store_, now_());
+                core::AppPause::pause(pauseSeconds, store_, now_());
                 finish();
             });
             return;
         case core::IntegrationCommand::resume:
             askToProceed({DeepLinkConfirmation::Resume{}}, targets, "resume", [this, finish] {
-                AppPause::resume(store_);
+                core::AppPause::resume(store_);
                 finish();
             });
             return;

@@ -5,7 +5,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Json.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
-#include "QuorinAction/Settings/AppPause.hpp"
+#include "Core/Settings/AppPause.hpp"
 
 namespace {
 
@@ -254,7 +254,7 @@ TEST_F(DeepLinkRouterTest, CommandsAskWhereTheyChangeSettings) {
             }
             const double pauseUntil = store.get(K::pauseUntilTimestamp());
             if (c.command == "pause" && ran) {
-                EXPECT_DOUBLE_EQ(pauseUntil, app::AppPause::secondsSince1970(now) + 3600);
+                EXPECT_DOUBLE_EQ(pauseUntil, std::chrono::duration<double>(now.time_since_epoch()).count() + 3600);
             } else if (c.command == "resume" && ran) {
                 EXPECT_EQ(pauseUntil, 0);
             } else {
@@ -277,7 +277,7 @@ TEST_F(DeepLinkRouterTest, OneAlertAtATime) {
                                                 "%20for%20the%20user%27s%20confirmation."}));
     answer(true);
     EXPECT_FALSE(router->isAwaitingConfirmation());
-    EXPECT_TRUE(app::AppPause::isActive(store, now));
+    EXPECT_TRUE(core::AppPause::isActive(store, now));
     // The gate is open again.
     handle("quorinaction://command/resume");
     EXPECT_EQ(alerts.size(), 1u);
@@ -307,7 +307,7 @@ TEST_F(DeepLinkRouterTest, AnAnswerAfterTheRouterIsGoneDoesNothing) {
     handle("quorinaction://command/pause?x-error=myapp://err");
     router.reset();
     answer(true);
-    EXPECT_FALSE(app::AppPause::isActive(store, now));
+    EXPECT_FALSE(core::AppPause::isActive(store, now));
     EXPECT_TRUE(opened.empty());
 }
 

@@ -3,7 +3,6 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
-#include "QuorinAction/Settings/AppPause.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 #include "QuorinAction/Settings/IntegrationSettings.hpp"
 
@@ -120,20 +119,6 @@ TEST(IntegrationSettingsTest, ResetAppearanceTouchesOnlyThePopupSettings) {
     EXPECT_EQ(store.get(K::popupScale()), 3);
     EXPECT_EQ(store.get(K::popupBarWidth()), 3);
     EXPECT_FALSE(store.get(K::isAppEnabled()));
-}
-
-TEST(AppPauseTest, APauseIsStrictlyAfterNow) {
-    core::DefaultSettingsStore store(std::make_shared<core::InMemorySettingsBackend>());
-    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000));
-    EXPECT_FALSE(app::AppPause::isActive(store, now));
-    store.set(K::pauseUntilTimestamp(), 1'000'000.0);
-    EXPECT_FALSE(app::AppPause::isActive(store, now));
-    app::AppPause::pause(3600, store, now);
-    EXPECT_TRUE(app::AppPause::isActive(store, now));
-    EXPECT_DOUBLE_EQ(app::AppPause::remaining(store, now), 3600);
-    app::AppPause::resume(store);
-    EXPECT_FALSE(app::AppPause::isActive(store, now));
-    EXPECT_DOUBLE_EQ(app::AppPause::remaining(store, now), -1'000'000);
 }
 
 TEST(AppSettingsCatalogTest, HotkeysFollowTheFixedNamesThenTheActions) {

@@ -89,13 +89,8 @@ void RotatingFileLogSink::record(std::chrono::system_clock::time_point date, con
                                  core::LogLevel level, const std::string& message) {
     if (level < minimumLevel_) return;
     enqueue([this, date, category, level, message] {
-        std::string line = formatLocalTimestamp(date);
-        line += ' ';
-        line += core::displayName(level);
-        line += ' ';
-        line += category;
-        line += ' ';
-        line += message;
+        // The same layout as a line of the command line's log dump.
+        std::string line = DebugLogCommand::formattedLine(DebugLogEntry{0, date, category, level, message});
         line += '\n';
         // A line that is not UTF-8 is dropped rather than converted lossily.
         if (!core::text::isValidUTF8(line)) return;
