@@ -7,10 +7,13 @@ FUZZ_SECONDS ?= 60
 deps:
 	@bash scripts/install-deps.sh
 
+VELLOQ_RELEASE = $(CURDIR)/build/release/Sources/QuorinAction/velloq
+
 run: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
-	./build/release/tools/velloq-core-version
+	bash scripts/install-desktop-entry.sh "$(VELLOQ_RELEASE)"
+	"$(VELLOQ_RELEASE)"
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_SANITIZE=ON -DVELLOQ_WERROR=ON
@@ -24,6 +27,7 @@ bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF -DVELLOQ_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
+	bash bench/command-line.sh build/bench
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

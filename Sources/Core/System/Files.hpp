@@ -51,6 +51,10 @@ ItemKind itemKind(const fs::path& path);
 /// The whole file; nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& file);
 
+/// The whole of a regular file, opened without following a symbolic link at its name;
+/// nothing for a link, a folder or any other kind of file, or when it cannot be read.
+std::optional<std::string> readRegularFile(const fs::path& file);
+
 /// Eight random upper-case hex characters, for temporary sibling names.
 std::string uniqueSuffix();
 
