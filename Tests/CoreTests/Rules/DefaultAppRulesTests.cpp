@@ -2,6 +2,7 @@
 
 #include "Core/Rules/DefaultAppRules.hpp"
 #include "Core/Rules/RuleEngine.hpp"
+#include "Support/TestEnvironment.hpp"
 
 namespace core {
 namespace {
@@ -180,11 +181,13 @@ TEST(RuleEngineResolveTest, BuiltInAndUserRulesFoldFieldByField) {
          disabled(menuCopyFlag(policy(M::menuCopy)))},
         {"gate override", {gated}, "org.mozilla.firefox", lenientGate(policy(M::axWebArea))},
     };
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleEngine engine;
-        for (const auto& r : c.userRules)
-            engine.addOrUpdateRule(r, testing::TempDir() + "/unused-rules.json");
+        // A file of its own per case: saving merges with the rules already in the file.
+        const auto file = testsupport::home() / ("rules-" + std::to_string(++index) + ".json");
+        for (const auto& r : c.userRules) engine.addOrUpdateRule(r, file);
         expectPolicy(engine.resolvePolicies(c.bundleID), c.expected);
     }
 }
