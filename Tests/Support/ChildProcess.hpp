@@ -39,6 +39,32 @@ inline int runInChild(const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
+/// Runs `body(0)` … `body(count - 1)` in as many children at once and answers their exit
+/// statuses (as `runInChild`), in that order.
+inline std::vector<int> runInChildrenAtOnce(int count, const std::function<int(int)>& body) {
+    std::vector<pid_t> children;
+    for (int index = 0; index < count; ++index) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int status = body(index);
+            std::fflush(nullptr);
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    std::vector<int> statuses;
+    for (pid_t child : children) {
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) {
+            statuses.push_back(-1);
+        } else {
+            statuses.push_back(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+        }
+    }
+    return statuses;
+}
+
 /// A check inside a child: prints what failed and answers 1, else 0.
 inline int childCheck(bool condition, const char* what) {
     if (condition) return 0;

@@ -116,7 +116,13 @@ const std::vector<AppRule>& RuleEngine::defaultRules() {
     return rules;
 }
 
+const std::vector<AppRule>& RuleEngine::userRules() const {
+    MainQueue::assertMainThread("RuleEngine");
+    return userRules_.get();
+}
+
 AppPolicyContext RuleEngine::resolvePolicies(std::string_view bundleID) const {
+    MainQueue::assertMainThread("RuleEngine");
     AppPolicyContext policy = AppPolicyContext::defaultPolicy();
     bool explicitMode = false;
     auto apply = [&](const AppRule& rule) {
@@ -139,6 +145,7 @@ AppPolicyContext RuleEngine::resolvePolicies(std::string_view bundleID) const {
 }
 
 void RuleEngine::loadRules(const fs::path& file, std::function<void()> completion) {
+    MainQueue::assertMainThread("RuleEngine");
     std::weak_ptr<char> alive = alive_;
     std::thread([this, alive, file, savesAtStart = saves_, completion = std::move(completion)]() mutable {
         auto rules = readRules(file);
@@ -155,6 +162,7 @@ void RuleEngine::loadRules(const fs::path& file, std::function<void()> completio
 }
 
 bool RuleEngine::saveRules(const fs::path& file) {
+    MainQueue::assertMainThread("RuleEngine");
     const auto name = file.filename().string();
     std::size_t count = 0;
     try {
@@ -212,6 +220,7 @@ bool RuleEngine::removeRule(std::string_view id, const fs::path& saveURL) {
 }
 
 void RuleEngine::reset() {
+    MainQueue::assertMainThread("RuleEngine");
     userRules_.set({});
     pendingEdits_.push_back([](std::vector<AppRule>& rules) { rules.clear(); });
 }

@@ -1,6 +1,5 @@
 // The rules file saved by several processes, and killed in the middle of saves.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
@@ -40,25 +39,16 @@ class RuleEngineProcessTest : public testing::Test {
 
 TEST_F(RuleEngineProcessTest, TwoProcessesSavingKeepEachOthersRules) {
     constexpr int kRules = 30;
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < 2; ++writer) {
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            RuleEngine engine;
-            for (int index = 0; index < kRules; ++index) {
-                engine.addOrUpdateRule(rule({"w" + std::to_string(writer) + ".r" + std::to_string(index)}), file_);
-            }
-            ::_exit(0);
+    const auto statuses = testsupport::runInChildrenAtOnce(2, [&](int writer) {
+        RuleEngine engine;
+        int failed = 0;
+        for (int index = 0; index < kRules; ++index) {
+            const auto id = "w" + std::to_string(writer) + ".r" + std::to_string(index);
+            failed += testsupport::childCheck(engine.addOrUpdateRule(rule({id}), file_), "saved");
         }
-        writers.push_back(child);
-    }
-    for (pid_t child : writers) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failed;
+    });
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
     const auto saved = RuleEngineConfig::decode(*files::readFile(file_)).rules;
     EXPECT_EQ(saved.size(), std::size_t(2 * kRules));
 }

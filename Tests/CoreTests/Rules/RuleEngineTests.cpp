@@ -262,8 +262,9 @@ TEST_F(RuleEngineTest, SavesGoThroughASymbolicLink) {
     EXPECT_TRUE(engine.addOrUpdateRule(rule({"a"}), file_));
     EXPECT_TRUE(engine.addOrUpdateRule(rule({"b"}), file_));
     EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(RuleEngineConfig::decode(*files::readFile(dotfiles / "rules.json")).rules,
-              (std::vector<AppRule>{rule({"a"}), rule({"b"})}));
+    const auto saved = files::readFile(dotfiles / "rules.json");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(RuleEngineConfig::decode(*saved).rules, (std::vector<AppRule>{rule({"a"}), rule({"b"})}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), {}), 1);
 }
 

@@ -1,10 +1,9 @@
 // The settings file shared by processes, and killed in the middle of writes.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <string_view>
 #include <mutex>
 #include <random>
 
@@ -57,19 +56,20 @@ TEST_F(SettingsFileProcessTest, ATypedSetWritesTheFileOnce) {
 
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+    // Each write creates a temporary file of its own name (identical rename events would merge).
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
     store->set(SettingKeys::popupScale(), 2);
-    int replaced = 0;
+    int written = 0;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
         for (char* p = buffer; p < buffer + n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(p);
-            if (event->len > 0 && std::strcmp(event->name, "defaults.json") == 0) ++replaced;
+            if (event->len > 0 && std::string_view(event->name).starts_with(".defaults.json.tmp-")) ++written;
             p += sizeof(inotify_event) + event->len;
         }
     }
     ::close(watch);
-    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(written, 1);
     EXPECT_EQ(store->get(SettingKeys::popupScale()), 2);
     EXPECT_TRUE(store->metadata(SettingKeys::popupScale()));
 }
@@ -77,25 +77,12 @@ TEST_F(SettingsFileProcessTest, ATypedSetWritesTheFileOnce) {
 TEST_F(SettingsFileProcessTest, TwoWritersKeepEachOthersValuesAndMetadata) {
     constexpr int kKeys = 30;
     auto name = [](int writer, int index) { return "w" + std::to_string(writer) + "-" + std::to_string(index); };
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < 2; ++writer) {
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto store = openStore();
-            for (int index = 0; index < kKeys; ++index) {
-                store->set(SettingKey<std::int64_t>(name(writer, index), -1), index);
-            }
-            ::_exit(0);
-        }
-        writers.push_back(child);
-    }
-    for (pid_t child : writers) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const auto statuses = testsupport::runInChildrenAtOnce(2, [&](int writer) {
+        auto store = openStore();
+        for (int index = 0; index < kKeys; ++index) store->set(SettingKey<std::int64_t>(name(writer, index), -1), index);
+        return 0;
+    });
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
 
     auto store = openStore();
     int missingValues = 0;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
+#include "Core/Rules/RuleEngine.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Subject.hpp"
@@ -14,10 +19,89 @@ TEST(TaskTest, TokenIsCurrentOnlyInsideRun) {
     core::Task::run(token, [] {
         EXPECT_TRUE(core::Task::isCancelled());
         EXPECT_THROW(core::Task::checkCancellation(), core::CancellationError);
-        core::Task::run(core::CancellationToken{}, [] { EXPECT_FALSE(core::Task::isCancelled()); });
+        // A run inside cancelled work is cancelled from its start.
+        core::Task::run(core::CancellationToken{}, [] { EXPECT_TRUE(core::Task::isCancelled()); });
         EXPECT_TRUE(core::Task::isCancelled());
     });
     EXPECT_FALSE(core::Task::isCancelled());
+}
+
+// Fault: asking for the current token outside a run stored one in the thread's slot, so the
+// thread stayed cancelled for good once someone cancelled it.
+TEST(TaskTest, OutsideARunNothingIsStoredAndNothingStaysCancelled) {
+    EXPECT_FALSE(core::Task::current().stop_possible());
+    core::CancellationToken owner;
+    core::Task::run(owner, [&] {
+        owner.cancel();
+        EXPECT_TRUE(core::Task::isCancelled());
+    });
+    EXPECT_FALSE(core::Task::isCancelled());
+    EXPECT_NO_THROW(core::Task::checkCancellation());
+}
+
+TEST(TaskTest, EachRunHasItsOwnTokenFollowingTheGivenOne) {
+    std::stop_source given;
+    std::stop_token first;
+    core::Task::run(given.get_token(), [&] { first = core::Task::current(); });
+    core::Task::run(given.get_token(), [&] {
+        EXPECT_NE(core::Task::current(), first);
+        EXPECT_NE(core::Task::current(), given.get_token());
+        given.request_stop();
+        EXPECT_TRUE(core::Task::isCancelled());
+    });
+    // The token of a finished run is no longer linked to anything.
+    EXPECT_FALSE(first.stop_requested());
+}
+
+// Fault: a nested run replaced the outer token, so cancelling the outer work did not reach it.
+TEST(TaskTest, ANestedRunFollowsItsOuterRunButNotTheOtherWay) {
+    core::CancellationToken outer;
+    core::CancellationToken inner;
+    core::Task::run(outer, [&] {
+        core::Task::run(inner, [&] {
+            inner.cancel();
+            EXPECT_TRUE(core::Task::isCancelled());
+        });
+        EXPECT_FALSE(core::Task::isCancelled());
+        core::Task::run(core::CancellationToken{}, [&] {
+            EXPECT_FALSE(core::Task::isCancelled());
+            outer.cancel();
+            EXPECT_TRUE(core::Task::isCancelled());
+        });
+    });
+}
+
+TEST(TaskTest, OnCancelWakesBlockingWorkFromTheCancellingThread) {
+    core::CancellationToken token;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool woken = false;
+    std::thread worker([&] {
+        core::Task::run(token, [&] {
+            const auto wake = core::Task::onCancel([&] {
+                std::lock_guard lock(mutex);
+                woken = true;
+                changed.notify_all();
+            });
+            std::unique_lock lock(mutex);
+            waiting = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return woken; });
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting; });
+    }
+    token.cancel();
+    worker.join();
+    EXPECT_TRUE(woken);
+
+    // Registered after the cancellation: called at once, on the registering thread.
+    bool calledAtOnce = false;
+    core::Task::run(token, [&] { const auto wake = core::Task::onCancel([&] { calledAtOnce = true; }); });
+    EXPECT_TRUE(calledAtOnce);
 }
 
 TEST(MainQueueTest, ManualQueueRunsJobsWhenDrained) {
@@ -35,6 +119,43 @@ TEST(MainQueueTest, ManualQueueRunsJobsWhenDrained) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     core::MainQueue::install(nullptr);
 }
+
+// Fault: with no queue installed, post ran the job at once on the calling (worker) thread and
+// every thread counted as the main thread.
+TEST(MainQueueTest, PostingWithoutAQueueIsReportedAndNeverRunsTheJob) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(core::MainQueue::installed(), nullptr);
+    EXPECT_FALSE(core::MainQueue::isMainThread());
+#ifdef NDEBUG
+    bool ran = false;
+    core::MainQueue::post([&] { ran = true; });
+    EXPECT_FALSE(ran);
+#else
+    EXPECT_DEATH(core::MainQueue::post([] { std::fputs("ran inline\n", stderr); }),
+                 "no main queue is installed");
+#endif
+}
+
+TEST(MainQueueTest, OnlyTheQueuesOwnThreadIsMain) {
+    core::ScopedMainQueue mainQueue;
+    EXPECT_TRUE(core::MainQueue::isMainThread());
+    bool workerIsMain = true;
+    std::thread([&] { workerIsMain = core::MainQueue::isMainThread(); }).join();
+    EXPECT_FALSE(workerIsMain);
+}
+
+#ifndef NDEBUG
+TEST(MainQueueTest, MainThreadOnlyTypesReportUseFromAWorker) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            core::ScopedMainQueue mainQueue;
+            core::RuleEngine engine;
+            std::thread([&] { (void)engine.resolvePolicies("org.example.Editor"); }).join();
+        },
+        "RuleEngine was used off the main thread");
+}
+#endif
 
 TEST(SubjectTest, SubscriptionEndsWithItsObject) {
     core::Subject<int> subject;
