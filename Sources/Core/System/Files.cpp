@@ -245,6 +245,12 @@ fs::path writeBeside(const fs::path& file, std::string_view extension, std::stri
     throw posixError("Cannot find a free name beside", file, EEXIST);
 }
 
+ItemKind itemKind(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ItemKind::missing;
+    return S_ISREG(st.st_mode) ? ItemKind::regularFile : ItemKind::other;
+}
+
 std::optional<std::string> readFile(const fs::path& file) {
     try {
         return readExistingFile(file);
@@ -254,7 +260,8 @@ std::optional<std::string> readFile(const fs::path& file) {
 }
 
 std::optional<std::string> readExistingFile(const fs::path& file) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a pipe put in the file's place cannot hang the open.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw posixError("Cannot open", file, errno);
@@ -262,8 +269,9 @@ std::optional<std::string> readExistingFile(const fs::path& file) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw posixError("Cannot inspect", file, errno);
     if (S_ISDIR(st.st_mode)) throw posixError("Cannot read", file, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw Error(kDomain, EINVAL, "\"" + file.string() + "\" is not a regular file.");
     std::string contents;
-    if (S_ISREG(st.st_mode)) contents.reserve(std::size_t(st.st_size));
+    contents.reserve(std::size_t(st.st_size));
     char buffer[65536];
     for (;;) {
         const auto n = ::read(fd.get(), buffer, sizeof buffer);

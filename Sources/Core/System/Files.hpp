@@ -60,6 +60,11 @@ std::size_t removeStaleTemporaries(const fs::path& file);
 /// Answers the path written; throws core::Error.
 fs::path writeBeside(const fs::path& file, std::string_view extension, std::string_view data);
 
+/// What a path names, symbolic links followed. Only a regular file is handed on as a file to
+/// read: a device, pipe or socket can block its reader or never end, and a folder has no bytes.
+enum class ItemKind { missing, regularFile, other };
+ItemKind itemKind(const fs::path& path);
+
 /// The whole file; nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& file);
 /// The whole file; nothing when it does not exist. Throws core::Error, with the errno as
