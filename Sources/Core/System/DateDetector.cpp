@@ -4,7 +4,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -72,17 +71,8 @@ int number(const std::string& digits) {
     return digits.empty() ? -1 : value;
 }
 
-const Regex& regex(std::string_view pattern) {
-    // Compiled once per pattern; the patterns are fixed.
-    static std::vector<std::pair<std::string, std::shared_ptr<Regex>>> cache;
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    for (const auto& [source, compiled] : cache) {
-        if (source == pattern) return *compiled;
-    }
-    auto compiled = Regex::make(pattern, RegexOptions{.caseInsensitive = true});
-    cache.emplace_back(std::string(pattern), std::make_shared<Regex>(std::move(*compiled)));
-    return *cache.back().second;
+std::optional<Regex> regex(std::string_view pattern) {
+    return Regex::cached(pattern, RegexOptions{.caseInsensitive = true});
 }
 
 class Resolver {
@@ -165,7 +155,9 @@ class Scanner {
 
   private:
     void each(std::string_view pattern, const std::function<void(const Regex::Match&)>& handle) {
-        for (const auto& match : regex(pattern).allMatches(text_)) handle(match);
+        const auto compiled = regex(pattern);
+        if (!compiled) return;
+        for (const auto& match : compiled->allMatches(text_)) handle(match);
     }
 
     void addDay(const Regex::Match& match, const Day& day) {
@@ -295,8 +287,8 @@ class Scanner {
 
 /// Only words that tie a date to a time lie between the two.
 bool isConnector(std::string_view gap) {
-    static const auto& pattern = regex("^[\\s,]*(?:(?:at|@|on|from|around|by|-)[\\s,]*)?$");
-    return pattern.matches(gap);
+    const auto pattern = regex("^[\\s,]*(?:(?:at|@|on|from|around|by|-)[\\s,]*)?$");
+    return pattern && pattern->matches(gap);
 }
 
 }  // namespace
