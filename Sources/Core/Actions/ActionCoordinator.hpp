@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionGroupDef.hpp"
+#include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Extensions/ExtensionManaging.hpp"
+#include "Core/Rules/RuleEngine.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Subject.hpp"
+
+namespace core {
+
+/// The hub of the action catalogue and the application's only way to the registry: it fills
+/// the registry at start-up, mirrors its published catalogue, keeps the user's groups and
+/// custom actions consistent with it and answers the bar's and the palette's questions.
+///
+/// Main thread only: every operation, every publication and every completion.
+class ActionCoordinator final {
+  public:
+    /// Looks a word up in the system dictionary; callable from any thread.
+    using DictionaryLookup = std::function<std::optional<std::string>(const std::string& word)>;
+    /// Makes Core's built-in actions.
+    using BuiltinsFactory = std::function<ActionList(SettingsStore&, const DictionaryLookup&)>;
+    /// A new random UUID text (its first 8 characters make new ids).
+    using UUIDSource = std::function<std::string()>;
+
+    /// Stores the collaborators and starts mirroring the registry's catalogue; loads nothing.
+    ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine, ExtensionManaging& extensionManager,
+                      SettingsStore& settingsStore, BuiltinsFactory makeBuiltins, UUIDSource makeUUID);
+    ~ActionCoordinator();
+    ActionCoordinator(const ActionCoordinator&) = delete;
+    ActionCoordinator& operator=(const ActionCoordinator&) = delete;
+
+    // State
+
+    /// The catalogue, as the registry last published it.
+    const ActionList& actions() const { return actions_.get(); }
+    const Published<ActionList>& actionsPublisher() const { return actions_; }
+    const std::vector<ActionGroupDef>& actionGroupDefs() const { return actionGroupDefs_.get(); }
+    const Published<std::vector<ActionGroupDef>>& actionGroupDefsPublisher() const {
+        return actionGroupDefs_;
+    }
+    /// Told before any published list changes.
+    const Subject<std::monostate>& willChange() const { return willChange_; }
+
+    // Loading
+
+    /// The start-up load: installs the extension hooks, registers the built-ins, then loads the
+    /// rules file, then the extension packages, then the custom actions and the groups, and
+    /// calls `completion`. Observers see each stage as it lands. Moves to the main thread
+    /// first; never fails (the rules and packages report their own failures).
+    void loadInitialState(const std::filesystem::path& extensionsDirectory,
+                          const std::filesystem::path& rulesURL, DictionaryLookup dictionaryLookup,
+                          std::function<void()> completion = {});
+    /// Reads the stored custom actions (an unreadable list reads as none and stays stored
+    /// until the next save keeps a copy of it) and registers each in order.
+    void loadCustomActions();
+    /// Reads the groups; an unreadable stored list reads as no groups and stays stored until
+    /// the next save keeps a copy of it.
+    void loadGroupDefs();
+    /// Forgets every user group and removes the stored groups; the rest stays.
+    void reset();
+
+    // Queries
+
+    /// The popup bar's actions for the context, as the registry orders and filters them.
+    ActionList resolveActions(const ActionContext& context) const {
+        return registry_.availableActions(context);
+    }
+    /// The search palette's candidates for the context.
+    ActionList searchCatalog(const ActionContext& context) const { return registry_.searchCatalog(context); }
+    /// A user group's stored members; else the sub-actions of the action with that id; else
+    /// the ids named after it (the id and a point).
+    std::vector<std::string> memberActionIDs(const std::string& groupID) const;
+
+    // Catalogue changes
+
+    void registerAction(ActionPtr action);
+    void unregister(const std::string& actionID);
+    /// Swaps every registered action that matches for the new ones, then re-syncs the groups.
+    void replaceActions(const ActionRegistry::Predicate& matching, const ActionList& replacements);
+    /// Moves catalogue rows (see ActionRegistry::moveActions), then re-syncs the groups.
+    bool moveActions(const std::set<std::size_t>& from, std::size_t to);
+    void setExtensionGroupMemberOrder(const std::string& groupID, const std::vector<std::string>& memberIDs);
+
+    // Groups
+
+    /// Loaded, not a group, no AI or completions, and not of a package with its own group.
+    bool isEligibleForGrouping(const std::string& actionID) const;
+    /// Creates a group of the eligible ids (taking them from other groups) and answers its id.
+    std::optional<std::string> createGroup(const std::string& title, const std::string& iconName,
+                                           const std::vector<std::string>& memberActionIDs);
+    /// Replaces title, icon and members; never takes members from other groups.
+    void updateGroup(const std::string& groupID, const std::string& title, const std::string& iconName,
+                     const std::vector<std::string>& memberActionIDs);
+    /// Moves one action into the group, at `index` when it is within the members, else last.
+    void addToGroup(const std::string& actionID, const std::string& groupID,
+                    std::optional<std::ptrdiff_t> index = std::nullopt);
+    /// A group emptied this way is deleted.
+    void removeFromGroup(const std::string& actionID, const std::string& groupID);
+    void ungroup(const std::string& groupID);
+
+  private:
+    using Groups = std::vector<ActionGroupDef>;
+
+    bool isEligible(const std::string& actionID, const std::string& groupID,
+                    const std::set<std::string>& existing, const Groups& groups) const;
+    std::set<std::string> nonEmptyGroupIDs() const;
+    std::unordered_set<std::string> extensionGroupPackageIDs() const;
+    /// Cleans each group in turn (each sees the earlier ones cleaned), drops the groups of
+    /// `pruningEmptiedFrom` left empty, then publishes, stores and applies the list.
+    void saveAndApplyGroupDefs(Groups groups, const std::set<std::string>& pruningEmptiedFrom);
+    void saveGroupDefs(const Groups& groups);
+    void syncGroupMemberOrder();
+    void syncCatalogOrder(const std::string& groupID, const std::vector<std::string>& memberIDs);
+    /// Takes the registry's catalogue unless the mirror already holds it.
+    void mirrorRegistry();
+    void setGroups(Groups groups);
+    /// prefix + 8 lower-case hexadecimal digits, drawn again while the id is in use.
+    std::string makeUniqueID(std::string_view prefix) const;
+
+    ActionRegistry& registry_;
+    RuleEngine& ruleEngine_;
+    ExtensionManaging& extensionManager_;
+    SettingsStore& settingsStore_;
+    BuiltinsFactory makeBuiltins_;
+    UUIDSource makeUUID_;
+    Subject<std::monostate> willChange_;
+    Published<ActionList> actions_;
+    Published<Groups> actionGroupDefs_;
+    Subscription registrySubscription_;
+    // Lets loading steps and extension hooks that outlive the coordinator find that out.
+    std::shared_ptr<char> alive_;
+};
+
+}  // namespace core

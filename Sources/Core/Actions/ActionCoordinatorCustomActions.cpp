@@ -1,0 +1,7 @@
+#include "Core/Actions/ActionCoordinator.hpp"
+
+namespace core {
+
+void ActionCoordinator::loadCustomActions() {}
+
+}  // namespace core
