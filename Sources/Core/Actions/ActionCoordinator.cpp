@@ -8,6 +8,7 @@
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "Core/Settings/SettingsDocument.hpp"
 #include "Core/Settings/StoredValueBackup.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
@@ -45,15 +46,43 @@ std::size_t positionOf(const std::unordered_map<std::string, std::size_t>& posit
     return found == positions.end() ? std::numeric_limits<std::size_t>::max() : found->second;
 }
 
+using CustomActions = std::vector<CustomAction>;
+
+json::Json encodeCustomActions(const CustomActions& actions) {
+    auto array = json::Json::array();
+    for (const auto& action : actions) array.push_back(action.toJson());
+    return array;
+}
+
+CustomActions decodeCustomActions(const json::Json& value) {
+    if (!value.is_array()) throw json::typeMismatch("custom actions", "an array");
+    CustomActions actions;
+    actions.reserve(value.size());
+    for (const auto& element : value) actions.push_back(CustomAction::fromJson(element));
+    return actions;
+}
+
+std::optional<CustomActions> decodeStoredCustomActions(std::string_view bytes) {
+    try {
+        if (auto document = SettingsDocument<CustomActions>::decode(bytes, decodeCustomActions))
+            return std::move(document->payload);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine,
                                      ExtensionManaging& extensionManager, SettingsStore& settingsStore,
+                                     ActionCustomizationManager& customizations, ActionBindingStore& bindings,
                                      BuiltinsFactory makeBuiltins, UUIDSource makeUUID)
     : registry_(registry),
       ruleEngine_(ruleEngine),
       extensionManager_(extensionManager),
       settingsStore_(settingsStore),
+      customizations_(customizations),
+      bindings_(bindings),
       makeBuiltins_(std::move(makeBuiltins)),
       makeUUID_(std::move(makeUUID)),
       alive_(std::make_shared<char>(0)) {
@@ -315,7 +344,9 @@ void ActionCoordinator::syncCatalogOrder(const std::string& groupID,
 std::string ActionCoordinator::makeUniqueID(std::string_view prefix) const {
     const auto registered = registry_.registeredActionIDs();
     const auto inUse = [&](const std::string& id) {
-        return registered.contains(id) || hasGroup(actionGroupDefs(), id) || findAction(actions(), id);
+        return registered.contains(id) || hasGroup(actionGroupDefs(), id) || findAction(actions(), id) ||
+               std::any_of(customActions_.begin(), customActions_.end(),
+                           [&id](const CustomAction& action) { return action.id() == id; });
     };
     for (;;) {
         std::string id(prefix);
@@ -351,7 +382,7 @@ std::optional<std::string> ActionCoordinator::createGroup(const std::string& tit
     return id;
 }
 
-void ActionCoordinator::updateGroup(const std::string& groupID, const std::string& title,
+void ActionCoordinator::updateGroup(std::string groupID, const std::string& title,
                                     const std::string& iconName,
                                     const std::vector<std::string>& memberActionIDs) {
     assertMainThread();
@@ -377,7 +408,7 @@ void ActionCoordinator::updateGroup(const std::string& groupID, const std::strin
     syncCatalogOrder(groupID, members);
 }
 
-void ActionCoordinator::addToGroup(const std::string& actionID, const std::string& groupID,
+void ActionCoordinator::addToGroup(const std::string& actionID, std::string groupID,
                                    std::optional<std::ptrdiff_t> index) {
     assertMainThread();
     if (!hasGroup(actionGroupDefs(), groupID)) return;
@@ -398,7 +429,7 @@ void ActionCoordinator::addToGroup(const std::string& actionID, const std::strin
     saveAndApplyGroupDefs(std::move(groups), prune);
 }
 
-void ActionCoordinator::removeFromGroup(const std::string& actionID, const std::string& groupID) {
+void ActionCoordinator::removeFromGroup(const std::string& actionID, std::string groupID) {
     assertMainThread();
     if (!hasGroup(actionGroupDefs(), groupID)) return;
     const auto prune = nonEmptyGroupIDs();
@@ -408,11 +439,117 @@ void ActionCoordinator::removeFromGroup(const std::string& actionID, const std::
     saveAndApplyGroupDefs(std::move(groups), prune);
 }
 
-void ActionCoordinator::ungroup(const std::string& groupID) {
+void ActionCoordinator::ungroup(std::string groupID) {
     assertMainThread();
     auto groups = actionGroupDefs();
     std::erase_if(groups, [&groupID](const ActionGroupDef& group) { return group.id == groupID; });
     saveAndApplyGroupDefs(std::move(groups), {});
+}
+
+// Custom actions
+
+void ActionCoordinator::loadCustomActions() {
+    assertMainThread();
+    const auto stored = settingsStore_.get(Keys::customActions());
+    std::optional<CustomActions> decoded;
+    if (stored && !stored->bytes.empty()) decoded = decodeStoredCustomActions(stored->bytes);
+    customActions_ = decoded ? std::move(*decoded) : CustomActions{};
+    for (const auto& action : customActions_)
+        registry_.registerAction(std::make_shared<CustomAction>(action));
+}
+
+void ActionCoordinator::persistCustomActions(CustomActions list) {
+    customActions_ = std::move(list);
+    std::string encoded;
+    try {
+        encoded = SettingsDocument<CustomActions>{1, customActions_}.encoded(encodeCustomActions);
+    } catch (const std::exception&) {
+        return;
+    }
+    StoredValueBackup::keepAsideIfUndecodableData(
+        settingsStore_, Keys::customActions().name,
+        [](std::string_view bytes) { return decodeStoredCustomActions(bytes).has_value(); });
+    settingsStore_.set(Keys::customActions(), Data{std::move(encoded)});
+}
+
+void ActionCoordinator::saveCustomAction(const CustomAction& action) {
+    assertMainThread();
+    auto list = customActions_;
+    const auto existing = std::find_if(list.begin(), list.end(), [&action](const CustomAction& stored) {
+        return stored.id() == action.id();
+    });
+    if (existing != list.end()) {
+        *existing = action;
+    } else {
+        list.push_back(action);
+    }
+    persistCustomActions(std::move(list));
+    registry_.registerAction(std::make_shared<CustomAction>(action));
+    mirrorRegistry();
+    syncGroupMemberOrder();
+}
+
+void ActionCoordinator::deleteCustomAction(const std::string& actionID) {
+    assertMainThread();
+    auto list = customActions_;
+    std::erase_if(list, [&actionID](const CustomAction& action) { return action.id() == actionID; });
+    persistCustomActions(std::move(list));
+    registry_.unregister(actionID);
+    mirrorRegistry();
+
+    if (!actionGroupDefs().empty()) {
+        const auto prune = nonEmptyGroupIDs();
+        auto groups = actionGroupDefs();
+        for (auto& group : groups) std::erase(group.memberActionIDs, actionID);
+        saveAndApplyGroupDefs(std::move(groups), prune);
+    }
+    auto disabled = settingsStore_.get(Keys::disabledActionIDs());
+    if (disabled.erase(actionID) > 0) settingsStore_.set(Keys::disabledActionIDs(), disabled);
+    (void)bindings_.setAlias(std::nullopt, actionID);
+    customizations_.resetOverride(actionID);
+    syncGroupMemberOrder();
+}
+
+std::optional<CustomAction> ActionCoordinator::duplicateCustomAction(const std::string& actionID) {
+    assertMainThread();
+    const auto source =
+        std::find_if(customActions_.begin(), customActions_.end(),
+                     [&actionID](const CustomAction& action) { return action.id() == actionID; });
+    if (source == customActions_.end()) return std::nullopt;
+    const auto original = *source;
+    const auto entry = customizations_.override(actionID);
+    const auto title = (entry && entry->customTitle ? *entry->customTitle : original.title()) + " Copy";
+    const auto iconName = entry && entry->customIconSymbol ? *entry->customIconSymbol : original.iconName();
+    CustomAction duplicate(makeUniqueID("custom."), title, iconName, original.type(), original.chrome(),
+                           original.rules());
+
+    saveCustomAction(duplicate);
+    insertActionOrderAfter(duplicate.id(), actionID);
+    for (const auto& group : actionGroupDefs()) {
+        const auto& members = group.memberActionIDs;
+        const auto at = std::find(members.begin(), members.end(), actionID);
+        if (at == members.end()) continue;
+        // Copied out: adding replaces the list this loop walks.
+        const auto groupID = group.id;
+        addToGroup(duplicate.id(), groupID, (at - members.begin()) + 1);
+        break;
+    }
+    return duplicate;
+}
+
+void ActionCoordinator::insertActionOrderAfter(const std::string& newID, const std::string& originalID) {
+    assertMainThread();
+    auto order = settingsStore_.get(Keys::actionOrder());
+    if (order.empty()) {
+        for (const auto& action : registry_.actions()) order.push_back(action->id());
+    }
+    std::erase(order, newID);
+    const auto original = std::find(order.begin(), order.end(), originalID);
+    order.insert(original == order.end() ? order.end() : original + 1, newID);
+    StoredValueBackup::set(settingsStore_, Keys::actionOrder(), order);
+    registry_.sortActions();
+    mirrorRegistry();
+    syncGroupMemberOrder();
 }
 
 }  // namespace core

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionBindingStore.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionGroupDef.hpp"
 #include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ExtensionManaging.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/SettingsStore.hpp"
@@ -36,9 +39,11 @@ class ActionCoordinator final {
     /// A new random UUID text (its first 8 characters make new ids).
     using UUIDSource = std::function<std::string()>;
 
-    /// Stores the collaborators and starts mirroring the registry's catalogue; loads nothing.
+    /// Stores the collaborators (borrowed; they outlive the coordinator) and starts mirroring
+    /// the registry's catalogue; loads nothing.
     ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine, ExtensionManaging& extensionManager,
-                      SettingsStore& settingsStore, BuiltinsFactory makeBuiltins, UUIDSource makeUUID);
+                      SettingsStore& settingsStore, ActionCustomizationManager& customizations,
+                      ActionBindingStore& bindings, BuiltinsFactory makeBuiltins, UUIDSource makeUUID);
     ~ActionCoordinator();
     ActionCoordinator(const ActionCoordinator&) = delete;
     ActionCoordinator& operator=(const ActionCoordinator&) = delete;
@@ -52,6 +57,8 @@ class ActionCoordinator final {
     const Published<std::vector<ActionGroupDef>>& actionGroupDefsPublisher() const {
         return actionGroupDefs_;
     }
+    /// The user's custom actions in stored order.
+    const std::vector<CustomAction>& customActions() const { return customActions_; }
     /// Told before any published list changes.
     const Subject<std::monostate>& willChange() const { return willChange_; }
 
@@ -103,14 +110,29 @@ class ActionCoordinator final {
     std::optional<std::string> createGroup(const std::string& title, const std::string& iconName,
                                            const std::vector<std::string>& memberActionIDs);
     /// Replaces title, icon and members; never takes members from other groups.
-    void updateGroup(const std::string& groupID, const std::string& title, const std::string& iconName,
+    void updateGroup(std::string groupID, const std::string& title, const std::string& iconName,
                      const std::vector<std::string>& memberActionIDs);
     /// Moves one action into the group, at `index` when it is within the members, else last.
-    void addToGroup(const std::string& actionID, const std::string& groupID,
+    void addToGroup(const std::string& actionID, std::string groupID,
                     std::optional<std::ptrdiff_t> index = std::nullopt);
     /// A group emptied this way is deleted.
-    void removeFromGroup(const std::string& actionID, const std::string& groupID);
-    void ungroup(const std::string& groupID);
+    void removeFromGroup(const std::string& actionID, std::string groupID);
+    void ungroup(std::string groupID);
+
+    // Custom actions
+
+    /// Replaces the custom action with the same id in place, else appends it; stores the list
+    /// and registers the action.
+    void saveCustomAction(const CustomAction& action);
+    /// Removes the custom action and what hangs on it: its group membership (a group it
+    /// leaves empty goes), its switched-off mark, its alias and its override.
+    void deleteCustomAction(const std::string& actionID);
+    /// A copy under a new id, titled "<shown title> Copy", placed right behind the original in
+    /// the catalogue and in its group; nothing when no custom action has the id.
+    std::optional<CustomAction> duplicateCustomAction(const std::string& actionID);
+    /// Puts `newID` right behind `originalID` in the stored order (at the end when the
+    /// original is not there), starting from the catalogue when nothing is stored.
+    void insertActionOrderAfter(const std::string& newID, const std::string& originalID);
 
   private:
     using Groups = std::vector<ActionGroupDef>;
@@ -124,6 +146,8 @@ class ActionCoordinator final {
     void saveAndApplyGroupDefs(Groups groups, const std::set<std::string>& pruningEmptiedFrom);
     void saveGroupDefs(const Groups& groups);
     void syncGroupMemberOrder();
+    /// Makes the list current and stores it; a list that cannot be encoded is not stored.
+    void persistCustomActions(std::vector<CustomAction> actions);
     void syncCatalogOrder(const std::string& groupID, const std::vector<std::string>& memberIDs);
     /// Takes the registry's catalogue unless the mirror already holds it.
     void mirrorRegistry();
@@ -135,11 +159,14 @@ class ActionCoordinator final {
     RuleEngine& ruleEngine_;
     ExtensionManaging& extensionManager_;
     SettingsStore& settingsStore_;
+    ActionCustomizationManager& customizations_;
+    ActionBindingStore& bindings_;
     BuiltinsFactory makeBuiltins_;
     UUIDSource makeUUID_;
     Subject<std::monostate> willChange_;
     Published<ActionList> actions_;
     Published<Groups> actionGroupDefs_;
+    std::vector<CustomAction> customActions_;
     Subscription registrySubscription_;
     // Lets loading steps and extension hooks that outlive the coordinator find that out.
     std::shared_ptr<char> alive_;

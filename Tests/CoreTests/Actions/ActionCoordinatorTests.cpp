@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,12 +58,16 @@ class ActionCoordinatorTest : public testing::Test {
     core::ActionRegistry registry{store, [](const core::Action&) { return false; }};
     core::RuleEngine ruleEngine;
     FakeExtensionManager extensions;
+    core::ActionCustomizationManager customizations{store};
+    core::ActionBindingStore bindings{store};
     ActionList builtins = {builtinAction("builtin.copy"), builtinAction("builtin.search")};
     std::deque<std::string> uuids;
     core::ActionCoordinator coordinator{registry,
                                         ruleEngine,
                                         extensions,
                                         store,
+                                        customizations,
+                                        bindings,
                                         [this](core::SettingsStore&, const auto&) { return builtins; },
                                         [this] {
                                             if (uuids.empty()) return core::makeUUID();
@@ -339,4 +344,137 @@ TEST_F(ActionCoordinatorTest, AnUndecodableStoredGroupListIsKeptAside) {
     coordinator.createGroup("G", "folder", {"a"});
     EXPECT_EQ(store.rawObject("action.groups.bak"), damaged);
     EXPECT_EQ(storedGroups().size(), 1u);
+}
+
+// Custom actions
+
+namespace {
+
+core::CustomAction snippet(std::string id, std::string title = "Snippet") {
+    return core::CustomAction(std::move(id), std::move(title), "text.quote",
+                              core::CustomActionType::textSnippet("{{text}}"));
+}
+
+Ids customIDs(const std::vector<core::CustomAction>& actions) {
+    Ids ids;
+    for (const auto& action : actions) ids.push_back(action.id());
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(ActionCoordinatorTest, LoadingStoredCustomActions) {
+    registerAll({customAction("custom.b")});
+    const auto list = core::json::dump(
+        core::json::Json::array({snippet("custom.a").toJson(), snippet("custom.b").toJson()}));
+    struct Case {
+        const char* name;
+        std::string stored;
+        Ids expected;
+    };
+    const Case cases[] = {
+        {"a settings document", R"({"schemaVersion":1,"payload":)" + list + "}", {"custom.a", "custom.b"}},
+        {"a bare list", list, {"custom.a", "custom.b"}},
+        {"neither", R"({"schemaVersion":1,"payload":[{"id":"custom.a"}]})", {}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.set(SettingKeys::customActions(), core::Data{c.stored});
+        coordinator.loadCustomActions();
+        EXPECT_EQ(customIDs(coordinator.customActions()), c.expected);
+        EXPECT_EQ(store.get(SettingKeys::customActions()), core::Data{c.stored}) << "loading writes nothing";
+    }
+    ASSERT_EQ(registry.actions().front()->id(), "custom.b");
+    EXPECT_NE(dynamic_cast<const core::CustomAction*>(registry.actions().front().get()), nullptr)
+        << "a custom action replaces the registered action with its id";
+}
+
+TEST_F(ActionCoordinatorTest, AnUndecodableStoredCustomActionListIsKeptAside) {
+    // Regression: an unreadable list read as empty and the first save replaced it.
+    const core::PropertyList damaged(core::Data{R"([{"id":"custom.a","title":"A"}])"});
+    store.setRawObject(damaged, "customActions");
+    coordinator.loadCustomActions();
+    EXPECT_TRUE(coordinator.customActions().empty());
+
+    coordinator.saveCustomAction(snippet("custom.new"));
+    EXPECT_EQ(store.rawObject("customActions.bak"), damaged);
+    coordinator.loadCustomActions();
+    EXPECT_EQ(customIDs(coordinator.customActions()), (Ids{"custom.new"}));
+}
+
+TEST_F(ActionCoordinatorTest, SavingCustomActions) {
+    registerAll({customAction("other")});
+    coordinator.saveCustomAction(snippet("custom.a", "First"));
+    coordinator.saveCustomAction(snippet("custom.b"));
+    coordinator.saveCustomAction(snippet("custom.a", "Renamed"));
+
+    EXPECT_EQ(customIDs(coordinator.customActions()), (Ids{"custom.a", "custom.b"}));
+    EXPECT_EQ(coordinator.customActions().front().title(), "Renamed");
+    EXPECT_EQ(idsOf(coordinator.actions()), (Ids{"other", "custom.a", "custom.b"}));
+    EXPECT_EQ(coordinator.actions()[1]->title(), "Renamed");
+
+    coordinator.loadCustomActions();
+    EXPECT_EQ(coordinator.customActions().front().title(), "Renamed") << "the stored list follows";
+}
+
+TEST_F(ActionCoordinatorTest, DuplicatingCustomActions) {
+    registerAll({customAction("before")});
+    coordinator.saveCustomAction(snippet("custom.src", "Source"));
+    registerAll({customAction("after")});
+    coordinator.saveCustomAction(snippet("custom.plain", "Plain"));
+    const auto g = *coordinator.createGroup("G", "folder", {"before", "custom.src", "after"});
+    customizations.setOverride("custom.src", std::string("Shown"), std::string("bolt"), std::nullopt);
+    ASSERT_TRUE(store.get(SettingKeys::actionOrder()).empty());
+
+    uuids = {"DEADBEEF-0000-4000-8000-000000000000"};
+    const auto copy = coordinator.duplicateCustomAction("custom.src");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->id(), "custom.deadbeef");
+    EXPECT_EQ(copy->title(), "Shown Copy");
+    EXPECT_EQ(copy->iconName(), "bolt");
+    EXPECT_EQ(copy->type(), coordinator.customActions().front().type());
+    EXPECT_FALSE(customizations.override(copy->id())) << "the override is not copied";
+    EXPECT_EQ(group(g)->memberActionIDs, (Ids{"before", "custom.src", "custom.deadbeef", "after"}));
+    EXPECT_EQ(store.get(SettingKeys::actionOrder()),
+              (Ids{g, "before", "custom.src", "custom.deadbeef", "after", "custom.plain"}))
+        << "an empty order is filled from the catalogue first";
+    EXPECT_EQ(idsOf(coordinator.actions()),
+              (Ids{g, "before", "custom.src", "custom.deadbeef", "after", "custom.plain"}));
+
+    const auto plain = coordinator.duplicateCustomAction("custom.plain");
+    ASSERT_TRUE(plain);
+    EXPECT_THAT(plain->id(), testing::MatchesRegex("custom\\.[0-9a-f]{8}"));
+    EXPECT_EQ(plain->title(), "Plain Copy");
+    EXPECT_EQ(plain->iconName(), "text.quote");
+    EXPECT_EQ(idsOf(coordinator.actions()).back(), plain->id());
+
+    EXPECT_FALSE(coordinator.duplicateCustomAction("before")) << "only custom actions are copied";
+    EXPECT_EQ(coordinator.customActions().size(), 4u);
+}
+
+TEST_F(ActionCoordinatorTest, DeletingCustomActions) {
+    coordinator.saveCustomAction(snippet("custom.a"));
+    coordinator.saveCustomAction(snippet("custom.b"));
+    const auto g = *coordinator.createGroup("G", "folder", {"custom.a"});
+    store.set(SettingKeys::disabledActionIDs(), {"custom.a", "other"});
+    ASSERT_TRUE(
+        std::holds_alternative<core::AliasSetResult::Accepted>(bindings.setAlias("alpha", "custom.a").value));
+    customizations.setOverride("custom.a", std::string("Mine"), std::nullopt, std::nullopt);
+
+    coordinator.deleteCustomAction("custom.a");
+    EXPECT_EQ(customIDs(coordinator.customActions()), (Ids{"custom.b"}));
+    EXPECT_EQ(idsOf(coordinator.actions()), (Ids{"custom.b"}));
+    EXPECT_EQ(group(g), nullptr) << "the group it was the only member of goes";
+    EXPECT_TRUE(storedGroups().empty());
+    EXPECT_EQ(store.get(SettingKeys::disabledActionIDs()), (std::set<std::string>{"other"}));
+    EXPECT_FALSE(bindings.alias("custom.a"));
+    EXPECT_FALSE(customizations.override("custom.a"));
+
+    int disabledWrites = 0;
+    const auto subscription =
+        store.publisher(SettingKeys::disabledActionIDs()).subscribe([&](const auto&) { ++disabledWrites; });
+    coordinator.deleteCustomAction("custom.b");
+    EXPECT_EQ(disabledWrites, 0) << "an action that was not switched off leaves the setting unwritten";
+    EXPECT_TRUE(coordinator.customActions().empty());
 }

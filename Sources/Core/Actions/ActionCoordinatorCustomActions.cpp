@@ -1,7 +1,0 @@
-#include "Core/Actions/ActionCoordinator.hpp"
-
-namespace core {
-
-void ActionCoordinator::loadCustomActions() {}
-
-}  // namespace core
