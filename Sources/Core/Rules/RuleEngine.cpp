@@ -83,7 +83,13 @@ const std::vector<AppRule>& RuleEngine::defaultRules() {
     return rules;
 }
 
+const std::vector<AppRule>& RuleEngine::userRules() const {
+    MainQueue::assertMainThread("RuleEngine");
+    return userRules_.get();
+}
+
 AppPolicyContext RuleEngine::resolvePolicies(std::string_view bundleID) const {
+    MainQueue::assertMainThread("RuleEngine");
     AppPolicyContext policy = AppPolicyContext::defaultPolicy();
     bool explicitMode = false;
     auto apply = [&](const AppRule& rule) {
@@ -106,6 +112,7 @@ AppPolicyContext RuleEngine::resolvePolicies(std::string_view bundleID) const {
 }
 
 void RuleEngine::loadRules(const fs::path& file, std::function<void()> completion) {
+    MainQueue::assertMainThread("RuleEngine");
     std::weak_ptr<char> alive = alive_;
     std::thread([this, alive, file, completion = std::move(completion)]() mutable {
         auto rules = readRules(file);
@@ -119,6 +126,7 @@ void RuleEngine::loadRules(const fs::path& file, std::function<void()> completio
 }
 
 bool RuleEngine::saveRules(const fs::path& file) const {
+    MainQueue::assertMainThread("RuleEngine");
     const auto name = file.filename().string();
     const auto& rules = userRules();
     try {
@@ -162,6 +170,9 @@ bool RuleEngine::removeRule(std::string_view id, const fs::path& saveURL) {
     return saveRules(saveURL);
 }
 
-void RuleEngine::reset() { userRules_.set({}); }
+void RuleEngine::reset() {
+    MainQueue::assertMainThread("RuleEngine");
+    userRules_.set({});
+}
 
 }  // namespace core

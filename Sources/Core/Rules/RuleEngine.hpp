@@ -27,7 +27,7 @@ class RuleEngine final {
     /// The built-in rules (`DefaultAppRules::catalog()`), applied before the user's.
     static const std::vector<AppRule>& defaultRules();
 
-    const std::vector<AppRule>& userRules() const { return userRules_.get(); }
+    const std::vector<AppRule>& userRules() const;
     /// Publishes every new list of user rules on the main thread.
     const Published<std::vector<AppRule>>& userRulesPublisher() const { return userRules_; }
 

@@ -1,28 +1,60 @@
 #include "Core/System/MainQueue.hpp"
 
-#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "Core/Log.hpp"
 
 namespace core {
 namespace {
-std::shared_ptr<MainQueue::Backend>& installed() {
-    static std::shared_ptr<MainQueue::Backend> backend;
-    return backend;
+std::mutex installMutex;
+std::shared_ptr<MainQueue::Backend> installedBackend;
+
+const LogChannel& threads() {
+    static const LogChannel channel("Threads");
+    return channel;
 }
 }  // namespace
 
-void MainQueue::install(std::shared_ptr<Backend> backend) { installed() = std::move(backend); }
+void MainQueue::install(std::shared_ptr<Backend> backend) {
+    // Declared first, so the previous queue (and the jobs it still holds) goes after the lock.
+    std::shared_ptr<Backend> previous;
+    std::lock_guard lock(installMutex);
+    previous = std::exchange(installedBackend, std::move(backend));
+}
+
+std::shared_ptr<MainQueue::Backend> MainQueue::installed() {
+    std::lock_guard lock(installMutex);
+    return installedBackend;
+}
 
 void MainQueue::post(Job job) {
     if (auto backend = installed()) {
         backend->post(std::move(job));
-    } else {
-        job();
+        return;
     }
+    reportProgrammingError("A job was posted to the main queue, but no main queue is installed; it was dropped");
 }
 
 bool MainQueue::isMainThread() {
     auto backend = installed();
-    return backend ? backend->isMainThread() : true;
+    return backend && backend->isMainThread();
+}
+
+void MainQueue::assertMainThread([[maybe_unused]] std::string_view what) {
+#ifndef NDEBUG
+    if (!isMainThread()) reportProgrammingError(std::string(what) + " was used off the main thread");
+#endif
+}
+
+void reportProgrammingError(std::string_view message) {
+    threads().fault("Programming error: {}", pub(std::string(message)));
+#ifndef NDEBUG
+    std::fprintf(stderr, "Programming error: %.*s\n", static_cast<int>(message.size()), message.data());
+    std::abort();
+#endif
 }
 
 void ManualMainQueue::post(MainQueue::Job job) {
@@ -31,6 +63,7 @@ void ManualMainQueue::post(MainQueue::Job job) {
 }
 
 std::size_t ManualMainQueue::drain() {
+    if (!isMainThread()) reportProgrammingError("A manual main queue was drained off its own thread");
     std::size_t ran = 0;
     for (;;) {
         MainQueue::Job job;

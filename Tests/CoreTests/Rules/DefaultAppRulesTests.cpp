@@ -2,6 +2,7 @@
 
 #include "Core/Rules/DefaultAppRules.hpp"
 #include "Core/Rules/RuleEngine.hpp"
+#include "Core/System/MainQueue.hpp"
 
 namespace core {
 namespace {
@@ -95,6 +96,7 @@ void expectPolicy(const AppPolicyContext& actual, const AppPolicyContext& expect
 }
 
 TEST(RuleEngineResolveTest, BuiltInAndUserRulesFoldFieldByField) {
+    ScopedMainQueue mainQueue;
     using M = SelectionRetrievalMode;
     auto hotkeyEverywhere = rule({"*"});
     hotkeyEverywhere.hotkeyOnly = true;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
+#include "Core/Rules/RuleEngine.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Subject.hpp"
@@ -35,6 +37,43 @@ TEST(MainQueueTest, ManualQueueRunsJobsWhenDrained) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     core::MainQueue::install(nullptr);
 }
+
+// Fault: with no queue installed, post ran the job at once on the calling (worker) thread and
+// every thread counted as the main thread.
+TEST(MainQueueTest, PostingWithoutAQueueIsReportedAndNeverRunsTheJob) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(core::MainQueue::installed(), nullptr);
+    EXPECT_FALSE(core::MainQueue::isMainThread());
+#ifdef NDEBUG
+    bool ran = false;
+    core::MainQueue::post([&] { ran = true; });
+    EXPECT_FALSE(ran);
+#else
+    EXPECT_DEATH(core::MainQueue::post([] { std::fputs("ran inline\n", stderr); }),
+                 "no main queue is installed");
+#endif
+}
+
+TEST(MainQueueTest, OnlyTheQueuesOwnThreadIsMain) {
+    core::ScopedMainQueue mainQueue;
+    EXPECT_TRUE(core::MainQueue::isMainThread());
+    bool workerIsMain = true;
+    std::thread([&] { workerIsMain = core::MainQueue::isMainThread(); }).join();
+    EXPECT_FALSE(workerIsMain);
+}
+
+#ifndef NDEBUG
+TEST(MainQueueTest, MainThreadOnlyTypesReportUseFromAWorker) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            core::ScopedMainQueue mainQueue;
+            core::RuleEngine engine;
+            std::thread([&] { (void)engine.resolvePolicies("org.example.Editor"); }).join();
+        },
+        "RuleEngine was used off the main thread");
+}
+#endif
 
 TEST(SubjectTest, SubscriptionEndsWithItsObject) {
     core::Subject<int> subject;
