@@ -38,7 +38,6 @@ class BenchAction final : public core::Action {
 /// members, the rest custom actions, a fiftieth of them in user groups; a few switched off.
 struct Catalogue {
     explicit Catalogue(int count) {
-        core::MainQueue::install(queue);
         using Source = core::ActionChrome::Source;
         for (int index = 0; actions.size() < static_cast<std::size_t>(count); ++index) {
             const auto id = "action." + std::to_string(index);
@@ -66,9 +65,7 @@ struct Catalogue {
         store.set(core::SettingKeys::disabledActionIDs(), {"action.3", "action.20", "action.77"});
         context.selection.text = "some selected words";
     }
-    ~Catalogue() { core::MainQueue::install(nullptr); }
-
-    std::shared_ptr<core::ManualMainQueue> queue = std::make_shared<core::ManualMainQueue>();
+    core::ScopedMainQueue queue;
     core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
     core::ActionRegistry registry{store,
                                   [](const core::Action& action) { return action.id().ends_with("7"); }};

@@ -1,11 +1,11 @@
 #include "Core/Actions/ActionCoordinator.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <limits>
 #include <unordered_map>
 
 #include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Actions/BuiltinRegistry.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/Settings/SettingsDocument.hpp"
@@ -18,7 +18,10 @@ namespace {
 
 using Keys = SettingKeys;
 
-void assertMainThread() { assert(MainQueue::isMainThread() && "the action coordinator is main-thread only"); }
+void assertMainThread() {
+    if (!MainQueue::isMainThread())
+        reportProgrammingError("The action coordinator was used off the main thread");
+}
 
 bool sameList(const ActionList& a, const ActionList& b) { return a == b; }
 
@@ -76,7 +79,7 @@ std::optional<CustomActions> decodeStoredCustomActions(std::string_view bytes) {
 ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine,
                                      ExtensionManaging& extensionManager, SettingsStore& settingsStore,
                                      ActionCustomizationManager& customizations, ActionBindingStore& bindings,
-                                     BuiltinsFactory makeBuiltins, UUIDSource makeUUID)
+                                     BuiltinsFactory makeBuiltins, UUIDSource uuidSource)
     : registry_(registry),
       ruleEngine_(ruleEngine),
       extensionManager_(extensionManager),
@@ -84,7 +87,7 @@ ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleE
       customizations_(customizations),
       bindings_(bindings),
       makeBuiltins_(std::move(makeBuiltins)),
-      makeUUID_(std::move(makeUUID)),
+      makeUUID_(std::move(uuidSource)),
       alive_(std::make_shared<char>(0)) {
     registrySubscription_ =
         registry_.actionsPublisher().subscribeWithCurrent([this](const ActionList& published) {
@@ -94,6 +97,11 @@ ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleE
 }
 
 ActionCoordinator::~ActionCoordinator() = default;
+
+ActionList ActionCoordinator::coreBuiltins(SettingsStore& settingsStore,
+                                           const DictionaryLookup& dictionaryLookup) {
+    return BuiltinRegistry::makeCoreBuiltins(settingsStore, dictionaryLookup);
+}
 
 void ActionCoordinator::mirrorRegistry() {
     if (sameList(actions_.get(), registry_.actions())) return;

@@ -17,11 +17,13 @@
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionGroupDef.hpp"
 #include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Actions/Builtin/DefineAction.hpp"
 #include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ExtensionManaging.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
+#include "Core/System/UUID.hpp"
 
 namespace core {
 
@@ -33,17 +35,21 @@ namespace core {
 class ActionCoordinator final {
   public:
     /// Looks a word up in the system dictionary; callable from any thread.
-    using DictionaryLookup = std::function<std::optional<std::string>(const std::string& word)>;
+    using DictionaryLookup = DefineAction::Lookup;
     /// Makes Core's built-in actions.
     using BuiltinsFactory = std::function<ActionList(SettingsStore&, const DictionaryLookup&)>;
     /// A new random UUID text (its first 8 characters make new ids).
     using UUIDSource = std::function<std::string()>;
 
+    /// Core's built-in text actions (BuiltinRegistry).
+    static ActionList coreBuiltins(SettingsStore& settingsStore, const DictionaryLookup& dictionaryLookup);
+
     /// Stores the collaborators (borrowed; they outlive the coordinator) and starts mirroring
     /// the registry's catalogue; loads nothing.
     ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine, ExtensionManaging& extensionManager,
                       SettingsStore& settingsStore, ActionCustomizationManager& customizations,
-                      ActionBindingStore& bindings, BuiltinsFactory makeBuiltins, UUIDSource makeUUID);
+                      ActionBindingStore& bindings, BuiltinsFactory makeBuiltins = coreBuiltins,
+                      UUIDSource uuidSource = core::makeUUID);
     ~ActionCoordinator();
     ActionCoordinator(const ActionCoordinator&) = delete;
     ActionCoordinator& operator=(const ActionCoordinator&) = delete;

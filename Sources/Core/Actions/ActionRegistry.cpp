@@ -1,12 +1,12 @@
 #include "Core/Actions/ActionRegistry.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <tuple>
 
 #include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Actions/ContextualActionClassifier.hpp"
 #include "Core/Actions/CustomGroupAction.hpp"
 #include "Core/Actions/GroupAction.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
@@ -21,7 +21,10 @@ namespace {
 
 using Keys = SettingKeys;
 
-void assertMainThread() { assert(MainQueue::isMainThread() && "the action registry is main-thread only"); }
+void assertMainThread() {
+    if (!MainQueue::isMainThread())
+        reportProgrammingError("The action registry was used off the main thread");
+}
 
 struct SortKey {
     ActionPtr action;
@@ -91,7 +94,7 @@ ActionRegistry::ActionRegistry(SettingsStore& settingsStore, ContextualTest isCo
     : settingsStore_(settingsStore), isContextual_(std::move(isContextual)) {}
 
 ActionRegistry& ActionRegistry::shared() {
-    static ActionRegistry registry(DefaultSettingsStore::shared(), [](const Action&) { return false; });
+    static ActionRegistry registry(DefaultSettingsStore::shared(), ContextualActionClassifier::isContextual);
     return registry;
 }
 

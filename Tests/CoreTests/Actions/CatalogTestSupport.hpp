@@ -98,10 +98,8 @@ inline std::vector<std::string> idsOf(const core::ActionList& actions) {
 
 /// A settings store in memory and a main queue the test drains.
 struct CatalogEnvironment {
-    CatalogEnvironment() { core::MainQueue::install(queue); }
-    ~CatalogEnvironment() { core::MainQueue::install(nullptr); }
-
     std::shared_ptr<core::ManualMainQueue> queue = std::make_shared<core::ManualMainQueue>();
+    core::ScopedMainQueue installed{queue};
     std::shared_ptr<core::InMemorySettingsBackend> backend =
         std::make_shared<core::InMemorySettingsBackend>();
     core::DefaultSettingsStore store{backend};
