@@ -20,10 +20,9 @@ bool isPlainName(const std::string& text, const std::string& name) {
 }
 
 // A file in the custom-icons folder, or nothing when the name cannot stay inside it.
-std::optional<ActionIcon> customIcon(const std::string& text) {
+std::optional<ActionIcon> customIcon(const std::string& text, const std::filesystem::path& folder) {
     const std::string name = lastPathComponent(text);
     if (!isPlainName(text, name)) return std::nullopt;
-    const auto& folder = Constants::customIconsDirectory();
     const auto candidate = folder / name;
     if (!Constants::isPathSafe(candidate, folder)) return std::nullopt;
     return ActionIcon::local(candidate);
@@ -40,6 +39,7 @@ bool hasImageSuffix(const std::string& text) {
 }  // namespace
 
 ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
+                               const std::filesystem::path& customIconsDirectory,
                                const std::optional<std::filesystem::path>& base) {
     if (!text) return plus();
     const std::string s = text::trim(*text);
@@ -51,7 +51,7 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
     }
     if (text::startsWith(s, Constants::customIconPrefix)) {
         const std::string rest = text::trim(std::string_view(s).substr(Constants::customIconPrefix.size()));
-        return customIcon(rest).value_or(plus());
+        return customIcon(rest, customIconsDirectory).value_or(plus());
     }
     if (s.front() == '/') return local(std::filesystem::path(s));
     if (text::startsWith(s, "file://")) {
@@ -66,7 +66,7 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
             if (Constants::isPathSafe(candidate, *base)) return local(candidate);
             return symbol(s);
         }
-        return customIcon(s).value_or(symbol(s));
+        return customIcon(s, customIconsDirectory).value_or(symbol(s));
     }
     return symbol(s);
 }

@@ -40,12 +40,13 @@ struct ActionIcon {
     static ActionIcon text(std::string text) { return {Text{std::move(text)}}; }
 
     /// Turns an icon text written by a user, a custom action or an extension manifest into an
-    /// icon: "symbol(name)", "custom:file.png" (only inside the custom-icons folder), an
+    /// icon: "symbol(name)", "custom:file.png" (only inside `customIconsDirectory`), an
     /// absolute path, a file, http or https URL, an image file name (inside `base`, the package
-    /// folder, or without a base inside the custom-icons folder), else a symbol name. Blank text
+    /// folder, or without a base inside `customIconsDirectory`), else a symbol name. Blank text
     /// and refused file names give the "plus" symbol; refused image paths give the symbol named
     /// by the text. Reads no file except to resolve symbolic links while confining paths.
     static ActionIcon resolve(const std::optional<std::string>& text,
+                              const std::filesystem::path& customIconsDirectory,
                               const std::optional<std::filesystem::path>& base = std::nullopt);
 
     /// The name of a symbol icon; nothing for the other cases.

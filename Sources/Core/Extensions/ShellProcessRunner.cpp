@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -30,8 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Cancellation is a flag the loop reads, so poll never sleeps longer than this.
-constexpr auto kCancellationTick = std::chrono::milliseconds(50);
+// Without a process descriptor for the child, the loop looks for its end this often.
+constexpr auto kExitCheckTick = std::chrono::milliseconds(50);
 // How long a descendant that inherited an output pipe may keep it open after the child ended.
 constexpr auto kEndOfStreamGrace = std::chrono::seconds(2);
 // Limits beyond this are "practically none" and keep the deadline arithmetic in range.
@@ -169,21 +170,42 @@ std::string replacingNumber(std::string message, std::int64_t number) {
     return message;
 }
 
-// Waits for one of the descriptors (negative ones are skipped) until `until`, at most one tick.
-void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* input, int exitFd,
+// Written to by the task's cancellation, so a wait ends the moment the task is cancelled.
+class CancellationWaker {
+  public:
+    CancellationWaker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        if (fd_.get() < 0) throw posixError("Cannot create an event descriptor", errno);
+    }
+    int fd() const { return fd_.get(); }
+    void wake() const noexcept {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(fd_.get(), &one, sizeof one);
+    }
+
+  private:
+    UniqueFd fd_;
+};
+
+// Waits for one of the descriptors (negative ones are skipped) until `until`, or without limit.
+void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* input, int exitFd, int wakeFd,
                      std::optional<Clock::time_point> until) {
-    std::array<pollfd, 4> fds{};
+    std::array<pollfd, 5> fds{};
     fds[0] = {out.fd(), POLLIN, 0};
     fds[1] = {err.fd(), POLLIN, 0};
     fds[2] = {input ? input->fd() : -1, POLLOUT, 0};
     fds[3] = {exitFd, POLLIN, 0};
+    fds[4] = {wakeFd, POLLIN, 0};
 
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kCancellationTick);
+    int wait = -1;
     if (until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
-        wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+        wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max()));
     }
-    const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+    if (exitFd < 0) {
+        const auto tick = static_cast<int>(kExitCheckTick.count());
+        wait = wait < 0 ? tick : std::min(wait, tick);
+    }
+    const int rc = ::poll(fds.data(), fds.size(), wait);
     if (rc < 0) {
         if (errno == EINTR) return;
         throw posixError("Cannot wait for the child process", errno);
@@ -197,7 +219,7 @@ void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* in
 
 }  // namespace
 
-ShellProcessRunner::Invocation ShellProcessRunner::Invocation::userScript(
+ProcessRunner::Invocation ProcessRunner::Invocation::userScript(
     std::filesystem::path executableURL, std::vector<std::string> arguments,
     std::map<std::string, std::string> environment, std::optional<std::string> stdinText,
     std::optional<double> timeout) {
@@ -285,6 +307,9 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     PipeAccumulator err(errPipe.read.release(), invocation.maxOutputBytes);
     StdinWriter input(std::move(inPipe.write), invocation.stdinText);
 
+    const CancellationWaker waker;
+    const auto wakeOnCancel = Task::onCancel([&waker] { waker.wake(); });
+
     AtomicFlag timedOut(false);
     bool cancelled = false;
     std::optional<Clock::time_point> deadline;
@@ -309,7 +334,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
             timedOut.markTimedOut();
             terminateProcessGroup(child, terminationFallbackDelay);
         }
-        waitForActivity(out, err, &input, child->exitDescriptor(),
+        // Once cancelled the waker stays readable, so it is left out of the wait.
+        waitForActivity(out, err, &input, child->exitDescriptor(), cancelled ? -1 : waker.fd(),
                         timedOut.isTimedOut() ? std::nullopt : deadline);
     }
     input.close();
@@ -325,7 +351,7 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
                 terminateProcessGroup(child, terminationFallbackDelay);
                 break;
             }
-            waitForActivity(out, err, nullptr, -1, graceEnd);
+            waitForActivity(out, err, nullptr, -1, waker.fd(), graceEnd);
         }
     }
     out.finish();

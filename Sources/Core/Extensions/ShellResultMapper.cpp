@@ -138,10 +138,10 @@ fs::path expandTilde(const std::string& path) {
     return slash == std::string::npos ? home : home / path.substr(slash + 1);
 }
 
-std::optional<fs::path> resolveFileURL(const ScriptJSONOutput& output) {
+std::optional<fs::path> resolveFileURL(const ScriptJSONOutput& output, const fs::path& outputs) {
     if (output.data) {
         if (const auto bytes = json::base64Decode(*output.data)) {
-            return ShellResultMapper::writeTemporaryOutput(*bytes, output.filename, output.mimeType);
+            return ShellResultMapper::writeTemporaryOutput(*bytes, output.filename, output.mimeType, outputs);
         }
     }
     const std::optional<std::string>& location = output.path  ? output.path
@@ -153,8 +153,8 @@ std::optional<fs::path> resolveFileURL(const ScriptJSONOutput& output) {
     return ShellResultMapper::parseExistingFileURL(trimmed);
 }
 
-ActionResult mapFileOutput(const ScriptJSONOutput& output) {
-    const auto url = resolveFileURL(output);
+ActionResult mapFileOutput(const ScriptJSONOutput& output, const fs::path& outputs) {
+    const auto url = resolveFileURL(output, outputs);
     if (!url) return notFoundToast();
     FileOutputPayload payload(*url,
                               output.filename ? output.filename : std::optional(url->filename().string()),
@@ -185,7 +185,7 @@ std::vector<KeyPressSpec::KeyModifier> mapModifiers(const std::optional<std::vec
     return modifiers;
 }
 
-ActionResult map(const ScriptJSONOutput& o, std::string_view actionID) {
+ActionResult map(const ScriptJSONOutput& o, std::string_view actionID, const fs::path& outputs) {
     const std::string& type = o.type;
     if (type == "paste") return o.value ? ActionResult(result::Paste{*o.value}) : result::Success{};
     if (type == "copy") return o.value ? ActionResult(result::Copy{*o.value}) : result::Success{};
@@ -201,13 +201,13 @@ ActionResult map(const ScriptJSONOutput& o, std::string_view actionID) {
         if (auto url = URL::parse(*o.value)) return result::OpenURL{std::move(*url)};
         return result::Success{};
     }
-    if (type == "file") return mapFileOutput(o);
+    if (type == "file") return mapFileOutput(o, outputs);
     if (type == "copyFile" || type == "copy-file") {
-        const auto url = resolveFileURL(o);
+        const auto url = resolveFileURL(o, outputs);
         return url ? ActionResult(result::CopyFile{*url}) : notFoundToast();
     }
     if (type == "saveFile" || type == "save-file") {
-        const auto url = resolveFileURL(o);
+        const auto url = resolveFileURL(o, outputs);
         return url ? ActionResult(result::SaveFile{*url}) : notFoundToast();
     }
     if (type == "keyPress" || type == "keypress") {
@@ -234,7 +234,7 @@ ActionResult map(const ScriptJSONOutput& o, std::string_view actionID) {
         if (!o.actions || o.actions->empty()) return result::Success{};
         result::Sequence sequence;
         sequence.results.reserve(o.actions->size());
-        for (const auto& element : *o.actions) sequence.results.push_back(map(element, actionID));
+        for (const auto& element : *o.actions) sequence.results.push_back(map(element, actionID, outputs));
         return sequence;
     }
     if (type == "fail" || type == "failure" || type == "error") {
@@ -303,12 +303,12 @@ constexpr MimeExtension kOutputExtensions[] = {
 
 }  // namespace
 
-std::optional<ActionResult> ShellResultMapper::actionResult(std::string_view text,
-                                                            std::string_view actionID) {
+std::optional<ActionResult> ShellResultMapper::actionResult(std::string_view text, std::string_view actionID,
+                                                            const fs::path& outputsDirectory) {
     const auto parsed = json::parse(text);
     if (!parsed) return std::nullopt;
     try {
-        return map(decode(*parsed, 0), actionID);
+        return map(decode(*parsed, 0), actionID, outputsDirectory);
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -359,8 +359,8 @@ std::optional<fs::path> ShellResultMapper::parseExistingFileURL(std::string_view
 
 std::optional<fs::path> ShellResultMapper::writeTemporaryOutput(std::string_view data,
                                                                 const std::optional<std::string>& filename,
-                                                                const std::optional<std::string>& mimeType) {
-    const fs::path folder = Constants::outputsDirectory();
+                                                                const std::optional<std::string>& mimeType,
+                                                                const fs::path& folder) {
     try {
         files::createDirectories(folder, 0700);
     } catch (const std::exception&) {

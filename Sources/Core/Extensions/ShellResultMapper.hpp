@@ -19,9 +19,10 @@ class ShellResultMapper final {
 
     /// The result a script JSON output asks for; nothing when the text is not one (not JSON, not
     /// an object, no string "type", or a member of the wrong JSON type). The action id is the
-    /// one of the running action, used by "configure". Writes a file when the output carries
-    /// the bytes of one.
-    static std::optional<ActionResult> actionResult(std::string_view text, std::string_view actionID);
+    /// one of the running action, used by "configure". Writes a file into `outputsDirectory`
+    /// when the output carries the bytes of one.
+    static std::optional<ActionResult> actionResult(std::string_view text, std::string_view actionID,
+                                                    const std::filesystem::path& outputsDirectory);
 
     /// A `file` result when the text, trimmed, is one line beginning with "/", "~" or "file://"
     /// that names an existing file (not a folder).
@@ -34,7 +35,7 @@ class ShellResultMapper final {
     /// `parseFileURL`, only when a file (not a folder; symbolic links followed) exists there.
     static std::optional<std::filesystem::path> parseExistingFileURL(std::string_view text);
 
-    /// Writes the bytes into the outputs folder (created when missing) and returns the file.
+    /// Writes the bytes into `outputsDirectory` (created when missing) and returns the file.
     /// The file is named after the last component of `filename`, unless that is empty, ".",
     /// "..", or holds a control character; then "output-<UUID>.<extension>", the extension
     /// chosen by `mimeType` ("bin" when unknown). A file of the same given name is replaced,
@@ -42,7 +43,7 @@ class ShellResultMapper final {
     /// made, the name would leave it, or the write fails.
     static std::optional<std::filesystem::path> writeTemporaryOutput(
         std::string_view data, const std::optional<std::string>& filename,
-        const std::optional<std::string>& mimeType);
+        const std::optional<std::string>& mimeType, const std::filesystem::path& outputsDirectory);
 
   private:
     static std::optional<std::string> extensionForMimeType(const std::optional<std::string>& mimeType);

@@ -9,25 +9,11 @@
 
 namespace core {
 
-/// Process-wide paths, limits, time-outs and literal names.
+/// Process-wide limits, time-outs and literal names. The system's folders are in `SystemPaths`.
 class Constants {
 public:
     Constants() = delete;
     using Path = std::filesystem::path;
-
-    // Folders and files under "~/.quorinaction", computed once on first read.
-    static const Path& rulesFileURL();
-    static const Path& secretsFileURL();
-    static const Path& extensionsDirectory();
-    static const Path& customIconsDirectory();
-    static const Path& defaultOutputsDirectory();
-    static const Path& defaultExtensionDataRoot();
-
-    /// Set once at start-up (a test host points them at per-process folders), then only read.
-    static std::optional<Path> outputsDirectoryOverride;
-    static std::optional<Path> extensionDataRootOverride;
-    static Path outputsDirectory();
-    static Path extensionDataRoot();
 
     static constexpr std::int64_t maxTextLength = 10485760;  // UTF-8 bytes
     static constexpr std::int64_t maxURLScanLength = 2000;
@@ -106,11 +92,6 @@ public:
     /// Whether `destination` is `baseDirectory` or lies below it, after resolving symbolic
     /// links (also of paths that do not exist yet) and "..", compared by path components.
     static bool isPathSafe(const Path& destination, const Path& baseDirectory);
-
-    /// The data folder of one extension under `extensionDataRoot()`: every character outside
-    /// "a-zA-Z0-9._-" becomes "_", and a name of dots only gets "_" in front. With `create`
-    /// the folder and its missing parents are made with mode 0700; nothing on failure.
-    static std::optional<Path> extensionDataDirectory(std::string_view identifier, bool create);
 
     /// Whether a query value keeps this byte as it is (letters, digits, "-", ".", "_", "~", "/").
     static bool queryValueAllowed(char c);

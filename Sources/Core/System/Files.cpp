@@ -53,13 +53,13 @@ fs::path stateHome() {
     return homeDirectory() / ".local" / "state";
 }
 
+fs::path userTemporaryDirectoryPath() {
+    if (auto runtime = envPath("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / "velloq";
+    return homeDirectory() / ".cache" / "velloq" / "tmp";
+}
+
 fs::path userTemporaryDirectory() {
-    fs::path folder;
-    if (auto runtime = envPath("XDG_RUNTIME_DIR"); !runtime.empty()) {
-        folder = runtime / "velloq";
-    } else {
-        folder = homeDirectory() / ".cache" / "velloq" / "tmp";
-    }
+    fs::path folder = userTemporaryDirectoryPath();
     createDirectories(folder, 0700);
     return folder;
 }

@@ -24,6 +24,8 @@ fs::path stateHome();
 /// A private per-user temporary folder, created 0700: $XDG_RUNTIME_DIR/velloq, else
 /// ~/.cache/velloq/tmp. Never a predictable name in the shared /tmp.
 fs::path userTemporaryDirectory();
+/// Where `userTemporaryDirectory` is, without creating it.
+fs::path userTemporaryDirectoryPath();
 
 /// "~" expanded, symbolic links resolved as far as the path exists, "." and ".." resolved,
 /// no trailing separator. Works for paths that do not exist.

@@ -1,30 +1,33 @@
 #include "Core/System/Task.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "Core/System/Error.hpp"
 
 namespace core {
 namespace {
-thread_local std::optional<CancellationToken> currentToken;
-}
+// A default token is never cancelled; only `run` puts another one here, and takes it back.
+thread_local std::stop_token currentToken;
+}  // namespace
 
-void Task::run(const CancellationToken& token, const std::function<void()>& fn) {
-    auto previous = currentToken;
-    currentToken = token;
+void Task::run(std::stop_token stop, const std::function<void()>& fn) {
+    std::stop_source own;
+    const auto forward = [&own]() noexcept { own.request_stop(); };
+    // Both links end before `own` does: they are declared after it.
+    std::stop_callback fromGiven(stop, forward);
+    std::stop_callback fromOuter(currentToken, forward);
+
     struct Restore {
-        std::optional<CancellationToken> previous;
-        ~Restore() { currentToken = previous; }
-    } restore{previous};
+        std::stop_token previous;
+        ~Restore() { currentToken = std::move(previous); }
+    } restore{std::exchange(currentToken, own.get_token())};
     fn();
 }
 
-CancellationToken Task::current() {
-    if (!currentToken) currentToken = CancellationToken{};
-    return *currentToken;
-}
+std::stop_token Task::current() noexcept { return currentToken; }
 
-bool Task::isCancelled() { return currentToken && currentToken->isCancelled(); }
+bool Task::isCancelled() noexcept { return currentToken.stop_requested(); }
 
 void Task::checkCancellation() {
     if (isCancelled()) throw CancellationError{};

@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "Core/Actions/ActionIcon.hpp"
-#include "Core/Selection/Constants.hpp"
+#include "Core/System/SystemPaths.hpp"
+#include "Support/TestEnvironment.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ActionIconResolve : public testing::Test {
     void TearDown() override { fs::remove_all(package_); }
 
     fs::path package_;
-    const fs::path& customIcons_ = Constants::customIconsDirectory();
+    const fs::path customIcons_ = SystemPaths::under(testsupport::home()).customIconsDirectory;
 };
 
 TEST_F(ActionIconResolve, TextForms) {
@@ -53,19 +54,19 @@ TEST_F(ActionIconResolve, TextForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ActionIcon::resolve(c.text), c.expected);
+        EXPECT_EQ(ActionIcon::resolve(c.text, customIcons_), c.expected);
     }
 }
 
 TEST_F(ActionIconResolve, ImagePathsStayInsideThePackage) {
-    EXPECT_EQ(ActionIcon::resolve("icons/tool.svg", package_),
+    EXPECT_EQ(ActionIcon::resolve("icons/tool.svg", customIcons_, package_),
               ActionIcon::local(package_ / "icons/tool.svg"));
-    EXPECT_EQ(ActionIcon::resolve("../../etc/x.png", package_), ActionIcon::symbol("../../etc/x.png"));
-    EXPECT_EQ(ActionIcon::resolve("../../etc/x.png"), ActionIcon::symbol("../../etc/x.png"));
+    EXPECT_EQ(ActionIcon::resolve("../../etc/x.png", customIcons_, package_), ActionIcon::symbol("../../etc/x.png"));
+    EXPECT_EQ(ActionIcon::resolve("../../etc/x.png", customIcons_), ActionIcon::symbol("../../etc/x.png"));
 
     // A link inside the package that points out of it is refused as well.
     fs::create_directory_symlink("/etc", package_ / "icons" / "escape");
-    EXPECT_EQ(ActionIcon::resolve("icons/escape/x.png", package_), ActionIcon::symbol("icons/escape/x.png"));
+    EXPECT_EQ(ActionIcon::resolve("icons/escape/x.png", customIcons_, package_), ActionIcon::symbol("icons/escape/x.png"));
 }
 
 TEST(ActionIcon, SymbolNameOnlyForSymbols) {

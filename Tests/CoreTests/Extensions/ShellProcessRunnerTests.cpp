@@ -19,6 +19,7 @@
 #include "Core/Log.hpp"
 #include "Core/System/Task.hpp"
 #include "CoreTests/Extensions/ProcessTestSupport.hpp"
+#include "Support/FakeProcessRunner.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ class ShellProcessRunnerTest : public NoZombieTest {
     // Runs with a cancellation token that another thread may cancel.
     ShellProcessRunner::Output runWith(const core::CancellationToken& token, const Invocation& invocation) {
         ShellProcessRunner::Output output;
-        core::Task::run(token, [&] { output = ShellProcessRunner::run(invocation); });
+        core::Task::run(token, [&] { output = ShellProcessRunner().run(invocation); });
         return output;
     }
 
@@ -83,7 +84,7 @@ TEST_F(ShellProcessRunnerTest, CollectsBothStreamsOfASuccessfulRun) {
         SCOPED_TRACE(shell);
         auto invocation = sh("printf 'out\\n'; printf 'err' >&2");
         invocation.executableURL = shell;
-        EXPECT_EQ(ShellProcessRunner::run(invocation),
+        EXPECT_EQ(ShellProcessRunner().run(invocation),
                   (ShellProcessRunner::Output{"out\n", "err", 0, false, false}));
     }
 }
@@ -96,7 +97,7 @@ TEST_F(ShellProcessRunnerTest, ConcurrentRunsKeepTheirOwnPipes) {
         threads.emplace_back([&, i] {
             auto invocation = sh("echo " + std::to_string(i) + "; exec ls /proc/self/fd");
             invocation.stdinText = std::string(100000, 'x');
-            outputs[i] = ShellProcessRunner::run(invocation).stdout;
+            outputs[i] = ShellProcessRunner().run(invocation).stdout;
         });
     }
     for (auto& thread : threads) thread.join();
@@ -111,12 +112,12 @@ TEST_F(ShellProcessRunnerTest, NoRunLeavesADescriptorOpenInTheApplication) {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
     };
     const auto before = countDescriptors();
-    ShellProcessRunner::run(sh("echo hi"));
-    EXPECT_THROW(ShellProcessRunner::run(sh("exit 1")), core::Error);
-    EXPECT_THROW(ShellProcessRunner::run(Invocation{folder / "missing", {}, {}, {}, {}, {}}), core::Error);
+    ShellProcessRunner().run(sh("echo hi"));
+    EXPECT_THROW(ShellProcessRunner().run(sh("exit 1")), core::Error);
+    EXPECT_THROW(ShellProcessRunner().run(Invocation{folder / "missing", {}, {}, {}, {}, {}}), core::Error);
     auto slow = sh("sleep 60");
     slow.timeout = 0.2;
-    EXPECT_THROW(ShellProcessRunner::run(slow), core::Error);
+    EXPECT_THROW(ShellProcessRunner().run(slow), core::Error);
     // The delayed kill pass holds the timed-out child until it has run.
     EXPECT_TRUE(testsupport::eventually([&] { return countDescriptors() == before; }));
 }
@@ -139,7 +140,7 @@ TEST_F(ShellProcessRunnerTest, NonZeroExitBecomesAnErrorWithTheStatusAndStandard
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            ShellProcessRunner::run(sh(c.script));
+            ShellProcessRunner().run(sh(c.script));
             ADD_FAILURE() << "no error";
         } catch (const core::Error& error) {
             EXPECT_EQ(error.domain(), "Velloq.ActionError");
@@ -164,7 +165,7 @@ TEST_F(ShellProcessRunnerTest, ProgramsThatCannotStartFailWithTheSystemError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            ShellProcessRunner::run(Invocation{c.program, {}, {}, {}, 5.0, {}});
+            ShellProcessRunner().run(Invocation{c.program, {}, {}, {}, 5.0, {}});
             ADD_FAILURE() << "no error";
         } catch (const core::Error& error) {
             EXPECT_EQ(error.domain(), core::ChildProcess::errorDomain);
@@ -175,8 +176,8 @@ TEST_F(ShellProcessRunnerTest, ProgramsThatCannotStartFailWithTheSystemError) {
 }
 
 TEST_F(ShellProcessRunnerTest, TheChildGetsExactlyTheGivenEnvironment) {
-    EXPECT_EQ(ShellProcessRunner::run(Invocation{"/usr/bin/env", {}, {}, {}, {}, {}}).stdout, "");
-    EXPECT_EQ(ShellProcessRunner::run(Invocation{"/usr/bin/env", {}, {{"A", "1"}, {"B", "x y"}}, {}, {}, {}})
+    EXPECT_EQ(ShellProcessRunner().run(Invocation{"/usr/bin/env", {}, {}, {}, {}, {}}).stdout, "");
+    EXPECT_EQ(ShellProcessRunner().run(Invocation{"/usr/bin/env", {}, {{"A", "1"}, {"B", "x y"}}, {}, {}, {}})
                   .stdout,
               "A=1\nB=x y\n");
 }
@@ -185,7 +186,7 @@ TEST_F(ShellProcessRunnerTest, AnEnvironmentStringTheKernelWouldRefuseFailsBefor
     auto invocation = sh("touch \"$DIR/started\"");
     invocation.environment["VELLOQ_TEXT"] = std::string(200 * 1024, 'x');
     try {
-        ShellProcessRunner::run(invocation);
+        ShellProcessRunner().run(invocation);
         ADD_FAILURE() << "no error";
     } catch (const core::Error& error) {
         EXPECT_EQ(error.code(), E2BIG);
@@ -210,8 +211,8 @@ TEST_F(ShellProcessRunnerTest, TheChildInheritsNoDescriptorAndNoSignalSettingsOf
     ::sigaction(SIGUSR2, &ignore, &oldAction);
 
     // Both programs are the spawned process itself, so they show exactly what it got.
-    const auto fds = ShellProcessRunner::run(Invocation{"/bin/ls", {"/proc/self/fd"}, {}, {}, {}, {}}).stdout;
-    const auto signals = ShellProcessRunner::run(Invocation{
+    const auto fds = ShellProcessRunner().run(Invocation{"/bin/ls", {"/proc/self/fd"}, {}, {}, {}, {}}).stdout;
+    const auto signals = ShellProcessRunner().run(Invocation{
         "/bin/sed", {"-n", "s/^SigBlk:\\t//p; s/^SigIgn:\\t//p", "/proc/self/status"}, {}, {}, {}, {}});
 
     ::sigaction(SIGUSR2, &oldAction, nullptr);
@@ -239,7 +240,7 @@ TEST_F(ShellProcessRunnerTest, UserScriptInvocationsAlwaysHaveALimitAndACap) {
 }
 
 TEST_F(ShellProcessRunnerTest, OutputBeyondTheCapIsCutAndTheRunStillSucceeds) {
-    const auto output = ShellProcessRunner::run(
+    const auto output = ShellProcessRunner().run(
         Invocation::userScript("/bin/sh", {"-c", "head -c 20000000 /dev/zero | tr '\\0' 'a'; echo done >&2"},
                                {{"PATH", "/usr/bin:/bin"}}));
     EXPECT_EQ(output.terminationStatus, 0);
@@ -256,17 +257,17 @@ TEST_F(ShellProcessRunnerTest, LargeInputAndLargeOutputFlowAtTheSameTime) {
     std::string input;
     for (int i = 0; input.size() < 6 * 1024 * 1024; ++i) input += "line " + std::to_string(i) + "\n";
     auto invocation = Invocation{"/bin/cat", {}, {}, input, 60.0, {}};
-    EXPECT_EQ(ShellProcessRunner::run(invocation).stdout, input);
+    EXPECT_EQ(ShellProcessRunner().run(invocation).stdout, input);
 }
 
 TEST_F(ShellProcessRunnerTest, AChildThatStopsReadingItsInputDoesNotHurtTheParent) {
     auto invocation = sh("head -c 5");
     invocation.stdinText = std::string(4 * 1024 * 1024, 'z');
-    EXPECT_EQ(ShellProcessRunner::run(invocation).stdout, "zzzzz");
+    EXPECT_EQ(ShellProcessRunner().run(invocation).stdout, "zzzzz");
 }
 
 TEST_F(ShellProcessRunnerTest, StandardOutputThatIsNotUTF8IsDecodedLossilyAndReported) {
-    const auto output = ShellProcessRunner::run(sh("printf 'ok \\377\\n'"));
+    const auto output = ShellProcessRunner().run(sh("printf 'ok \\377\\n'"));
     EXPECT_EQ(output.stdout, "ok \xEF\xBF\xBD\n");
     EXPECT_EQ(sink->all(),
               std::vector<std::string>{"Script stdout is not valid UTF-8; invalid bytes were replaced"});
@@ -275,7 +276,7 @@ TEST_F(ShellProcessRunnerTest, StandardOutputThatIsNotUTF8IsDecodedLossilyAndRep
 TEST_F(ShellProcessRunnerTest, ABackgroundProcessHoldingTheOutputDoesNotHoldTheRun) {
     // The background process keeps standard output open well beyond the end-of-stream grace.
     const auto output =
-        ShellProcessRunner::run(sh("echo before; sleep 30 & echo $! > \"$DIR/bg\"; echo after"));
+        ShellProcessRunner().run(sh("echo before; sleep 30 & echo $! > \"$DIR/bg\"; echo after"));
     EXPECT_EQ(output.stdout, "before\nafter\n");
     const auto background = testsupport::readPID(folder / "bg");
     ASSERT_TRUE(background);
@@ -295,7 +296,7 @@ TEST_F(ShellProcessRunnerTest, TheTimeLimitEndsTheWholeTree) {
     auto invocation = sh(script);
     invocation.timeout = 1.5;
     try {
-        ShellProcessRunner::run(invocation);
+        ShellProcessRunner().run(invocation);
         ADD_FAILURE() << "no error";
     } catch (const core::Error& error) {
         EXPECT_EQ(error.code(), 2);
@@ -314,11 +315,32 @@ TEST_F(ShellProcessRunnerTest, TheTimeLimitEndsAChildThatNeverReadsItsInput) {
     invocation.stdinText = std::string(1024 * 1024, 'i');
     invocation.timeout = 0.3;
     try {
-        ShellProcessRunner::run(invocation);
+        ShellProcessRunner().run(invocation);
         ADD_FAILURE() << "no error";
     } catch (const core::Error& error) {
         EXPECT_EQ(error.code(), 2);
     }
+}
+
+// Components above the runner are tested with the double, so it must time out as the real one.
+TEST_F(ShellProcessRunnerTest, TheDoubleTimesOutLikeTheRealRunner) {
+    auto invocation = sh("sleep 60");
+    invocation.timeout = 0.2;
+    core::ShellProcessRunner real;
+    testsupport::FakeProcessRunner fake;
+    fake.timeOut();
+    std::vector<core::Error> errors;
+    for (core::ProcessRunner* runner : {static_cast<core::ProcessRunner*>(&real), static_cast<core::ProcessRunner*>(&fake)}) {
+        try {
+            runner->run(invocation);
+            ADD_FAILURE() << "no error";
+        } catch (const core::Error& error) {
+            errors.push_back(error);
+        }
+    }
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(fake.invocations(), std::vector<Invocation>{invocation});
 }
 
 TEST_F(ShellProcessRunnerTest, ATaskCancelledBeforeTheCallStartsNothing) {
@@ -391,7 +413,7 @@ TEST(ShellProcessRunnerErrors, FixedMessagesNameWholeNumbers) {
 
 TEST(ShellProcessRunnerErrors, ATimeLimitThatIsNoNumberIsRefused) {
     for (double limit : {std::nan(""), HUGE_VAL, -1.0}) {
-        EXPECT_THROW(ShellProcessRunner::run(Invocation{"/bin/true", {}, {}, {}, limit, {}}), core::Error)
+        EXPECT_THROW(ShellProcessRunner().run(Invocation{"/bin/true", {}, {}, {}, limit, {}}), core::Error)
             << limit;
     }
 }

@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "Core/Extensions/ShellResultMapper.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -93,9 +92,7 @@ class ShellResultMapperTest : public testing::Test {
         std::ofstream(root / "out.png") << "png";
         std::ofstream(root / "a b.txt") << "spaced";
         outputs = root / "outputs";
-        Constants::outputsDirectoryOverride = outputs;
     }
-    void TearDown() override { Constants::outputsDirectoryOverride.reset(); }
 
     // "$ROOT" in a case stands for the test's folder.
     std::string withRoot(std::string text) const {
@@ -204,7 +201,7 @@ TEST_F(ShellResultMapperTest, MapsScriptJSONOutputs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(describe(ShellResultMapper::actionResult(c.json, "ext.act")), c.expected);
+        EXPECT_EQ(describe(ShellResultMapper::actionResult(c.json, "ext.act", outputs)), c.expected);
     }
 }
 
@@ -215,11 +212,11 @@ TEST_F(ShellResultMapperTest, DeeplyNestedOutputIsRefusedWithoutExhaustingTheSta
     for (int i = 0; i < depth; ++i) json += R"({"type":"copy","effect":)";
     json += R"({"type":"copy"})";
     json += std::string(depth, '}');
-    EXPECT_EQ(describe(ShellResultMapper::actionResult(json, "a")), "nothing");
+    EXPECT_EQ(describe(ShellResultMapper::actionResult(json, "a", outputs)), "nothing");
 
     std::string fine = R"({"type":"copy","value":"x"})";
     for (int i = 0; i < 100; ++i) fine = R"({"type":"sequence","actions":[)" + fine + "]}";
-    EXPECT_NE(describe(ShellResultMapper::actionResult(fine, "a")), "nothing");
+    EXPECT_NE(describe(ShellResultMapper::actionResult(fine, "a", outputs)), "nothing");
 }
 
 TEST_F(ShellResultMapperTest, MapsFileOutputs) {
@@ -255,13 +252,13 @@ TEST_F(ShellResultMapperTest, MapsFileOutputs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(describe(ShellResultMapper::actionResult(withRoot(c.json), "a")), withRoot(c.expected));
+        EXPECT_EQ(describe(ShellResultMapper::actionResult(withRoot(c.json), "a", outputs)), withRoot(c.expected));
     }
 }
 
 TEST_F(ShellResultMapperTest, FileOutputWithBytesIsWrittenToTheOutputsFolder) {
     const auto result =
-        ShellResultMapper::actionResult(R"({"type":"file","data":"aGVsbG8=","mimeType":"IMAGE/PNG"})", "a");
+        ShellResultMapper::actionResult(R"({"type":"file","data":"aGVsbG8=","mimeType":"IMAGE/PNG"})", "a", outputs);
     ASSERT_TRUE(result && result->is<result::File>());
     const auto& payload = result->as<result::File>()->payload;
     EXPECT_EQ(payload.url().parent_path(), outputs);
@@ -271,7 +268,7 @@ TEST_F(ShellResultMapperTest, FileOutputWithBytesIsWrittenToTheOutputsFolder) {
     EXPECT_EQ(files::readFile(payload.url()), "hello");
 
     // Base64 is strict: without padding, the path (here none) is used instead.
-    EXPECT_EQ(describe(ShellResultMapper::actionResult(R"({"type":"copyFile","data":"aGVsbG8"})", "a")),
+    EXPECT_EQ(describe(ShellResultMapper::actionResult(R"({"type":"copyFile","data":"aGVsbG8"})", "a", outputs)),
               "toast(File not found|error)");
 }
 
@@ -386,7 +383,7 @@ TEST_F(ShellResultMapperTest, GeneratedOutputNamesTakeTheExtensionOfTheMimeType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mimeType.value_or("no MIME type"));
-        const auto file = ShellResultMapper::writeTemporaryOutput("bytes", std::nullopt, c.mimeType);
+        const auto file = ShellResultMapper::writeTemporaryOutput("bytes", std::nullopt, c.mimeType, outputs);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->parent_path(), outputs);
         EXPECT_TRUE(isGeneratedName(file->filename().string(), c.extension)) << *file;
@@ -414,7 +411,7 @@ TEST_F(ShellResultMapperTest, GivenOutputNamesStayInsideTheOutputsFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = ShellResultMapper::writeTemporaryOutput("x", c.filename, "text/plain");
+        const auto file = ShellResultMapper::writeTemporaryOutput("x", c.filename, "text/plain", outputs);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->parent_path(), outputs);
         if (c.expected) {
@@ -426,8 +423,8 @@ TEST_F(ShellResultMapperTest, GivenOutputNamesStayInsideTheOutputsFolder) {
 }
 
 TEST_F(ShellResultMapperTest, OutputFilesArePrivateAndReplacedWhole) {
-    const auto first = ShellResultMapper::writeTemporaryOutput("first version", "report.csv", std::nullopt);
-    const auto second = ShellResultMapper::writeTemporaryOutput("second", "report.csv", std::nullopt);
+    const auto first = ShellResultMapper::writeTemporaryOutput("first version", "report.csv", std::nullopt, outputs);
+    const auto second = ShellResultMapper::writeTemporaryOutput("second", "report.csv", std::nullopt, outputs);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(files::readFile(*second), "second");
@@ -442,14 +439,14 @@ TEST_F(ShellResultMapperTest, AGivenNameThatLinksOutOfTheFolderIsRefused) {
     fs::create_directories(outputs);
     std::ofstream(root / "target.txt") << "keep";
     fs::create_symlink(root / "target.txt", outputs / "link.txt");
-    EXPECT_EQ(ShellResultMapper::writeTemporaryOutput("overwritten", "link.txt", std::nullopt), std::nullopt);
+    EXPECT_EQ(ShellResultMapper::writeTemporaryOutput("overwritten", "link.txt", std::nullopt, outputs), std::nullopt);
     EXPECT_EQ(files::readFile(root / "target.txt"), "keep");
 }
 
 TEST_F(ShellResultMapperTest, AnOutputsFolderThatCannotBeMadeGivesNoFile) {
     std::ofstream(root / "blocker") << "a file where the folder should be";
-    Constants::outputsDirectoryOverride = root / "blocker" / "outputs";
-    EXPECT_EQ(ShellResultMapper::writeTemporaryOutput("x", "a.txt", std::nullopt), std::nullopt);
+    EXPECT_EQ(ShellResultMapper::writeTemporaryOutput("x", "a.txt", std::nullopt, root / "blocker" / "outputs"),
+              std::nullopt);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "Core/Selection/Constants.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -37,54 +35,6 @@ TEST(ConstantsTest, PathSafety) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Constants::isPathSafe(c.destination, base), c.safe);
     }
-}
-
-TEST(ConstantsTest, ExtensionDataDirectoryNames) {
-    struct Case {
-        const char* name;
-        std::string identifier;
-        std::string folder;
-    };
-    const Case cases[] = {
-        {"plain identifier", "com.example.tool-1", "com.example.tool-1"},
-        {"slash and space", "a/b c", "a_b_c"},
-        {"empty", "", "_"},
-        {"dots only", "..", "_.."},
-        {"accented letters, one _ per scalar", "caf\xC3\xA9.r\xC3\xA9sum\xC3\xA9", "caf_.r_sum_"},
-        {"combining mark is its own scalar", "e\xCC\x81", "e_"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto folder = Constants::extensionDataDirectory(c.identifier, false);
-        ASSERT_TRUE(folder);
-        EXPECT_EQ(*folder, Constants::extensionDataRoot() / c.folder);
-        EXPECT_FALSE(fs::exists(*folder));
-    }
-}
-
-TEST(ConstantsTest, ExtensionDataDirectoryIsCreatedPrivate) {
-    auto folder = Constants::extensionDataDirectory("com.example.tool", true);
-    ASSERT_TRUE(folder);
-    struct stat st{};
-    ASSERT_EQ(::stat(folder->c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(*folder, testsupport::home() / ".quorinaction" / "data" / "com.example.tool");
-
-    // A file where the root folder should be makes creation fail, reported as nothing.
-    Constants::extensionDataRootOverride = testsupport::home() / "blocked";
-    { std::ofstream(testsupport::home() / "blocked") << "x"; }
-    EXPECT_EQ(Constants::extensionDataDirectory("x", true), std::nullopt);
-    Constants::extensionDataRootOverride.reset();
-}
-
-TEST(ConstantsTest, OutputsOverride) {
-    const auto expected = testsupport::home() / ".quorinaction" / "cache" / "outputs";
-    EXPECT_EQ(Constants::outputsDirectory(), expected);
-    Constants::outputsDirectoryOverride = fs::path("/elsewhere");
-    EXPECT_EQ(Constants::outputsDirectory(), fs::path("/elsewhere"));
-    Constants::outputsDirectoryOverride.reset();
-    EXPECT_EQ(Constants::outputsDirectory(), expected);
-    EXPECT_EQ(Constants::rulesFileURL(), testsupport::home() / ".quorinaction" / "rules.json");
 }
 
 TEST(ConstantsTest, QueryValueCharacters) {

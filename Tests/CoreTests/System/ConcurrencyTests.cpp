@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "Core/Rules/RuleEngine.hpp"
@@ -16,10 +19,89 @@ TEST(TaskTest, TokenIsCurrentOnlyInsideRun) {
     core::Task::run(token, [] {
         EXPECT_TRUE(core::Task::isCancelled());
         EXPECT_THROW(core::Task::checkCancellation(), core::CancellationError);
-        core::Task::run(core::CancellationToken{}, [] { EXPECT_FALSE(core::Task::isCancelled()); });
+        // A run inside cancelled work is cancelled from its start.
+        core::Task::run(core::CancellationToken{}, [] { EXPECT_TRUE(core::Task::isCancelled()); });
         EXPECT_TRUE(core::Task::isCancelled());
     });
     EXPECT_FALSE(core::Task::isCancelled());
+}
+
+// Fault: asking for the current token outside a run stored one in the thread's slot, so the
+// thread stayed cancelled for good once someone cancelled it.
+TEST(TaskTest, OutsideARunNothingIsStoredAndNothingStaysCancelled) {
+    EXPECT_FALSE(core::Task::current().stop_possible());
+    core::CancellationToken owner;
+    core::Task::run(owner, [&] {
+        owner.cancel();
+        EXPECT_TRUE(core::Task::isCancelled());
+    });
+    EXPECT_FALSE(core::Task::isCancelled());
+    EXPECT_NO_THROW(core::Task::checkCancellation());
+}
+
+TEST(TaskTest, EachRunHasItsOwnTokenFollowingTheGivenOne) {
+    std::stop_source given;
+    std::stop_token first;
+    core::Task::run(given.get_token(), [&] { first = core::Task::current(); });
+    core::Task::run(given.get_token(), [&] {
+        EXPECT_NE(core::Task::current(), first);
+        EXPECT_NE(core::Task::current(), given.get_token());
+        given.request_stop();
+        EXPECT_TRUE(core::Task::isCancelled());
+    });
+    // The token of a finished run is no longer linked to anything.
+    EXPECT_FALSE(first.stop_requested());
+}
+
+// Fault: a nested run replaced the outer token, so cancelling the outer work did not reach it.
+TEST(TaskTest, ANestedRunFollowsItsOuterRunButNotTheOtherWay) {
+    core::CancellationToken outer;
+    core::CancellationToken inner;
+    core::Task::run(outer, [&] {
+        core::Task::run(inner, [&] {
+            inner.cancel();
+            EXPECT_TRUE(core::Task::isCancelled());
+        });
+        EXPECT_FALSE(core::Task::isCancelled());
+        core::Task::run(core::CancellationToken{}, [&] {
+            EXPECT_FALSE(core::Task::isCancelled());
+            outer.cancel();
+            EXPECT_TRUE(core::Task::isCancelled());
+        });
+    });
+}
+
+TEST(TaskTest, OnCancelWakesBlockingWorkFromTheCancellingThread) {
+    core::CancellationToken token;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool woken = false;
+    std::thread worker([&] {
+        core::Task::run(token, [&] {
+            const auto wake = core::Task::onCancel([&] {
+                std::lock_guard lock(mutex);
+                woken = true;
+                changed.notify_all();
+            });
+            std::unique_lock lock(mutex);
+            waiting = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return woken; });
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting; });
+    }
+    token.cancel();
+    worker.join();
+    EXPECT_TRUE(woken);
+
+    // Registered after the cancellation: called at once, on the registering thread.
+    bool calledAtOnce = false;
+    core::Task::run(token, [&] { const auto wake = core::Task::onCancel([&] { calledAtOnce = true; }); });
+    EXPECT_TRUE(calledAtOnce);
 }
 
 TEST(MainQueueTest, ManualQueueRunsJobsWhenDrained) {

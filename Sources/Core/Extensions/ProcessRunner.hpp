@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+/// Starts child processes for the system: scripts, archive tools and helper programs. The real
+/// runner is `ShellProcessRunner`; whoever needs one takes it by reference in its constructor,
+/// so a test can pass a double (one that times out on demand, for example).
+class ProcessRunner {
+  public:
+    /// Time limit of user and extension scripts, in seconds.
+    static constexpr double defaultScriptTimeout = 300;
+    /// Cap of each output stream of user and extension scripts, in bytes.
+    static constexpr std::int64_t defaultScriptOutputLimit = 16777216;
+
+    /// One run.
+    struct Invocation {
+        /// The program, by full path; no shell and no search path are involved.
+        std::filesystem::path executableURL;
+        std::vector<std::string> arguments;
+        /// The child's complete environment; nothing of the application's is added.
+        std::map<std::string, std::string> environment;
+        /// Written to standard input; absent: standard input is closed at once.
+        std::optional<std::string> stdinText;
+        /// Seconds; absent: no limit.
+        std::optional<double> timeout;
+        /// Cap applied to standard output and, separately, to standard error; absent: no cap.
+        std::optional<std::int64_t> maxOutputBytes;
+
+        /// A user or extension script: the given time limit or `defaultScriptTimeout`, and
+        /// always the `defaultScriptOutputLimit` cap.
+        static Invocation userScript(std::filesystem::path executableURL, std::vector<std::string> arguments,
+                                     std::map<std::string, std::string> environment,
+                                     std::optional<std::string> stdinText = std::nullopt,
+                                     std::optional<double> timeout = std::nullopt);
+
+        bool operator==(const Invocation&) const = default;
+    };
+
+    struct Output {
+        /// Standard output as UTF-8 (invalid bytes replaced by U+FFFD), not trimmed.
+        std::string stdout;
+        std::string stderr;
+        /// Always 0 in a returned output.
+        std::int32_t terminationStatus = 0;
+        /// The stream reached the cap and bytes were dropped.
+        bool stdoutTruncated = false;
+        bool stderrTruncated = false;
+
+        bool operator==(const Output&) const = default;
+    };
+
+    virtual ~ProcessRunner() = default;
+
+    /// Runs the invocation on the calling thread and blocks until the child has ended.
+    /// Throws core::CancellationError when the thread's task is cancelled (before the start, or
+    /// while the child runs: the tree is ended first); `ShellProcessRunner::timeoutError` when
+    /// the limit passes; an error with the exit status as code and standard error (or "Script
+    /// exited with code N") as message for a non-zero status; and a start error (domain
+    /// `ChildProcess::errorDomain`) when the program cannot be started. A stream beyond the cap
+    /// is not an error. Safe to call from several threads at once.
+    virtual Output run(const Invocation& invocation) = 0;
+};
+
+}  // namespace core
