@@ -56,6 +56,17 @@ void BM_PaletteKeystroke(benchmark::State& state, const char* query) {
     }
 }
 
+void BM_PaletteKeystrokeRanks(benchmark::State& state, const char* query) {
+    const auto index = makeIndex(5000);
+    for (auto _ : state) {
+        auto ranked = core::ActionSearch::rank(query, index);
+        benchmark::DoNotOptimize(ranked);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, two_letters, "co")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, word, "translate")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, fuzzy, "cpy ln")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PaletteKeystroke, two_letters, "co")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PaletteKeystroke, word, "translate")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PaletteKeystroke, fuzzy, "cpy ln")->Unit(benchmark::kMillisecond);

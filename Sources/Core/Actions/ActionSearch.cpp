@@ -56,6 +56,12 @@ std::optional<std::int64_t> ActionSearch::fuzzyMatchScore(std::u32string_view q,
     const std::size_t m = q.size();
     const std::size_t n = t.size();
     if (m == 0 || m > n) return std::nullopt;
+    // Most titles do not hold the query's scalars in order at all; say so without the table.
+    for (std::size_t p = 0, j = 0;; ++p) {
+        if (j == m) break;
+        if (p == n) return std::nullopt;
+        if (t[p] == q[j]) ++j;
+    }
     // Two rows of the text's length, reused across calls on the same thread.
     thread_local std::vector<std::int64_t> previous;
     thread_local std::vector<std::int64_t> current;
@@ -79,44 +85,60 @@ std::optional<std::int64_t> ActionSearch::fuzzyMatchScore(std::u32string_view q,
     return std::nullopt;
 }
 
-std::vector<ActionSearchIndex> ActionSearch::search(std::string_view query,
-                                                     const std::vector<ActionSearchIndex>& index) {
+std::vector<std::size_t> ActionSearch::rank(std::string_view query, const std::vector<ActionSearchIndex>& index) {
     const auto trimmed = text::trim(query);
-    if (trimmed.empty()) return index;
+    std::vector<std::size_t> positions;
+    if (trimmed.empty()) {
+        positions.resize(index.size());
+        std::iota(positions.begin(), positions.end(), std::size_t{0});
+        return positions;
+    }
     const auto q = normalized(trimmed);
     const auto qScalars = toScalars(q);
 
     struct Ranked {
         int tier;
         std::int64_t fuzzy;
+        std::int64_t usage;
         std::size_t position;
     };
     std::vector<Ranked> ranked;
     for (std::size_t i = 0; i < index.size(); ++i) {
         const auto& entry = index[i];
+        int tier = -1;
+        std::int64_t fuzzy = 0;
         if (!entry.normalizedAlias.empty() && entry.normalizedAlias == q) {
-            ranked.push_back({4, 0, i});
+            tier = 4;
         } else if (entry.normalizedTitle.starts_with(q)) {
-            ranked.push_back({3, 0, i});
+            tier = 3;
         } else if (entry.normalizedTitle.find(q) != std::string::npos) {
-            ranked.push_back({2, 0, i});
+            tier = 2;
         } else if (const auto score = fuzzyMatchScore(qScalars, entry.titleScalars); score && *score >= 0) {
-            ranked.push_back({1, *score, i});
+            tier = 1;
+            fuzzy = *score;
         } else if (entry.normalizedKeywords.find(q) != std::string::npos) {
-            ranked.push_back({0, 0, i});
+            tier = 0;
         }
+        if (tier >= 0) ranked.push_back({tier, fuzzy, entry.usageRecency, i});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+    // The position is the last key, so the order is total and a plain sort is stable enough.
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.tier != b.tier) return a.tier > b.tier;
         if (a.fuzzy != b.fuzzy) return a.fuzzy > b.fuzzy;
-        const auto usageA = index[a.position].usageRecency;
-        const auto usageB = index[b.position].usageRecency;
-        if (usageA != usageB) return usageA > usageB;
+        if (a.usage != b.usage) return a.usage > b.usage;
         return a.position < b.position;
     });
+    positions.reserve(ranked.size());
+    for (const auto& entry : ranked) positions.push_back(entry.position);
+    return positions;
+}
+
+std::vector<ActionSearchIndex> ActionSearch::search(std::string_view query,
+                                                     const std::vector<ActionSearchIndex>& index) {
     std::vector<ActionSearchIndex> result;
-    result.reserve(ranked.size());
-    for (const auto& entry : ranked) result.push_back(index[entry.position]);
+    const auto positions = rank(query, index);
+    result.reserve(positions.size());
+    for (const auto position : positions) result.push_back(index[position]);
     return result;
 }
 

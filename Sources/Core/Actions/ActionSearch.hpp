@@ -36,6 +36,9 @@ namespace ActionSearch {
 
 /// A blank query returns the whole index in its order.
 std::vector<ActionSearchIndex> search(std::string_view query, const std::vector<ActionSearchIndex>& index);
+/// The same ranking as positions in the index, for callers that keep the index and need no copies
+/// of its entries (the palette on each keystroke).
+std::vector<std::size_t> rank(std::string_view query, const std::vector<ActionSearchIndex>& index);
 
 /// The score of the query's scalars found in order in the text (both lower-cased): bonuses for
 /// word starts and adjacent scalars, penalties for gaps. Nothing when they are not all found.

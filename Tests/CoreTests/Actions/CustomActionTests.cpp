@@ -5,6 +5,7 @@
 
 #include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 
 namespace core {
 namespace {
@@ -12,10 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 ActionContext makeContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
-    ActionContext context;
-    context.selection.text = std::move(text);
-    context.selection.sourceApp.bundleIdentifier = std::move(bundleID);
-    return context;
+    return testsupport::contextWithText(std::move(text), std::move(bundleID));
 }
 
 CustomAction shellAction(std::string script, bool replaceSelection) {

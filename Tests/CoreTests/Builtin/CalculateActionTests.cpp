@@ -2,16 +2,14 @@
 
 #include "Core/Actions/Builtin/CalculateAction.hpp"
 #include "Core/Actions/MathEvaluator.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Builtin/ScopedLocale.hpp"
 
 namespace core {
 namespace {
 
-ActionContext contextWith(std::string text) {
-    ActionContext context;
-    context.selection.text = std::move(text);
-    return context;
-}
+using testsupport::contextWithText;
+const auto contextWith = [](std::string text) { return contextWithText(std::move(text)); };
 
 /// What the bar shows: nothing when the action is not offered.
 std::optional<std::string> shown(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/DateDetector.hpp"
 #include "Core/System/Files.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Builtin/ScopedLocale.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
 
@@ -76,11 +77,7 @@ class CalendarActionTest : public testing::Test {
     }
     CalendarAction action() { return action(folder); }
 
-    static ActionContext contextWith(std::string text) {
-        ActionContext context;
-        context.selection.text = std::move(text);
-        return context;
-    }
+    static ActionContext contextWith(std::string text) { return testsupport::contextWithText(std::move(text)); }
 
     std::string openedURL(const ActionResult& result) {
         if (const auto* open = result.as<result::OpenURL>()) return open->url.string();

@@ -7,16 +7,14 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Builtin/ScopedLocale.hpp"
 
 namespace core {
 namespace {
 
 ActionContext contextWith(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
-    ActionContext context;
-    context.selection.text = std::move(text);
-    context.selection.sourceApp.bundleIdentifier = std::move(bundleID);
-    return context;
+    return testsupport::contextWithText(std::move(text), std::move(bundleID));
 }
 
 class DefineActionTest : public testing::Test {
