@@ -5,6 +5,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/Settings/StoredValueBackup.hpp"
 #include "Core/Settings/SettingsDocument.hpp"
+#include "Core/System/SystemPaths.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -65,12 +66,15 @@ ActionOverride ActionOverride::fromJson(const json::Json& object) {
     return entry;
 }
 
-ActionCustomizationManager::ActionCustomizationManager(SettingsStore& settingsStore) : settingsStore_(settingsStore) {
+ActionCustomizationManager::ActionCustomizationManager(SettingsStore& settingsStore,
+                                                       std::filesystem::path customIconsDirectory)
+    : settingsStore_(settingsStore), customIconsDirectory_(std::move(customIconsDirectory)) {
     loadOverrides();
 }
 
 ActionCustomizationManager& ActionCustomizationManager::shared() {
-    static ActionCustomizationManager instance(DefaultSettingsStore::shared());
+    static ActionCustomizationManager instance(DefaultSettingsStore::shared(),
+                                               SystemPaths::forCurrentUser().customIconsDirectory);
     return instance;
 }
 
@@ -158,14 +162,18 @@ std::string ActionCustomizationManager::displayTitle(const Action& action) const
 ActionIcon ActionCustomizationManager::popupIcon(const Action& action) const {
     if (const auto entry = override(action.id())) {
         if (const auto* text = nonEmpty(entry->customIconText)) return ActionIcon::text(*text);
-        if (const auto* symbol = nonEmpty(entry->customIconSymbol)) return ActionIcon::resolve(*symbol);
+        if (const auto* symbol = nonEmpty(entry->customIconSymbol)) {
+            return ActionIcon::resolve(*symbol, customIconsDirectory_);
+        }
     }
     return action.icon();
 }
 
 ActionIcon ActionCustomizationManager::tableIcon(const Action& action) const {
     if (const auto entry = override(action.id())) {
-        if (const auto* symbol = nonEmpty(entry->customIconSymbol)) return ActionIcon::resolve(*symbol);
+        if (const auto* symbol = nonEmpty(entry->customIconSymbol)) {
+            return ActionIcon::resolve(*symbol, customIconsDirectory_);
+        }
     }
     if (std::holds_alternative<ActionChrome::Source::AI>(action.chrome().source().value)) {
         return ActionIcon::symbol("sparkle");

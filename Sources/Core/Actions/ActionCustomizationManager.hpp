@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,12 +47,14 @@ class ActionCustomizationManager final : public ActionPresenting {
   public:
     using Overrides = std::map<std::string, ActionOverride>;
 
-    /// Loads the overrides at once.
-    explicit ActionCustomizationManager(SettingsStore& settingsStore);
+    /// Loads the overrides at once. Icon texts resolve with `customIconsDirectory` for
+    /// "custom:" icons and bare image names.
+    ActionCustomizationManager(SettingsStore& settingsStore, std::filesystem::path customIconsDirectory);
     ActionCustomizationManager(const ActionCustomizationManager&) = delete;
     ActionCustomizationManager& operator=(const ActionCustomizationManager&) = delete;
 
-    /// The instance over DefaultSettingsStore::shared(), created on first use.
+    /// The instance over DefaultSettingsStore::shared() and the current user's folders, created
+    /// on first use.
     static ActionCustomizationManager& shared();
 
     /// Emits the whole map after every change.
@@ -84,6 +87,7 @@ class ActionCustomizationManager final : public ActionPresenting {
     void save();
 
     SettingsStore& settingsStore_;
+    std::filesystem::path customIconsDirectory_;
     Published<Overrides> overrides_;
 };
 

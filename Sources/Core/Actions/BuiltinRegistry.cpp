@@ -8,6 +8,13 @@
 namespace core::BuiltinRegistry {
 
 ActionList makeCoreBuiltins(SettingsStore& settingsStore, DefineAction::Lookup dictionaryLookup,
+                            const SystemPaths& paths) {
+    CalendarAction::Environment environment;
+    environment.temporaryFolder = paths.temporaryDirectory;
+    return makeCoreBuiltins(settingsStore, std::move(dictionaryLookup), std::move(environment));
+}
+
+ActionList makeCoreBuiltins(SettingsStore& settingsStore, DefineAction::Lookup dictionaryLookup,
                             CalendarAction::Environment calendarEnvironment) {
     using Style = CaseTransformAction::Style;
     return {

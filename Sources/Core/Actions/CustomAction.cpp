@@ -93,9 +93,11 @@ void CustomActionJSRunnerRegistry::setRunner(std::shared_ptr<const CustomActionJ
 
 // MARK: CustomAction
 
-CustomAction::CustomAction(std::string id, std::string title, std::string iconName, CustomActionType type,
-                           std::optional<ActionChrome> chrome, std::optional<ExtensionActionRules> rules)
-    : id_(std::move(id)),
+CustomAction::CustomAction(std::shared_ptr<const CustomActionServices> services, std::string id, std::string title,
+                           std::string iconName, CustomActionType type, std::optional<ActionChrome> chrome,
+                           std::optional<ExtensionActionRules> rules)
+    : services_(std::move(services)),
+      id_(std::move(id)),
       title_(std::move(title)),
       iconName_(std::move(iconName)),
       type_(std::move(type)),
@@ -127,7 +129,9 @@ ActionChrome CustomAction::derivedChrome(const CustomActionType& type) {
     return ActionChrome(std::move(fields));
 }
 
-ActionIcon CustomAction::icon() const { return ActionIcon::resolve(iconName_); }
+ActionIcon CustomAction::icon() const {
+    return ActionIcon::resolve(iconName_, services_->paths.customIconsDirectory);
+}
 
 ActionVisibility::Result CustomAction::visibility(const ActionContext& context) const {
     return rules_->resolveVisibility(context);
@@ -213,15 +217,17 @@ ActionResult CustomAction::performShellScript(const CustomActionType::ShellScrip
                                               const ActionContext& context) const {
     // The script text runs as stored: the selection reaches it only through the environment, so
     // selected text can never become shell syntax.
-    ShellProcessRunner::Invocation invocation;
+    ProcessRunner::Invocation invocation;
     invocation.executableURL = shellPath;
     invocation.arguments = {"-c", shell.script};
     invocation.environment = scriptEnvironment(context, processEnvironment());
     invocation.timeout = scriptTimeout;
     invocation.maxOutputBytes = scriptOutputLimit;
-    const auto output = ShellProcessRunner::run(invocation);
+    const auto output = services_->processRunner.run(invocation);
     if (output.stdoutTruncated) throw ShellProcessRunner::outputTooLargeError(scriptOutputLimit);
-    if (auto mapped = ShellResultMapper::actionResult(output.stdout, id_)) return std::move(*mapped);
+    if (auto mapped = ShellResultMapper::actionResult(output.stdout, id_, services_->paths.outputsDirectory)) {
+        return std::move(*mapped);
+    }
     if (!shell.replaceSelection) {
         if (auto file = ShellResultMapper::detectFileResult(output.stdout)) return std::move(*file);
     }
@@ -240,13 +246,14 @@ json::Json CustomAction::toJson() const {
     return object;
 }
 
-CustomAction CustomAction::fromJson(const json::Json& object) {
+CustomAction CustomAction::fromJson(const json::Json& object, std::shared_ptr<const CustomActionServices> services) {
     json::asObject(object, "custom action");
     if (!json::has(object, "type")) throw Error(json::kErrorDomain, 2, "Missing value for key \"type\".");
     if (!json::has(object, "chrome")) throw Error(json::kErrorDomain, 2, "Missing value for key \"chrome\".");
     std::optional<ExtensionActionRules> rules;
     if (json::has(object, "rules")) rules = extensionActionRulesFromJson(object.at("rules"));
-    return CustomAction(json::required<std::string>(object, "id"), json::required<std::string>(object, "title"),
+    return CustomAction(std::move(services), json::required<std::string>(object, "id"),
+                        json::required<std::string>(object, "title"),
                         json::required<std::string>(object, "iconName"),
                         CustomActionType::fromJson(object.at("type")), ActionChrome::fromJson(object.at("chrome")),
                         std::move(rules));

@@ -9,7 +9,9 @@
 #include <variant>
 
 #include "Core/Actions/ActionWithRules.hpp"
+#include "Core/Extensions/ProcessRunner.hpp"
 #include "Core/System/Json.hpp"
+#include "Core/System/SystemPaths.hpp"
 
 namespace core {
 
@@ -76,17 +78,26 @@ std::shared_ptr<const CustomActionJSRunning> runner();
 void setRunner(std::shared_ptr<const CustomActionJSRunning> runner);
 }  // namespace CustomActionJSRunnerRegistry
 
+/// What custom actions need of the system: the runner of their shell scripts and the folders of
+/// custom icons and script outputs. One value shared by all of them; the runner must outlive it.
+struct CustomActionServices {
+    ProcessRunner& processRunner;
+    SystemPaths paths;
+};
+
 /// An action the user defines in Settings: open a URL, insert a snippet, run a shell script or
 /// a JavaScript. An immutable value; an edit replaces the record.
 class CustomAction final : public ConfigurableAction, public ActionWithRules {
   public:
     /// The shell that runs script actions, and its limits.
     static constexpr const char* shellPath = "/bin/zsh";
-    static constexpr double scriptTimeout = 300;
-    static constexpr std::int64_t scriptOutputLimit = 16777216;
+    static constexpr double scriptTimeout = ProcessRunner::defaultScriptTimeout;
+    static constexpr std::int64_t scriptOutputLimit = ProcessRunner::defaultScriptOutputLimit;
 
-    /// Without a chrome the action gets the one derived from its kind (`derivedChrome`).
-    CustomAction(std::string id, std::string title, std::string iconName, CustomActionType type,
+    /// Without a chrome the action gets the one derived from its kind (`derivedChrome`). The
+    /// services are not part of the record: equality covers the six stored fields only.
+    CustomAction(std::shared_ptr<const CustomActionServices> services, std::string id, std::string title,
+                 std::string iconName, CustomActionType type,
                  std::optional<ActionChrome> chrome = std::nullopt,
                  std::optional<ExtensionActionRules> rules = std::nullopt);
 
@@ -120,7 +131,7 @@ class CustomAction final : public ConfigurableAction, public ActionWithRules {
 
     json::Json toJson() const;
     /// Throws core::Error when a required key is missing or mistyped.
-    static CustomAction fromJson(const json::Json& object);
+    static CustomAction fromJson(const json::Json& object, std::shared_ptr<const CustomActionServices> services);
 
     bool operator==(const CustomAction& other) const;
 
@@ -128,6 +139,7 @@ class CustomAction final : public ConfigurableAction, public ActionWithRules {
     ActionVisibility::Result visibility(const ActionContext& context) const;
     ActionResult performShellScript(const CustomActionType::ShellScript& shell, const ActionContext& context) const;
 
+    std::shared_ptr<const CustomActionServices> services_;
     std::string id_;
     std::string title_;
     std::string iconName_;

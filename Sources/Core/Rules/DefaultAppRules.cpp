@@ -26,7 +26,24 @@ const std::vector<std::string>& chromiumGroup() {
                                                 "net.imput.helium",
                                                 "ai.perplexity.comet",
                                                 "com.openai.atlas",
-                                                "org.ecosia.browser"};
+                                                "org.ecosia.browser",
+                                                // The same browsers on Linux: desktop-entry and Flatpak ids.
+                                                "chromium",
+                                                "chromium-browser",
+                                                "google-chrome",
+                                                "google-chrome-beta",
+                                                "google-chrome-unstable",
+                                                "brave-browser",
+                                                "brave-browser-beta",
+                                                "brave-browser-nightly",
+                                                "microsoft-edge",
+                                                "microsoft-edge-beta",
+                                                "microsoft-edge-dev",
+                                                "com.microsoft.Edge",
+                                                "vivaldi-stable",
+                                                "vivaldi-snapshot",
+                                                "opera",
+                                                "com.opera.Opera"};
     return group;
 }
 
@@ -34,7 +51,10 @@ const std::vector<std::string>& firefoxGroup() {
     static const std::vector<std::string> group{
         "org.mozilla.firefox",   "org.mozilla.firefoxdeveloperedition",
         "org.mozilla.nightly",   "net.waterfox.waterfox",
-        "org.mozilla.librewolf", "app.zen-browser.zen"};
+        "org.mozilla.librewolf", "app.zen-browser.zen",
+        // The same browsers on Linux: desktop-entry and Flatpak ids.
+        "firefox", "firefox-esr", "firefox-devedition", "firefox-nightly", "librewolf",
+        "io.gitlab.librewolf-community", "waterfox", "app.zen_browser.zen"};
     return group;
 }
 
@@ -132,7 +152,52 @@ const std::vector<std::string>& keyboardCopyApps() {
                                                 "com.postmanlabs.mac",
                                                 "com.insomnia.app",
                                                 "com.1password.1password",
-                                                "com.spotify.client"};
+                                                "com.spotify.client",
+                                                // The same applications on Linux: desktop-entry and Flatpak ids.
+                                                "code",
+                                                "code-insiders",
+                                                "code-oss",
+                                                "codium",
+                                                "com.visualstudio.code",
+                                                "com.vscodium.codium",
+                                                "cursor",
+                                                "windsurf",
+                                                "sublime_text",
+                                                "sublime_merge",
+                                                "jetbrains-*",
+                                                "android-studio",
+                                                "obsidian",
+                                                "md.obsidian.Obsidian",
+                                                "logseq",
+                                                "com.logseq.Logseq",
+                                                "anytype",
+                                                "typora",
+                                                "io.typora.Typora",
+                                                "joplin",
+                                                "net.cozic.joplin_desktop",
+                                                "slack",
+                                                "com.slack.Slack",
+                                                "discord",
+                                                "discord-canary",
+                                                "discord-ptb",
+                                                "com.discordapp.Discord",
+                                                "com.discordapp.DiscordCanary",
+                                                "org.telegram.desktop",
+                                                "signal-desktop",
+                                                "org.signal.Signal",
+                                                "Zoom",
+                                                "us.zoom.Zoom",
+                                                "mattermost-desktop",
+                                                "com.mattermost.Desktop",
+                                                "element-desktop",
+                                                "im.riot.Riot",
+                                                "postman",
+                                                "com.getpostman.Postman",
+                                                "insomnia",
+                                                "rest.insomnia.Insomnia",
+                                                "1password",
+                                                "spotify",
+                                                "com.spotify.Client"};
     return group;
 }
 
@@ -181,6 +246,59 @@ const std::vector<std::string>& denyPasteApps() {
     return group;
 }
 
+const std::vector<std::string>& terminalApps() {
+    // Desktop-entry ids and, for terminals often started without one, WM_CLASS classes.
+    static const std::vector<std::string> group{"org.gnome.Terminal",
+                                                "Gnome-terminal",
+                                                "org.gnome.Console",
+                                                "kgx",
+                                                "org.gnome.Ptyxis",
+                                                "org.kde.konsole",
+                                                "konsole",
+                                                "org.kde.yakuake",
+                                                "xfce4-terminal",
+                                                "Xfce4-terminal",
+                                                "xterm",
+                                                "debian-xterm",
+                                                "XTerm",
+                                                "uxterm",
+                                                "debian-uxterm",
+                                                "UXTerm",
+                                                "urxvt",
+                                                "rxvt-unicode",
+                                                "URxvt",
+                                                "Alacritty",
+                                                "alacritty",
+                                                "kitty",
+                                                "foot",
+                                                "footclient",
+                                                "org.codeberg.dnkl.foot",
+                                                "com.gexperts.Tilix",
+                                                "Tilix",
+                                                "terminator",
+                                                "Terminator",
+                                                "st",
+                                                "st-256color",
+                                                "org.wezfurlong.wezterm",
+                                                "com.mitchellh.ghostty",
+                                                "lxterminal",
+                                                "Lxterminal",
+                                                "qterminal",
+                                                "mate-terminal",
+                                                "Mate-terminal",
+                                                "terminology",
+                                                "sakura",
+                                                "guake",
+                                                "Guake",
+                                                "tilda",
+                                                "com.raggesilver.BlackBox",
+                                                "emacs",
+                                                "emacsclient",
+                                                "Emacs",
+                                                "org.gnu.emacs"};
+    return group;
+}
+
 const std::vector<AppRule>& catalog() {
     static const std::vector<AppRule> rules = [] {
         auto modeRule = [](const std::vector<std::string>& group, SelectionRetrievalMode mode) {
@@ -202,6 +320,12 @@ const std::vector<AppRule>& catalog() {
         denyPaste.bundleIdentifiers = denyPasteApps();
         denyPaste.denyPaste = true;
         list.push_back(std::move(denyPaste));
+        // Ctrl+C interrupts a shell and is a prefix in Emacs: no synthetic chord ever. The
+        // selection comes from accessibility and the PRIMARY selection, which the copy-without-
+        // a-chord mode names; nothing is pasted. Last, so it beats every group above.
+        AppRule terminals = modeRule(terminalApps(), SelectionRetrievalMode::menuCopy);
+        terminals.denyPaste = true;
+        list.push_back(std::move(terminals));
         return list;
     }();
     return rules;

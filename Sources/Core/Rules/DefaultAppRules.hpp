@@ -24,6 +24,8 @@ const std::vector<std::string>& nativeApps();
 const std::vector<std::string>& keyboardCopyApps();
 const std::vector<std::string>& menuCopyApps();
 const std::vector<std::string>& denyPasteApps();
+/// Terminals and Emacs on Linux, where a synthetic Ctrl+C interrupts or prefixes.
+const std::vector<std::string>& terminalApps();
 
 /// The built-in rules, applied before the user's.
 const std::vector<AppRule>& catalog();

@@ -14,7 +14,7 @@ public:
 
     /// Only a trailing ".*" is a wildcard (the base itself or the base, ".", and more); every
     /// other pattern, a trailing "*" included, is compared literally and case-sensitively.
-    static constexpr std::array<std::string_view, 22> excludedBundleIDPatterns = {
+    static constexpr std::array<std::string_view, 81> excludedBundleIDPatterns = {
         "com.adobe.*",
         "com.adobe.aerendercore",
         "com.amazon.Kindle",
@@ -37,6 +37,68 @@ public:
         "net.java.openjdk.cmd",
         "org.keepassx.keepassx",
         "com.edovia.screens.*",
+        // Linux application ids (desktop-entry ids, Flatpak ids and the WM_CLASS classes of
+        // windows started without an entry): password managers and secret prompts, polkit
+        // agents, screen lockers, panels and docks, virtual machines and the other kinds above.
+        "org.keepassxc.KeePassXC",
+        "keepassxc",
+        "KeePassXC",
+        "keepassx",
+        "Keepassx",
+        "bitwarden",
+        "Bitwarden",
+        "com.bitwarden.desktop",
+        "1password",
+        "1Password",
+        "org.gnome.seahorse.Application",
+        "seahorse",
+        "Seahorse",
+        "org.kde.kwalletmanager5",
+        "kwalletmanager5",
+        "gcr-prompter",
+        "Gcr-prompter",
+        "pinentry-gtk-2",
+        "pinentry-gnome3",
+        "pinentry-qt",
+        "ssh-askpass",
+        "ksshaskpass",
+        "polkit-gnome-authentication-agent-1",
+        "Polkit-gnome-authentication-agent-1",
+        "org.kde.polkit-kde-authentication-agent-1",
+        "polkit-kde-authentication-agent-1",
+        "polkit-mate-authentication-agent-1",
+        "Polkit-mate-authentication-agent-1",
+        "lxpolkit",
+        "Lxpolkit",
+        "xfce-polkit",
+        "xscreensaver",
+        "XScreenSaver",
+        "light-locker",
+        "i3lock",
+        "xsecurelock",
+        "slock",
+        "xlock",
+        "gnome-screensaver",
+        "cinnamon-screensaver",
+        "mate-screensaver",
+        "xfce4-screensaver",
+        "kscreenlocker_greet",
+        "gnome-shell",
+        "org.gnome.Shell",
+        "plasmashell",
+        "org.kde.plasmashell",
+        "xfce4-panel",
+        "Xfce4-panel",
+        "plank",
+        "Plank",
+        "vmware",
+        "vmware-workstation",
+        "vmplayer",
+        "Vmware",
+        "Vmplayer",
+        "unityhub",
+        "Unity",
+        "sqldeveloper",
     };
 
     static bool isExcluded(std::string_view bundleID);
@@ -47,7 +109,7 @@ class BrowserDetector {
 public:
     BrowserDetector() = delete;
 
-    static constexpr std::array<std::string_view, 35> knownBrowserBundleIDs = {
+    static constexpr std::array<std::string_view, 64> knownBrowserBundleIDs = {
         "com.apple.Safari",
         "com.apple.SafariTechnologyPreview",
         "com.google.Chrome",
@@ -83,6 +145,36 @@ public:
         "net.mullvad.mullvadbrowser",
         "one.ablaze.floorp",
         "com.ghostery.dawn",
+        // The same browsers on Linux: desktop-entry and Flatpak ids.
+        "firefox",
+        "firefox-esr",
+        "firefox-devedition",
+        "firefox-nightly",
+        "chromium",
+        "chromium-browser",
+        "google-chrome",
+        "google-chrome-beta",
+        "google-chrome-unstable",
+        "brave-browser",
+        "brave-browser-beta",
+        "brave-browser-nightly",
+        "microsoft-edge",
+        "microsoft-edge-beta",
+        "microsoft-edge-dev",
+        "com.microsoft.Edge",
+        "vivaldi-stable",
+        "vivaldi-snapshot",
+        "opera",
+        "com.opera.Opera",
+        "librewolf",
+        "io.gitlab.librewolf-community",
+        "waterfox",
+        "torbrowser",
+        "org.torproject.torbrowser-launcher",
+        "mullvad-browser",
+        "net.mullvad.MullvadBrowser",
+        "floorp",
+        "app.zen_browser.zen",
     };
 
     /// Trims white space first; absent or blank is no browser. No prefix rule.

@@ -20,10 +20,11 @@ class ActionCustomizationManagerTest : public testing::Test {
     }
 
     DefaultSettingsStore settings{std::make_shared<InMemorySettingsBackend>()};
+    std::filesystem::path icons = std::filesystem::path(testing::TempDir()) / "custom-icons";
 };
 
 TEST_F(ActionCustomizationManagerTest, SettingTextsKeepsOnlyTheDeliveryPreference) {
-    ActionCustomizationManager manager(settings);
+    ActionCustomizationManager manager(settings, icons);
     int published = 0;
     const auto subscription = manager.overrides().subscribe([&](const auto&) { ++published; });
 
@@ -50,7 +51,7 @@ TEST_F(ActionCustomizationManagerTest, SettingTextsKeepsOnlyTheDeliveryPreferenc
 
     // Saved as a settings document that a new manager reads back.
     EXPECT_EQ(storedText(), R"({"schemaVersion":1,"payload":{"c":{"customTitle":"Titled"}}})");
-    EXPECT_EQ(ActionCustomizationManager(settings).overrides().get(), manager.overrides().get());
+    EXPECT_EQ(ActionCustomizationManager(settings, icons).overrides().get(), manager.overrides().get());
 
     manager.resetOverride("c");
     EXPECT_TRUE(manager.overrides().get().empty());
@@ -66,11 +67,11 @@ TEST_F(ActionCustomizationManagerTest, LoadingToleratesBadDataAndBarePayloads) {
     };
     for (const auto& [text, count] : cases) {
         settings.set(SettingKeys::actionCustomizations(), Data{text});
-        EXPECT_EQ(ActionCustomizationManager(settings).overrides().get().size(), count) << text;
+        EXPECT_EQ(ActionCustomizationManager(settings, icons).overrides().get().size(), count) << text;
     }
 
     settings.set(SettingKeys::actionCustomizations(), Data{R"({"a":{"customTitle":"A"}})"});
-    ActionCustomizationManager manager(settings);
+    ActionCustomizationManager manager(settings, icons);
     settings.set(SettingKeys::actionCustomizations(), Data{R"({"b":{"customTitle":"B"}})"});
     EXPECT_TRUE(manager.override("a"));
     manager.loadOverrides();
@@ -81,7 +82,7 @@ TEST_F(ActionCustomizationManagerTest, LoadingToleratesBadDataAndBarePayloads) {
 }
 
 TEST_F(ActionCustomizationManagerTest, TitlesAndIconsPerSurface) {
-    ActionCustomizationManager manager(settings);
+    ActionCustomizationManager manager(settings, icons);
     testsupport::ConfiguredAction plain;
     plain.actionId = "ext.plain";
     plain.actionIcon = ActionIcon::symbol("bolt");

@@ -5,6 +5,7 @@
 
 #include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
+#include "Support/FakeProcessRunner.hpp"
 #include "CoreTests/Actions/TestActions.hpp"
 
 namespace core {
@@ -12,12 +13,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Real scripts run through the real runner; script outputs go below the test's folder.
+std::shared_ptr<const CustomActionServices> services() {
+    static ShellProcessRunner runner;
+    static const auto shared = std::make_shared<const CustomActionServices>(
+        CustomActionServices{runner, SystemPaths::under(fs::path(testing::TempDir()) / "custom-action-home")});
+    return shared;
+}
+
 ActionContext makeContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
     return testsupport::contextWithText(std::move(text), std::move(bundleID));
 }
 
 CustomAction shellAction(std::string script, bool replaceSelection) {
-    return CustomAction("custom.0a1b2c3d", "Script", "terminal",
+    return CustomAction(services(), "custom.0a1b2c3d", "Script", "terminal",
                         CustomActionType::shellScript(std::move(script), replaceSelection));
 }
 
@@ -64,24 +73,24 @@ TEST(CustomActionTest, KindObjectsDecode) {
 
 TEST(CustomActionTest, StoredRecordRoundTripsAndWebSearchIsWrittenAsOpenURL) {
     auto stored = record({{"webSearch", {{"urlTemplate", "https://w/{query}"}}}});
-    const auto action = CustomAction::fromJson(stored);
+    const auto action = CustomAction::fromJson(stored, services());
     EXPECT_EQ(action.type(), CustomActionType::openURL("https://w/{query}"));
     const auto written = action.toJson();
     EXPECT_EQ(written.at("type"), json::Json({{"openURL", {{"urlTemplate", "https://w/{query}"}}}}));
     EXPECT_FALSE(written.contains("rules"));
-    EXPECT_EQ(CustomAction::fromJson(written), action);
+    EXPECT_EQ(CustomAction::fromJson(written, services()), action);
 
     ExtensionActionRules rules;
     rules.requirements = ActionRequirements{.regex = "^\\d+$"};
     rules.legacyRegex = "x";
-    const CustomAction withRules("custom.aa", "A", "star", CustomActionType::textSnippet("{text}"), std::nullopt,
-                                 rules);
-    EXPECT_EQ(CustomAction::fromJson(json::parseOrThrow(json::dump(withRules.toJson()))), withRules);
+    const CustomAction withRules(services(), "custom.aa", "A", "star", CustomActionType::textSnippet("{text}"),
+                                 std::nullopt, rules);
+    EXPECT_EQ(CustomAction::fromJson(json::parseOrThrow(json::dump(withRules.toJson())), services()), withRules);
 
     for (const char* key : {"id", "title", "iconName", "type", "chrome"}) {
         auto missing = stored;
         missing.erase(key);
-        EXPECT_THROW(CustomAction::fromJson(missing), Error) << key;
+        EXPECT_THROW(CustomAction::fromJson(missing, services()), Error) << key;
     }
 }
 
@@ -101,7 +110,7 @@ TEST(CustomActionTest, DerivedChromeFollowsTheKind) {
          ExtensionResultDelivery::pasteOrCopy},
     };
     for (const auto& c : cases) {
-        const auto chrome = CustomAction("custom.x", "X", "star", c.type).chrome();
+        const auto chrome = CustomAction(services(), "custom.x", "X", "star", c.type).chrome();
         EXPECT_EQ(chrome.badge(), ActionChrome::Badge::custom());
         EXPECT_EQ(chrome.source(), ActionChrome::Source::custom());
         EXPECT_EQ(chrome.popupBehavior(), ActionChrome::PopupBehavior::perform);
@@ -114,14 +123,15 @@ TEST(CustomActionTest, DerivedChromeFollowsTheKind) {
 }
 
 TEST(CustomActionTest, EnablementWithAndWithoutRules) {
-    const CustomAction plain("custom.p", "P", "star", CustomActionType::textSnippet("{text}"));
+    const CustomAction plain(services(), "custom.p", "P", "star", CustomActionType::textSnippet("{text}"));
     EXPECT_FALSE(plain.isEnabled(makeContext(" \n\t ")));
     EXPECT_TRUE(plain.isEnabled(makeContext(" a ")));
     EXPECT_FALSE(plain.matchInfo(makeContext("a")));
 
     ExtensionActionRules rules;
     rules.requirements = ActionRequirements{.regex = "(\\d+)"};
-    const CustomAction ruled("custom.r", "R", "star", CustomActionType::textSnippet("{1}"), std::nullopt, rules);
+    const CustomAction ruled(services(), "custom.r", "R", "star", CustomActionType::textSnippet("{1}"), std::nullopt,
+                             rules);
     EXPECT_FALSE(ruled.isEnabled(makeContext("abc")));
     const auto context = makeContext("order 42");
     ASSERT_TRUE(ruled.isEnabled(context));
@@ -129,7 +139,8 @@ TEST(CustomActionTest, EnablementWithAndWithoutRules) {
 }
 
 TEST(CustomActionTest, OpenURLAndSnippetResults) {
-    const CustomAction open("custom.o", "O", "globe", CustomActionType::openURL("https://example.com/?q={text}"));
+    const CustomAction open(services(), "custom.o", "O", "globe",
+                            CustomActionType::openURL("https://example.com/?q={text}"));
     const auto inEditor = open.perform(makeContext("a b"));
     ASSERT_TRUE(inEditor.is<result::OpenURL>());
     EXPECT_EQ(inEditor.as<result::OpenURL>()->url.string(), "https://example.com/?q=a%20b");
@@ -140,10 +151,11 @@ TEST(CustomActionTest, OpenURLAndSnippetResults) {
     ASSERT_TRUE(inBrowser.is<result::OpenURLInApp>());
     EXPECT_EQ(inBrowser.as<result::OpenURLInApp>()->appBundleIdentifier, "org.mozilla.firefox");
 
-    const CustomAction broken("custom.b", "B", "globe", CustomActionType::openURL("not a url {text}"));
+    const CustomAction broken(services(), "custom.b", "B", "globe", CustomActionType::openURL("not a url {text}"));
     EXPECT_TRUE(broken.perform(makeContext("x")).is<result::None>());
 
-    const CustomAction snippet("custom.s", "S", "text", CustomActionType::textSnippet("Dear {text}, & co"));
+    const CustomAction snippet(services(), "custom.s", "S", "text",
+                               CustomActionType::textSnippet("Dear {text}, & co"));
     const auto text = snippet.perform(makeContext("Ann & Bo"));
     ASSERT_TRUE(text.is<result::Text>());
     EXPECT_EQ(text.as<result::Text>()->text, "Dear Ann & Bo, & co");
@@ -218,6 +230,36 @@ TEST_F(CustomActionShellTest, FailuresPropagate) {
     }
 }
 
+TEST(CustomActionShellInvocationTest, RunsTheStoredScriptWithZshAndTheScriptLimits) {
+    testsupport::FakeProcessRunner runner;
+    const auto fakeServices = std::make_shared<const CustomActionServices>(
+        CustomActionServices{runner, SystemPaths::under(testing::TempDir())});
+    const CustomAction action(fakeServices, "custom.sh", "Sh", "terminal",
+                              CustomActionType::shellScript("echo {text} \"$VELLOQ_TEXT\"", false));
+    EXPECT_TRUE(action.perform(makeContext("sel")).is<result::Success>());
+    const auto invocations = runner.invocations();
+    ASSERT_EQ(invocations.size(), 1u);
+    const auto& invocation = invocations[0];
+    EXPECT_EQ(invocation.executableURL, fs::path("/bin/zsh"));
+    EXPECT_EQ(invocation.arguments, (std::vector<std::string>{"-c", "echo {text} \"$VELLOQ_TEXT\""}));
+    EXPECT_FALSE(invocation.stdinText);
+    EXPECT_EQ(invocation.timeout, 300);
+    EXPECT_EQ(invocation.maxOutputBytes, 16777216);
+    EXPECT_EQ(invocation.environment.at("VELLOQ_TEXT"), "sel");
+
+    runner.timeOut();
+    EXPECT_THROW(
+        {
+            try {
+                action.perform(makeContext("sel"));
+            } catch (const Error& error) {
+                EXPECT_EQ(error, ShellProcessRunner::timeoutError(300));
+                throw;
+            }
+        },
+        Error);
+}
+
 TEST(CustomActionEnvironmentTest, SelectionVariables) {
     auto context = makeContext("  raw text ", "org.example.Editor");
     context.selection.rtf = "{\\rtf1}";
@@ -256,7 +298,8 @@ class RecordingJSRunner final : public CustomActionJSRunning {
 };
 
 TEST(CustomActionJavaScriptTest, UsesTheInstalledRunnerOrAnswersWithAToast) {
-    const CustomAction js("custom.js", "JS", "curlybraces", CustomActionType::javaScript("f()", true, false));
+    const CustomAction js(services(), "custom.js", "JS", "curlybraces",
+                          CustomActionType::javaScript("f()", true, false));
     CustomActionJSRunnerRegistry::setRunner(nullptr);
     const auto missing = js.perform(makeContext("x"));
     ASSERT_TRUE(missing.is<result::Toast>());

@@ -12,6 +12,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "CoreTests/Actions/TestActions.hpp"
+#include "Support/FakeProcessRunner.hpp"
 
 namespace core {
 namespace {
@@ -80,6 +81,9 @@ TEST_F(BuiltinRegistryTest, TwelveActionsInOrder) {
 
 TEST(ContextualActionClassifierTest, DescriptionsFromTheActionAlone) {
     using testsupport::MinimalAction;
+    testsupport::FakeProcessRunner runner;
+    const auto services = std::make_shared<const CustomActionServices>(
+        CustomActionServices{runner, SystemPaths::under(testing::TempDir())});
     const auto make = [](const char* id) { return std::make_shared<MinimalAction>(id); };
     const auto define = make("builtin.define");
 
@@ -113,16 +117,16 @@ TEST(ContextualActionClassifierTest, DescriptionsFromTheActionAlone) {
          "Matches pattern: ^\\d+$"},
         {std::make_shared<URLTemplateAction>("u", "U", ActionIcon::symbol("link"), "https://x/{text}", "^u"),
          "Matches pattern: ^u"},
-        {std::make_shared<CustomAction>("custom.a", "A", "star", CustomActionType::textSnippet("t"), std::nullopt,
+        {std::make_shared<CustomAction>(services, "custom.a", "A", "star", CustomActionType::textSnippet("t"), std::nullopt,
                                         emptyRegexWithLegacy),
          std::nullopt},
-        {std::make_shared<CustomAction>("custom.b", "B", "star", CustomActionType::textSnippet("t"), std::nullopt,
+        {std::make_shared<CustomAction>(services, "custom.b", "B", "star", CustomActionType::textSnippet("t"), std::nullopt,
                                         legacyOnly),
          "Matches pattern: legacy"},
-        {std::make_shared<CustomAction>("custom.c", "C", "star", CustomActionType::textSnippet("t"), std::nullopt,
+        {std::make_shared<CustomAction>(services, "custom.c", "C", "star", CustomActionType::textSnippet("t"), std::nullopt,
                                         noPattern),
          std::nullopt},
-        {std::make_shared<CustomAction>("custom.d", "D", "star", CustomActionType::textSnippet("t")), std::nullopt},
+        {std::make_shared<CustomAction>(services, "custom.d", "D", "star", CustomActionType::textSnippet("t")), std::nullopt},
     };
     for (const auto& [action, expected] : cases) {
         EXPECT_EQ(ContextualActionClassifier::triggerDescription(*action), expected) << action->id();

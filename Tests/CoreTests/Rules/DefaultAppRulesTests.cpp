@@ -37,29 +37,33 @@ TEST(DefaultAppRulesTest, PatternMatching) {
 
 TEST(DefaultAppRulesTest, CatalogOrderAndGroups) {
     const auto& catalog = DefaultAppRules::catalog();
-    ASSERT_EQ(catalog.size(), 8u);
+    ASSERT_EQ(catalog.size(), 9u);
     const std::vector<std::string>* groups[] = {
         &DefaultAppRules::nativeApps(),    &DefaultAppRules::safariGroup(),
         &DefaultAppRules::chromiumGroup(), &DefaultAppRules::firefoxGroup(),
         &DefaultAppRules::arcGroup(),      &DefaultAppRules::keyboardCopyApps(),
-        &DefaultAppRules::menuCopyApps(),  &DefaultAppRules::denyPasteApps()};
+        &DefaultAppRules::menuCopyApps(),  &DefaultAppRules::denyPasteApps(),
+        &DefaultAppRules::terminalApps()};
     const std::optional<SelectionRetrievalMode> modes[] = {
         SelectionRetrievalMode::axTextControl, SelectionRetrievalMode::axWebArea,
         SelectionRetrievalMode::axWebArea,     SelectionRetrievalMode::axWebArea,
         SelectionRetrievalMode::axWebArea,     SelectionRetrievalMode::keyboardCopy,
-        SelectionRetrievalMode::menuCopy,      std::nullopt};
+        SelectionRetrievalMode::menuCopy,      std::nullopt,
+        SelectionRetrievalMode::menuCopy};
     for (std::size_t i = 0; i < catalog.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(catalog[i].bundleIdentifiers, *groups[i]);
         EXPECT_EQ(catalog[i].retrievalMode, modes[i]);
-        EXPECT_EQ(catalog[i].denyPaste, i == 7 ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_EQ(catalog[i].denyPaste, i >= 7 ? std::optional<bool>(true) : std::nullopt);
         EXPECT_FALSE(catalog[i].disabled || catalog[i].hotkeyOnly || catalog[i].useMenuCopy ||
                      catalog[i].gate);
     }
     EXPECT_EQ(DefaultAppRules::menuCopyApps().size(), 26u);
     EXPECT_EQ(DefaultAppRules::denyPasteApps().size(), 29u);
-    EXPECT_EQ(DefaultAppRules::keyboardCopyApps().size(), 67u);
-    EXPECT_EQ(DefaultAppRules::chromiumGroup().size(), 16u);
+    // The given identifiers come first; the Linux ids of the same applications follow them.
+    EXPECT_EQ(DefaultAppRules::keyboardCopyApps()[66], "com.spotify.client");
+    EXPECT_EQ(DefaultAppRules::chromiumGroup()[15], "org.ecosia.browser");
+    EXPECT_EQ(DefaultAppRules::firefoxGroup()[5], "app.zen-browser.zen");
     EXPECT_EQ(DefaultAppRules::microsoftOfficeGroup().size(), 3u);
     EXPECT_EQ(DefaultAppRules::denyPasteApps().front(), "com.apple.Terminal");
     EXPECT_EQ(DefaultAppRules::denyPasteApps().back(), "extraterm");
@@ -181,6 +185,23 @@ TEST(RuleEngineResolveTest, BuiltInAndUserRulesFoldFieldByField) {
          "org.example.Editor",
          disabled(menuCopyFlag(policy(M::menuCopy)))},
         {"gate override", {gated}, "org.mozilla.firefox", lenientGate(policy(M::axWebArea))},
+        // Linux application ids.
+        {"firefox-esr is a browser", {}, "firefox-esr", policy(M::axWebArea)},
+        {"chromium is a browser", {}, "chromium", policy(M::axWebArea)},
+        {"VS Code copies by keyboard", {}, "code", policy(M::keyboardCopy)},
+        {"JetBrains IDEs copy by keyboard", {}, "jetbrains-idea", policy(M::keyboardCopy)},
+        {"terminal: no copy chord, no paste", {}, "org.gnome.Terminal", policy(M::menuCopy, true)},
+        {"terminal by WM_CLASS", {}, "XTerm", policy(M::menuCopy, true)},
+        {"Emacs: no copy chord, no paste", {}, "emacs", policy(M::menuCopy, true)},
+        {"terminal rule beats the keyboard-copy group", {}, "com.mitchellh.ghostty", policy(M::menuCopy, true)},
+        {"a user rule still decides last",
+         {[] {
+              auto r = rule({"kitty"});
+              r.retrievalMode = M::axTextControl;
+              return r;
+          }()},
+         "kitty",
+         policy(M::axTextControl, true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,6 +93,18 @@ TEST(AppFilterTest, ExclusionPatterns) {
         {"org.keepassx.keepassx", true},
         {"org.gnome.TextEditor", false},
         {"", false},
+        // Linux application ids.
+        {"org.keepassxc.KeePassXC", true},
+        {"KeePassXC", true},
+        {"bitwarden", true},
+        {"1password", true},
+        {"org.gnome.seahorse.Application", true},
+        {"polkit-gnome-authentication-agent-1", true},
+        {"org.kde.polkit-kde-authentication-agent-1", true},
+        {"xscreensaver", true},
+        {"i3lock", true},
+        {"firefox-esr", false},
+        {"keepassxc-proxy", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundleID);
@@ -112,6 +124,13 @@ TEST(BrowserDetectorTest, KnownBrowsers) {
         {"com.google.Chrome.helper", false},
         {std::nullopt, false},
         {" \t", false},
+        {"firefox-esr", true},
+        {"chromium", true},
+        {"google-chrome", true},
+        {"brave-browser", true},
+        {"microsoft-edge", true},
+        {"Firefox-esr", false},
+        {"code", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundleID.value_or("<absent>"));

@@ -49,12 +49,6 @@ std::optional<URL> schemeURL(std::string_view prefix, const std::string& title) 
 
 }  // namespace
 
-CalendarAction::Environment CalendarAction::Environment::standard() {
-    Environment environment;
-    environment.temporaryFolder = files::userTemporaryDirectory();
-    return environment;
-}
-
 CalendarAction::CalendarAction(SettingsStore& settingsStore, Environment environment)
     : settingsStore_(&settingsStore), environment_(std::move(environment)) {}
 

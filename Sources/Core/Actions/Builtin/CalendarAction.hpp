@@ -27,12 +27,10 @@ class CalendarAction final : public ConfigurableAction {
         std::function<TimePoint()> now = [] { return std::chrono::system_clock::now(); };
         /// IANA zone relative dates resolve in; empty: the system's zone.
         std::string timeZoneID;
-
-        static Environment standard();
     };
 
     /// The store is borrowed and must outlive the action.
-    explicit CalendarAction(SettingsStore& settingsStore, Environment environment = Environment::standard());
+    CalendarAction(SettingsStore& settingsStore, Environment environment);
 
     std::string id() const override { return "builtin.calendar"; }
     std::string title() const override;

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "Gleaner/GleanerMonitor.hpp"
+
+namespace gleaner {
+namespace {
+
+using M = GleanerMonitor;
+
+constexpr M::KeySym kA = 0x61, kL = 0x6c, kC = 0x63, kQ = 0x71;
+constexpr M::KeySym kLeft = 0xff51, kKeypadLeft = 0xff96, kHome = 0xff50, kPageDown = 0xff56;
+constexpr M::KeySym kEscape = 0xff1b, kBackSpace = 0xff08, kDelete = 0xffff, kReturn = 0xff0d,
+                    kKeypadEnter = 0xff8d, kSpace = 0x20, kTab = 0xff09, kLeftTab = 0xfe20;
+constexpr M::KeySym kShiftL = 0xffe1, kControlR = 0xffe4, kAltL = 0xffe9, kLevel3 = 0xfe03, kNumLock = 0xff7f;
+
+TEST(GleanerMonitorTest, KeyRules) {
+    const M::ModifierMask shift = M::shiftMask, control = M::controlMask, alt = M::altMask, super = M::superMask,
+                          lock = M::lockMask, numLock = M::numLockMask, altGr = M::altGrMask, hyper = M::mod3Mask;
+    const struct {
+        const char* name;
+        M::KeySym key;
+        M::ModifierMask state;
+        bool trigger, selectAll, clears;
+    } cases[] = {
+        {"Ctrl-A", kA, control, true, true, false},
+        {"Ctrl-L", kL, control, true, true, false},
+        {"Ctrl-A with Caps Lock", 0x41, control | lock, true, true, false},
+        {"Ctrl-A with NumLock", kA, control | numLock, true, true, false},
+        {"Ctrl-A with AltGr latched", kA, control | altGr, true, true, false},
+        {"Ctrl-Shift-A", kA, control | shift, false, false, false},
+        {"Ctrl-Alt-A", kA, control | alt, false, false, false},
+        {"Shift-Left", kLeft, shift, true, false, false},
+        {"Shift-keypad Left", kKeypadLeft, shift | numLock, true, false, false},
+        {"Shift-Alt-Left", kLeft, shift | alt, true, false, false},
+        {"Shift-Ctrl-Left", kLeft, shift | control, true, false, false},
+        {"Shift-Home", kHome, shift, true, false, false},
+        {"Shift-Page Down", kPageDown, shift, true, false, false},
+        {"Shift-Super-Left", kLeft, shift | super, false, false, false},
+        {"Shift-Hyper-Left", kLeft, shift | hyper, false, false, true},
+        {"Left", kLeft, 0, false, false, true},
+        {"keypad Left", kKeypadLeft, numLock, false, false, true},
+        {"Escape", kEscape, 0, false, false, true},
+        {"BackSpace", kBackSpace, 0, false, false, true},
+        {"Delete", kDelete, 0, false, false, true},
+        {"Return", kReturn, 0, false, false, true},
+        {"keypad Enter", kKeypadEnter, 0, false, false, true},
+        {"Space", kSpace, 0, false, false, true},
+        {"Tab", kTab, 0, false, false, true},
+        {"Shift-Tab", kLeftTab, shift, false, false, true},
+        {"letter", kQ, 0, false, false, true},
+        {"Shift-letter", 0x51, shift, false, false, true},
+        {"Alt-letter", kQ, alt, false, false, true},
+        {"AltGr-letter", kQ, altGr, false, false, true},
+        {"Hyper-letter", kQ, hyper, false, false, false},
+        {"Hyper-Escape", kEscape, hyper, false, false, true},
+        {"Ctrl-C", kC, control, false, false, false},
+        {"Super-A", kA, super, false, false, false},
+        {"Ctrl-Left", kLeft, control, false, false, false},
+        {"Shift key alone", kShiftL, 0, false, false, false},
+        {"Control key with Shift held", kControlR, shift, false, false, false},
+        {"Alt key", kAltL, 0, false, false, false},
+        {"AltGr key", kLevel3, 0, false, false, false},
+        {"NumLock key", kNumLock, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(M::isSelectionTrigger(c.key, c.state), c.trigger);
+        EXPECT_EQ(M::isSelectAllKey(c.key, c.state), c.selectAll);
+        EXPECT_EQ(M::isSelectionClearingKey(c.key, c.state), c.clears);
+    }
+}
+
+TEST(GleanerMonitorTest, DistanceThresholds) {
+    auto squared = [](core::Point a, core::Point b) {
+        return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    };
+    EXPECT_FALSE(squared({0, 0}, {3, 0}) > M::dragThresholdSquared);
+    EXPECT_TRUE(squared({0, 0}, {3.01, 0}) > M::dragThresholdSquared);
+    EXPECT_FALSE(squared({0, 0}, {3, 4}) > M::holdDragDisarmSquared);
+    EXPECT_TRUE(squared({0, 0}, {3, 4.01}) > M::holdDragDisarmSquared);
+
+    const core::Point down{100, 100};
+    EXPECT_TRUE(M::holdStationary(down, {102, 100}, true));
+    EXPECT_FALSE(M::holdStationary(down, {102.01, 100}, true));
+    EXPECT_FALSE(M::holdStationary(down, {100, 100}, false));
+    EXPECT_TRUE(M::holdStationary(std::nullopt, {500, 500}, true));
+    EXPECT_FALSE(M::holdStationary(std::nullopt, {500, 500}, false));
+}
+
+TEST(GleanerMonitorTest, KeyboardAnchor) {
+    // Two screens side by side, 1440x900 and 1920x1080.
+    const std::vector<ScreenArea> screens{{{{0, 0}, {1440, 900}}, {{0, 0}, {1440, 900}}},
+                                          {{{1440, 0}, {1920, 1080}}, {{1440, 0}, {1920, 1080}}}};
+    const core::Point mouse{7, 8};
+    const struct {
+        const char* name;
+        std::optional<core::Rect> bounds;
+        bool selectAll;
+        core::Point expected;
+    } cases[] = {
+        {"top-left corner of the selection", core::Rect{{100, 50}, {80, 20}}, false, {100, 50}},
+        {"negative size is standardised", core::Rect{{180, 70}, {-80, -20}}, false, {100, 50}},
+        {"second screen", core::Rect{{2000, 1000}, {5, 5}}, false, {2000, 1000}},
+        {"select-all uses the pointer", core::Rect{{100, 50}, {80, 20}}, true, mouse},
+        {"no bounds", std::nullopt, false, mouse},
+        {"corner on no screen", core::Rect{{100, 950}, {10, 10}}, false, mouse},
+        {"maximum edge is outside", core::Rect{{3360, 0}, {10, 10}}, false, mouse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(M::keyboardAnchor(c.bounds, c.selectAll, mouse, screens), c.expected);
+    }
+}
+
+TEST(GleanerMonitorTest, SystemChrome) {
+    // A 1920x1080 screen with a 32-pixel top panel, and a floating dock that reserves no space.
+    const ScreenArea screen{{{0, 0}, {1920, 1080}}, {{0, 32}, {1920, 1048}}};
+    const core::Rect dock{{800, 1000}, {320, 64}};
+    const DesktopLayout withDock{{screen}, std::vector<core::Rect>{dock}};
+    const DesktopLayout unreadable{{screen}, std::nullopt};
+    const struct {
+        const char* name;
+        const DesktopLayout* layout;
+        core::Point point;
+        bool expected;
+    } cases[] = {
+        {"panel strip", &withDock, {500, 10}, true},
+        {"panel strip, window list unreadable", &unreadable, {500, 10}, true},
+        {"work area", &withDock, {500, 500}, false},
+        {"first row of the work area", &withDock, {500, 32}, false},
+        {"dock window inside the work area", &withDock, {900, 1020}, true},
+        {"dock unknown", &unreadable, {900, 1020}, false},
+        {"outside every screen", &withDock, {-5, 10}, false},
+        {"past the maximum edge", &withDock, {1920, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(M::isSystemChromeLocation(c.point, *c.layout), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace gleaner
