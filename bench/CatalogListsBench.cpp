@@ -67,7 +67,7 @@ struct Catalogue {
     }
     core::ScopedMainQueue queue;
     core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
-    core::ActionRegistry registry{store,
+    core::ActionRegistry registry{store, "/nonexistent/custom-icons",
                                   [](const core::Action& action) { return action.id().ends_with("7"); }};
     core::ActionList actions;
     std::vector<std::string> grouped;

@@ -57,17 +57,17 @@ json::Json encodeCustomActions(const CustomActions& actions) {
     return array;
 }
 
-CustomActions decodeCustomActions(const json::Json& value) {
-    if (!value.is_array()) throw json::typeMismatch("custom actions", "an array");
-    CustomActions actions;
-    actions.reserve(value.size());
-    for (const auto& element : value) actions.push_back(CustomAction::fromJson(element));
-    return actions;
-}
-
-std::optional<CustomActions> decodeStoredCustomActions(std::string_view bytes) {
+std::optional<CustomActions> decodeStoredCustomActions(
+    std::string_view bytes, const std::shared_ptr<const CustomActionServices>& services) {
+    const auto decodeList = [&services](const json::Json& value) {
+        if (!value.is_array()) throw json::typeMismatch("custom actions", "an array");
+        CustomActions actions;
+        actions.reserve(value.size());
+        for (const auto& element : value) actions.push_back(CustomAction::fromJson(element, services));
+        return actions;
+    };
     try {
-        if (auto document = SettingsDocument<CustomActions>::decode(bytes, decodeCustomActions))
+        if (auto document = SettingsDocument<CustomActions>::decode(bytes, decodeList))
             return std::move(document->payload);
     } catch (const std::exception&) {
     }
@@ -79,6 +79,7 @@ std::optional<CustomActions> decodeStoredCustomActions(std::string_view bytes) {
 ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine,
                                      ExtensionManaging& extensionManager, SettingsStore& settingsStore,
                                      ActionCustomizationManager& customizations, ActionBindingStore& bindings,
+                                     std::shared_ptr<const CustomActionServices> customActionServices,
                                      BuiltinsFactory makeBuiltins, UUIDSource uuidSource)
     : registry_(registry),
       ruleEngine_(ruleEngine),
@@ -86,6 +87,7 @@ ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleE
       settingsStore_(settingsStore),
       customizations_(customizations),
       bindings_(bindings),
+      customActionServices_(std::move(customActionServices)),
       makeBuiltins_(std::move(makeBuiltins)),
       makeUUID_(std::move(uuidSource)),
       alive_(std::make_shared<char>(0)) {
@@ -97,11 +99,6 @@ ActionCoordinator::ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleE
 }
 
 ActionCoordinator::~ActionCoordinator() = default;
-
-ActionList ActionCoordinator::coreBuiltins(SettingsStore& settingsStore,
-                                           const DictionaryLookup& dictionaryLookup) {
-    return BuiltinRegistry::makeCoreBuiltins(settingsStore, dictionaryLookup);
-}
 
 void ActionCoordinator::mirrorRegistry() {
     if (sameList(actions_.get(), registry_.actions())) return;
@@ -139,7 +136,10 @@ void ActionCoordinator::loadInitialState(const std::filesystem::path& extensions
         if (alive.lock()) registry_.unregister(actionID);
     });
 
-    if (makeBuiltins_) registry_.registerBuiltIns(makeBuiltins_(settingsStore_, dictionaryLookup));
+    registry_.registerBuiltIns(makeBuiltins_
+                                   ? makeBuiltins_(settingsStore_, dictionaryLookup)
+                                   : BuiltinRegistry::makeCoreBuiltins(settingsStore_, dictionaryLookup,
+                                                                       customActionServices_->paths));
 
     ruleEngine_.loadRules(rulesURL,
                           [this, alive, extensionsDirectory, completion = std::move(completion)]() mutable {
@@ -460,7 +460,8 @@ void ActionCoordinator::loadCustomActions() {
     assertMainThread();
     const auto stored = settingsStore_.get(Keys::customActions());
     std::optional<CustomActions> decoded;
-    if (stored && !stored->bytes.empty()) decoded = decodeStoredCustomActions(stored->bytes);
+    if (stored && !stored->bytes.empty())
+        decoded = decodeStoredCustomActions(stored->bytes, customActionServices_);
     customActions_ = decoded ? std::move(*decoded) : CustomActions{};
     for (const auto& action : customActions_)
         registry_.registerAction(std::make_shared<CustomAction>(action));
@@ -475,8 +476,9 @@ void ActionCoordinator::persistCustomActions(CustomActions list) {
         return;
     }
     StoredValueBackup::keepAsideIfUndecodableData(
-        settingsStore_, Keys::customActions().name,
-        [](std::string_view bytes) { return decodeStoredCustomActions(bytes).has_value(); });
+        settingsStore_, Keys::customActions().name, [this](std::string_view bytes) {
+            return decodeStoredCustomActions(bytes, customActionServices_).has_value();
+        });
     settingsStore_.set(Keys::customActions(), Data{std::move(encoded)});
 }
 
@@ -528,8 +530,8 @@ std::optional<CustomAction> ActionCoordinator::duplicateCustomAction(const std::
     const auto entry = customizations_.override(actionID);
     const auto title = (entry && entry->customTitle ? *entry->customTitle : original.title()) + " Copy";
     const auto iconName = entry && entry->customIconSymbol ? *entry->customIconSymbol : original.iconName();
-    CustomAction duplicate(makeUniqueID("custom."), title, iconName, original.type(), original.chrome(),
-                           original.rules());
+    CustomAction duplicate(customActionServices_, makeUniqueID("custom."), title, iconName, original.type(),
+                           original.chrome(), original.rules());
 
     saveCustomAction(duplicate);
     insertActionOrderAfter(duplicate.id(), actionID);

@@ -36,20 +36,19 @@ class ActionCoordinator final {
   public:
     /// Looks a word up in the system dictionary; callable from any thread.
     using DictionaryLookup = DefineAction::Lookup;
-    /// Makes Core's built-in actions.
+    /// Makes Core's built-in actions; when none is given, BuiltinRegistry's over the custom
+    /// actions' folders.
     using BuiltinsFactory = std::function<ActionList(SettingsStore&, const DictionaryLookup&)>;
     /// A new random UUID text (its first 8 characters make new ids).
     using UUIDSource = std::function<std::string()>;
-
-    /// Core's built-in text actions (BuiltinRegistry).
-    static ActionList coreBuiltins(SettingsStore& settingsStore, const DictionaryLookup& dictionaryLookup);
 
     /// Stores the collaborators (borrowed; they outlive the coordinator) and starts mirroring
     /// the registry's catalogue; loads nothing.
     ActionCoordinator(ActionRegistry& registry, RuleEngine& ruleEngine, ExtensionManaging& extensionManager,
                       SettingsStore& settingsStore, ActionCustomizationManager& customizations,
-                      ActionBindingStore& bindings, BuiltinsFactory makeBuiltins = coreBuiltins,
-                      UUIDSource uuidSource = core::makeUUID);
+                      ActionBindingStore& bindings,
+                      std::shared_ptr<const CustomActionServices> customActionServices,
+                      BuiltinsFactory makeBuiltins = {}, UUIDSource uuidSource = core::makeUUID);
     ~ActionCoordinator();
     ActionCoordinator(const ActionCoordinator&) = delete;
     ActionCoordinator& operator=(const ActionCoordinator&) = delete;
@@ -167,6 +166,7 @@ class ActionCoordinator final {
     SettingsStore& settingsStore_;
     ActionCustomizationManager& customizations_;
     ActionBindingStore& bindings_;
+    std::shared_ptr<const CustomActionServices> customActionServices_;
     BuiltinsFactory makeBuiltins_;
     UUIDSource makeUUID_;
     Subject<std::monostate> willChange_;

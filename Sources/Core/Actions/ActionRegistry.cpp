@@ -15,6 +15,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/Settings/StoredValueBackup.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/SystemPaths.hpp"
 
 namespace core {
 namespace {
@@ -90,11 +91,16 @@ std::vector<Row> rowsOf(const ActionList& actions) {
 
 }  // namespace
 
-ActionRegistry::ActionRegistry(SettingsStore& settingsStore, ContextualTest isContextual)
-    : settingsStore_(settingsStore), isContextual_(std::move(isContextual)) {}
+ActionRegistry::ActionRegistry(SettingsStore& settingsStore, std::filesystem::path customIconsDirectory,
+                               ContextualTest isContextual)
+    : settingsStore_(settingsStore),
+      customIconsDirectory_(std::move(customIconsDirectory)),
+      isContextual_(std::move(isContextual)) {}
 
 ActionRegistry& ActionRegistry::shared() {
-    static ActionRegistry registry(DefaultSettingsStore::shared(), ContextualActionClassifier::isContextual);
+    static ActionRegistry registry(DefaultSettingsStore::shared(),
+                                   SystemPaths::forCurrentUser().customIconsDirectory,
+                                   ContextualActionClassifier::isContextual);
     return registry;
 }
 
@@ -327,7 +333,7 @@ void ActionRegistry::sortActions() {
     std::unordered_set<std::string> emitted;
     const auto emit = [&](const ActionGroupDef& group) {
         emitted.insert(group.id);
-        catalogue.push_back(std::make_shared<CustomGroupAction>(group));
+        catalogue.push_back(std::make_shared<CustomGroupAction>(group, customIconsDirectory_));
         const auto& members = memberLists[group.id];
         catalogue.insert(catalogue.end(), members.begin(), members.end());
     };
@@ -346,7 +352,7 @@ void ActionRegistry::sortActions() {
     for (const auto& group : groupDefs_) {
         if (!emitted.contains(group.id)) {
             emitted.insert(group.id);
-            catalogue.push_back(std::make_shared<CustomGroupAction>(group));
+            catalogue.push_back(std::make_shared<CustomGroupAction>(group, customIconsDirectory_));
         }
     }
     actions_.set(std::move(catalogue));

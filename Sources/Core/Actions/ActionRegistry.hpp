@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -27,12 +28,15 @@ class ActionRegistry final {
     using ContextualTest = std::function<bool(const Action&)>;
     using Predicate = std::function<bool(const Action&)>;
 
-    /// Empty; nothing is read or sorted.
-    explicit ActionRegistry(SettingsStore& settingsStore, ContextualTest isContextual);
+    /// Empty; nothing is read or sorted. Group rows resolve image icons in
+    /// `customIconsDirectory`.
+    ActionRegistry(SettingsStore& settingsStore, std::filesystem::path customIconsDirectory,
+                   ContextualTest isContextual);
     ActionRegistry(const ActionRegistry&) = delete;
     ActionRegistry& operator=(const ActionRegistry&) = delete;
 
-    /// The process's registry over the shared settings store, created on first use.
+    /// The process's registry over the shared settings store and the current user's folders,
+    /// created on first use.
     static ActionRegistry& shared();
 
     /// The published catalogue, group rows included.
@@ -84,6 +88,7 @@ class ActionRegistry final {
     std::unordered_map<std::string, std::string> customGroupMembership() const;
 
     SettingsStore& settingsStore_;
+    std::filesystem::path customIconsDirectory_;
     ContextualTest isContextual_;
     Published<ActionList> actions_;
     ActionList registeredActions_;

@@ -7,14 +7,16 @@
 namespace core {
 
 CustomGroupAction::CustomGroupAction(std::string id, std::string title, const std::string& iconName,
-                                     std::vector<std::string> memberActionIDs)
+                                     std::vector<std::string> memberActionIDs,
+                                     const std::filesystem::path& customIconsDirectory)
     : id_(std::move(id)),
       title_(std::move(title)),
-      icon_(ActionIcon::resolve(iconName)),
+      icon_(ActionIcon::resolve(iconName, customIconsDirectory)),
       memberActionIDs_(std::move(memberActionIDs)) {}
 
-CustomGroupAction::CustomGroupAction(const ActionGroupDef& group)
-    : CustomGroupAction(group.id, group.title, group.iconName, group.memberActionIDs) {}
+CustomGroupAction::CustomGroupAction(const ActionGroupDef& group,
+                                     const std::filesystem::path& customIconsDirectory)
+    : CustomGroupAction(group.id, group.title, group.iconName, group.memberActionIDs, customIconsDirectory) {}
 
 ActionChrome CustomGroupAction::groupChrome() {
     return ActionChrome({.badge = ActionChrome::Badge::none(),

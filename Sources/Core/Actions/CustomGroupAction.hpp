@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@ namespace core {
 /// The row of a user group in the catalogue; made from its definition at every sort.
 class CustomGroupAction final : public ConfigurableAction, public SubActionProviding {
   public:
-    /// The icon is resolved from the icon name with no base folder.
+    /// The icon is resolved from the icon name with no base folder; image names are looked up
+    /// in `customIconsDirectory`.
     CustomGroupAction(std::string id, std::string title, const std::string& iconName,
-                      std::vector<std::string> memberActionIDs);
-    explicit CustomGroupAction(const ActionGroupDef& group);
+                      std::vector<std::string> memberActionIDs,
+                      const std::filesystem::path& customIconsDirectory);
+    CustomGroupAction(const ActionGroupDef& group, const std::filesystem::path& customIconsDirectory);
 
     /// Group row style, opens a sub-bar, built-in source, no badge, output kind none.
     static ActionChrome groupChrome();

@@ -10,6 +10,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/UUID.hpp"
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
+#include "Support/FakeProcessRunner.hpp"
 
 using core::ActionGroupDef;
 using core::ActionList;
@@ -55,10 +56,15 @@ class ActionCoordinatorTest : public testing::Test {
   protected:
     testsupport::CatalogEnvironment environment;
     core::SettingsStore& store = environment.store;
-    core::ActionRegistry registry{store, [](const core::Action&) { return false; }};
+    core::ActionRegistry registry{store, testsupport::kCustomIcons,
+                                  [](const core::Action&) { return false; }};
     core::RuleEngine ruleEngine;
     FakeExtensionManager extensions;
-    core::ActionCustomizationManager customizations{store};
+    core::ActionCustomizationManager customizations{store, testsupport::kCustomIcons};
+    testsupport::FakeProcessRunner runner;
+    std::shared_ptr<const core::CustomActionServices> services =
+        std::make_shared<const core::CustomActionServices>(
+            core::CustomActionServices{runner, core::SystemPaths::under("/nonexistent/home")});
     core::ActionBindingStore bindings{store};
     ActionList builtins = {builtinAction("builtin.copy"), builtinAction("builtin.search")};
     std::deque<std::string> uuids;
@@ -68,6 +74,7 @@ class ActionCoordinatorTest : public testing::Test {
                                         store,
                                         customizations,
                                         bindings,
+                                        services,
                                         [this](core::SettingsStore&, const auto&) { return builtins; },
                                         [this] {
                                             if (uuids.empty()) return core::makeUUID();
@@ -350,8 +357,9 @@ TEST_F(ActionCoordinatorTest, AnUndecodableStoredGroupListIsKeptAside) {
 
 namespace {
 
-core::CustomAction snippet(std::string id, std::string title = "Snippet") {
-    return core::CustomAction(std::move(id), std::move(title), "text.quote",
+core::CustomAction snippet(const std::shared_ptr<const core::CustomActionServices>& services, std::string id,
+                           std::string title = "Snippet") {
+    return core::CustomAction(services, std::move(id), std::move(title), "text.quote",
                               core::CustomActionType::textSnippet("{{text}}"));
 }
 
@@ -365,8 +373,8 @@ Ids customIDs(const std::vector<core::CustomAction>& actions) {
 
 TEST_F(ActionCoordinatorTest, LoadingStoredCustomActions) {
     registerAll({customAction("custom.b")});
-    const auto list = core::json::dump(
-        core::json::Json::array({snippet("custom.a").toJson(), snippet("custom.b").toJson()}));
+    const auto list = core::json::dump(core::json::Json::array(
+        {snippet(services, "custom.a").toJson(), snippet(services, "custom.b").toJson()}));
     struct Case {
         const char* name;
         std::string stored;
@@ -397,7 +405,7 @@ TEST_F(ActionCoordinatorTest, AnUndecodableStoredCustomActionListIsKeptAside) {
     coordinator.loadCustomActions();
     EXPECT_TRUE(coordinator.customActions().empty());
 
-    coordinator.saveCustomAction(snippet("custom.new"));
+    coordinator.saveCustomAction(snippet(services, "custom.new"));
     EXPECT_EQ(store.rawObject("customActions.bak"), damaged);
     coordinator.loadCustomActions();
     EXPECT_EQ(customIDs(coordinator.customActions()), (Ids{"custom.new"}));
@@ -405,9 +413,9 @@ TEST_F(ActionCoordinatorTest, AnUndecodableStoredCustomActionListIsKeptAside) {
 
 TEST_F(ActionCoordinatorTest, SavingCustomActions) {
     registerAll({customAction("other")});
-    coordinator.saveCustomAction(snippet("custom.a", "First"));
-    coordinator.saveCustomAction(snippet("custom.b"));
-    coordinator.saveCustomAction(snippet("custom.a", "Renamed"));
+    coordinator.saveCustomAction(snippet(services, "custom.a", "First"));
+    coordinator.saveCustomAction(snippet(services, "custom.b"));
+    coordinator.saveCustomAction(snippet(services, "custom.a", "Renamed"));
 
     EXPECT_EQ(customIDs(coordinator.customActions()), (Ids{"custom.a", "custom.b"}));
     EXPECT_EQ(coordinator.customActions().front().title(), "Renamed");
@@ -420,9 +428,9 @@ TEST_F(ActionCoordinatorTest, SavingCustomActions) {
 
 TEST_F(ActionCoordinatorTest, DuplicatingCustomActions) {
     registerAll({customAction("before")});
-    coordinator.saveCustomAction(snippet("custom.src", "Source"));
+    coordinator.saveCustomAction(snippet(services, "custom.src", "Source"));
     registerAll({customAction("after")});
-    coordinator.saveCustomAction(snippet("custom.plain", "Plain"));
+    coordinator.saveCustomAction(snippet(services, "custom.plain", "Plain"));
     const auto g = *coordinator.createGroup("G", "folder", {"before", "custom.src", "after"});
     customizations.setOverride("custom.src", std::string("Shown"), std::string("bolt"), std::nullopt);
     ASSERT_TRUE(store.get(SettingKeys::actionOrder()).empty());
@@ -454,8 +462,8 @@ TEST_F(ActionCoordinatorTest, DuplicatingCustomActions) {
 }
 
 TEST_F(ActionCoordinatorTest, DeletingCustomActions) {
-    coordinator.saveCustomAction(snippet("custom.a"));
-    coordinator.saveCustomAction(snippet("custom.b"));
+    coordinator.saveCustomAction(snippet(services, "custom.a"));
+    coordinator.saveCustomAction(snippet(services, "custom.b"));
     const auto g = *coordinator.createGroup("G", "folder", {"custom.a"});
     store.set(SettingKeys::disabledActionIDs(), {"custom.a", "other"});
     ASSERT_TRUE(

@@ -64,7 +64,8 @@ TEST(ActionGroupDefTest, EqualDefinitionsHashAlike) {
 }
 
 TEST(CustomGroupActionTest, RowOfAUserGroup) {
-    const core::CustomGroupAction group{ActionGroupDef{"vgroup.1", "Tools", "folder", {"b", "a"}}};
+    const core::CustomGroupAction group{ActionGroupDef{"vgroup.1", "Tools", "folder", {"b", "a"}},
+                                        testsupport::kCustomIcons};
     EXPECT_EQ(group.icon(), core::ActionIcon::symbol("folder"));
     EXPECT_EQ(group.chrome().rowStyle(), core::ActionChrome::RowStyle::actionGroup);
     EXPECT_EQ(group.chrome().popupBehavior(), core::ActionChrome::PopupBehavior::showSubActions);
@@ -77,7 +78,7 @@ TEST(CustomGroupActionTest, RowOfAUserGroup) {
                                         std::make_shared<testsupport::MinimalAction>("b")};
     EXPECT_EQ(idsOf(group.subActions(catalogue)), (Ids{"a", "b"}));
 
-    const core::CustomGroupAction empty{"vgroup.2", "Empty", "folder", {}};
+    const core::CustomGroupAction empty{"vgroup.2", "Empty", "folder", {}, testsupport::kCustomIcons};
     struct Case {
         const char* text;
         bool withMembers;

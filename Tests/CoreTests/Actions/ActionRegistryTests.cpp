@@ -26,8 +26,9 @@ class ActionRegistryTest : public testing::Test {
     testsupport::CatalogEnvironment environment;
     core::SettingsStore& store = environment.store;
     std::set<std::string> contextualIDs;
-    core::ActionRegistry registry{
-        store, [this](const core::Action& action) { return contextualIDs.contains(action.id()); }};
+    core::ActionRegistry registry{store, testsupport::kCustomIcons, [this](const core::Action& action) {
+                                      return contextualIDs.contains(action.id());
+                                  }};
 
     void registerAll(const ActionList& actions) {
         for (const auto& action : actions) registry.registerAction(action);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,6 +90,9 @@ inline std::shared_ptr<core::GroupAction> extensionGroup(std::string id, std::st
                             .popupBehavior = core::ActionChrome::PopupBehavior::showSubActions,
                             .source = core::ActionChrome::Source::extensionPkg(std::move(package))}));
 }
+
+/// Where group rows look for image icons; the tests use symbol names only.
+inline const std::filesystem::path kCustomIcons = "/nonexistent/custom-icons";
 
 inline std::vector<std::string> idsOf(const core::ActionList& actions) {
     std::vector<std::string> ids;

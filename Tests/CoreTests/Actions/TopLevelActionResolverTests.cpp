@@ -23,7 +23,8 @@ TopLevelActionItem row(std::string id, bool isEnabled, bool isGroup = false, boo
 
 TEST(TopLevelActionResolverTest, OneRowPerTopLevelEntry) {
     const auto userGroup = std::make_shared<core::CustomGroupAction>("vgroup.1", "Title of vgroup.1", "star",
-                                                                     std::vector<std::string>{"member"});
+                                                                     std::vector<std::string>{"member"},
+                                                                     testsupport::kCustomIcons);
     const core::ActionList catalogue = {
         action("plain", chromeFrom(Source::custom())),
         userGroup,

@@ -47,7 +47,7 @@ TEST_F(StoredValueBackupTest, AnUndecodableOverrideMapIsKeptAside) {
     // Regression: overrides that no longer decoded read as none, and the next change wiped them.
     const PropertyList damaged(Data{R"({"schemaVersion":1,"payload":{"a":{"customTitle":7}}})"});
     store.setRawObject(damaged, "action.customizations");
-    core::ActionCustomizationManager customizations(store);
+    core::ActionCustomizationManager customizations(store, "/nonexistent/custom-icons");
     EXPECT_FALSE(customizations.override("a"));
 
     customizations.setOverride("b", std::string("Mine"), std::nullopt, std::nullopt);
