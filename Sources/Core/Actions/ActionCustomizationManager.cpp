@@ -3,6 +3,7 @@
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "Core/Settings/StoredValueBackup.hpp"
 #include "Core/Settings/SettingsDocument.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "Core/System/Text.hpp"
@@ -94,6 +95,11 @@ void ActionCustomizationManager::save() {
     } catch (const std::exception&) {
         return;  // the setting keeps its last good value; the map in memory stays as changed
     }
+    StoredValueBackup::keepAsideIfUndecodableData(settingsStore_, SettingKeys::actionCustomizations().name,
+                                                  [](std::string_view bytes) {
+                                                      return SettingsDocument<Overrides>::decode(bytes, decodeOverrides)
+                                                          .has_value();
+                                                  });
     settingsStore_.set(SettingKeys::actionCustomizations(), Data{std::move(encoded)});
 }
 
