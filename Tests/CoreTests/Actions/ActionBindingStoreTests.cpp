@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Core/System/MainQueue.hpp"
 #include "Core/Actions/ActionBindingStore.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -12,6 +13,7 @@ class ActionBindingStoreTest : public testing::Test {
   protected:
     StringMap stored() const { return settings.get(SettingKeys::actionAliases()); }
 
+    ScopedMainQueue mainQueue;
     DefaultSettingsStore settings{std::make_shared<InMemorySettingsBackend>()};
 };
 

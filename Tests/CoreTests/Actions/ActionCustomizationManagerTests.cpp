@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Core/System/MainQueue.hpp"
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -19,6 +20,7 @@ class ActionCustomizationManagerTest : public testing::Test {
         return data->bytes;
     }
 
+    ScopedMainQueue mainQueue;
     DefaultSettingsStore settings{std::make_shared<InMemorySettingsBackend>()};
     std::filesystem::path icons = std::filesystem::path(testing::TempDir()) / "custom-icons";
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Core/System/MainQueue.hpp"
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -15,6 +16,8 @@ namespace {
 
 class StoredValueBackupTest : public testing::Test {
   protected:
+    // The customisation manager publishes its overrides, which is main-thread work.
+    core::ScopedMainQueue mainQueue;
     core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
 };
 
