@@ -10,6 +10,7 @@
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
+#include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 
 using core::ExtensionPackageHashResolver;
@@ -236,4 +237,29 @@ TEST(PackageDigest, HashedFileResolution) {
     const auto hashed = ExtensionPackageHashResolver::hashedFile(root / "main.js", root);
     ASSERT_TRUE(hashed);
     EXPECT_EQ(hashed->identity, (core::FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}));
+}
+
+TEST(PackageDigest, InstalledActionsFindTheirPackage) {
+    TempTree extensions;
+    extensions.write("demo/manifest.json", kManifest);
+    extensions.write("demo/main.js", "x");
+    auto action = std::make_shared<testsupport::ConfiguredAction>();
+    action->actionId = "demo.action.0";
+    action->actionChrome = core::ActionChrome({.source = core::ActionChrome::Source::extensionPkg("demo")});
+    const auto found = ExtensionPackageHashResolver::packageDigest(*action, extensions.root());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->root, extensions.root() / "demo");
+    EXPECT_EQ(found->digest, ExtensionPackageHashResolver::currentSchemePackageDigest(extensions.root() / "demo/manifest.json"));
+    EXPECT_EQ(ExtensionPackageHashResolver::legacyPackageHash(*action, extensions.root()),
+              ExtensionPackageHashResolver::legacyPackageHash(extensions.root() / "demo/manifest.json",
+                                                              core::ExtensionManifestStore::decodeManifest(kManifest)));
+
+    const testsupport::MinimalAction builtin("builtin.copy");
+    EXPECT_FALSE(ExtensionPackageHashResolver::packageDigest(builtin, extensions.root()));
+    EXPECT_FALSE(ExtensionPackageHashResolver::legacyPackageHash(builtin, extensions.root()));
+
+    const auto script = extensions.write("tool.sh", "x");
+    const std::string digest = "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881";
+    EXPECT_EQ(ExtensionPackageHashResolver::standaloneDigest(script),
+              (ExtensionPackageHashResolver::RootedDigest{extensions.root(), {digest, {{"tool.sh", digest}}}}));
 }

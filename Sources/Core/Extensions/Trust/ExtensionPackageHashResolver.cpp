@@ -450,6 +450,27 @@ std::optional<HashedFile> Resolver::hashedFile(const Path& file, const Path& pac
     return std::nullopt;
 }
 
+std::optional<Resolver::RootedDigest> Resolver::packageDigest(const Action& action, const Path& extensionsFolder) {
+    const auto located = ExtensionManifestStore::locateManifest(action, extensionsFolder);
+    if (!located) return std::nullopt;
+    auto digest = currentSchemePackageDigest(located->manifestURL);
+    if (!digest) return std::nullopt;
+    return RootedDigest{located->manifestURL.parent_path(), std::move(*digest)};
+}
+
+std::optional<std::string> Resolver::legacyPackageHash(const Action& action, const Path& extensionsFolder) {
+    const auto located = ExtensionManifestStore::locateManifest(action, extensionsFolder);
+    if (!located) return std::nullopt;
+    return legacyPackageHash(located->manifestURL, located->manifest);
+}
+
+std::optional<Resolver::RootedDigest> Resolver::standaloneDigest(const Path& scriptFile) {
+    auto hash = fileHash(scriptFile);
+    if (!hash) return std::nullopt;
+    PackageDigest digest{*hash, {{scriptFile.filename().string(), *hash}}};
+    return RootedDigest{scriptFile.parent_path(), std::move(digest)};
+}
+
 bool Resolver::isHashedRegularFile(const Path& file, const Path& packageRoot) {
     return hashedFile(file, packageRoot).has_value();
 }

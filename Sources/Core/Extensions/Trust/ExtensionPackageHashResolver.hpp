@@ -16,6 +16,8 @@
 
 namespace core {
 
+class Action;
+
 /// Which digest scheme a recorded package digest was made with; the raw value is stored.
 enum class HashScheme : int {
     legacySkipsHidden = 1,  // manifest, referenced scripts, then visible regular files
@@ -73,6 +75,18 @@ class ExtensionPackageHashResolver {
     static std::optional<std::string> currentSchemePackageHash(const Path& manifestURL);
     static std::optional<PackageDigest> currentSchemePackageDigest(const Path& manifestURL);
     static std::optional<std::string> legacyPackageHash(const Path& manifestURL, const ExtensionMetadata& manifest);
+
+    /// The package behind an installed action: its folder and current digest.
+    struct RootedDigest {
+        Path root;
+        PackageDigest digest;
+        bool operator==(const RootedDigest&) const = default;
+    };
+    static std::optional<RootedDigest> packageDigest(const Action& action, const Path& extensionsFolder);
+    static std::optional<std::string> legacyPackageHash(const Action& action, const Path& extensionsFolder);
+    /// A standalone script is its own package: its folder, and its bytes' digest as both the
+    /// package digest and its only file digest.
+    static std::optional<RootedDigest> standaloneDigest(const Path& scriptFile);
 
     static std::optional<std::string> fileHash(const Path& file);
     /// The identifier in a script's header comment ("# Identifier:", "// Identifier:",
