@@ -1,5 +1,7 @@
 #include "Core/Actions/Action.hpp"
 
+#include "Core/Actions/ContextualActionClassifier.hpp"
+
 namespace core {
 
 ActionChrome Action::chrome() const { return ActionChrome(); }
@@ -11,6 +13,12 @@ std::vector<ExtensionOption> Action::actionOptions() const { return {}; }
 std::optional<ActionDelivery> Action::delivery() const { return std::nullopt; }
 
 std::vector<std::string> Action::keywords() const { return {}; }
+
+bool Action::isContextual() const { return ContextualActionClassifier::isContextual(*this); }
+
+std::optional<std::string> Action::contextualTriggerDescription() const {
+    return ContextualActionClassifier::triggerDescription(*this);
+}
 
 std::string Action::displayTitle(const ActionPresenting& presenter) const {
     return presenter.displayTitle(*this);

@@ -52,6 +52,11 @@ class Action {
     /// Empty by default.
     virtual std::vector<std::string> keywords() const;
 
+    /// Whether the action appears only for text of a particular shape, and what that shape is
+    /// (ContextualActionClassifier).
+    bool isContextual() const;
+    std::optional<std::string> contextualTriggerDescription() const;
+
     std::string displayTitle(const ActionPresenting& presenter) const;
     ActionIcon displayIcon(const ActionPresenting& presenter) const;
 };

@@ -16,7 +16,7 @@ bool holds(const Variant& value) {
 
 bool isBuiltin(const Action& action) { return holds<Source::Builtin>(action.chrome().source()); }
 
-bool isAIPreset(const Action& action) { return holds<Source::AI>(action.chrome().source()); }
+bool isAIPreset(const Action& action) { return isAIPreset(action.chrome()); }
 
 bool isExtension(const Action& action) { return extensionPackageID(action).has_value(); }
 
@@ -46,8 +46,11 @@ bool isEligibleForGrouping(const Action& action) {
            chrome.rowStyle() != ActionChrome::RowStyle::actionGroup && !id.starts_with(kUserGroupPrefix);
 }
 
-std::optional<std::string> extensionPackageID(const Action& action) {
-    const ActionChrome chrome = action.chrome();
+std::optional<std::string> extensionPackageID(const Action& action) { return extensionPackageID(action.chrome()); }
+
+bool isAIPreset(const ActionChrome& chrome) { return holds<Source::AI>(chrome.source()); }
+
+std::optional<std::string> extensionPackageID(const ActionChrome& chrome) {
     if (const auto* source = std::get_if<Source::ExtensionPkg>(&chrome.source().value))
         return source->packageID;
     if (const auto* badge = std::get_if<Badge::ExtensionPkg>(&chrome.badge().value)) return badge->label;

@@ -28,4 +28,8 @@ bool isEligibleForGrouping(const Action& action);
 /// The package of the source, else the package named by the badge.
 std::optional<std::string> extensionPackageID(const Action& action);
 
+/// The same tests on a chrome already at hand, for list builders that read each chrome once.
+bool isAIPreset(const ActionChrome& chrome);
+std::optional<std::string> extensionPackageID(const ActionChrome& chrome);
+
 }  // namespace core::ActionIdentity

@@ -47,9 +47,11 @@ class ConfiguredAction : public core::ConfigurableAction {
     std::string preferenceIconName() const override { return iconName; }
 };
 
-inline core::ActionContext contextWithText(std::string text) {
+inline core::ActionContext contextWithText(std::string text,
+                                           std::optional<std::string> bundleID = std::nullopt) {
     core::ActionContext context;
     context.selection.text = std::move(text);
+    context.selection.sourceApp.bundleIdentifier = std::move(bundleID);
     return context;
 }
 
