@@ -33,18 +33,6 @@ const char* ExtensionIntegrityError::what() const noexcept {
     return kNotAPackageFile.data();
 }
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 ExtensionIntegrity& ExtensionIntegrity::shared() {
     static ExtensionIntegrity instance;
     return instance;

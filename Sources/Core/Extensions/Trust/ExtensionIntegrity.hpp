@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
+#include "Core/System/Posix.hpp"
 
 namespace core {
 
@@ -34,24 +35,6 @@ class ExtensionIntegrityError : public std::exception {
   private:
     Kind kind_;
     std::string carried_;
-};
-
-/// Closes the descriptor it owns.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
 };
 
 /// A script file that passed its check, still open: running it from this descriptor runs exactly

@@ -17,6 +17,7 @@
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
+#include "Core/System/Posix.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -34,17 +35,6 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-/// Closes the descriptor it holds.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
 void appendLength(ContentFingerprint::Sha256Stream& stream, std::uint64_t length) {
     std::array<char, 8> bytes{};
     for (int i = 7; i >= 0; --i) {
@@ -61,15 +51,15 @@ void appendLengthPrefixed(ContentFingerprint::Sha256Stream& stream, std::string_
 
 /// A regular file opened for streaming into a record. Its length is taken when it is opened.
 struct OpenedFile {
-    std::unique_ptr<Fd> handle;
+    UniqueFd handle;
     std::uint64_t size = 0;
 };
 
 std::optional<OpenedFile> openRegular(const std::string& path) {
-    auto handle = std::make_unique<Fd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (handle->fd < 0) return std::nullopt;
+    UniqueFd handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!handle) return std::nullopt;
     struct stat st{};
-    if (::fstat(handle->fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return OpenedFile{std::move(handle), std::uint64_t(st.st_size)};
 }
 
@@ -82,7 +72,7 @@ bool appendFileContent(const OpenedFile& file, ContentFingerprint::Sha256Stream&
     std::vector<char> buffer(kChunk);
     std::uint64_t total = 0;
     while (true) {
-        const ssize_t got = ::read(file.handle->fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(file.handle.get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -321,12 +311,12 @@ std::optional<std::string> Resolver::legacyPackageHash(const Path& manifestURL, 
 }
 
 std::optional<std::string> Resolver::fileHash(const Path& file) {
-    Fd handle(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (handle.fd < 0) return std::nullopt;
+    UniqueFd handle(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!handle) return std::nullopt;
     ContentFingerprint::Sha256Stream stream;
     std::vector<char> buffer(kChunk);
     while (true) {
-        const ssize_t got = ::read(handle.fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(handle.get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
