@@ -8,12 +8,9 @@
 
 namespace core::ContentFingerprint {
 
-std::string sha256Hex(std::string_view bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    // One-shot digest; the library only fails on allocation failure, which ends the process anyway.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
-        std::abort();
+namespace {
+
+std::string hexOf(const unsigned char* digest, unsigned int length) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(std::size_t(length) * 2);
@@ -22,6 +19,42 @@ std::string sha256Hex(std::string_view bytes) {
         out += kHex[digest[i] & 0x0F];
     }
     return out;
+}
+
+}  // namespace
+
+std::string sha256Hex(std::string_view bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    // One-shot digest; the library only fails on allocation failure, which ends the process anyway.
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        std::abort();
+    return hexOf(digest.data(), length);
+}
+
+struct Sha256Stream::State {
+    EVP_MD_CTX* context = nullptr;
+};
+
+Sha256Stream::Sha256Stream() : state_(std::make_unique<State>()) {
+    state_->context = EVP_MD_CTX_new();
+    if (state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1)
+        std::abort();
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(state_->context); }
+
+void Sha256Stream::update(std::string_view bytes) {
+    if (!bytes.empty() && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1)
+        std::abort();
+}
+
+std::string Sha256Stream::finishHex() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1)
+        std::abort();
+    return hexOf(digest.data(), length);
 }
 
 }  // namespace core::ContentFingerprint

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,22 @@ namespace core::ContentFingerprint {
 
 /// SHA-256 of the bytes as 64 lower-case hexadecimal digits. Never fails.
 std::string sha256Hex(std::string_view bytes);
+
+/// SHA-256 fed in pieces, so large files are hashed in bounded memory.
+class Sha256Stream {
+  public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void update(std::string_view bytes);
+    /// The digest of everything fed so far, in the text form of `sha256Hex`; ends the stream.
+    std::string finishHex();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace core::ContentFingerprint

@@ -1,0 +1,125 @@
+#include "Core/Extensions/Trust/ExtensionIntegrity.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "Core/Extensions/Trust/ContentFingerprint.hpp"
+
+namespace core {
+
+namespace {
+
+constexpr std::string_view kNotAPackageFile =
+    "The extension script must be a regular file inside the extension, not a symbolic link.";
+constexpr std::string_view kFilesChanged =
+    "This extension's files changed after you turned it on. It was turned off; review it in Settings.";
+constexpr std::string_view kNotRegistered =
+    "This extension's scripts can only run after you turn it on; review it in Settings.";
+
+}  // namespace
+
+std::string ExtensionIntegrityError::description() const { return std::string(what()); }
+
+const char* ExtensionIntegrityError::what() const noexcept {
+    switch (kind_) {
+        case Kind::notAPackageFile: return kNotAPackageFile.data();
+        case Kind::filesChanged: return kFilesChanged.data();
+        case Kind::notRegistered: return kNotRegistered.data();
+    }
+    return kNotAPackageFile.data();
+}
+
+ExtensionIntegrity& ExtensionIntegrity::shared() {
+    static ExtensionIntegrity instance;
+    return instance;
+}
+
+std::string ExtensionIntegrity::rootKey(const Path& root) { return ExtensionPackageHashResolver::resolvedRootPath(root); }
+
+void ExtensionIntegrity::registerRoot(const Path& root, FileDigests files) {
+    auto key = rootKey(root);
+    std::lock_guard guard(lock_);
+    digests_[std::move(key)] = std::move(files);
+}
+
+void ExtensionIntegrity::replaceAll(const std::map<Path, FileDigests>& roots) {
+    // Keys are resolved on the file system before the lock is taken; the swap itself is one step.
+    std::map<std::string, FileDigests> next;
+    for (const auto& [root, files] : roots) next[rootKey(root)] = files;
+    std::lock_guard guard(lock_);
+    digests_.swap(next);
+}
+
+void ExtensionIntegrity::reset() {
+    std::lock_guard guard(lock_);
+    digests_.clear();
+}
+
+void ExtensionIntegrity::setMismatchHandler(MismatchHandler handler) {
+    std::lock_guard guard(lock_);
+    onMismatch_ = std::move(handler);
+}
+
+bool ExtensionIntegrity::isRegistered(const Path& root) const {
+    const auto key = rootKey(root);
+    std::lock_guard guard(lock_);
+    return digests_.contains(key);
+}
+
+void ExtensionIntegrity::verify(std::string_view bytes, const Path& root, const std::string& relativePath) const {
+    const auto key = rootKey(root);
+    std::optional<FileDigests> files;
+    MismatchHandler handler;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto found = digests_.find(key); found != digests_.end()) files = found->second;
+        handler = onMismatch_;
+    }
+    if (!files) return;
+    // Hashing and the handler run unlocked: the handler may call back into the registry.
+    if (const auto recorded = files->find(relativePath);
+        recorded != files->end() && recorded->second == ContentFingerprint::sha256Hex(bytes))
+        return;
+    if (handler) handler(key);
+    throw ExtensionIntegrityError(ExtensionIntegrityError::Kind::filesChanged, relativePath);
+}
+
+VerifiedFile ExtensionIntegrity::openVerified(const Path& file, const Path& packageRoot,
+                                              const ExtensionIntegrity& registry) {
+    const std::string name = file.filename().string();
+    auto refuse = [&name] { return ExtensionIntegrityError(ExtensionIntegrityError::Kind::notAPackageFile, name); };
+    if (!registry.isRegistered(packageRoot))
+        throw ExtensionIntegrityError(ExtensionIntegrityError::Kind::notRegistered, name);
+    const auto hashed = ExtensionPackageHashResolver::hashedFile(file, packageRoot);
+    if (!hashed) throw refuse();
+    UniqueFd descriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!descriptor) throw refuse();
+    struct stat st{};
+    if (::fstat(descriptor.get(), &st) != 0 || std::uint64_t(st.st_dev) != hashed->identity.device ||
+        std::uint64_t(st.st_ino) != hashed->identity.inode || !S_ISREG(st.st_mode))
+        throw refuse();
+    std::string bytes;
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        const ssize_t got = ::read(descriptor.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw refuse();
+        }
+        if (got == 0) break;
+        bytes.append(buffer.data(), std::size_t(got));
+    }
+    registry.verify(bytes, packageRoot, hashed->relativePath);
+    return VerifiedFile{std::move(descriptor), std::move(bytes), *hashed};
+}
+
+std::string ExtensionIntegrity::readVerified(const Path& file, const Path& packageRoot,
+                                             const ExtensionIntegrity& registry) {
+    return openVerified(file, packageRoot, registry).bytes;
+}
+
+}  // namespace core

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
+#include "Core/System/Posix.hpp"
+
+namespace core {
+
+/// Why a verified read refused a file.
+class ExtensionIntegrityError : public std::exception {
+  public:
+    enum class Kind {
+        notAPackageFile,  // carries the file's last path component
+        filesChanged,     // carries the relative path that failed
+        notRegistered,    // carries the file's last path component; its package was not accepted
+    };
+    ExtensionIntegrityError(Kind kind, std::string carried) : kind_(kind), carried_(std::move(carried)) {}
+
+    Kind kind() const noexcept { return kind_; }
+    const std::string& carried() const noexcept { return carried_; }
+    /// The user's message; the carried text is not part of it.
+    std::string description() const;
+    const char* what() const noexcept override;
+
+    bool operator==(const ExtensionIntegrityError& other) const {
+        return kind_ == other.kind_ && carried_ == other.carried_;
+    }
+
+  private:
+    Kind kind_;
+    std::string carried_;
+};
+
+/// A script file that passed its check, still open: running it from this descriptor runs exactly
+/// the bytes that were verified, whatever happens to the path afterwards.
+struct VerifiedFile {
+    UniqueFd descriptor;  // read-only, close-on-exec
+    std::string bytes;
+    HashedFile file;
+};
+
+/// The per-file digests of every accepted package, checked on every read of a script for
+/// execution. Filled on the main thread, read from any thread; all state sits behind one lock.
+class ExtensionIntegrity {
+  public:
+    using Path = std::filesystem::path;
+    using FileDigests = std::map<std::string, std::string>;  // relative path -> digest
+    using MismatchHandler = std::function<void(const std::string& rootKey)>;
+
+    ExtensionIntegrity() = default;
+    static ExtensionIntegrity& shared();
+
+    /// The root with links resolved and standardised: every root is keyed this way.
+    static std::string rootKey(const Path& root);
+
+    void registerRoot(const Path& root, FileDigests files);
+    /// Replaces every registered root in one step, so no read ever sees an empty registry between
+    /// a reset and the registrations that follow it.
+    void replaceAll(const std::map<Path, FileDigests>& roots);
+    void reset();
+    void setMismatchHandler(MismatchHandler handler);
+    bool isRegistered(const Path& root) const;
+
+    /// Throws `filesChanged` (after calling the handler) when the root is registered and the bytes
+    /// are not the ones recorded under the relative path. An unregistered root passes.
+    void verify(std::string_view bytes, const Path& root, const std::string& relativePath) const;
+
+    /// Opens the file without following links, checks it is the file that was resolved inside the
+    /// package, reads it once and verifies those bytes. A root that is not registered is refused:
+    /// only accepted packages run.
+    static VerifiedFile openVerified(const Path& file, const Path& packageRoot, const ExtensionIntegrity& registry);
+    static std::string readVerified(const Path& file, const Path& packageRoot, const ExtensionIntegrity& registry);
+
+  private:
+    mutable std::mutex lock_;
+    std::map<std::string, FileDigests> digests_;
+    MismatchHandler onMismatch_;
+};
+
+}  // namespace core
