@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 #include "Core/Extensions/Manifest/ValidateExpression.hpp"
 
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.selection.sourceApp.bundleIdentifier = "org.example.Editor";
     const auto plain = copy.evaluate(context);
     if (!plain.ok() && plain.error().description().empty()) __builtin_trap();
+    // Whatever parses is shallow enough to evaluate.
+    using TooDeep = core::ValidateExpression::EvalError::TooDeep;
+    if (!plain.ok() && std::holds_alternative<TooDeep>(plain.error().kind)) __builtin_trap();
 
     const auto trimmedEnd = selection.size() > 2 ? selection.size() - 1 : selection.size();
     const core::ActionMatchInfo match{std::string(selection),

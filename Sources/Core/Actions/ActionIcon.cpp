@@ -1,12 +1,20 @@
 #include "Core/Actions/ActionIcon.hpp"
 
 #include "Core/Selection/Constants.hpp"
+#include "Core/System/Files.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
 namespace {
 
 ActionIcon plus() { return ActionIcon::symbol(std::string(Constants::defaultIconSymbol)); }
+
+// The file as an icon. An icon file is read to draw it, so a path that names anything but a
+// regular file (a device, a pipe, a folder) gives nothing; one that names nothing yet is kept.
+std::optional<ActionIcon> fileIcon(std::filesystem::path path) {
+    if (files::itemKind(path) == files::ItemKind::other) return std::nullopt;
+    return ActionIcon::local(std::move(path));
+}
 
 // The last slash-separated component, trailing slashes ignored.
 std::string lastPathComponent(std::string_view path) {
@@ -25,7 +33,7 @@ std::optional<ActionIcon> customIcon(const std::string& text, const std::filesys
     if (!isPlainName(text, name)) return std::nullopt;
     const auto candidate = folder / name;
     if (!Constants::isPathSafe(candidate, folder)) return std::nullopt;
-    return ActionIcon::local(candidate);
+    return fileIcon(candidate);
 }
 
 bool hasImageSuffix(const std::string& text) {
@@ -53,9 +61,9 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
         const std::string rest = text::trim(std::string_view(s).substr(Constants::customIconPrefix.size()));
         return customIcon(rest, customIconsDirectory).value_or(plus());
     }
-    if (s.front() == '/') return local(std::filesystem::path(s));
+    if (s.front() == '/') return fileIcon(std::filesystem::path(s)).value_or(plus());
     if (text::startsWith(s, "file://")) {
-        if (const auto parsed = URL::parse(s)) return local(parsed->filePath());
+        if (const auto parsed = URL::parse(s)) return fileIcon(parsed->filePath()).value_or(plus());
     }
     if (text::startsWith(s, "http://") || text::startsWith(s, "https://")) {
         if (const auto parsed = URL::parse(s)) return url(*parsed);
@@ -63,7 +71,7 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
     if (hasImageSuffix(s)) {
         if (base) {
             const auto candidate = *base / s;
-            if (Constants::isPathSafe(candidate, *base)) return local(candidate);
+            if (Constants::isPathSafe(candidate, *base)) return fileIcon(candidate).value_or(symbol(s));
             return symbol(s);
         }
         return customIcon(s, customIconsDirectory).value_or(symbol(s));

@@ -44,7 +44,8 @@ struct ActionIcon {
     /// absolute path, a file, http or https URL, an image file name (inside `base`, the package
     /// folder, or without a base inside `customIconsDirectory`), else a symbol name. Blank text
     /// and refused file names give the "plus" symbol; refused image paths give the symbol named
-    /// by the text. Reads no file except to resolve symbolic links while confining paths.
+    /// by the text. A path naming anything but a regular file (a device, a pipe, a folder) is
+    /// refused; one naming nothing is kept. Reads no file, only what the paths name.
     static ActionIcon resolve(const std::optional<std::string>& text,
                               const std::filesystem::path& customIconsDirectory,
                               const std::optional<std::filesystem::path>& base = std::nullopt);

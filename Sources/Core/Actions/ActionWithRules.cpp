@@ -6,6 +6,10 @@ ActionVisibility::Result ExtensionActionRules::resolveVisibility(const ActionCon
     return ActionVisibility::isEnabled(requirements, legacyRegex, compiledExpression, context);
 }
 
+bool ExtensionActionRules::isEnabled(const ActionContext& context) const {
+    return ActionVisibility::enabled(requirements, legacyRegex, compiledExpression, context);
+}
+
 json::Json toJson(const ExtensionActionRules& rules) {
     json::Json object = json::Json::object();
     if (rules.requirements) object["requirements"] = toJson(*rules.requirements);

@@ -21,6 +21,8 @@ struct ExtensionActionRules {
 
     /// `ActionVisibility::isEnabled` with these rules.
     ActionVisibility::Result resolveVisibility(const ActionContext& context) const;
+    /// `ActionVisibility::enabled` with these rules: only the answer, no match.
+    bool isEnabled(const ActionContext& context) const;
 
     bool operator==(const ExtensionActionRules&) const = default;
 };

@@ -34,7 +34,10 @@ ActionVisibility::Result URLTemplateAction::visibility(const ActionContext& cont
     return ActionVisibility::isEnabled(std::nullopt, regexPattern_, std::nullopt, context);
 }
 
-bool URLTemplateAction::isEnabled(const ActionContext& context) const { return visibility(context).enabled; }
+bool URLTemplateAction::isEnabled(const ActionContext& context) const {
+    if (rules_) return rules_->isEnabled(context);
+    return ActionVisibility::enabled(std::nullopt, regexPattern_, std::nullopt, context);
+}
 
 std::optional<ActionMatchInfo> URLTemplateAction::matchInfo(const ActionContext& context) const {
     return visibility(context).match;

@@ -132,7 +132,13 @@ std::optional<std::int32_t> ChildProcess::terminationStatusLocked() {
     if (info.si_pid == 0) return std::nullopt;
     // The exit code, or for CLD_KILLED and CLD_DUMPED the number of the signal.
     status_ = info.si_status;
+    signaled_ = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     return status_;
+}
+
+bool ChildProcess::wasSignaled() {
+    std::lock_guard guard(lock_);
+    return terminationStatusLocked().has_value() && signaled_;
 }
 
 bool ChildProcess::signal(int signal) {

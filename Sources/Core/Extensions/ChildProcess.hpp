@@ -46,6 +46,8 @@ class ChildProcess final {
     /// without reaping it; nothing while it runs.
     std::optional<std::int32_t> terminationStatus();
     bool isRunning() { return !terminationStatus().has_value(); }
+    /// Whether the child has ended through a signal; its status is then the signal's number.
+    bool wasSignaled();
 
     /// Sends `signal` to the child; false once it has been reaped or the signal failed.
     bool signal(int signal);
@@ -62,6 +64,7 @@ class ChildProcess final {
     int pidfd_ = -1;
     std::mutex lock_;
     bool reaped_ = false;
+    bool signaled_ = false;
     std::optional<std::int32_t> status_;
 };
 

@@ -62,7 +62,9 @@ class ProcessRunner {
     /// Throws core::CancellationError when the thread's task is cancelled (before the start, or
     /// while the child runs: the tree is ended first); `ShellProcessRunner::timeoutError` when
     /// the limit passes; an error with the exit status as code and standard error (or "Script
-    /// exited with code N") as message for a non-zero status; and a start error (domain
+    /// exited with code N") as message for a non-zero status, and for a child ended by a signal
+    /// the signal's number as code and standard error (or "Script was terminated by signal N
+    /// (Killed)"); and a start error (domain
     /// `ChildProcess::errorDomain`) when the program cannot be started. A stream beyond the cap
     /// is not an error. Safe to call from several threads at once.
     virtual Output run(const Invocation& invocation) = 0;

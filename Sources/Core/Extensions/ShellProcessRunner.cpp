@@ -164,6 +164,16 @@ std::string decodeOutput(const std::string& bytes, std::string_view stream) {
     return text::decodeUTF8Lossy(bytes);
 }
 
+// What ended a child that printed nothing to explain itself. A signal is named as such, so a
+// killed script is not mistaken for one that chose that exit code.
+std::string endMessage(std::int32_t status, bool signaled) {
+    if (!signaled) return "Script exited with code " + std::to_string(status);
+    std::string message = "Script was terminated by signal " + std::to_string(status);
+    // The untranslated description; strsignal would answer in the user's language.
+    if (const char* description = ::sigdescr_np(status)) message += std::string(" (") + description + ")";
+    return message;
+}
+
 std::string replacingNumber(std::string message, std::int64_t number) {
     if (const auto at = message.find("%d"); at != std::string::npos)
         message.replace(at, 2, std::to_string(number));
@@ -362,7 +372,7 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
 
     if (status != 0) {
         std::string message = decodeOutput(err.data(), "stderr");
-        if (text::isBlank(message)) message = "Script exited with code " + std::to_string(status);
+        if (text::isBlank(message)) message = endMessage(status, child->wasSignaled());
         throw Error(std::string(Constants::actionErrorDomain), status, std::move(message));
     }
 

@@ -1,7 +1,6 @@
 #include "Core/Extensions/ShellResultMapper.hpp"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -352,8 +351,7 @@ std::optional<fs::path> ShellResultMapper::parseFileURL(std::string_view text) {
 std::optional<fs::path> ShellResultMapper::parseExistingFileURL(std::string_view text) {
     const auto url = parseFileURL(text);
     if (!url) return std::nullopt;
-    struct stat st {};
-    if (::stat(url->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (files::itemKind(*url) != files::ItemKind::regularFile) return std::nullopt;
     return url;
 }
 

@@ -25,14 +25,15 @@ class ShellResultMapper final {
                                                     const std::filesystem::path& outputsDirectory);
 
     /// A `file` result when the text, trimmed, is one line beginning with "/", "~" or "file://"
-    /// that names an existing file (not a folder).
+    /// that names an existing regular file.
     static std::optional<ActionResult> detectFileResult(std::string_view text);
 
     /// The file a text names: a file URL (percent-escapes decoded), else a path with a leading
     /// tilde expanded; a relative path is taken from the current folder. Nothing for blank text.
     static std::optional<std::filesystem::path> parseFileURL(std::string_view text);
 
-    /// `parseFileURL`, only when a file (not a folder; symbolic links followed) exists there.
+    /// `parseFileURL`, only when a regular file exists there (symbolic links followed): never a
+    /// folder, device, pipe or socket, which whoever reads the result could block on.
     static std::optional<std::filesystem::path> parseExistingFileURL(std::string_view text);
 
     /// Writes the bytes into `outputsDirectory` (created when missing) and returns the file.

@@ -137,6 +137,12 @@ void atomicWrite(const fs::path& file, std::string_view data, mode_t mode) {
     }
 }
 
+ItemKind itemKind(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ItemKind::missing;
+    return S_ISREG(st.st_mode) ? ItemKind::regularFile : ItemKind::other;
+}
+
 std::optional<std::string> readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;

@@ -40,6 +40,11 @@ void createDirectories(const fs::path& folder, mode_t mode = 0700);
 /// The file ends with `mode`. Throws core::Error.
 void atomicWrite(const fs::path& file, std::string_view data, mode_t mode = 0600);
 
+/// What a path names, symbolic links followed. Only a regular file is handed on as a file to
+/// read: a device, pipe or socket can block its reader or never end, and a folder has no bytes.
+enum class ItemKind { missing, regularFile, other };
+ItemKind itemKind(const fs::path& path);
+
 /// The whole file; nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& file);
 

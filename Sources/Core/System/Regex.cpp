@@ -1,12 +1,26 @@
 #include "Core/System/Regex.hpp"
 #include "Core/System/IcuString.hpp"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 #include <unicode/regex.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 namespace core {
 
 struct Regex::Impl {
     std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+struct RegexInput::Impl {
+    icu::UnicodeString converted;
+    /// The text as given, kept only when it is not valid UTF-8: otherwise the converted text
+    /// gives the byte offsets by itself.
+    std::optional<std::string> original;
 };
 
 namespace {
@@ -27,20 +41,54 @@ std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern,
     return matcher;
 }
 
-// UTF-16 offset in `input` to the UTF-8 byte offset of the same position.
-std::size_t utf8Offset(const icu::UnicodeString& input, int32_t index) {
-    return toUTF8(input.tempSubString(0, index)).size();
-}
+// Maps UTF-16 offsets of a search to byte offsets of the text as given, forward only: the
+// offsets of all the matches of one search cost a single pass over the text. It walks the text
+// itself when there is one, stepping as the conversion does, so a byte sequence that is not UTF-8
+// (one U+FFFD in the search) keeps its own length; without it, valid UTF-8 is re-measured from
+// the converted text.
+class OffsetCursor {
+public:
+    OffsetCursor(const icu::UnicodeString& converted, const std::string_view* original)
+        : converted_(converted.getBuffer()), convertedLength_(converted.length()) {
+        if (original) {
+            bytes_ = reinterpret_cast<const uint8_t*>(original->data());
+            length_ = static_cast<int32_t>(original->size());
+        }
+    }
 
-Regex::Match matchFrom(icu::RegexMatcher& matcher, const icu::UnicodeString& input) {
+    // The byte offset of the UTF-16 `index`; never less than the index asked before.
+    std::size_t byteOffset(int32_t index) {
+        if (bytes_) {
+            while (units_ < index && byte_ < length_) {
+                UChar32 c;
+                U8_NEXT(bytes_, byte_, length_, c);
+                units_ += c > 0xFFFF ? 2 : 1;
+            }
+        } else {
+            while (units_ < index && units_ < convertedLength_) {
+                UChar32 c;
+                U16_NEXT(converted_, units_, convertedLength_, c);
+                byte_ += U8_LENGTH(c);
+            }
+        }
+        return static_cast<std::size_t>(byte_);
+    }
+
+private:
+    const char16_t* converted_;
+    int32_t convertedLength_;
+    const uint8_t* bytes_ = nullptr;
+    int32_t length_ = 0;
+    int32_t byte_ = 0;
+    int32_t units_ = 0;
+};
+
+Regex::Match matchFrom(icu::RegexMatcher& matcher, OffsetCursor& offsets) {
     UErrorCode status = U_ZERO_ERROR;
     Regex::Match m;
     m.matched = toUTF8(matcher.group(status));
-    const auto start = matcher.start(status);
-    const auto end = matcher.end(status);
-    m.begin = utf8Offset(input, start);
-    m.end = m.begin + m.matched.size();
-    (void)end;
+    m.begin = offsets.byteOffset(matcher.start(status));
+    m.end = offsets.byteOffset(matcher.end(status));
     for (int32_t g = 1; g <= matcher.groupCount(); ++g) {
         UErrorCode groupStatus = U_ZERO_ERROR;
         if (matcher.start(g, groupStatus) < 0 || U_FAILURE(groupStatus)) {
@@ -52,7 +100,80 @@ Regex::Match matchFrom(icu::RegexMatcher& matcher, const icu::UnicodeString& inp
     return m;
 }
 
+// One step of a search: true at a match; false at the end, on a failure or a time-out (then
+// `outcome` says so).
+bool findNext(icu::RegexMatcher& matcher, Regex::Outcome* outcome) {
+    UErrorCode status = U_ZERO_ERROR;
+    const bool found = matcher.find(status);
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        if (outcome) *outcome = Regex::Outcome::timedOut;
+        return false;
+    }
+    return U_SUCCESS(status) && found;
+}
+
+// The searches, on the converted text and the text it came from when that is at hand.
+std::optional<Regex::Match> first(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeString& input,
+                                  const std::string_view* text, Regex::Outcome* outcome) {
+    if (outcome) *outcome = Regex::Outcome::noMatch;
+    auto matcher = makeMatcher(pattern, input, timeLimit);
+    if (!matcher || !findNext(*matcher, outcome)) return std::nullopt;
+    if (outcome) *outcome = Regex::Outcome::matched;
+    OffsetCursor offsets(input, text);
+    return matchFrom(*matcher, offsets);
+}
+
+std::vector<Regex::Match> all(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeString& input,
+                              const std::string_view* text, Regex::Outcome* outcome) {
+    std::vector<Regex::Match> out;
+    if (outcome) *outcome = Regex::Outcome::noMatch;
+    auto matcher = makeMatcher(pattern, input, timeLimit);
+    if (!matcher) return out;
+    OffsetCursor offsets(input, text);
+    Regex::Outcome step = Regex::Outcome::noMatch;
+    while (findNext(*matcher, &step)) out.push_back(matchFrom(*matcher, offsets));
+    if (step == Regex::Outcome::timedOut) {
+        if (outcome) *outcome = Regex::Outcome::timedOut;
+        return {};
+    }
+    if (outcome && !out.empty()) *outcome = Regex::Outcome::matched;
+    return out;
+}
+
+bool any(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeString& input,
+         Regex::Outcome* outcome) {
+    if (outcome) *outcome = Regex::Outcome::noMatch;
+    auto matcher = makeMatcher(pattern, input, timeLimit);
+    if (!matcher || !findNext(*matcher, outcome)) return false;
+    if (outcome) *outcome = Regex::Outcome::matched;
+    return true;
+}
+
 }  // namespace
+
+RegexInput::RegexInput(std::string_view text) {
+    auto impl = std::make_shared<Impl>();
+    // The conversion of fromUTF8, counting what it had to replace.
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t converted = 0;
+    int32_t substitutions = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (char16_t* buffer = impl->converted.getBuffer(length + 1)) {
+        u_strFromUTF8WithSub(buffer, length + 1, &converted, text.data(), length, 0xFFFD, &substitutions,
+                             &status);
+        impl->converted.releaseBuffer(U_SUCCESS(status) ? converted : 0);
+    } else {
+        status = U_MEMORY_ALLOCATION_ERROR;
+    }
+    if (U_FAILURE(status)) {
+        impl->converted = fromUTF8(text);
+        substitutions = 1;
+    }
+    if (substitutions > 0) impl->original = std::string(text);
+    impl_ = std::move(impl);
+}
+
+bool RegexInput::empty() const { return impl_->converted.isEmpty(); }
 
 Regex::Regex(std::string pattern, std::shared_ptr<const Impl> impl, Options options)
     : pattern_(std::move(pattern)), impl_(std::move(impl)), options_(options) {}
@@ -73,43 +194,58 @@ std::optional<Regex> Regex::make(std::string_view pattern, Options options, std:
     return Regex(std::string(pattern), std::move(impl), options);
 }
 
-std::optional<Regex::Match> Regex::firstMatch(std::string_view text, Outcome* outcome) const {
-    const auto input = fromUTF8(text);
-    auto matcher = makeMatcher(*impl_->pattern, input, options_.timeLimit);
-    if (outcome) *outcome = Outcome::noMatch;
-    if (!matcher) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const bool found = matcher->find(status);
-    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
-        if (outcome) *outcome = Outcome::timedOut;
-        return std::nullopt;
+std::optional<Regex> Regex::cached(std::string_view pattern, Options options, std::string* error) {
+    // Bounded: patterns come from users and extensions, and a full table simply starts again.
+    constexpr std::size_t kCapacity = 1024;
+    using Key = std::tuple<std::string, bool, bool, bool, int>;
+    struct Compiled {
+        std::optional<Regex> regex;
+        std::string error;
+    };
+    static std::mutex lock;
+    static std::map<Key, Compiled> table;
+
+    Key key{std::string(pattern), options.caseInsensitive, options.dotMatchesLineSeparators, options.multiline,
+            options.timeLimit};
+    std::lock_guard guard(lock);
+    auto found = table.find(key);
+    if (found == table.end()) {
+        if (table.size() >= kCapacity) table.clear();
+        Compiled compiled;
+        compiled.regex = make(pattern, options, &compiled.error);
+        found = table.emplace(std::move(key), std::move(compiled)).first;
     }
-    if (U_FAILURE(status) || !found) return std::nullopt;
-    if (outcome) *outcome = Outcome::matched;
-    return matchFrom(*matcher, input);
+    if (error && !found->second.regex) *error = found->second.error;
+    return found->second.regex;
+}
+
+std::optional<Regex::Match> Regex::firstMatch(std::string_view text, Outcome* outcome) const {
+    return first(*impl_->pattern, options_.timeLimit, fromUTF8(text), &text, outcome);
+}
+
+std::optional<Regex::Match> Regex::firstMatch(const RegexInput& input, Outcome* outcome) const {
+    const auto& impl = *input.impl_;
+    const std::string_view original = impl.original ? std::string_view(*impl.original) : std::string_view();
+    return first(*impl_->pattern, options_.timeLimit, impl.converted, impl.original ? &original : nullptr, outcome);
 }
 
 std::vector<Regex::Match> Regex::allMatches(std::string_view text, Outcome* outcome) const {
-    std::vector<Match> out;
-    const auto input = fromUTF8(text);
-    auto matcher = makeMatcher(*impl_->pattern, input, options_.timeLimit);
-    if (outcome) *outcome = Outcome::noMatch;
-    if (!matcher) return out;
-    for (;;) {
-        UErrorCode status = U_ZERO_ERROR;
-        const bool found = matcher->find(status);
-        if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
-            if (outcome) *outcome = Outcome::timedOut;
-            return {};
-        }
-        if (U_FAILURE(status) || !found) break;
-        out.push_back(matchFrom(*matcher, input));
-    }
-    if (outcome && !out.empty()) *outcome = Outcome::matched;
-    return out;
+    return all(*impl_->pattern, options_.timeLimit, fromUTF8(text), &text, outcome);
 }
 
-bool Regex::matches(std::string_view text, Outcome* outcome) const { return firstMatch(text, outcome).has_value(); }
+std::vector<Regex::Match> Regex::allMatches(const RegexInput& input, Outcome* outcome) const {
+    const auto& impl = *input.impl_;
+    const std::string_view original = impl.original ? std::string_view(*impl.original) : std::string_view();
+    return all(*impl_->pattern, options_.timeLimit, impl.converted, impl.original ? &original : nullptr, outcome);
+}
+
+bool Regex::matches(std::string_view text, Outcome* outcome) const {
+    return any(*impl_->pattern, options_.timeLimit, fromUTF8(text), outcome);
+}
+
+bool Regex::matches(const RegexInput& input, Outcome* outcome) const {
+    return any(*impl_->pattern, options_.timeLimit, input.impl_->converted, outcome);
+}
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement, Outcome* outcome) const {
     const auto input = fromUTF8(text);

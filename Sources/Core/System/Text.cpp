@@ -70,7 +70,9 @@ std::size_t utf16Length(std::string_view text) { return std::size_t(fromUTF8(tex
 
 bool isWhitespace(char32_t scalar) { return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE); }
 
-std::string trim(std::string_view text) {
+std::string trim(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string_view trimmedView(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t start = 0;
@@ -89,10 +91,10 @@ std::string trim(std::string_view text) {
         if (c < 0 || !isWhitespace(char32_t(c))) break;
         end = previous;
     }
-    return std::string(text.substr(std::size_t(start), std::size_t(end - start)));
+    return text.substr(std::size_t(start), std::size_t(end - start));
 }
 
-bool isBlank(std::string_view text) { return trim(text).empty(); }
+bool isBlank(std::string_view text) { return trimmedView(text).empty(); }
 
 std::vector<char32_t> scalars(std::string_view text) {
     std::vector<char32_t> out;

@@ -20,6 +20,8 @@ std::size_t utf16Length(std::string_view text);
 bool isWhitespace(char32_t scalar);
 /// Trims Unicode white space and line breaks from both ends.
 std::string trim(std::string_view text);
+/// `trim` without a copy: the part of `text` between the white space of both ends.
+std::string_view trimmedView(std::string_view text);
 /// Empty or white space only.
 bool isBlank(std::string_view text);
 

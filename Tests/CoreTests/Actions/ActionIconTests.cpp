@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Core/Actions/ActionIcon.hpp"
 #include "Core/System/SystemPaths.hpp"
@@ -67,6 +69,33 @@ TEST_F(ActionIconResolve, ImagePathsStayInsideThePackage) {
     // A link inside the package that points out of it is refused as well.
     fs::create_directory_symlink("/etc", package_ / "icons" / "escape");
     EXPECT_EQ(ActionIcon::resolve("icons/escape/x.png", customIcons_, package_), ActionIcon::symbol("icons/escape/x.png"));
+}
+
+TEST_F(ActionIconResolve, PathsNamingAnythingButARegularFileAreRefused) {
+    // Drawing the icon reads the file: a device or a pipe would block or never end.
+    ASSERT_EQ(::mkfifo((package_ / "icons" / "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", package_ / "icons" / "zero.png");
+    std::ofstream(package_ / "icons" / "real.png") << "png";
+    struct Case {
+        const char* name;
+        std::string text;
+        ActionIcon expected;
+    };
+    const Case cases[] = {
+        {"device", "/dev/zero", ActionIcon::symbol("plus")},
+        {"device as a file URL", "file:///dev/zero", ActionIcon::symbol("plus")},
+        {"folder", package_.string(), ActionIcon::symbol("plus")},
+        {"pipe", (package_ / "icons/pipe.png").string(), ActionIcon::symbol("plus")},
+        {"link to a device", (package_ / "icons/zero.png").string(), ActionIcon::symbol("plus")},
+        {"pipe inside the package", "icons/pipe.png", ActionIcon::symbol("icons/pipe.png")},
+        {"regular file", (package_ / "icons/real.png").string(),
+         ActionIcon::local(package_ / "icons/real.png")},
+        {"missing file is kept", "/nowhere/x.png", ActionIcon::local("/nowhere/x.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ActionIcon::resolve(c.text, customIcons_, package_), c.expected);
+    }
 }
 
 TEST(ActionIcon, SymbolNameOnlyForSymbols) {

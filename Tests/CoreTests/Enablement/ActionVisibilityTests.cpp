@@ -206,7 +206,38 @@ TEST(ActionVisibilityTest, AppliesTheRulesInOrder) {
             ActionVisibility::isEnabled(c.requirements, c.legacyRegex, c.expression, c.context);
         EXPECT_EQ(result.enabled, c.expected.enabled);
         EXPECT_EQ(result.match, c.expected.match);
+        // The answer alone, and the answer from a context prepared once for many actions.
+        EXPECT_EQ(ActionVisibility::enabled(c.requirements, c.legacyRegex, c.expression, c.context),
+                  c.expected.enabled);
+        auto prepared = c.context;
+        ActionVisibility::prepare(prepared);
+        const auto preparedResult =
+            ActionVisibility::isEnabled(c.requirements, c.legacyRegex, c.expression, prepared);
+        EXPECT_EQ(preparedResult.enabled, c.expected.enabled);
+        EXPECT_EQ(preparedResult.match, c.expected.match);
+        EXPECT_EQ(ActionVisibility::enabled(c.requirements, c.legacyRegex, c.expression, prepared),
+                  c.expected.enabled);
     }
+}
+
+TEST(ActionVisibilityTest, ActionsTestedForOneSelectionShareItsPreparedText) {
+    auto context = makeContext("  12-34 ");
+    ActionVisibility::prepare(context);
+    const auto copy = context;
+    EXPECT_EQ(copy.preparedText, context.preparedText);
+
+    // What the patterns search is the prepared text: no action converts the selection again.
+    auto other = makeContext("  ab-cd ");
+    other.preparedText = context.preparedText;
+    EXPECT_TRUE(
+        ActionVisibility::enabled(requirementsWith("^\\d+-\\d+$"), std::nullopt, std::nullopt, other));
+
+    // A text replaced by one of another length after preparing is searched as it now is.
+    other.selection.text = "ab-cd";
+    EXPECT_FALSE(
+        ActionVisibility::enabled(requirementsWith("^\\d+-\\d+$"), std::nullopt, std::nullopt, other));
+    other.selection.text = "  ";
+    EXPECT_FALSE(ActionVisibility::enabled(std::nullopt, std::nullopt, std::nullopt, other));
 }
 
 TEST(ActionVisibilityTest, LogsMalformedPatternsAndFailedExpressions) {
@@ -293,6 +324,8 @@ TEST(ExtensionActionRulesTest, ResolvesWithItsOwnRules) {
     const auto result = rules.resolveVisibility(makeContext("mail me@host"));
     EXPECT_TRUE(result.enabled);
     EXPECT_EQ(result.match.captures, Strings{"me"});
+    EXPECT_TRUE(rules.isEnabled(makeContext("mail me@host")));
+    EXPECT_FALSE(rules.isEnabled(makeContext("no mail")));
 }
 
 }  // namespace

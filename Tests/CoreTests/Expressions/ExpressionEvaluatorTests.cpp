@@ -24,10 +24,18 @@ ActionContext makeContext(std::string text, std::optional<std::string> app = "or
 
 const ActionMatchInfo kDigits{"  12-34 ", "12-34", {"12", "34"}, "org.example.Editor"};
 
-std::string chain(int operands, std::string_view last) {
-    std::string out = "false";
-    for (int i = 1; i < operands - 1; ++i) out += " || false";
-    return out + " || " + std::string(last);
+// `operands` operands joined by `op`, all `filler` but the last.
+std::string chain(int operands, std::string_view last, std::string_view op = "||",
+                  std::string_view filler = "false") {
+    std::string out(filler);
+    for (int i = 1; i < operands - 1; ++i) out += " " + std::string(op) + " " + std::string(filler);
+    return out + " " + std::string(op) + " " + std::string(last);
+}
+
+std::string repeat(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
 }
 
 struct Expectation {
@@ -127,9 +135,24 @@ TEST(ExpressionEvaluatorTest, EvaluatesAgainstTheSelection) {
         {"unknown function evaluates nothing", "nosuch(x, y)", plain, fails("unknown function \"nosuch\"")},
         {"unknown function without arguments", "nosuch()", plain, fails("unknown function \"nosuch\"")},
         {"wrong arity", R"(startsWith("a"))", plain, fails("startsWith() expects 2 argument(s), got 1")},
-        // depth
+        // Chains of one operator are as long as a manifest makes them; only nesting is limited.
         {"201 operands of ||", chain(201, "true"), plain, yields(true)},
-        {"202 operands of ||", chain(202, "true"), plain, fails("evaluation nesting too deep")},
+        {"202 operands of ||", chain(202, "true"), plain, yields(true)},
+        {"5000 operands of ||", chain(5000, "text == \"hello world\""), plain, yields(true)},
+        {"5000 operands of || none true", chain(5000, "false"), plain, yields(false)},
+        {"5000 operands of &&", chain(5000, "hasSelection", "&&", "true"), plain, yields(true)},
+        {"&& chain ends at the first false", chain(5000, "nosuch", "&&", "false"), plain, yields(false)},
+        {"|| chain ends at the first true", "false || true || nosuch", plain, yields(true)},
+        {"an operand that is no boolean stops the chain", chain(300, "1"), plain,
+         fails("type mismatch: '||' requires booleans")},
+        // The deepest nesting the parser accepts evaluates as well.
+        {"197 negations", repeat("!", 197) + "false", plain, yields(true)},
+        {"49 parentheses", repeat("(", 49) + "hasSelection" + repeat(")", 49), plain, yields(true)},
+        {"197 nested calls", repeat("trim(", 197) + "text" + repeat(")", 197) + " == \"hello world\"", plain,
+         yields(true)},
+        {"chains of && inside a chain of ||",
+         chain(300, "true && true && (false || text == \"hello world\")", "||", "true && false"), plain,
+         yields(true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

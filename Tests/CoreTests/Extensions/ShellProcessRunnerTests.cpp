@@ -134,7 +134,11 @@ TEST_F(ShellProcessRunnerTest, NonZeroExitBecomesAnErrorWithTheStatusAndStandard
         {"standard error kept as printed", "printf '  boom\\n' >&2; exit 1", 1, "  boom\n"},
         {"white space only on standard error", "printf ' \\n\\t' >&2; exit 2", 2,
          "Script exited with code 2"},
-        {"killed from outside", "kill -9 $$", 9, "Script exited with code 9"},
+        {"killed by a signal", "kill -9 $$", 9, "Script was terminated by signal 9 (Killed)"},
+        {"exit code that equals a signal's number", "exit 9", 9, "Script exited with code 9"},
+        {"signal that dumps core", "ulimit -c 0; kill -QUIT $$", 3,
+         "Script was terminated by signal 3 (Quit)"},
+        {"standard error wins over the signal", "echo dying >&2; kill -TERM $$", 15, "dying\n"},
         {"invalid UTF-8 on standard error", "printf 'bad \\377' >&2; exit 5", 5, "bad \xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {

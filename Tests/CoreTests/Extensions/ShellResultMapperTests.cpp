@@ -91,6 +91,10 @@ class ShellResultMapperTest : public testing::Test {
         fs::create_directories(root / "folder");
         std::ofstream(root / "out.png") << "png";
         std::ofstream(root / "a b.txt") << "spaced";
+        // Things that exist but are no files to read: reading them blocks or never ends.
+        ::mkfifo((root / "pipe").c_str(), 0600);
+        std::error_code exists;  // the folder is kept between tests
+        fs::create_symlink("/dev/zero", root / "zero-link", exists);
         outputs = root / "outputs";
     }
 
@@ -230,6 +234,10 @@ TEST_F(ShellResultMapperTest, MapsFileOutputs) {
          "file($ROOT/out.png|out.png|image/png)"},
         {"missing path", R"({"type":"file","path":"$ROOT/none.png"})", "toast(File not found|error)"},
         {"folder", R"({"type":"copyFile","path":"$ROOT/folder"})", "toast(File not found|error)"},
+        {"named pipe", R"({"type":"file","path":"$ROOT/pipe"})", "toast(File not found|error)"},
+        {"device", R"({"type":"saveFile","url":"file:///dev/zero"})", "toast(File not found|error)"},
+        {"link to a device", R"({"type":"copyFile","value":"$ROOT/zero-link"})",
+         "toast(File not found|error)"},
         {"invalid data falls back to the path, still temporary",
          R"({"type":"file","data":"not base64!","path":"$ROOT/out.png"})",
          "file($ROOT/out.png|out.png|-|temporary)"},
@@ -290,6 +298,10 @@ TEST_F(ShellResultMapperTest, DetectsASingleLineNamingAnExistingFile) {
         {"inside a sentence", "see $ROOT/out.png", "nothing"},
         {"missing file", "$ROOT/none.png", "nothing"},
         {"folder", "$ROOT/folder", "nothing"},
+        {"named pipe", "$ROOT/pipe", "nothing"},
+        {"device", "/dev/zero", "nothing"},
+        {"device as a file URL", "file:///dev/null", "nothing"},
+        {"link to a device", "$ROOT/zero-link", "nothing"},
         {"relative path", "out.png", "nothing"},
         {"blank", " \n ", "nothing"},
     };

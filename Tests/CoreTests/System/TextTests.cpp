@@ -65,3 +65,62 @@ TEST(RegexTest, CapturesFlagsAndTimeOut) {
     EXPECT_FALSE(evil->firstMatch(std::string(40, 'a') + "!", &outcome));
     EXPECT_EQ(outcome, core::Regex::Outcome::timedOut);
 }
+
+TEST(RegexTest, MatchOffsetsPointIntoTheTextAsGiven) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string pattern;
+        std::vector<std::string> expected;  // the text as given between each match's offsets
+    };
+    const Case cases[] = {
+        {"plain", "a1 b22 c333", "\\d+", {"1", "22", "333"}},
+        {"two- to four-byte characters before and inside",
+         "\xC3\xA9"
+         "1 \xF0\x9F\x98\x80"
+         "22 \xD0\xB6"
+         "333 \xF0\x9F\x98\x80"
+         "x",
+         "\\d+|\\p{So}",
+         {"1", "\xF0\x9F\x98\x80", "22", "333", "\xF0\x9F\x98\x80"}},
+        // Each bad sequence stands as one U+FFFD in the search and keeps its own length here.
+        {"bytes that are not UTF-8",
+         "\xFF"
+         "1 \xE2\x82 22 \xF0\x9F\x98 333 \xC0\xAF\xED\xA0\x80 4",
+         "\\d+",
+         {"1", "22", "333", "4"}},
+        {"empty matches", "ab", "x*", {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto regex = core::Regex::make(c.pattern);
+        ASSERT_TRUE(regex);
+        const auto check = [&](const std::vector<core::Regex::Match>& matches) {
+            std::vector<std::string> slices;
+            for (const auto& m : matches) {
+                ASSERT_LE(m.begin, m.end);
+                ASSERT_LE(m.end, c.text.size());
+                slices.push_back(c.text.substr(m.begin, m.end - m.begin));
+            }
+            EXPECT_EQ(slices, c.expected);
+        };
+        check(regex->allMatches(c.text));
+        check(regex->allMatches(core::RegexInput(c.text)));
+        const auto first = regex->firstMatch(core::RegexInput(c.text));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(c.text.substr(first->begin, first->end - first->begin), c.expected.front());
+    }
+}
+
+TEST(RegexTest, CachedPatternsKeepTheirOptionsAndErrors) {
+    std::string error;
+    EXPECT_FALSE(core::Regex::cached("(", {}, &error));
+    EXPECT_EQ(error, "U_REGEX_MISMATCHED_PAREN");
+    error.clear();
+    EXPECT_FALSE(core::Regex::cached("(", {}, &error));  // remembered, with its reason
+    EXPECT_EQ(error, "U_REGEX_MISMATCHED_PAREN");
+
+    EXPECT_FALSE(core::Regex::cached("^a$")->matches("A"));
+    EXPECT_TRUE(core::Regex::cached("^a$", {.caseInsensitive = true})->matches("A"));
+    EXPECT_FALSE(core::Regex::cached("^a$")->matches(core::RegexInput("A")));
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "Core/Extensions/Manifest/ValidateExpression.hpp"
 #include "Core/Log.hpp"
@@ -89,7 +90,7 @@ bool textEqual(const std::string& a, const std::string& b) { return text::canoni
 
 bool patternMatches(const Regex& regex, const std::string& text) {
     Regex::Outcome outcome = Regex::Outcome::noMatch;
-    const bool found = regex.firstMatch(text, &outcome).has_value();
+    const bool found = regex.matches(text, &outcome);
     if (outcome == Regex::Outcome::timedOut) {
         Log::js().warning("Visibility expression pattern timed out and counts as not matching: {}",
                           regex.pattern());
@@ -129,12 +130,10 @@ class Evaluator {
                     return Value::boolean(!boolean(*negation.operand, depth + 1, "'!' requires a boolean"));
                 },
                 [&](const ValidateExpression::And& op) {
-                    if (!boolean(*op.left, depth + 1, "'&&' requires booleans")) return Value::boolean(false);
-                    return Value::boolean(boolean(*op.right, depth + 1, "'&&' requires booleans"));
+                    return Value::boolean(chain(op, depth, false, "'&&' requires booleans"));
                 },
                 [&](const ValidateExpression::Or& op) {
-                    if (boolean(*op.left, depth + 1, "'||' requires booleans")) return Value::boolean(true);
-                    return Value::boolean(boolean(*op.right, depth + 1, "'||' requires booleans"));
+                    return Value::boolean(chain(op, depth, true, "'||' requires booleans"));
                 },
                 [&](const ValidateExpression::Equal& op) {
                     return Value::boolean(equality(*op.left, *op.right, depth));
@@ -159,6 +158,27 @@ class Evaluator {
     }
 
   private:
+    // `a || b || c` parses as a tree that leans left and is as deep as the chain is long; its
+    // operands are evaluated here in a loop, left to right, each one level below the chain, so
+    // that only real nesting counts against the depth limit. The first operand equal to
+    // `decisive` ends the chain and is its value.
+    template <typename Op>
+    bool chain(const Op& last, int depth, bool decisive, const char* message) {
+        std::vector<const Node*> operands;  // right to left
+        const Op* op = &last;
+        for (;;) {
+            operands.push_back(op->right.get());
+            const Op* inner = std::get_if<Op>(&op->left->kind);
+            if (!inner) break;
+            op = inner;
+        }
+        operands.push_back(op->left.get());
+        for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
+            if (boolean(**operand, depth + 1, message) == decisive) return decisive;
+        }
+        return !decisive;
+    }
+
     bool boolean(const Node& node, int depth, const char* message) {
         const auto value = evaluate(node, depth);
         const bool* b = std::get_if<bool>(&value.storage);
@@ -260,8 +280,8 @@ class Evaluator {
         if (name == "matches") {
             const auto s = stringArg(args[0], name, depth);
             const auto pattern = stringArg(args[1], name, depth);
-            const auto regex =
-                Regex::make(pattern, RegexOptions{.caseInsensitive = true, .dotMatchesLineSeparators = true});
+            const auto regex = Regex::cached(
+                pattern, RegexOptions{.caseInsensitive = true, .dotMatchesLineSeparators = true});
             return Value::boolean(regex && patternMatches(*regex, s));
         }
         // number
