@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 #include <thread>
 
 #include "Core/System/Text.hpp"
@@ -370,15 +371,21 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runOfficeScript(co
     };
     // Absent = the timer answered first.
     auto first = std::make_shared<OnceResume<std::optional<Outcome>>>();
-    std::thread worker([first, runner = services_.scriptRunner, source = *script] {
-        Outcome outcome;
-        try {
-            outcome.text = runner ? runner(source) : std::string();
-        } catch (const std::exception& error) {
-            outcome.error = *error.what() ? error.what() : "AppleScript error";
-        }
-        first->resume(std::move(outcome));
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([first, runner = services_.scriptRunner, source = *script] {
+            Outcome outcome;
+            try {
+                outcome.text = runner ? runner(source) : std::string();
+            } catch (const std::exception& error) {
+                outcome.error = *error.what() ? error.what() : "AppleScript error";
+            }
+            first->resume(std::move(outcome));
+        });
+    } catch (const std::system_error& error) {
+        log("coordinator: office script failed for " + b + ": " + error.what());
+        return std::nullopt;
+    }
     const double timeout = configuration_.officeScriptTimeout;
     auto answer = first->waitFor(std::chrono::duration<double>(boundedSeconds(timeout)));
     if (!answer && !first->resume(std::nullopt)) answer = first->waitFor(std::chrono::duration<double>(0));

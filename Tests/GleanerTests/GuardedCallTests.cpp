@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "Gleaner/GuardedCall.hpp"
+#include "GleanerTests/Support/RetrievalFakes.hpp"
 
 namespace gleaner {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Polls a condition until a generous deadline; never a fixed sleep.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::yield();
-    }
-    return condition();
-}
+using testing::eventually;
 
 struct Counters {
     std::atomic<int> cap{0};

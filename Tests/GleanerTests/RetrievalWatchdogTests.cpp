@@ -3,6 +3,7 @@
 
 #include <future>
 
+#include "Core/System/Task.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
 #include "GleanerTests/Support/RetrievalFakes.hpp"
 
@@ -202,6 +203,20 @@ TEST(RetrievalHelpers, SecondsAndCopyKey) {
     EXPECT_EQ(Coordinator::keysymForVirtualKey(8), 0x63u);  // c
     EXPECT_EQ(Coordinator::keysymForVirtualKey(9), 0x76u);  // v
     EXPECT_FALSE(Coordinator::keysymForVirtualKey(10));
+}
+
+}  // namespace
+}  // namespace gleaner
+
+namespace gleaner {
+namespace {
+
+TEST(RetrievalServicesSleep, ACancelledTaskEndsTheSettlingPauseAtOnce) {
+    core::CancellationToken token;
+    token.cancel();
+    const auto start = std::chrono::steady_clock::now();
+    core::Task::run(token, [] { RetrievalServices::cancellableSleep(30); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
