@@ -194,7 +194,9 @@ TEST(RetrievalCascade, WebAreaSettlingLoop) {
 TEST(RetrievalCascade, RichEnrichment) {
     struct Case {
         const char* name;
-        bool enrich;
+        // VELLOQ_ENABLE_RICH_CAPTURE and VELLOQ_DISABLE_RICH_CAPTURE (null: unset)
+        const char* enable;
+        const char* disable;
         bool allowCopy;
         AppIdentity app;
         std::optional<S> forced;
@@ -206,20 +208,22 @@ TEST(RetrievalCascade, RichEnrichment) {
     rich.html = "<p>page text</p>";
     rich.flavors = {{"text/html", "<p>page text</p>"}};
     const Case cases[] = {
-        {"off by default", false, true, kChrome, std::nullopt, rich, "ax text", false},
-        {"on, chrome page", true, true, kChrome, std::nullopt, rich, "page text", true},
-        {"on, the copy finds nothing", true, true, kChrome, std::nullopt, std::nullopt, "ax text", true},
-        {"on, plain one-line copy", true, true, kChrome, std::nullopt, copiedText("page text"), "ax text", true},
-        {"on, copies forbidden", true, false, kChrome, std::nullopt, rich, "ax text", false},
-        {"on, terminal", true, true, AppIdentity{"org.gnome.Terminal", {}}, std::nullopt, rich, "ax text", false},
-        {"on, menu-copy rule", true, true, kChrome, S::menuCopy, rich, "ax text", false},
+        {"off by default", nullptr, nullptr, true, kChrome, std::nullopt, rich, "ax text", false},
+        {"on, chrome page", "1", nullptr, true, kChrome, std::nullopt, rich, "page text", true},
+        {"on, the copy finds nothing", "1", nullptr, true, kChrome, std::nullopt, std::nullopt, "ax text", true},
+        {"on, plain one-line copy", "1", nullptr, true, kChrome, std::nullopt, copiedText("page text"), "ax text", true},
+        {"on, copies forbidden", "1", nullptr, false, kChrome, std::nullopt, rich, "ax text", false},
+        {"on, terminal", "1", nullptr, true, AppIdentity{"org.gnome.Terminal", {}}, std::nullopt, rich, "ax text", false},
+        {"on, menu-copy rule", "1", nullptr, true, kChrome, S::menuCopy, rich, "ax text", false},
+        {"enabled and disabled", "1", "1", true, kChrome, std::nullopt, rich, "ax text", false},
+        {"enabled by another value", "yes", nullptr, true, kChrome, std::nullopt, rich, "ax text", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeServices fakes;
         fakes.copied = c.copy;
         SelectionConfiguration configuration;
-        configuration.enrichRichContent = c.enrich;
+        configuration.enrichRichContent = SelectionConfiguration::enrichRichContentFromEnvironment(c.enable, c.disable);
         const Coordinator coordinator(configuration, fakes.services());
         Target target;
         target.role = "AXWebArea";
