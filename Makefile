@@ -7,20 +7,27 @@ FUZZ_SECONDS ?= 60
 deps:
 	@bash scripts/install-deps.sh
 
+VELLOQ_RELEASE = $(CURDIR)/build/release/Sources/QuorinAction/velloq
+
 run: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
-	./build/release/tools/velloq-core-version
+	bash scripts/install-desktop-entry.sh "$(VELLOQ_RELEASE)"
+	"$(VELLOQ_RELEASE)"
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_SANITIZE=ON -DVELLOQ_WERROR=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TSAN=ON -DVELLOQ_WERROR=ON
+	cmake --build build/tsan -j $(JOBS) --target CoreTests
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF -DVELLOQ_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
+	bash bench/command-line.sh build/bench
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

@@ -19,6 +19,8 @@ packages=(
   # for a fixture application; hyperfine for whole-process timings.
   xvfb xauth x11-utils openbox xcompmgr xdotool xclip dbus dbus-x11 at-spi2-core gnome-keyring
   libgtk-3-dev hyperfine
+  # Opening reply links and folders for the user.
+  xdg-utils
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

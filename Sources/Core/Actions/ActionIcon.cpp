@@ -16,20 +16,13 @@ std::optional<ActionIcon> fileIcon(std::filesystem::path path) {
     return ActionIcon::local(std::move(path));
 }
 
-// The last slash-separated component, trailing slashes ignored.
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 bool isPlainName(const std::string& text, const std::string& name) {
     return !name.empty() && name != "." && name != ".." && text.find('/') == std::string::npos;
 }
 
 // A file in the custom-icons folder, or nothing when the name cannot stay inside it.
 std::optional<ActionIcon> customIcon(const std::string& text, const std::filesystem::path& folder) {
-    const std::string name = lastPathComponent(text);
+    const std::string name = files::lastPathComponent(text);
     if (!isPlainName(text, name)) return std::nullopt;
     const auto candidate = folder / name;
     if (!Constants::isPathSafe(candidate, folder)) return std::nullopt;

@@ -2,22 +2,15 @@
 
 #include <string_view>
 
+#include "Core/System/Files.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
 namespace {
 
-// The last component of a slash-separated text; trailing slashes do not count.
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path == "/") return "";
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::optional<std::string> safeFileName(const std::optional<std::string>& filename) {
     if (!filename) return std::nullopt;
-    std::string name = lastPathComponent(*filename);
+    std::string name = files::lastPathComponent(*filename);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     return name;
 }
@@ -32,7 +25,7 @@ FileOutputPayload::FileOutputPayload(std::filesystem::path url, std::optional<st
       isTemporary_(isTemporary) {}
 
 std::string FileOutputPayload::displayName() const {
-    return filename_ ? *filename_ : lastPathComponent(url_.string());
+    return filename_ ? *filename_ : files::lastPathComponent(url_.string());
 }
 
 std::string FileOutputPayload::fileExtension() const {

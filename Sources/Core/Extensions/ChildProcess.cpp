@@ -31,9 +31,7 @@ struct SpawnSetup {
 };
 
 Error startError(const std::filesystem::path& executable, int error) {
-    const char* reason = ::strerrordesc_np(error);
-    return Error(std::string(ChildProcess::errorDomain), error,
-                 "Cannot start \"" + executable.string() + "\": " + (reason ? reason : "unknown error"));
+    return posixError(ChildProcess::errorDomain, "Cannot start \"" + executable.string() + "\"", error);
 }
 
 }  // namespace
@@ -87,7 +85,7 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
 
 ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {
     // Only a wake-up source for the poll loop; everything works without it.
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
 ChildProcess::~ChildProcess() {
@@ -105,7 +103,6 @@ ChildProcess::~ChildProcess() {
             reaped_ = true;
         }
     }
-    if (pidfd_ >= 0) ::close(pidfd_);
 }
 
 std::optional<std::int32_t> ChildProcess::terminationStatus() {

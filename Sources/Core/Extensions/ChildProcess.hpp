@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/System/Posix.hpp"
+
 namespace core {
 
 /// A started child process. The child leads its own process group, starts with default signal
@@ -40,7 +42,7 @@ class ChildProcess final {
 
     pid_t pid() const { return pid_; }
     /// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
-    int exitDescriptor() const { return pidfd_; }
+    int exitDescriptor() const { return pidfd_.get(); }
 
     /// The exit status once the child has ended (the signal number when a signal ended it),
     /// without reaping it; nothing while it runs.
@@ -61,7 +63,7 @@ class ChildProcess final {
     std::optional<std::int32_t> terminationStatusLocked();
 
     const pid_t pid_;
-    int pidfd_ = -1;
+    UniqueFd pidfd_;
     std::mutex lock_;
     bool reaped_ = false;
     bool signaled_ = false;

@@ -19,10 +19,6 @@ constexpr int kDrainReads = 256;
 
 PipeAccumulator::PipeAccumulator(int fd, std::optional<std::int64_t> limit) : fd_(fd), limit_(limit) {}
 
-PipeAccumulator::~PipeAccumulator() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void PipeAccumulator::append(std::string_view chunk) {
     if (!limit_) {
         buffer_.append(chunk);
@@ -42,10 +38,10 @@ void PipeAccumulator::append(std::string_view chunk) {
 }
 
 void PipeAccumulator::readAvailable() {
-    if (isFinished_ || fd_ < 0) return;
+    if (isFinished_ || !fd_) return;
     std::array<char, kReadChunk> chunk;
     for (;;) {
-        const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+        const ssize_t n = ::read(fd_.get(), chunk.data(), chunk.size());
         if (n > 0) {
             append(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
             return;
@@ -59,13 +55,13 @@ void PipeAccumulator::readAvailable() {
 }
 
 void PipeAccumulator::finish() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     if (!isFinished_) {
         isFinished_ = true;
         std::array<char, kDrainChunk> chunk;
         int reads = 0;
         while (reads < kDrainReads) {
-            const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+            const ssize_t n = ::read(fd_.get(), chunk.data(), chunk.size());
             if (n > 0) {
                 append(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
                 ++reads;
@@ -76,8 +72,7 @@ void PipeAccumulator::finish() {
             }
         }
     }
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 }  // namespace core

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Core/System/Posix.hpp"
+
 namespace core {
 
 /// Collects one output stream of a child (the read end of a pipe) into memory, keeping at most
@@ -14,12 +16,11 @@ class PipeAccumulator final {
   public:
     /// Takes ownership of `fd`, which must be non-blocking. No `limit` means no cap.
     PipeAccumulator(int fd, std::optional<std::int64_t> limit);
-    ~PipeAccumulator();
     PipeAccumulator(const PipeAccumulator&) = delete;
     PipeAccumulator& operator=(const PipeAccumulator&) = delete;
 
     /// The descriptor to poll; -1 once finished.
-    int fd() const { return isFinished_ ? -1 : fd_; }
+    int fd() const { return isFinished_ ? -1 : fd_.get(); }
     /// End of stream was reached, or `finish()` was called: no more bytes are taken in.
     bool isFinished() const { return isFinished_; }
     const std::string& data() const { return buffer_; }
@@ -35,7 +36,7 @@ class PipeAccumulator final {
     void finish();
 
   private:
-    int fd_;
+    UniqueFd fd_;
     std::optional<std::int64_t> limit_;
     std::string buffer_;
     bool isFinished_ = false;

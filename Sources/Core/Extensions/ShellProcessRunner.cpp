@@ -23,6 +23,7 @@
 #include "Core/Log.hpp"
 #include "Core/Selection/Constants.hpp"
 #include "Core/System/Localization.hpp"
+#include "Core/System/Posix.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 
@@ -38,34 +39,8 @@ constexpr auto kEndOfStreamGrace = std::chrono::seconds(2);
 // Limits beyond this are "practically none" and keep the deadline arithmetic in range.
 constexpr double kLongestTimeout = 1e9;
 
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 Error posixError(std::string_view what, int error) {
-    const char* reason = ::strerrordesc_np(error);
-    return Error(std::string(ChildProcess::errorDomain), error,
-                 std::string(what) + ": " + (reason ? reason : "unknown error"));
+    return core::posixError(ChildProcess::errorDomain, what, error);
 }
 
 // Keeps the descriptor off 0, 1 and 2: an application started with a closed standard stream

@@ -106,13 +106,6 @@ Error scriptError(std::string message) {
     return Error(std::string(Constants::actionErrorDomain), Constants::actionErrorCode, std::move(message));
 }
 
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path == "/") return "";
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 bool hasControlCharacter(std::string_view name) {
     for (char32_t c : text::scalars(name)) {
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
@@ -369,7 +362,7 @@ std::optional<fs::path> ShellResultMapper::writeTemporaryOutput(std::string_view
     if (filename) {
         const std::string trimmed = text::trim(*filename);
         if (!trimmed.empty()) {
-            std::string component = lastPathComponent(trimmed);
+            std::string component = files::lastPathComponent(trimmed);
             if (component != "." && component != ".." && !hasControlCharacter(component))
                 name = std::move(component);
         }

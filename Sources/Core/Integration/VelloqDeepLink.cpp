@@ -66,7 +66,40 @@ const std::set<std::string>& VelloqDeepLink::deniedCallbackSchemes() {
                                                "facetime-audio",
                                                "mailto",
                                                "x-apple.systempreferences",
-                                               std::string(scheme)};
+                                               std::string(scheme),
+                                               // Desktop help, file-manager and remote-desktop
+                                               // handlers, which open local or remote content.
+                                               "help",
+                                               "ghelp",
+                                               "man",
+                                               "info",
+                                               "trash",
+                                               "recent",
+                                               "network",
+                                               "dav",
+                                               "davs",
+                                               "rdp",
+                                               // Schemes whose handler fetches a network address,
+                                               // which would leak the reply to a third party.
+                                               "webcal",
+                                               "webcals",
+                                               "irc",
+                                               "ircs",
+                                               "irc6",
+                                               "rtsp",
+                                               "rtsps",
+                                               "rtmp",
+                                               "mms",
+                                               "git",
+                                               "svn",
+                                               "svn+ssh",
+                                               "ldap",
+                                               "ldaps",
+                                               "gopher",
+                                               "nntp",
+                                               "news",
+                                               "feed",
+                                               "magnet"};
     return schemes;
 }
 

@@ -6,29 +6,31 @@
 
 namespace core::VelloqDeepLinkReply {
 
-namespace {
-
-std::optional<URL> reply(const URL& callback, std::string_view key, const json::Json& object) {
-    const auto body = object.is_object() ? json::dump(object) : std::string("{}");
-    // The callback's own query is kept exactly as written; only the new item is encoded, with
+std::optional<URL> appendingQueryItems(const URL& url, const std::vector<URLQueryItem>& items) {
+    // The URL's own query is kept exactly as written; only the new items are encoded, with
     // every byte that could end or split a query value escaped.
-    std::string text = callback.string();
+    std::string text = url.string();
     std::string fragment;
     if (const auto hash = text.find('#'); hash != std::string::npos) {
         fragment = text.substr(hash);
         text.erase(hash);
     }
-    const auto query = callback.query();
+    const auto query = url.query();
     if (!query) {
         text += '?';
     } else if (!query->empty()) {
         text += '&';
     }
-    text += url::encodeQueryValue(key);
-    text += '=';
-    text += url::encodeQueryValue(body);
+    text += url::buildQuery(items);
     text += fragment;
     return URL::parse(text);
+}
+
+namespace {
+
+std::optional<URL> reply(const URL& callback, std::string_view key, const json::Json& object) {
+    const auto body = object.is_object() ? json::dump(object) : std::string("{}");
+    return appendingQueryItems(callback, {URLQueryItem{std::string(key), body}});
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::optional<AppRule::CodingKeys> fromRaw<AppRule::CodingKeys>(std::string_view
 
 json::Json toJson(const AppRule& rule) {
     using K = AppRule::CodingKeys;
-    json::Json object = json::Json::object();
+    json::Json object = rule.unknownMembers.is_object() ? rule.unknownMembers : json::Json::object();
     object[key(K::bundleIdentifiers)] = rule.bundleIdentifiers;
     json::setOptional(object, key(K::disabled), rule.disabled);
     json::setOptional(object, key(K::hotkeyOnly), rule.hotkeyOnly);
@@ -86,6 +86,9 @@ AppRule appRuleFromJson(const json::Json& value) {
         rule.retrievalMode = selectionRetrievalModeFromJson(value.at(key(K::retrievalMode)));
     }
     if (json::has(value, key(K::gate))) rule.gate = selectionGatePolicyFromJson(value.at(key(K::gate)));
+    for (const auto& [name, member] : value.items()) {
+        if (!fromRaw<K>(name)) rule.unknownMembers[name] = member;
+    }
     return rule;
 }
 

@@ -25,6 +25,18 @@ struct AppRule {
         gate
     };
 
+    AppRule() = default;
+    AppRule(std::vector<std::string> bundleIdentifiers_, std::optional<bool> disabled_,
+            std::optional<bool> hotkeyOnly_, std::optional<bool> useMenuCopy_, std::optional<bool> denyPaste_,
+            std::optional<SelectionRetrievalMode> retrievalMode_, std::optional<SelectionGatePolicy> gate_)
+        : bundleIdentifiers(std::move(bundleIdentifiers_)),
+          disabled(disabled_),
+          hotkeyOnly(hotkeyOnly_),
+          useMenuCopy(useMenuCopy_),
+          denyPaste(denyPaste_),
+          retrievalMode(retrievalMode_),
+          gate(std::move(gate_)) {}
+
     std::vector<std::string> bundleIdentifiers;  // patterns; see DefaultAppRules::matches
     std::optional<bool> disabled;
     std::optional<bool> hotkeyOnly;
@@ -32,6 +44,9 @@ struct AppRule {
     std::optional<bool> denyPaste;
     std::optional<SelectionRetrievalMode> retrievalMode;
     std::optional<SelectionGatePolicy> gate;
+    /// Members of the stored rule that this version does not know (a newer version's), written
+    /// back unchanged so that a downgrade loses nothing. Null when there are none.
+    json::Json unknownMembers;
 
     bool operator==(const AppRule&) const = default;
 
@@ -48,9 +63,11 @@ std::string_view toRaw(AppRule::CodingKeys key);
 template <>
 std::optional<AppRule::CodingKeys> fromRaw<AppRule::CodingKeys>(std::string_view raw);
 
-/// Writes "bundle-identifiers" always and every other key only when present.
+/// Writes "bundle-identifiers" always, every other key only when present, and the unknown
+/// members.
 json::Json toJson(const AppRule& rule);
-/// "bundle-identifiers" is required; other keys may be absent or null; unknown keys are ignored.
+/// "bundle-identifiers" is required; other keys may be absent or null; unknown keys are kept in
+/// `unknownMembers`.
 /// Throws core::Error when the value is not an object or a member is missing or mistyped.
 AppRule appRuleFromJson(const json::Json& value);
 

@@ -33,38 +33,71 @@ bool ruleMatches(const AppRule& rule, std::string_view bundleID) {
     return false;
 }
 
+struct StoredRules {
+    std::string contents;
+    // Nothing when the file does not decode at all.
+    std::optional<std::vector<AppRule>> rules;
+    std::string error;
+    std::vector<std::string> skipped;
+
+    bool damaged() const { return !rules || !skipped.empty(); }
+};
+
+// Nothing when the file does not exist; throws when it exists but cannot be read, so that an
+// unreadable file is never taken for a missing one and replaced.
+std::optional<StoredRules> readStoredRules(const fs::path& file) {
+    auto contents = files::readExistingFile(file);
+    if (!contents) return std::nullopt;
+    StoredRules stored;
+    stored.contents = std::move(*contents);
+    try {
+        stored.rules = RuleEngineConfig::decodeSkippingBadRules(stored.contents, stored.skipped).rules;
+    } catch (const Error& error) {
+        stored.error = error.description();
+    }
+    return stored;
+}
+
+void logSkipped(const StoredRules& stored, const std::string& name) {
+    for (const auto& problem : stored.skipped) {
+        Log::settings().error("Skipped a rule of {} that cannot be read: {}", pub(name), problem);
+    }
+}
+
 std::optional<std::vector<AppRule>> readRules(const fs::path& file) {
     const auto name = file.filename().string();
     try {
-        auto data = files::readFile(file);
-        if (!data) throw Error(kDomain, 1, "The file \"" + name + "\" could not be read.");
-        auto config = RuleEngineConfig::decode(*data);
-        Log::settings().info("Successfully loaded {} rules from {}", config.rules.size(), pub(name));
-        return std::move(config.rules);
+        if (file.has_parent_path() && fs::is_directory(file.parent_path())) {
+            files::FolderLock lock(file.parent_path());
+            files::removeStaleTemporaries(file);
+        }
+        auto stored = readStoredRules(file);
+        if (!stored) throw Error(kDomain, ENOENT, "The file \"" + name + "\" does not exist.");
+        if (!stored->rules) throw Error(kDomain, 1, stored->error);
+        logSkipped(*stored, name);
+        Log::settings().info("Successfully loaded {} rules from {}", stored->rules->size(), pub(name));
+        return std::move(stored->rules);
     } catch (const std::exception& error) {
         Log::settings().error("Failed to load rules from {}: {}", pub(name), std::string(error.what()));
         return std::nullopt;
     }
 }
 
-// A rules file that does not decode may hold rules the user typed by hand; the first save over
-// it keeps a copy, so that the fix is still possible afterwards.
-void keepUndecodableFile(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return;
-    auto existing = files::readFile(file);
-    if (!existing) {
-        throw Error(kDomain, 2, "The existing file \"" + file.filename().string() + "\" could not be read.");
+void addOrUpdate(std::vector<AppRule>& rules, AppRule rule) {
+    auto existing = rules.end();
+    if (!rule.bundleIdentifiers.empty()) {
+        existing = std::find_if(rules.begin(), rules.end(), [&](const AppRule& candidate) {
+            return !candidate.bundleIdentifiers.empty() &&
+                   candidate.bundleIdentifiers.front() == rule.bundleIdentifiers.front();
+        });
     }
-    try {
-        RuleEngineConfig::decode(*existing);
+    if (existing == rules.end()) {
+        rules.push_back(std::move(rule));
         return;
-    } catch (const Error&) {
     }
-    const auto backup = fs::path(file).concat(".bak");
-    files::atomicWrite(backup, *existing, 0600);
-    Log::settings().warning("Kept a copy of the undecodable rules file as {}",
-                            pub(backup.filename().string()));
+    // A rule built afresh by this version carries none of the members a newer one stored.
+    if (rule.unknownMembers.is_null()) rule.unknownMembers = existing->unknownMembers;
+    *existing = std::move(rule);
 }
 
 }  // namespace
@@ -114,65 +147,82 @@ AppPolicyContext RuleEngine::resolvePolicies(std::string_view bundleID) const {
 void RuleEngine::loadRules(const fs::path& file, std::function<void()> completion) {
     MainQueue::assertMainThread("RuleEngine");
     std::weak_ptr<char> alive = alive_;
-    std::thread([this, alive, file, completion = std::move(completion)]() mutable {
+    std::thread([this, alive, file, savesAtStart = saves_, completion = std::move(completion)]() mutable {
         auto rules = readRules(file);
-        MainQueue::post(
-            [this, alive, rules = std::move(rules), completion = std::move(completion)]() mutable {
-                // The engine is destroyed on the main thread too, so this check cannot race.
-                if (rules && alive.lock()) userRules_.set(std::move(*rules));
-                if (completion) completion();
-            });
+        MainQueue::post([this, alive, savesAtStart, rules = std::move(rules),
+                         completion = std::move(completion)]() mutable {
+            // The engine is destroyed on the main thread too, so this check cannot race.
+            if (rules && alive.lock() && saves_ == savesAtStart) {
+                for (const auto& change : pendingEdits_) change(*rules);
+                userRules_.set(std::move(*rules));
+            }
+            if (completion) completion();
+        });
     }).detach();
 }
 
-bool RuleEngine::saveRules(const fs::path& file) const {
+bool RuleEngine::saveRules(const fs::path& file) {
     MainQueue::assertMainThread("RuleEngine");
     const auto name = file.filename().string();
-    const auto& rules = userRules();
+    std::size_t count = 0;
     try {
+        const auto folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        files::ensurePrivateDirectory(folder);
+        // Another process (or engine) saving the same file waits, and its rules are re-read.
+        files::FolderLock lock(folder);
+        const auto stored = readStoredRules(file);
+        auto rules = userRules();
+        if (stored && stored->rules) {
+            rules = *stored->rules;
+            for (const auto& change : pendingEdits_) change(rules);
+        }
         const auto data = RuleEngineConfig{rules}.encode();
-        if (file.has_parent_path()) files::createDirectories(file.parent_path(), 0700);
-        keepUndecodableFile(file);
+        if (stored && stored->damaged()) {
+            logSkipped(*stored, name);
+            const auto backup = files::writeBeside(file, ".bak", stored->contents);
+            Log::settings().warning("Kept a copy of the undecodable rules file as {}",
+                                    pub(backup.filename().string()));
+        }
         files::atomicWrite(file, data, 0600);
+        pendingEdits_.clear();
+        ++saves_;
+        count = rules.size();
+        if (rules != userRules()) userRules_.set(std::move(rules));
     } catch (const std::exception& error) {
         Log::settings().error("Failed to save rules to {}: {}", pub(name), std::string(error.what()));
         return false;
     }
-    Log::settings().info("Successfully saved {} rules to {}", rules.size(), pub(name));
+    Log::settings().info("Successfully saved {} rules to {}", count, pub(name));
     return true;
 }
 
-bool RuleEngine::addOrUpdateRule(AppRule rule, const fs::path& saveURL) {
+bool RuleEngine::edit(Edit change, const fs::path& saveURL) {
     auto rules = userRules();
-    auto existing = rules.end();
-    if (!rule.bundleIdentifiers.empty()) {
-        existing = std::find_if(rules.begin(), rules.end(), [&](const AppRule& candidate) {
-            return !candidate.bundleIdentifiers.empty() &&
-                   candidate.bundleIdentifiers.front() == rule.bundleIdentifiers.front();
-        });
-    }
-    if (existing != rules.end()) {
-        *existing = std::move(rule);
-    } else {
-        rules.push_back(std::move(rule));
-    }
+    change(rules);
     userRules_.set(std::move(rules));
+    pendingEdits_.push_back(std::move(change));
     return saveRules(saveURL);
 }
 
+bool RuleEngine::addOrUpdateRule(AppRule rule, const fs::path& saveURL) {
+    return edit([rule = std::move(rule)](std::vector<AppRule>& rules) { addOrUpdate(rules, rule); }, saveURL);
+}
+
 bool RuleEngine::removeRule(std::string_view id, const fs::path& saveURL) {
-    auto rules = userRules();
     // A rule without patterns has a fresh id on every read, so it is never removed here.
-    std::erase_if(rules, [&](const AppRule& rule) {
-        return !rule.bundleIdentifiers.empty() && rule.bundleIdentifiers.front() == id;
-    });
-    userRules_.set(std::move(rules));
-    return saveRules(saveURL);
+    return edit(
+        [id = std::string(id)](std::vector<AppRule>& rules) {
+            std::erase_if(rules, [&](const AppRule& rule) {
+                return !rule.bundleIdentifiers.empty() && rule.bundleIdentifiers.front() == id;
+            });
+        },
+        saveURL);
 }
 
 void RuleEngine::reset() {
     MainQueue::assertMainThread("RuleEngine");
     userRules_.set({});
+    pendingEdits_.push_back([](std::vector<AppRule>& rules) { rules.clear(); });
 }
 
 }  // namespace core

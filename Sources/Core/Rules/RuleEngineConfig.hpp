@@ -19,6 +19,9 @@ struct RuleEngineConfig {
     std::string encode() const;
     /// Throws core::Error when the text is not JSON, "rules" is missing or any rule is malformed.
     static RuleEngineConfig decode(std::string_view text);
+    /// As `decode`, except that a rule that does not decode is skipped, its position and error
+    /// added to `skipped`, and the others load.
+    static RuleEngineConfig decodeSkippingBadRules(std::string_view text, std::vector<std::string>& skipped);
 };
 
 json::Json toJson(const RuleEngineConfig& config);

@@ -5,6 +5,21 @@
 #include "Core/Settings/UserDefaultsBackend.hpp"
 
 namespace core {
+namespace {
+
+// A missing or damaged entry reads as empty.
+SettingMetadataMap decodeMetadata(const std::optional<Data>& bytes) {
+    if (!bytes) return {};
+    const auto parsed = json::parse(bytes->bytes);
+    if (!parsed) return {};
+    try {
+        return settingMetadataMapFromJson(*parsed);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+}  // namespace
 
 DefaultSettingsStore::DefaultSettingsStore(std::shared_ptr<SettingsBackend> backend)
     : backend_(std::move(backend)) {}
@@ -34,10 +49,23 @@ std::optional<PropertyList> DefaultSettingsStore::readObject(const std::string& 
 void DefaultSettingsStore::writeObject(const std::string& name, std::int64_t schemaVersion,
                                        std::optional<PropertyList> object) {
     std::lock_guard guard(lock_);
-    backend_->set(std::move(object), name);
-    auto metadata = loadMetadataLocked();
-    metadata.insert_or_assign(name, SettingMetadata{schemaVersion, std::chrono::system_clock::now()});
-    saveMetadataLocked(metadata);
+    // The value and its metadata are one change of the backend: one write of the file, under
+    // the lock other processes take too, so neither half can be lost or left alone.
+    backend_->update([name, schemaVersion, object = std::move(object),
+                      now = std::chrono::system_clock::now()](PropertyList::Dictionary& values) {
+        if (object) {
+            values.insert_or_assign(name, *object);
+        } else {
+            values.erase(name);
+        }
+        std::optional<Data> stored;
+        if (auto it = values.find(SettingMetadata::storageKey); it != values.end()) {
+            if (const auto* data = it->second.getIf<Data>()) stored = *data;
+        }
+        auto metadata = decodeMetadata(stored);
+        metadata.insert_or_assign(name, SettingMetadata{schemaVersion, now});
+        values.insert_or_assign(SettingMetadata::storageKey, PropertyList(Data{json::dump(toJson(metadata))}));
+    });
     subject_.send(name);
 }
 
@@ -54,19 +82,7 @@ Subscription DefaultSettingsStore::subscribeToWrites(std::function<void(const st
 }
 
 SettingMetadataMap DefaultSettingsStore::loadMetadataLocked() const {
-    const auto bytes = backend_->data(SettingMetadata::storageKey);
-    if (!bytes) return {};
-    const auto parsed = json::parse(bytes->bytes);
-    if (!parsed) return {};
-    try {
-        return settingMetadataMapFromJson(*parsed);
-    } catch (const Error&) {
-        return {};
-    }
-}
-
-void DefaultSettingsStore::saveMetadataLocked(const SettingMetadataMap& map) {
-    backend_->set(PropertyList(Data{json::dump(toJson(map))}), SettingMetadata::storageKey);
+    return decodeMetadata(backend_->data(SettingMetadata::storageKey));
 }
 
 }  // namespace core

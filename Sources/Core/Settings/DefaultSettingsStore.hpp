@@ -43,7 +43,6 @@ class DefaultSettingsStore final : public SettingsStore {
   private:
     /// A missing or damaged entry reads as empty.
     SettingMetadataMap loadMetadataLocked() const;
-    void saveMetadataLocked(const SettingMetadataMap& map);
 
     std::shared_ptr<SettingsBackend> backend_;
     mutable std::recursive_mutex lock_;

@@ -23,4 +23,9 @@ PropertyList::Dictionary InMemorySettingsBackend::dictionaryRepresentation() con
     return values_;
 }
 
+void InMemorySettingsBackend::update(Change change) {
+    std::lock_guard guard(lock_);
+    change(values_);
+}
+
 }  // namespace core

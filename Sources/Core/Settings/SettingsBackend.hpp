@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ class SettingsBackend {
     /// Every key present, in no particular order.
     virtual std::vector<std::string> allKeys() const;
     virtual PropertyList::Dictionary dictionaryRepresentation() const = 0;
+
+    using Change = std::function<void(PropertyList::Dictionary&)>;
+    /// Applies `change` to the stored objects as one step, so that writers of several keys
+    /// (a value and its metadata) never lose or half-apply each other's work. This default
+    /// reads everything and writes back what changed, with no atomicity; backends override it.
+    /// `change` may be called again later (see UserDefaults::update), so it owns what it uses.
+    virtual void update(Change change);
 };
 
 }  // namespace core

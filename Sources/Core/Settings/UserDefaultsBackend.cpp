@@ -17,4 +17,6 @@ PropertyList::Dictionary UserDefaultsBackend::dictionaryRepresentation() const {
     return userDefaults_->dictionaryRepresentation();
 }
 
+void UserDefaultsBackend::update(Change change) { userDefaults_->update(std::move(change)); }
+
 }  // namespace core

@@ -10,6 +10,8 @@ constexpr const char* kDataMarker = "$data";
 constexpr const char* kDoubleMarker = "$double";
 constexpr const char* kDictionaryMarker = "$dict";
 
+std::optional<PropertyList> fromJson(const json::Json& value, int depth);
+
 bool isMarker(const std::string& name) {
     return name == kDataMarker || name == kDoubleMarker || name == kDictionaryMarker;
 }
@@ -20,7 +22,7 @@ json::Json doubleToJson(double value) {
     return json::Json(value);
 }
 
-std::optional<PropertyList> markerFromJson(const std::string& name, const json::Json& body) {
+std::optional<PropertyList> markerFromJson(const std::string& name, const json::Json& body, int depth) {
     if (name == kDataMarker) {
         if (!body.is_string()) return std::nullopt;
         auto bytes = json::base64Decode(body.get<std::string>());
@@ -38,7 +40,7 @@ std::optional<PropertyList> markerFromJson(const std::string& name, const json::
     if (!body.is_object()) return std::nullopt;
     PropertyList::Dictionary dictionary;
     for (const auto& [key, member] : body.items()) {
-        auto value = propertyListFromJson(member);
+        auto value = fromJson(member, depth + 1);
         if (!value) return std::nullopt;
         dictionary.emplace(key, std::move(*value));
     }
@@ -72,7 +74,12 @@ json::Json toJson(const PropertyList& value) {
         value.storage());
 }
 
-std::optional<PropertyList> propertyListFromJson(const json::Json& value) {
+namespace {
+
+std::optional<PropertyList> fromJson(const json::Json& value, int depth) {
+    // The conversion recurses; a file nested deeper than any setting needs must not overflow
+    // the stack.
+    if (depth > kMaximumPropertyListDepth) return std::nullopt;
     switch (value.type()) {
         case json::Json::value_t::boolean:
             return PropertyList(value.get<bool>());
@@ -92,7 +99,7 @@ std::optional<PropertyList> propertyListFromJson(const json::Json& value) {
             PropertyList::Array array;
             array.reserve(value.size());
             for (const auto& element : value) {
-                auto converted = propertyListFromJson(element);
+                auto converted = fromJson(element, depth + 1);
                 if (!converted) return std::nullopt;
                 array.push_back(std::move(*converted));
             }
@@ -100,11 +107,11 @@ std::optional<PropertyList> propertyListFromJson(const json::Json& value) {
         }
         case json::Json::value_t::object: {
             if (value.size() == 1 && isMarker(value.begin().key())) {
-                return markerFromJson(value.begin().key(), value.begin().value());
+                return markerFromJson(value.begin().key(), value.begin().value(), depth);
             }
             PropertyList::Dictionary dictionary;
             for (const auto& [key, member] : value.items()) {
-                auto converted = propertyListFromJson(member);
+                auto converted = fromJson(member, depth + 1);
                 if (!converted) return std::nullopt;
                 dictionary.emplace(key, std::move(*converted));
             }
@@ -114,5 +121,9 @@ std::optional<PropertyList> propertyListFromJson(const json::Json& value) {
             return std::nullopt;
     }
 }
+
+}  // namespace
+
+std::optional<PropertyList> propertyListFromJson(const json::Json& value) { return fromJson(value, 1); }
 
 }  // namespace core

@@ -62,8 +62,11 @@ class PropertyList {
 /// cannot hold are {"$double": "nan" | "inf" | "-inf"}; a dictionary whose one member name is
 /// one of these markers (or "$dict") is wrapped as {"$dict": {...}}.
 json::Json toJson(const PropertyList& value);
-/// The inverse of `toJson`; nothing for null, a malformed marker or invalid Base64. Integers
-/// beyond the 64-bit range read as doubles.
+/// How deep arrays and dictionaries may nest in a converted value (the value itself is level 1).
+inline constexpr int kMaximumPropertyListDepth = 128;
+
+/// The inverse of `toJson`; nothing for null, a malformed marker, invalid Base64 or nesting
+/// deeper than kMaximumPropertyListDepth. Integers beyond the 64-bit range read as doubles.
 std::optional<PropertyList> propertyListFromJson(const json::Json& value);
 
 }  // namespace core

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "Core/System/MainQueue.hpp"
 
 namespace core {
 
@@ -35,7 +41,10 @@ private:
 };
 
 /// A publisher of values. `send` calls every subscriber synchronously on the sending thread,
-/// outside the subject's own lock, so a subscriber may send again or subscribe.
+/// outside the subject's own lock, so a subscriber may send again, subscribe or end a
+/// subscription. Once a subscription has ended its handler is not called again, also not by a
+/// send in progress; ending it waits for a call running on another thread (never for one on
+/// the ending thread itself, so a handler may end its own subscription).
 template <typename T>
 class Subject {
 public:
@@ -46,51 +55,110 @@ public:
     Subject& operator=(const Subject&) = delete;
 
     [[nodiscard]] Subscription subscribe(Handler handler) const {
-        std::lock_guard lock(state_->mutex);
-        const auto id = state_->nextID++;
-        state_->handlers.emplace(id, std::make_shared<Handler>(std::move(handler)));
+        auto entry = std::make_shared<Entry>(std::move(handler));
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lock(state_->mutex);
+            id = state_->nextID++;
+            state_->entries.emplace(id, entry);
+        }
         std::weak_ptr<State> weak = state_;
-        return Subscription([weak, id] {
+        return Subscription([weak, id, entry] {
             if (auto state = weak.lock()) {
-                std::lock_guard inner(state->mutex);
-                state->handlers.erase(id);
+                std::lock_guard lock(state->mutex);
+                state->entries.erase(id);
             }
+            entry->end();
         });
     }
 
     void send(const T& value) const {
-        std::vector<std::shared_ptr<Handler>> handlers;
+        std::vector<std::shared_ptr<Entry>> entries;
         {
             std::lock_guard lock(state_->mutex);
-            handlers.reserve(state_->handlers.size());
-            for (auto& [id, handler] : state_->handlers) handlers.push_back(handler);
+            entries.reserve(state_->entries.size());
+            for (auto& [id, entry] : state_->entries) entries.push_back(entry);
         }
-        for (auto& handler : handlers) (*handler)(value);
+        for (auto& entry : entries) entry->call(value);
     }
 
     std::size_t subscriberCount() const {
         std::lock_guard lock(state_->mutex);
-        return state_->handlers.size();
+        return state_->entries.size();
     }
 
 private:
+    // One subscriber: whether it has ended, and the threads calling its handler right now.
+    class Entry {
+    public:
+        explicit Entry(Handler handler) : handler_(std::move(handler)) {}
+
+        void call(const T& value) {
+            {
+                std::lock_guard lock(mutex_);
+                if (ended_) return;
+                callers_.push_back(std::this_thread::get_id());
+            }
+            struct Finished {
+                Entry& entry;
+                ~Finished() { entry.finished(); }
+            } finished{*this};
+            handler_(value);
+        }
+
+        void end() {
+            const auto self = std::this_thread::get_id();
+            std::unique_lock lock(mutex_);
+            ended_ = true;
+            idle_.wait(lock, [&] {
+                return std::all_of(callers_.begin(), callers_.end(), [&](auto id) { return id == self; });
+            });
+            // The handler's captures go now, on the ending thread, unless it is still running
+            // here (a handler that ends its own subscription); a later send cannot call it.
+            if (callers_.empty()) {
+                Handler released = std::exchange(handler_, nullptr);
+                lock.unlock();
+            }
+        }
+
+    private:
+        void finished() {
+            {
+                std::lock_guard lock(mutex_);
+                callers_.erase(std::find(callers_.begin(), callers_.end(), std::this_thread::get_id()));
+            }
+            idle_.notify_all();
+        }
+
+        Handler handler_;
+        std::mutex mutex_;
+        std::condition_variable idle_;
+        bool ended_ = false;
+        std::vector<std::thread::id> callers_;
+    };
+
     struct State {
         std::mutex mutex;
-        std::map<std::uint64_t, std::shared_ptr<Handler>> handlers;
+        std::map<std::uint64_t, std::shared_ptr<Entry>> entries;
         std::uint64_t nextID = 0;
     };
     std::shared_ptr<State> state_;
 };
 
-/// A value that publishes each assignment. Subscribing delivers nothing until the next set;
-/// use `subscribeWithCurrent` to receive the current value first.
+/// A value that publishes each assignment. Main thread only (checked in Debug builds), like the
+/// objects that own one. Subscribing delivers nothing until the next set; use
+/// `subscribeWithCurrent` to receive the current value first.
 template <typename T>
 class Published {
 public:
     explicit Published(T initial = T{}) : value_(std::move(initial)) {}
 
-    const T& get() const { return value_; }
+    const T& get() const {
+        MainQueue::assertMainThread("Published");
+        return value_;
+    }
     void set(T value) {
+        MainQueue::assertMainThread("Published");
         value_ = std::move(value);
         subject_.send(value_);
     }
@@ -98,6 +166,7 @@ public:
         return subject_.subscribe(std::move(handler));
     }
     [[nodiscard]] Subscription subscribeWithCurrent(typename Subject<T>::Handler handler) const {
+        MainQueue::assertMainThread("Published");
         handler(value_);
         return subject_.subscribe(std::move(handler));
     }

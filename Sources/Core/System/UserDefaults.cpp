@@ -1,7 +1,6 @@
 #include "Core/System/UserDefaults.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,26 +14,6 @@
 
 namespace core {
 namespace {
-
-// Serialises read-modify-write cycles of processes sharing the file (the application and its
-// command line), so one does not write back a copy that lacks the other's change.
-class FolderLock {
-  public:
-    explicit FolderLock(const std::filesystem::path& folder) {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-  private:
-    int fd_ = -1;
-};
 
 std::string utcStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -52,7 +31,7 @@ bool UserDefaults::FileState::operator==(const FileState& other) const {
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {}
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { removeStaleTemporaries(); }
 
 const std::shared_ptr<UserDefaults>& UserDefaults::standard() {
     static const std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(standardFile());
@@ -78,88 +57,137 @@ PropertyList::Dictionary UserDefaults::dictionaryRepresentation() const {
 }
 
 void UserDefaults::set(std::optional<PropertyList> object, const std::string& key) {
-    std::lock_guard lock(mutex_);
-    try {
-        files::createDirectories(file_.parent_path(), 0700);
-    } catch (const Error& error) {
-        Log::settings().error("Cannot create the settings folder: {}", pub(error.description()));
-    }
-    FolderLock folderLock(file_.parent_path());
-    refreshLocked();
-    if (object) {
-        values_.insert_or_assign(key, std::move(*object));
-    } else {
-        values_.erase(key);
-    }
-    saveLocked();
+    update([object = std::move(object), key](PropertyList::Dictionary& values) {
+        if (object) {
+            values.insert_or_assign(key, *object);
+        } else {
+            values.erase(key);
+        }
+    });
 }
 
 void UserDefaults::removeObject(const std::string& key) { set(std::nullopt, key); }
 
+void UserDefaults::update(Change change) {
+    std::lock_guard lock(mutex_);
+    bool applied = false;
+    try {
+        files::ensurePrivateDirectory(file_.parent_path());
+        files::FolderLock folderLock(file_.parent_path());
+        refreshLocked();
+        if (!readFailed_) {
+            change(values_);
+            applied = true;
+            saveLocked();
+            unsaved_.clear();
+            return;
+        }
+        Log::settings().error("The settings file {} could not be read, so a change was not saved",
+                              pub(file_.filename()));
+    } catch (const Error& error) {
+        Log::settings().error("Cannot save the settings file: {}", pub(error.description()));
+    }
+    if (!applied) change(values_);
+    unsaved_.push_back(std::move(change));
+}
+
 std::optional<UserDefaults::FileState> UserDefaults::currentState(const std::filesystem::path& file) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw Error("Velloq.Files", errno, "Cannot inspect \"" + file.string() + "\": " + std::strerror(errno));
+    }
     return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+void UserDefaults::removeStaleTemporaries() const {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(file_.parent_path(), ec)) return;
+    try {
+        files::FolderLock folderLock(file_.parent_path());
+        if (const auto removed = files::removeStaleTemporaries(file_); removed > 0) {
+            Log::settings().info("Removed {} temporary files of interrupted writes of {}", removed,
+                                 pub(file_.filename()));
+        }
+    } catch (const Error& error) {
+        Log::settings().error("Cannot tidy the settings folder: {}", pub(error.description()));
+    }
+}
+
 void UserDefaults::refreshLocked() const {
-    const auto state = currentState(file_);
-    if (loaded_ && state == loadedState_) return;
-    loadLocked(state);
+    try {
+        const auto state = currentState(file_);
+        if (loaded_ && !readFailed_ && state == loadedState_) return;
+        loadLocked(state);
+    } catch (const Error& error) {
+        // Taking an unreadable file for an empty one would reset every setting, and the next
+        // write would make that permanent.
+        if (!readFailed_) {
+            Log::settings().error("Cannot read the settings file; the settings stay as they are: {}",
+                                  pub(error.description()));
+        }
+        readFailed_ = true;
+    }
 }
 
 void UserDefaults::loadLocked(const std::optional<FileState>& state) const {
+    std::optional<std::string> contents;
+    if (state) contents = files::readExistingFile(file_);
     loaded_ = true;
-    loadedState_ = state;
-    values_.clear();
-    if (!state) return;
-
-    const auto contents = files::readFile(file_);
-    if (!contents) {
-        // Gone between the stat and the read: the next read looks again.
-        if (!std::filesystem::exists(file_))
-            loadedState_.reset();
-        else
-            setAsideLocked("cannot be read");
-        return;
+    readFailed_ = false;
+    loadedState_ = contents ? state : std::nullopt;
+    damaged_.reset();
+    if (!contents || contents->empty()) {
+        replaceValuesLocked({});
+    } else {
+        decodeLocked(*contents);
     }
-    if (contents->empty()) return;
-    const auto parsed = json::parse(*contents);
-    if (!parsed || !parsed->is_object()) {
-        setAsideLocked("is not a JSON object");
-        return;
-    }
-    auto values = propertyListFromJson(*parsed);
-    if (!values || !values->is<PropertyList::Dictionary>()) {
-        setAsideLocked("holds a value that is not a property list");
-        return;
-    }
-    values_ = std::move(*values->getIf<PropertyList::Dictionary>());
 }
 
-void UserDefaults::setAsideLocked(const char* reason) const {
-    values_.clear();
-    auto aside = file_;
-    aside += ".corrupt-" + utcStamp();
-    std::error_code ec;
-    if (std::filesystem::exists(aside, ec)) aside += "-" + files::uniqueSuffix();
-    if (::rename(file_.c_str(), aside.c_str()) != 0) {
-        Log::settings().error("The settings file {} {} and could not be set aside: {}", pub(file_.filename()),
-                              pub(reason), pub(std::strerror(errno)));
-    } else {
-        Log::settings().error("The settings file {} {}; it was kept as {} and the settings start empty",
-                              pub(file_.filename()), pub(reason), pub(aside.filename()));
+void UserDefaults::decodeLocked(const std::string& contents) const {
+    const auto name = file_.filename().string();
+    const auto parsed = json::parse(contents);
+    if (!parsed || !parsed->is_object()) {
+        Log::settings().error("The settings file {} is not a JSON object; the settings start empty and the "
+                              "file is copied aside before it is next written",
+                              pub(name));
+        damaged_ = contents;
+        replaceValuesLocked({});
+        return;
     }
-    loadedState_ = currentState(file_);
+    PropertyList::Dictionary values;
+    std::size_t skipped = 0;
+    for (const auto& [key, member] : parsed->items()) {
+        if (auto value = propertyListFromJson(member)) {
+            values.emplace(key, std::move(*value));
+        } else {
+            Log::settings().error("The setting {} in {} is not a property list and is skipped", pub(key), pub(name));
+            ++skipped;
+        }
+    }
+    if (skipped > 0) {
+        Log::settings().error("The settings file {} had {} unreadable entries; it is copied aside before it is "
+                              "next written",
+                              pub(name), pub(std::to_string(skipped)));
+        damaged_ = contents;
+    }
+    replaceValuesLocked(std::move(values));
+}
+
+void UserDefaults::replaceValuesLocked(PropertyList::Dictionary values) const {
+    for (const auto& change : unsaved_) change(values);
+    values_ = std::move(values);
 }
 
 void UserDefaults::saveLocked() {
-    try {
-        files::atomicWrite(file_, json::dumpPretty(toJson(PropertyList(values_))) + "\n", 0600);
-        loadedState_ = currentState(file_);
-    } catch (const Error& error) {
-        Log::settings().error("Cannot write the settings file: {}", pub(error.description()));
+    if (damaged_) {
+        const auto aside = files::writeBeside(file_, ".corrupt-" + utcStamp(), *damaged_);
+        Log::settings().error("The damaged settings file {} was kept as {}", pub(file_.filename()),
+                              pub(aside.filename()));
+        damaged_.reset();
     }
+    files::atomicWrite(file_, json::dumpPretty(toJson(PropertyList(values_))) + "\n", 0600);
+    loadedState_ = currentState(file_);
 }
 
 }  // namespace core

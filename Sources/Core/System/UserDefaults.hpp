@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,12 +16,22 @@
 namespace core {
 
 /// The user's preferences: property-list values by key, kept in one JSON file (the form of
-/// `toJson(PropertyList)`). Every change is written at once, atomically, mode 0600, in a folder
-/// created 0700. A change another process made to the file is picked up by the next read after
-/// the file changed. A damaged file is renamed aside ("<name>.corrupt-<time>"), logged, and the
-/// defaults start empty; it is never overwritten. Safe to use from any thread.
+/// `toJson(PropertyList)`). Every change is one read-modify-write of the file under a lock on
+/// its folder, written atomically (mode 0600, through a symbolic link to its target), so
+/// processes sharing the file lose none of each other's changes. A change another process made
+/// is picked up by the next read after the file changed.
+///
+/// Nothing stored is lost: a file that exists but cannot be read (no descriptor left, no
+/// permission, a folder in its place) is reported and left alone; the defaults keep what they
+/// had, and changes stay in memory (and are logged) until the file can be read and written
+/// again. An entry that does not convert is skipped and reported while the rest loads; a file
+/// that is not a JSON object reads as empty. Either way the damaged file is copied aside
+/// ("<name>.corrupt-<time>") before it is first overwritten. Temporary files of interrupted
+/// writes are removed when the defaults are created. Safe to use from any thread.
 class UserDefaults final {
   public:
+    using Change = std::function<void(PropertyList::Dictionary&)>;
+
     explicit UserDefaults(std::filesystem::path file);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -35,10 +46,14 @@ class UserDefaults final {
     std::optional<PropertyList> object(const std::string& key) const;
     PropertyList::Dictionary dictionaryRepresentation() const;
 
-    /// Stores the object; nothing removes the key. A failed write is logged and the value is
-    /// kept in memory until the file changes again.
+    /// Stores the object; nothing removes the key.
     void set(std::optional<PropertyList> object, const std::string& key);
     void removeObject(const std::string& key);
+    /// Applies `change` to the current values (the file's, read under the folder lock) and
+    /// writes the file once. When the file cannot be read or written the change is kept in
+    /// memory, logged, and applied again over the file's values once it can; `change` must
+    /// therefore hold no references to state that may go away.
+    void update(Change change);
 
   private:
     struct FileState {
@@ -51,17 +66,25 @@ class UserDefaults final {
     };
 
     static std::optional<FileState> currentState(const std::filesystem::path& file);
+    void removeStaleTemporaries() const;
     void refreshLocked() const;
     void loadLocked(const std::optional<FileState>& state) const;
-    void setAsideLocked(const char* reason) const;
+    void decodeLocked(const std::string& contents) const;
+    void replaceValuesLocked(PropertyList::Dictionary values) const;
     void saveLocked();
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     mutable PropertyList::Dictionary values_;
     mutable bool loaded_ = false;
+    // The last read failed: every read tries again, and no write replaces the file.
+    mutable bool readFailed_ = false;
     // What the file looked like when last read or written; nothing when it did not exist.
     mutable std::optional<FileState> loadedState_;
+    // The contents of a damaged file, copied aside before the file is first overwritten.
+    mutable std::optional<std::string> damaged_;
+    // Changes not yet written, in order; applied again over every reload.
+    std::vector<Change> unsaved_;
 };
 
 }  // namespace core

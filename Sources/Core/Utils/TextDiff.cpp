@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Core/System/IcuString.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core::TextDiff {
@@ -70,15 +71,8 @@ struct Element {
 // other text.
 template <typename Fn>
 void forEachCharacter(std::string_view valid, Fn&& fn) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
-    if (U_SUCCESS(status) && it) it->setText(ut, status);
-    if (U_FAILURE(status) || !it) {
-        utext_close(ut);
-        return;
-    }
+    const auto it = icustring::characterIterator(valid);
+    if (!it) return;
     const auto isASCII = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     std::size_t position = 0;
     while (position < valid.size()) {
@@ -94,7 +88,6 @@ void forEachCharacter(std::string_view valid, Fn&& fn) {
         fn(valid.substr(position, length));
         position += length;
     }
-    utext_close(ut);
 }
 
 // Tokens of `s`; with `perCharacter` every character is its own element.

@@ -85,6 +85,14 @@ TEST(VelloqDeepLinkTest, SanitizedCallback) {
         {"x-apple.systempreferences:x", false},
         {"myapp://x-callback-url/done", true},
         {"shortcuts-like://run?name=a%20b", true},
+        // Handlers that fetch a network address or open local content are never callbacks.
+        {"webcal://evil.example/feed", false},
+        {"IRCS://evil.example:6697/x", false},
+        {"git://evil.example/repo", false},
+        {"ldap://evil.example/", false},
+        {"help:gnome-help", false},
+        {"trash:///", false},
+        {"rdp://host", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("<absent>"));
@@ -94,7 +102,7 @@ TEST(VelloqDeepLinkTest, SanitizedCallback) {
             EXPECT_EQ(url->string(), *c.text);
         }
     }
-    EXPECT_EQ(Link::deniedCallbackSchemes().size(), 27u);
+    EXPECT_EQ(Link::deniedCallbackSchemes().size(), 56u);
 }
 
 TEST(VelloqDeepLinkTest, ErrorAndCancelTargetsIgnoreSchemeAndHost) {

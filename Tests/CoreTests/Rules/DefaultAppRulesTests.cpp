@@ -3,6 +3,7 @@
 #include "Core/Rules/DefaultAppRules.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Support/TestEnvironment.hpp"
 
 namespace core {
 namespace {
@@ -203,11 +204,13 @@ TEST(RuleEngineResolveTest, BuiltInAndUserRulesFoldFieldByField) {
          "kitty",
          policy(M::axTextControl, true)},
     };
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleEngine engine;
-        for (const auto& r : c.userRules)
-            engine.addOrUpdateRule(r, testing::TempDir() + "/unused-rules.json");
+        // A file of its own per case: saving merges with the rules already in the file.
+        const auto file = testsupport::home() / ("rules-" + std::to_string(++index) + ".json");
+        for (const auto& r : c.userRules) engine.addOrUpdateRule(r, file);
         expectPolicy(engine.resolvePolicies(c.bundleID), c.expected);
     }
 }

@@ -11,6 +11,8 @@
 #include "Core/Rules/RuleEngineConfig.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "CoreTests/Extensions/ProcessTestSupport.hpp"
+#include "Support/ChildProcess.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace core {
@@ -128,6 +130,11 @@ TEST_F(RuleEngineTest, SaveCreatesAPrivateFolderAndFile) {
     EXPECT_EQ(modeOf(file_.parent_path()), 0700u);
     EXPECT_EQ(modeOf(file_), 0600u);
     EXPECT_EQ(*files::readFile(file_), R"({"rules":[]})");
+
+    // A folder that exists already is made private too.
+    fs::permissions(file_.parent_path(), fs::perms::all);
+    EXPECT_TRUE(engine.saveRules(file_));
+    EXPECT_EQ(modeOf(file_.parent_path()), 0700u);
 }
 
 TEST_F(RuleEngineTest, FailedSaveIsReportedAndKeepsTheEdit) {
@@ -160,6 +167,21 @@ TEST_F(RuleEngineTest, UndecodableFileIsKeptBesideBeforeTheFirstOverwrite) {
     EXPECT_EQ(files::readFile(backup), broken);
     EXPECT_TRUE(
         sink_->contains(LogLevel::warning, "Kept a copy of the undecodable rules file as rules.json.bak"));
+
+    // A later undecodable file gets a copy of its own; the first one stays.
+    const std::string brokenAgain = "{\"rules\": ";
+    files::atomicWrite(file_, brokenAgain);
+    EXPECT_TRUE(engine.addOrUpdateRule(rule({"d"}), file_));
+    EXPECT_EQ(files::readFile(backup), broken);
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("rules.json.bak-")) copies.push_back(*files::readFile(entry.path()));
+    }
+    EXPECT_EQ(copies, std::vector<std::string>{brokenAgain});
+    // The in-memory rules are kept when the file gave none.
+    EXPECT_EQ(RuleEngineConfig::decode(*files::readFile(file_)).rules,
+              (std::vector<AppRule>{rule({"b"}), rule({"c"}), rule({"d"})}));
 }
 
 TEST_F(RuleEngineTest, LoadReplacesTheListOnlyWhenTheFileDecodes) {
@@ -173,7 +195,6 @@ TEST_F(RuleEngineTest, LoadReplacesTheListOnlyWhenTheFileDecodes) {
     } failures[] = {
         {"missing file", std::nullopt},
         {"no rules key", R"({"other": []})"},
-        {"rule without patterns", R"({"rules": [{"disabled": true}]})"},
         {"not JSON", "rules"},
     };
     for (const auto& c : failures) {
@@ -195,22 +216,111 @@ TEST_F(RuleEngineTest, LoadReplacesTheListOnlyWhenTheFileDecodes) {
     EXPECT_TRUE(sink_->contains(LogLevel::info, "Successfully loaded <private> rules from rules.json"));
 }
 
-TEST_F(RuleEngineTest, LoadAppliesOnTheMainQueueAndOverwritesPendingEdits) {
+// One bad rule used to drop every rule, and the next save replaced the file.
+TEST_F(RuleEngineTest, RulesThatDoNotDecodeAreSkippedAndKept) {
     files::createDirectories(file_.parent_path());
-    files::atomicWrite(file_, R"({"rules": [{"bundle-identifiers": ["from.file"]}]})");
+    const std::string stored = R"({"rules": [{"bundle-identifiers": ["a"]}, {"disabled": true},)"
+                               R"( {"bundle-identifiers": ["b"], "retrieval-mode": "telepathy"}, null,)"
+                               R"( {"bundle-identifiers": ["c"]}]})";
+    files::atomicWrite(file_, stored);
     RuleEngine engine;
-    bool done = false;
-    engine.loadRules(file_, [&] { done = true; });
-    // Nothing changes until the main queue runs the result.
-    engine.addOrUpdateRule(rule({"edit"}), root_ / "elsewhere.json");
-    EXPECT_EQ(engine.userRules(), std::vector<AppRule>{rule({"edit"})});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        queue_->drain();
-        std::this_thread::yield();
+    load(engine, file_);
+    EXPECT_EQ(engine.userRules(), (std::vector<AppRule>{rule({"a"}), rule({"c"})}));
+    EXPECT_TRUE(sink_->contains(LogLevel::error, "Skipped a rule of rules.json that cannot be read: <private>"));
+
+    EXPECT_TRUE(engine.addOrUpdateRule(rule({"d"}), file_));
+    EXPECT_EQ(files::readFile(fs::path(file_).concat(".bak")), stored);
+    EXPECT_EQ(RuleEngineConfig::decode(*files::readFile(file_)).rules,
+              (std::vector<AppRule>{rule({"a"}), rule({"c"}), rule({"d"})}));
+}
+
+// A newer version's members survive this version's saves, also of the rule they belong to.
+TEST_F(RuleEngineTest, UnknownRuleMembersAreKept) {
+    files::createDirectories(file_.parent_path());
+    files::atomicWrite(file_, R"({"rules": [{"bundle-identifiers": ["a"], "future": {"x": [1]}},)"
+                              R"( {"bundle-identifiers": ["b"], "later": "y"}]})");
+    RuleEngine engine;
+    load(engine, file_);
+    EXPECT_TRUE(engine.addOrUpdateRule(rule({"a"}, true), file_));  // built afresh, as an editor would
+    EXPECT_TRUE(engine.addOrUpdateRule(engine.userRules()[1].with({"b"}, false), file_));
+    EXPECT_TRUE(engine.addOrUpdateRule(rule({"c"}), file_));
+
+    const auto saved = json::parseOrThrow(*files::readFile(file_));
+    EXPECT_EQ(saved["rules"][0], json::parseOrThrow(R"({"bundle-identifiers": ["a"], "disabled": true,)"
+                                                    R"( "future": {"x": [1]}})"));
+    EXPECT_EQ(saved["rules"][1], json::parseOrThrow(R"({"bundle-identifiers": ["b"], "disabled": false,)"
+                                                    R"( "later": "y"})"));
+    EXPECT_EQ(saved["rules"][2], json::parseOrThrow(R"({"bundle-identifiers": ["c"]})"));
+}
+
+TEST_F(RuleEngineTest, SavesGoThroughASymbolicLink) {
+    const auto dotfiles = root_ / "dotfiles";
+    fs::create_directories(dotfiles);
+    files::createDirectories(file_.parent_path());
+    fs::create_symlink("../dotfiles/rules.json", file_);
+    RuleEngine engine;
+    EXPECT_TRUE(engine.addOrUpdateRule(rule({"a"}), file_));
+    EXPECT_TRUE(engine.addOrUpdateRule(rule({"b"}), file_));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    const auto saved = files::readFile(dotfiles / "rules.json");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(RuleEngineConfig::decode(*saved).rules, (std::vector<AppRule>{rule({"a"}), rule({"b"})}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), {}), 1);
+}
+
+TEST_F(RuleEngineTest, AFileThatCannotBeReadIsNeverReplaced) {
+    files::createDirectories(file_.parent_path());
+    const std::string stored = R"({"rules": [{"bundle-identifiers": ["a"]}]})";
+    files::atomicWrite(file_, stored);
+    const int failures = testsupport::runInChild([&] {
+        RuleEngine engine;
+        ::chmod(file_.c_str(), 0);
+        testsupport::dropFileAccessOverride();
+        int failed = testsupport::childCheck(!engine.addOrUpdateRule(rule({"b"}), file_), "save refused");
+        failed += testsupport::childCheck(engine.userRules() == std::vector<AppRule>{rule({"b"})}, "kept in memory");
+        ::chmod(file_.c_str(), 0600);
+        failed += testsupport::childCheck(engine.addOrUpdateRule(rule({"c"}), file_), "saved later");
+        return failed;
+    });
+    EXPECT_EQ(failures, 0);
+    // The edit refused earlier is saved with the later one, over the file's rules.
+    EXPECT_EQ(RuleEngineConfig::decode(*files::readFile(file_)).rules,
+              (std::vector<AppRule>{rule({"a"}), rule({"b"}), rule({"c"})}));
+    EXPECT_FALSE(fs::exists(fs::path(file_).concat(".bak")));
+}
+
+// A rule added during the start-up load was either saved over the whole file, dropping the
+// user's other rules, or dropped itself when the load finished.
+TEST_F(RuleEngineTest, AnEditDuringTheLoadKeepsTheFileAndTheEdit) {
+    files::createDirectories(file_.parent_path());
+    const std::vector<AppRule> fromFile{rule({"one"}), rule({"two"}), rule({"three"})};
+    for (bool loadHasRead : {false, true}) {
+        SCOPED_TRACE(loadHasRead ? "the load has read the file" : "the load may still be reading");
+        for (bool saveWorks : {true, false}) {
+            SCOPED_TRACE(saveWorks ? "the save works" : "the save fails");
+            files::atomicWrite(file_, RuleEngineConfig{fromFile}.encode());
+            RuleEngine engine;
+            bool done = false;
+            engine.loadRules(file_, [&] { done = true; });
+            if (loadHasRead) {
+                ASSERT_TRUE(testsupport::eventually([&] { return queue_->pending() > 0; }));
+            }
+            const auto saveURL = saveWorks ? file_ : root_ / "missing" / "folder" / "rules.json";
+            if (!saveWorks) files::atomicWrite(root_ / "missing", "a file in the way");
+            EXPECT_EQ(engine.addOrUpdateRule(rule({"added"}), saveURL), saveWorks);
+            ASSERT_TRUE(testsupport::eventually([&] {
+                queue_->drain();
+                return done;
+            }));
+            auto expected = fromFile;
+            expected.push_back(rule({"added"}));
+            EXPECT_EQ(engine.userRules(), expected);
+            if (saveWorks) {
+                EXPECT_EQ(RuleEngineConfig::decode(*files::readFile(file_)).rules, expected);
+            }
+            fs::remove(root_ / "missing");
+        }
     }
-    ASSERT_TRUE(done);
-    EXPECT_EQ(engine.userRules(), std::vector<AppRule>{rule({"from.file"})});
 }
 
 TEST_F(RuleEngineTest, LoadFinishingAfterTheEngineIsGoneIsDropped) {

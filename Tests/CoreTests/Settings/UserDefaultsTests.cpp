@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/UserDefaults.hpp"
+#include "Support/ChildProcess.hpp"
 #include "Support/TestEnvironment.hpp"
 
 using core::Data;
@@ -172,26 +174,187 @@ TEST_F(UserDefaultsTest, ChangesOfAnotherProcessAreSeenAndKept) {
     EXPECT_EQ(reread.object("fromParent"), PropertyList(2));
 }
 
-TEST_F(UserDefaultsTest, DamagedFileIsSetAsideNotLost) {
-    const char* damaged[] = {"{\"popupScale\": 4", "[1, 2]", R"({"popupScale": null})",
-                             R"({"blob": {"$data": "%%"}})"};
-    for (const char* contents : damaged) {
-        SCOPED_TRACE(contents);
+TEST_F(UserDefaultsTest, DamagedFileIsCopiedAsideBeforeItIsOverwritten) {
+    // Nested far deeper than any setting, as a stack-overflow probe.
+    const std::string deep = "{\"deep\": " + std::string(20000, '[') + std::string(20000, ']') + ", \"keep\": 1}";
+    const PropertyList::Dictionary keep{{"keep", PropertyList(1)}};
+    struct Case {
+        const char* name;
+        std::string contents;
+        PropertyList::Dictionary loads;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"popupScale\": 4", {}},
+        {"not an object", "[1, 2]", {}},
+        {"a null entry", R"({"popupScale": null, "keep": 1})", keep},
+        {"invalid Base64", R"({"blob": {"$data": "%%"}, "keep": 1})", keep},
+        {"nested too deep", deep, keep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(folder);
-        writeFile(contents);
+        writeFile(c.contents);
         sink->errors.clear();
 
         UserDefaults defaults(file);
-        EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-        const auto aside = setAside();
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(core::files::readFile(aside[0]), contents);
+        EXPECT_EQ(defaults.dictionaryRepresentation(), c.loads);
         EXPECT_FALSE(sink->errors.empty());
+        EXPECT_TRUE(setAside().empty()) << "nothing is moved until the file is written";
+        EXPECT_EQ(core::files::readFile(file), c.contents);
 
         defaults.set(PropertyList(3), "popupScale");
-        EXPECT_EQ(UserDefaults(file).object("popupScale"), PropertyList(3));
-        EXPECT_EQ(core::files::readFile(aside[0]), contents);
+        defaults.set(PropertyList(4), "popupScale");
+        auto expected = c.loads;
+        expected.insert_or_assign("popupScale", PropertyList(4));
+        EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), expected);
+        const auto aside = setAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(core::files::readFile(aside[0]), c.contents);
     }
+
+    // A second damaged file in the same second gets a copy of its own.
+    writeFile("[2]");
+    UserDefaults(file).set(PropertyList(5), "popupScale");
+    EXPECT_EQ(setAside().size(), 2u);
+}
+
+// A file that exists but cannot be read must not be taken for an empty one: that reset every
+// setting and the next write made it permanent.
+TEST_F(UserDefaultsTest, UnreadableFileIsLeftAlone) {
+    const std::string healthy = R"({"popupScale": 4})";
+    struct Case {
+        const char* name;
+        std::function<void()> provoke;
+        std::function<void()> release;
+    };
+    std::vector<int> spare;
+    const Case cases[] = {
+        {"no descriptor left",
+         [&] {
+             // The undefined-behaviour checker needs descriptors to check a type it has not
+             // seen yet: show it the error and the log sink first.
+             (void)core::files::readFile(folder);
+             core::Log::settings().error("before the descriptors run out");
+             spare = testsupport::exhaustDescriptors();
+         },
+         [&] {
+             for (int fd : spare) ::close(fd);
+         }},
+        {"no permission",
+         [&] {
+             ::chmod(file.c_str(), 0);
+             testsupport::dropFileAccessOverride();
+         },
+         [&] { ::chmod(file.c_str(), 0600); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        writeFile(healthy);
+        const int failures = testsupport::runInChild([&] {
+            UserDefaults defaults(file);
+            c.provoke();
+            int failed = testsupport::childCheck(defaults.object("popupScale") == std::nullopt, "unreadable");
+            defaults.set(PropertyList(5), "other");
+            failed += testsupport::childCheck(defaults.object("other") == PropertyList(5), "kept in memory");
+            c.release();
+            failed += testsupport::childCheck(defaults.object("popupScale") == PropertyList(4), "read again");
+            return failed;
+        });
+        EXPECT_EQ(failures, 0);
+        EXPECT_EQ(core::files::readFile(file), healthy);
+        EXPECT_TRUE(setAside().empty());
+    }
+}
+
+TEST_F(UserDefaultsTest, FolderInPlaceOfTheFileIsReportedAndLeftAlone) {
+    fs::create_directories(file);
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.object("popupScale"), std::nullopt);
+    EXPECT_FALSE(sink->errors.empty());
+    sink->errors.clear();
+
+    defaults.set(PropertyList(2), "popupScale");
+    EXPECT_FALSE(sink->errors.empty()) << "a change that cannot be saved is reported";
+    EXPECT_EQ(defaults.object("popupScale"), PropertyList(2));
+    EXPECT_TRUE(fs::is_directory(file));
+
+    // Once the file can be written again, the change made meanwhile is saved with the next one.
+    fs::remove(file);
+    defaults.set(PropertyList(1), "other");
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.object("popupScale"), PropertyList(2));
+    EXPECT_EQ(reread.object("other"), PropertyList(1));
+}
+
+// Kept in a dotfiles repository, the file is a link; writing must go to its target.
+TEST_F(UserDefaultsTest, WritesGoThroughSymbolicLinks) {
+    const auto dotfiles = testsupport::home() / "dotfiles";
+    const auto target = dotfiles / "velloq.json";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links;  // link, what it points at
+    };
+    const Case cases[] = {
+        {"absolute", {{file, target}}},
+        {"relative", {{file, "../dotfiles/velloq.json"}}},
+        {"chain", {{file, dotfiles / "middle.json"}, {dotfiles / "middle.json", "velloq.json"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove_all(dotfiles);
+        fs::create_directories(folder);
+        fs::create_directories(dotfiles);
+        core::files::atomicWrite(target, R"({"keep": true})");
+        for (const auto& [link, to] : c.links) fs::create_symlink(to, link);
+
+        UserDefaults defaults(file);
+        defaults.set(PropertyList(6), "popupScale");
+        EXPECT_TRUE(fs::is_symlink(file));
+        const auto stored = core::json::parse(*core::files::readFile(target));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->at("popupScale"), 6);
+        EXPECT_EQ(stored->at("keep"), true);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), {}), std::ptrdiff_t(c.links.size()));
+    }
+}
+
+TEST_F(UserDefaultsTest, PrivateFoldersAreTightenedOrRefused) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+    UserDefaults(file).set(PropertyList(1), "popupScale");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const auto temporary = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "velloq";
+    fs::create_directories(temporary);
+    fs::permissions(temporary, fs::perms::all);
+    EXPECT_EQ(core::files::userTemporaryDirectory(), temporary);
+    ASSERT_EQ(::stat(temporary.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const auto foreign = testsupport::home() / "foreign";
+    fs::create_directories(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    sink->errors.clear();
+    UserDefaults(foreign / "defaults.json").set(PropertyList(1), "popupScale");
+    EXPECT_FALSE(fs::exists(foreign / "defaults.json"));
+    EXPECT_FALSE(sink->errors.empty());
+    EXPECT_THROW(core::files::ensurePrivateDirectory(foreign), core::Error);
+}
+
+TEST_F(UserDefaultsTest, TemporariesOfInterruptedWritesAreRemovedAtStartUp) {
+    fs::create_directories(folder);
+    const char* ours[] = {".defaults.json.tmp-0123ABCD", ".defaults.json.tmp-FFFFFFFF"};
+    const char* others[] = {".defaults.json.tmp-notours", ".other.json.tmp-0123ABCD", "defaults.json.tmp-0123ABCD"};
+    for (const char* name : ours) core::files::atomicWrite(folder / name, "{}");
+    for (const char* name : others) core::files::atomicWrite(folder / name, "{}");
+    UserDefaults defaults(file);
+    for (const char* name : ours) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const char* name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 TEST_F(UserDefaultsTest, EmptyOrMissingFileIsAnEmptyStore) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/System/Error.hpp"
@@ -168,9 +172,107 @@ TEST(SubjectTest, SubscriptionEndsWithItsObject) {
     subject.send(2);
     EXPECT_EQ(seen, (std::vector<int>{1, 1}));
 
+    core::ScopedMainQueue mainQueue;
     core::Published<std::string> published("a");
     std::vector<std::string> values;
     auto s = published.subscribeWithCurrent([&](const std::string& v) { values.push_back(v); });
     published.set("b");
     EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
 }
+
+// Fault: send called a copy of every handler, so one whose subscription ended earlier in the same
+// send (here by destroying its owner) still ran, on freed memory.
+TEST(SubjectTest, AHandlerEndedEarlierInTheSameSendIsNotCalled) {
+    struct Owner {
+        std::vector<std::string>& calls;
+        core::Subscription subscription;
+    };
+    core::Subject<int> subject;
+    std::vector<std::string> calls;
+    auto owner = std::make_unique<Owner>(Owner{calls, {}});
+    auto first = subject.subscribe([&](const int&) {
+        calls.push_back("first");
+        owner.reset();
+    });
+    owner->subscription = subject.subscribe([o = owner.get()](const int&) { o->calls.push_back("second"); });
+    subject.send(1);
+    subject.send(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "first"}));
+    EXPECT_EQ(subject.subscriberCount(), 1u);
+}
+
+TEST(SubjectTest, AHandlerMayEndItsOwnSubscription) {
+    core::Subject<int> subject;
+    int calls = 0;
+    core::Subscription subscription;
+    subscription = subject.subscribe([&](const int&) {
+        ++calls;
+        subscription.cancel();
+    });
+    subject.send(1);
+    subject.send(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(subject.subscriberCount(), 0u);
+}
+
+// Fault: ending a subscription did not wait for a call in progress on another thread, so the
+// handler went on using what its owner had already destroyed.
+TEST(SubjectTest, EndingASubscriptionWaitsForACallOnAnotherThread) {
+    core::Subject<int> subject;
+    std::atomic<int> calls{0};
+    std::atomic<bool> inside{false};
+    std::atomic<bool> ending{false};
+    std::atomic<bool> finished{false};
+    auto subscription = std::make_unique<core::Subscription>(subject.subscribe([&](const int&) {
+        ++calls;
+        inside = true;
+        // Holds the call open until the main thread has started to end the subscription.
+        while (!ending) std::this_thread::yield();
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        finished = true;
+    }));
+    std::thread sender([&] { subject.send(1); });
+    while (!inside) std::this_thread::yield();
+    ending = true;
+    subscription.reset();
+    EXPECT_TRUE(finished);
+    sender.join();
+    subject.send(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SubjectTest, SendsAndEndsFromSeveralThreadsAtOnce) {
+    core::Subject<int> subject;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i) {
+        senders.emplace_back([&] {
+            while (!stop) subject.send(1);
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        auto counter = std::make_unique<std::atomic<int>>(0);
+        auto subscription = subject.subscribe([c = counter.get()](const int&) { ++*c; });
+        subscription.cancel();
+        // After the cancel returned, the counter may go: no call can still reach it.
+        counter.reset();
+    }
+    stop = true;
+    for (auto& sender : senders) sender.join();
+    EXPECT_EQ(subject.subscriberCount(), 0u);
+}
+
+#ifndef NDEBUG
+// Fault: a published value had neither a lock nor a thread check, so a worker could change it
+// while the main thread read it.
+TEST(PublishedTest, SettingFromAWorkerIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            core::ScopedMainQueue mainQueue;
+            core::Published<int> value(1);
+            std::thread([&] { value.set(2); }).join();
+        },
+        "Published was used off the main thread");
+}
+#endif

@@ -10,6 +10,7 @@
 
 #include "Core/System/Numbers.hpp"
 #include "Core/System/Overloaded.hpp"
+#include "Core/System/IcuString.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -48,15 +49,7 @@ void takeChildren(Node::Kind& kind, std::vector<NodePtr>& out) {
 class CharacterCursor {
   public:
     explicit CharacterCursor(std::string_view text) : text_(text) {
-        UErrorCode status = U_ZERO_ERROR;
-        iterator_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) iterator_.reset();
-        if (iterator_) {
-            UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-            if (U_SUCCESS(status)) iterator_->setText(utext, status);  // keeps its own shallow clone
-            utext_close(utext);
-            if (U_FAILURE(status)) iterator_.reset();
-        }
+        iterator_ = icustring::characterIterator(text);
         if (iterator_) iterator_->first();
         end_ = nextBoundary();
         nextEnd_ = nextBoundary();

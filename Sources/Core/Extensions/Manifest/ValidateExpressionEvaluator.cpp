@@ -11,6 +11,7 @@
 #include "Core/System/Numbers.hpp"
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Regex.hpp"
+#include "Core/System/IcuString.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -35,16 +36,7 @@ constexpr int kMaxDepth = 200;
 class CharacterBoundaries {
   public:
     explicit CharacterBoundaries(std::string_view text) : size_(text.size()) {
-        UErrorCode status = U_ZERO_ERROR;
-        iterator_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            iterator_.reset();
-            return;
-        }
-        UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-        if (U_SUCCESS(status)) iterator_->setText(utext, status);  // keeps its own shallow clone
-        utext_close(utext);
-        if (U_FAILURE(status)) iterator_.reset();
+        iterator_ = icustring::characterIterator(text);
     }
 
     bool isBoundary(std::size_t offset) const {

@@ -1,0 +1,121 @@
+#include "QuorinAction/AppDelegate.hpp"
+
+#include <memory>
+#include <thread>
+
+#include "Core/Integration/VelloqDeepLink.hpp"
+#include "Core/Log.hpp"
+#include "Core/Settings/SettingsSnapshotter.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "Core/System/Overloaded.hpp"
+#include "Core/System/Text.hpp"
+#include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
+#include "QuorinAction/Platform/DebugLogging/RotatingFileLogSink.hpp"
+#include "QuorinAction/Settings/AppSettingKeys.hpp"
+
+namespace app {
+
+void AppDelegate::startLogging(core::SettingsStore& settings, const core::SystemPaths& paths) {
+    auto& sink = RotatingFileLogSink::shared();
+    if (sink) return;
+    // The copy runs before the sink exists, so the old "velloq.log" keeps its own name and
+    // the new sink appends to it.
+    RotatingFileLogSink::migrateLegacyLogDirectory(RotatingFileLogSink::legacyLogDirectory(paths),
+                                                   RotatingFileLogSink::defaultLogDirectory(paths), settings);
+    sink = std::make_shared<RotatingFileLogSink>(RotatingFileLogSink::defaultLogDirectory(paths), "velloq.log", RotatingFileLogSink::defaultMaxFileSize,
+                                                 RotatingFileLogSink::defaultMaxBackups,
+                                                 RotatingFileLogSink::defaultMinimumLevel);
+    core::Log::addSink(sink);
+    DebugLogStore::shared().start();
+}
+
+std::vector<std::string> AppDelegate::loadActions() { return {}; }
+
+std::vector<std::string> AppDelegate::linkArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> links;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const auto colon = arguments[i].find(':');
+        if (colon == std::string::npos) continue;
+        if (core::text::lowercasedRoot(arguments[i].substr(0, colon)) == core::VelloqDeepLink::scheme) {
+            links.push_back(arguments[i]);
+        }
+    }
+    return links;
+}
+
+std::optional<int> AppDelegate::runCommandLine(const std::vector<std::string>& arguments, Environment& environment) {
+    startLogging(environment.settings, environment.paths);
+    const auto mode = DebugLogCommand::parse(arguments);
+    return std::visit(
+        core::Overloaded{
+            [&](const DebugLogCommand::DumpLogs& dump) -> std::optional<int> {
+                return runDumpLogsCommand(dump.options, environment);
+            },
+            [&](const DebugLogCommand::UsageError& error) -> std::optional<int> {
+                environment.err << "error: " << error.message << "\n\n" << DebugLogCommand::usage() << "\n";
+                environment.err.flush();
+                return 2;
+            },
+            [&](const DebugLogCommand::None&) -> std::optional<int> { return std::nullopt; },
+            [&](const DebugLogCommand::DumpSettings&) -> std::optional<int> {
+                return runDumpSettingsCommand(environment);
+            },
+            [&](const DebugLogCommand::ShowHelp&) -> std::optional<int> {
+                environment.out << DebugLogCommand::usage() << "\n";
+                environment.out.flush();
+                return 0;
+            },
+            [&](const DebugLogCommand::ShowVersion&) -> std::optional<int> {
+                environment.out << DebugLogCommand::version() << "\n";
+                environment.out.flush();
+                return 0;
+            },
+        },
+        mode);
+}
+
+namespace {
+
+// The dumps are main-thread work: on the command line the process's own thread is the main
+// thread, with a queue that the command drains itself.
+template <typename Work>
+void onCommandLineMainQueue(Work work) {
+    core::ScopedMainQueue queue;
+    core::MainQueue::post(std::move(work));
+    queue.drain();
+}
+
+}  // namespace
+
+int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment) {
+    onCommandLineMainQueue([&] {
+        loadActions();
+        if (options.collectSeconds > 0 && environment.wait) environment.wait(options.collectSeconds);
+        const auto entries = DebugLogStore::shared().entries(options.filter());
+        environment.out << DebugLogCommand::dumpHeader(entries.size()) << "\n";
+        for (const auto& entry : entries) environment.out << DebugLogCommand::formattedLine(entry) << "\n";
+        environment.out.flush();
+    });
+    return 0;
+}
+
+int AppDelegate::runDumpSettingsCommand(Environment& environment) {
+    onCommandLineMainQueue([&] {
+        const auto actionIDs = loadActions();
+        // The catalogue holds plain settings only: secret action options live in the keyring
+        // and are never among these keys.
+        const auto keys = AppSettingsCatalog::all(actionIDs);
+        const auto snapshot =
+            core::SettingsSnapshotter::capture(environment.settings, keys, DebugLogCommand::version(), environment.now());
+        try {
+            const auto text = snapshot.encoded();
+            if (core::text::isValidUTF8(text)) environment.out << text << "\n";
+        } catch (const std::exception& failure) {
+            core::Log::settings().error("Could not encode the settings snapshot: {}", core::pub(std::string(failure.what())));
+        }
+        environment.out.flush();
+    });
+    return 0;
+}
+
+}  // namespace app

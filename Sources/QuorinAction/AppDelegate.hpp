@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/SystemPaths.hpp"
+#include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
+
+namespace app {
+
+/// The launch of the executable up to the command-line check, and the command-line modes.
+/// Nothing here creates a GUI object: every mode but the normal run works without a display
+/// or a session bus.
+class AppDelegate final {
+public:
+    AppDelegate() = delete;
+
+    /// Where the command line writes and what it reads; the process's own by default.
+    struct Environment {
+        std::ostream& out;
+        std::ostream& err;
+        core::SettingsStore& settings;
+        const core::SystemPaths& paths;
+        std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+        /// Waits the collect window of the log dump.
+        std::function<void(double seconds)> wait;
+    };
+
+    /// The launch steps that every mode runs: the one-time copy of the old log folder, the
+    /// log file and the in-memory log, in this order. Idempotent within a process.
+    static void startLogging(core::SettingsStore& settings, const core::SystemPaths& paths);
+
+    /// Parses the arguments and carries out a command-line mode. Answers the exit status when
+    /// the mode ends the process, nothing for a normal run.
+    static std::optional<int> runCommandLine(const std::vector<std::string>& arguments, Environment& environment);
+
+    static int runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment);
+    static int runDumpSettingsCommand(Environment& environment);
+
+    /// Installs the application's collaborators into Core and loads the action catalogue;
+    /// answers the ids of the actions that can carry a hotkey, in catalogue order.
+    /// Seam: the action catalogue is not part of this build yet, so no action is loaded and
+    /// the list is empty; the settings dump then lists only the fixed hotkeys.
+    static std::vector<std::string> loadActions();
+
+    /// The arguments after the program path that name links of the application's scheme (the
+    /// desktop entry passes a link as an argument).
+    static std::vector<std::string> linkArguments(const std::vector<std::string>& arguments);
+};
+
+}  // namespace app

@@ -1,0 +1,63 @@
+// The entry point: the command line is parsed before any GUI object exists, so --version,
+// --help, --dump-logs and --dump-settings work without a display or a session bus, and Qt is
+// loaded only when a link needs it.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/SystemPaths.hpp"
+#include "QuorinAction/AppDelegate.hpp"
+
+namespace {
+
+// The Qt side sits next to the executable.
+int runLinks(int argc, char** argv) {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::cerr << "velloq: cannot find its own folder: " << error.message() << "\n";
+        return 1;
+    }
+    const auto library = executable.parent_path() / "libvelloq-links.so";
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::cerr << "velloq: cannot load " << library.string() << ": " << ::dlerror() << "\n";
+        return 1;
+    }
+    using Entry = int (*)(int, char**);
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_run_links"));
+    if (!entry) {
+        std::cerr << "velloq: " << library.string() << " has no entry point\n";
+        return 1;
+    }
+    return entry(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const auto paths = core::SystemPaths::forCurrentUser();
+    app::AppDelegate::Environment environment{
+        std::cout,
+        std::cerr,
+        core::DefaultSettingsStore::shared(),
+        paths,
+        [] { return std::chrono::system_clock::now(); },
+        [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
+    };
+    if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;
+
+    if (!app::AppDelegate::linkArguments(arguments).empty()) return runLinks(argc, argv);
+    // The tray application itself is not part of this build.
+    std::cerr << "velloq: the tray application is not built yet; try velloq --help\n";
+    return 0;
+}

@@ -1,0 +1,131 @@
+// The executable's command line, run as a real process with no display and no session bus.
+#include <gtest/gtest.h>
+
+
+#include "Core/System/Files.hpp"
+#include "Core/System/Json.hpp"
+#include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
+#include "Support/RunProgram.hpp"
+#include "Support/TestEnvironment.hpp"
+
+namespace {
+
+using app::DebugLogCommand;
+using apptest::runProgram;
+
+apptest::ProgramResult velloq(const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& extra = {}) {
+    return runProgram(VELLOQ_EXECUTABLE, arguments, extra);
+}
+
+TEST(CommandLineTest, VersionAndHelpPrintAndExitZero) {
+    const std::string version = DebugLogCommand::version() + "\n";
+    const std::string help = DebugLogCommand::usage() + "\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"--version"}, version}, {{"-v"}, version},         {{"--help"}, help},
+        {{"-h"}, help},           {{"--help", "--bogus"}, help}, {{"--dump-logs", "--version"}, version},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const auto result = velloq(c.arguments);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+    EXPECT_EQ(version, "Velloq 0.1.0\n");
+}
+
+TEST(CommandLineTest, EveryArgumentErrorGoesToStandardErrorWithStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--bogus", "--help"}, "Unknown flag '--bogus'"},
+        {{"--count"}, "Unknown flag '--count'"},
+        {{"--colour=red"}, "Unknown flag '--colour=red'"},
+        {{"--dump-logs", "--level=Error"}, "Unknown level 'Error'. Valid: debug, info, notice, warning, error, fault"},
+        {{"--count=-1"}, "Invalid count '-1'. Expected a non-negative integer"},
+        {{"--collect=soon"}, "Invalid collect 'soon'. Expected a number of seconds"},
+        {{"--dump-logs", "--collect=inf"}, "Invalid collect 'inf'. Expected a number of seconds"},
+        {{"--dump-logs", "--collect=1e308"}, "Invalid collect '1e308'. Expected a number of seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto result = velloq(c.arguments);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "error: " + c.message + "\n\n" + DebugLogCommand::usage() + "\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
+
+TEST(CommandLineTest, LogDumpShowsOnlyThisProcesssEntries) {
+    const auto result = velloq({"--dump-logs", "--count=20", "--collect=0"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    // Nothing is logged on the way in a fresh home, so the dump is its header alone.
+    EXPECT_EQ(result.out, "Velloq log dump (0 entries)\n");
+}
+
+// The old log folder is copied before the log file is opened, so the old "velloq.log" keeps
+// its name and the new file continues it.
+TEST(CommandLineTest, EveryModeCopiesTheOldLogsBeforeOpeningTheLogFile) {
+    const auto home = testsupport::home();
+    const auto legacy = home / ".local/state/Velloq";
+    core::files::createDirectories(legacy);
+    core::files::atomicWrite(legacy / "velloq.log", "old line\n");
+    core::files::createDirectories(home / ".config/QuorinAction");
+    core::files::atomicWrite(home / ".config/QuorinAction/defaults.json", R"({"app.lastRunVersion":"0.0.9"})");
+    const auto result = velloq({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(core::files::readFile(home / ".local/state/QuorinAction/velloq.log"), "old line\n");
+    EXPECT_EQ(core::files::readFile(legacy / "velloq.log"), "old line\n");
+    const auto defaults = core::json::parse(core::files::readFile(home / ".config/QuorinAction/defaults.json").value_or(""));
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ((*defaults)["app.logDirectoryMigrated"], true);
+}
+
+TEST(CommandLineTest, SettingsDumpIsTheSnapshotOfEveryKnownSetting) {
+    const auto home = testsupport::home();
+    core::files::createDirectories(home / ".config/QuorinAction");
+    core::files::atomicWrite(home / ".config/QuorinAction/defaults.json",
+                             R"({"popupScale":5,"Hotkey_togglePopup":"ctrl+alt+q",)"
+                             R"("action.option.ext.demo.apiKey":"sk-very-secret"})");
+    const auto result = velloq({"--dump-settings"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const auto document = core::json::parse(result.out);
+    ASSERT_TRUE(document) << result.out;
+    EXPECT_EQ((*document)["appVersion"], DebugLogCommand::version());
+    const auto& values = (*document)["values"];
+    EXPECT_EQ(values["popupScale"], R"({"value":5})");
+    EXPECT_EQ(values["showMenuBarIcon"], R"({"value":true})");
+    EXPECT_EQ(values["Hotkey_togglePopup"], R"({"value":"ctrl+alt+q"})");
+    EXPECT_EQ(values["Hotkey_paletteRow9"], R"({"value":null})");
+    EXPECT_EQ(result.out.find("sk-very-secret"), std::string::npos);
+    EXPECT_FALSE(values.contains("integration.allowedCallbackSchemes"));
+}
+
+TEST(CommandLineTest, WithoutArgumentsOrDisplayNothingIsShown) {
+    const auto plain = velloq({});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, "velloq: the tray application is not built yet; try velloq --help\n");
+    const auto link = velloq({"quorinaction://command/pause"});
+    EXPECT_EQ(link.status, 1);
+    EXPECT_EQ(link.err, "velloq: a quorinaction link needs a display to ask for confirmation\n");
+}
+
+TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {
+    const auto result = velloq({"--version"});
+    ASSERT_EQ(result.status, 0);
+    namespace fs = std::filesystem;
+    const auto folder = testsupport::home() / ".local/state/QuorinAction";
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder / "velloq.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
