@@ -1,16 +1,59 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/SelectionConfiguration.hpp"
+#include "Gleaner/SelectionPolicy.hpp"
+#include "Gleaner/SelectionRetrievalCoordinator.hpp"
+#include "Gleaner/SelectionResult.hpp"
 
 namespace gleaner {
 
-/// The library's entry namespace. Its log hook is GleanerLogging's.
+/// The library's entry points for clients that do not assemble its parts: a package-wide
+/// configuration that stands in for an absent configuration argument, the log hook, and reads of
+/// the selection. Every read demands text-selection evidence before a copy. Reads block their
+/// calling thread: call them from a worker. Each builds a fresh coordinator over the platform's
+/// services; nothing is cached between calls.
 class Gleaner {
 public:
+    using Details = SelectionRetrievalCoordinator::Details;
+
     Gleaner() = delete;
+
+    /// The stored configuration; `defaultConfiguration()` until set. Any thread; whole values.
+    static SelectionConfiguration configuration();
+    static void setConfiguration(SelectionConfiguration configuration);
 
     static GleanerLogging::Hook logger() { return GleanerLogging::logger(); }
     static void setLogger(GleanerLogging::Hook hook) { GleanerLogging::setLogger(std::move(hook)); }
+
+    /// The selection of the frontmost application, under the default policy and the live cursor.
+    static std::optional<SelectionResult> current(const std::optional<SelectionConfiguration>& configuration);
+    /// The text of `current`.
+    static std::optional<std::string> selectedText(const std::optional<SelectionConfiguration>& configuration);
+
+    static Details retrieveDetails(const AppIdentity& app, const SelectionPolicy& policy, CursorClass cursor,
+                                   const std::optional<SelectionConfiguration>& configuration, bool isSelectAll,
+                                   bool allowCopyFallback);
+    static Details retrieveDetails(const std::optional<RunningApplication>& app, const SelectionPolicy& policy,
+                                   CursorClass cursor, const std::optional<SelectionConfiguration>& configuration,
+                                   bool isSelectAll, bool allowCopyFallback);
+    static std::optional<SelectionResult> retrieve(const AppIdentity& app, const SelectionPolicy& policy,
+                                                   CursorClass cursor,
+                                                   const std::optional<SelectionConfiguration>& configuration,
+                                                   bool isSelectAll, bool allowCopyFallback);
+    static std::optional<SelectionResult> retrieve(const std::optional<RunningApplication>& app,
+                                                   const SelectionPolicy& policy, CursorClass cursor,
+                                                   const std::optional<SelectionConfiguration>& configuration,
+                                                   bool isSelectAll, bool allowCopyFallback);
+
+private:
+    /// The given configuration, else one copy of the stored one taken now.
+    static SelectionConfiguration resolve(const std::optional<SelectionConfiguration>& configuration);
 };
 
 }  // namespace gleaner

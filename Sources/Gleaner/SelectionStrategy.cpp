@@ -10,6 +10,7 @@ std::string_view toRaw(SelectionStrategy strategy) {
         case SelectionStrategy::menuCopy: return "menu-copy";
         case SelectionStrategy::keyboardCopy: return "keyboard-copy";
         case SelectionStrategy::officeScript: return "office-script";
+        case SelectionStrategy::primarySelection: return "primary-selection";
     }
     return "ax-text-control";
 }

@@ -15,14 +15,17 @@ enum class SelectionStrategy {
     browserScript,  // a script run in a browser
     menuCopy,       // the application copies without a key chord; read from the clipboard
     keyboardCopy,   // a synthetic copy chord; read from the clipboard
-    officeScript    // a script of an office application
+    officeScript,   // a script of an office application
+    primarySelection  // the X11 PRIMARY selection, when the target owns it since the gesture
 };
 
-inline constexpr std::array<SelectionStrategy, 6> kAllSelectionStrategies = {
+inline constexpr std::array<SelectionStrategy, 7> kAllSelectionStrategies = {
     SelectionStrategy::axTextControl, SelectionStrategy::axWebArea,    SelectionStrategy::browserScript,
-    SelectionStrategy::menuCopy,      SelectionStrategy::keyboardCopy, SelectionStrategy::officeScript};
+    SelectionStrategy::menuCopy,      SelectionStrategy::keyboardCopy, SelectionStrategy::officeScript,
+    SelectionStrategy::primarySelection};
 
-/// "ax-text-control", "ax-web-area", "browser-script", "menu-copy", "keyboard-copy", "office-script".
+/// "ax-text-control", "ax-web-area", "browser-script", "menu-copy", "keyboard-copy", "office-script",
+/// "primary-selection".
 std::string_view toRaw(SelectionStrategy strategy);
 
 }  // namespace gleaner

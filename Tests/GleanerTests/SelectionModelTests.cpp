@@ -18,8 +18,8 @@ SelectionResult result(std::string text, std::optional<std::string> html = std::
 
 TEST(SelectionStrategyTest, RawValuesAreExact) {
     const char* raws[] = {"ax-text-control", "ax-web-area", "browser-script", "menu-copy", "keyboard-copy",
-                          "office-script"};
-    ASSERT_EQ(kAllSelectionStrategies.size(), 6u);
+                          "office-script", "primary-selection"};
+    ASSERT_EQ(kAllSelectionStrategies.size(), 7u);
     for (std::size_t i = 0; i < kAllSelectionStrategies.size(); ++i) {
         EXPECT_EQ(toRaw(kAllSelectionStrategies[i]), raws[i]);
         EXPECT_EQ(core::fromRaw<SelectionStrategy>(raws[i]), kAllSelectionStrategies[i]);

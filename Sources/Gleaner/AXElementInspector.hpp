@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Core/Selection/Geometry.hpp"
+
+namespace gleaner {
+
+/// A selection inside a web document as the accessibility layer hands it out: an opaque token
+/// that only the element that gave it can turn into text or bounds.
+struct TextMarkerRange {
+    std::shared_ptr<const void> token;
+
+    bool operator==(const TextMarkerRange&) const = default;
+};
+
+/// A character range in UTF-16 code units, as accessibility ranges are counted.
+struct TextRange {
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+
+    bool operator==(const TextRange&) const = default;
+};
+
+/// An accessibility value as read: present, and a character range when it is of that kind.
+struct AXValue {
+    std::optional<TextRange> range;
+
+    bool operator==(const AXValue&) const = default;
+};
+
+/// One object of another application's accessibility tree. Every read blocks until that
+/// application answers; a refused or mistyped read answers nothing. Any thread.
+class AXElement {
+public:
+    virtual ~AXElement() = default;
+
+    virtual std::optional<std::string> selectedText() = 0;
+    virtual std::optional<TextMarkerRange> selectedTextMarkerRange() = 0;
+    /// The text of a marker range; possibly empty.
+    virtual std::optional<std::string> string(const TextMarkerRange& range) = 0;
+    virtual std::optional<core::Rect> bounds(const TextMarkerRange& range) = 0;
+};
+
+using AXElementRef = std::shared_ptr<AXElement>;
+
+/// One snapshot of where the keyboard focus is and what it exposes of the selection.
+class AXElementInspector {
+public:
+    struct Target {
+        AXElementRef focusedApp;
+        AXElementRef focusedElement;
+        std::optional<std::string> role;
+        std::optional<std::string> subRole;
+        std::set<std::string> parentRoles;
+        std::set<std::string> containedInRoles;
+        AXElementRef webArea;
+        std::optional<std::string> selectedText;
+        std::optional<TextMarkerRange> selectedTextMarkerRange;
+        AXElementRef selectedTextMarkerRangeOwner;
+        std::optional<std::string> selectedMarkerText;
+        std::optional<std::string> value;
+        std::optional<AXValue> selectedTextRange;
+        std::optional<core::Rect> bounds;
+    };
+
+    static constexpr const char* webAreaRole = "AXWebArea";
+
+    virtual ~AXElementInspector() = default;
+
+    /// Blocks until the focused application answers; never fails (unreadable fields stay empty).
+    virtual Target inspect() = 0;
+};
+
+}  // namespace gleaner

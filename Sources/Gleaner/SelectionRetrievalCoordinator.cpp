@@ -1,0 +1,448 @@
+#include "Gleaner/SelectionRetrievalCoordinator.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <thread>
+
+#include "Core/System/Text.hpp"
+#include "Gleaner/AXTextControlStrategy.hpp"
+#include "Gleaner/AccessibilityRoles.hpp"
+#include "Gleaner/AXWebAreaStrategy.hpp"
+#include "Gleaner/AppMatching.hpp"
+#include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/GuardedCall.hpp"
+#include "Gleaner/TextSanitizer.hpp"
+
+namespace gleaner {
+namespace {
+
+using Strategy = SelectionStrategy;
+
+void log(const std::string& message) { GleanerLogging::log(message); }
+
+std::string raw(SelectionStrategy strategy) { return std::string(toRaw(strategy)); }
+
+bool isCopy(SelectionStrategy strategy) {
+    return strategy == Strategy::menuCopy || strategy == Strategy::keyboardCopy;
+}
+
+std::optional<SelectionResult> nonBlank(std::optional<SelectionResult> result) {
+    if (result && TextSanitizer::isSubstantial(result->text)) return result;
+    return std::nullopt;
+}
+
+bool containsAny(const std::set<std::string>& roles, const std::set<std::string>& set) {
+    return std::any_of(roles.begin(), roles.end(), [&](const std::string& role) { return set.contains(role); });
+}
+
+// X server times wrap after about 49 days; compare them as a signed difference.
+bool notBefore(std::uint32_t time, std::uint32_t reference) {
+    return static_cast<std::int32_t>(time - reference) >= 0;
+}
+
+}  // namespace
+
+SelectionRetrievalCoordinator::SelectionRetrievalCoordinator(SelectionConfiguration configuration,
+                                                             RetrievalServices services)
+    : configuration_(std::move(configuration)), services_(std::move(services)) {
+    if (!services_.inspectGate) services_.inspectGate = ConcurrencyGate::inspectGate();
+    if (!services_.sleep) services_.sleep = &RetrievalServices::cancellableSleep;
+}
+
+std::string SelectionRetrievalCoordinator::name(const AppIdentity& app) {
+    return app.bundleIdentifier.value_or("unknown");
+}
+
+std::string SelectionRetrievalCoordinator::formatSeconds(double seconds) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (text.find_first_of(".eni") == std::string::npos) text += ".0";
+    return text;
+}
+
+// MARK: The plan
+
+const std::set<std::string>& SelectionRetrievalCoordinator::textEvidenceRoles() {
+    static const std::set<std::string> roles = {"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox"};
+    return roles;
+}
+
+const std::set<std::string>& SelectionRetrievalCoordinator::rowSelectionRoles() {
+    static const std::set<std::string> roles = {"AXTable", "AXOutline", "AXBrowser", "AXList",
+                                                "AXRow",   "AXCell",    "AXColumn",  "AXGrid"};
+    return roles;
+}
+
+bool SelectionRetrievalCoordinator::isEditableContext(const Target& target) {
+    static const std::set<std::string> editable = {"AXTextField", "AXTextArea", "AXComboBox", "AXSearchField"};
+    return (target.role && editable.contains(*target.role)) || target.selectedTextRange.has_value();
+}
+
+bool SelectionRetrievalCoordinator::isTextBearing(const Target& target) {
+    static const std::set<std::string> bearing = {"AXTextField", "AXTextArea", "AXSearchField", "AXComboBox",
+                                                  "AXWebArea"};
+    return target.selectedTextRange.has_value() || (target.role && bearing.contains(*target.role)) ||
+           containsAny(target.containedInRoles, bearing) || target.webArea != nullptr;
+}
+
+bool SelectionRetrievalCoordinator::hasWebEvidence(const Target& target) {
+    return target.webArea != nullptr || target.role == AXElementInspector::webAreaRole ||
+           target.containedInRoles.contains(AXElementInspector::webAreaRole);
+}
+
+std::vector<SelectionStrategy> SelectionRetrievalCoordinator::strategyCascade(
+    const SelectionPolicy& policy, const Target& target, const std::optional<std::string>& bundleIdentifier) {
+    const auto choose = [&]() -> std::vector<Strategy> {
+        const auto forced = policy.strategy;
+        if (forced == Strategy::menuCopy) return {Strategy::menuCopy};
+        if (forced == Strategy::officeScript) return {Strategy::officeScript};
+        if (forced == Strategy::axWebArea || forced == Strategy::browserScript)
+            return {Strategy::axWebArea, Strategy::keyboardCopy};
+        if (forced == Strategy::keyboardCopy) {
+            if (bundleIdentifier && AppMatching::isMultiProcess(bundleIdentifier)) {
+                return {hasWebEvidence(target) ? Strategy::axWebArea : Strategy::axTextControl, Strategy::keyboardCopy};
+            }
+            return {Strategy::keyboardCopy};
+        }
+        if (isMicrosoftOffice(bundleIdentifier)) return {Strategy::officeScript};
+        if (hasWebEvidence(target)) return {Strategy::axWebArea, Strategy::keyboardCopy};
+        if (!bundleIdentifier || *bundleIdentifier == "com.apple.Preview")
+            return {Strategy::axTextControl, Strategy::keyboardCopy};
+        if (AppMatching::isStrictlyNative(bundleIdentifier)) return {Strategy::axTextControl};
+        return {Strategy::axTextControl, Strategy::keyboardCopy};
+    };
+    auto cascade = choose();
+    if (AppMatching::isTerminal(bundleIdentifier)) {
+        std::erase(cascade, Strategy::keyboardCopy);
+        if (cascade.empty()) cascade = {Strategy::axTextControl};
+    }
+    return cascade;
+}
+
+std::optional<std::string> SelectionRetrievalCoordinator::copyEvidence(SelectionStrategy strategy, const Target& target,
+                                                                       CursorClass cursor) {
+    if (!isCopy(strategy)) return "not-a-copy-strategy";
+    if (cursor == CursorClass::beam) return "beam-cursor";
+    if (target.selectedText && !target.selectedText->empty()) return "ax-selected-text";
+    if (target.selectedMarkerText && !target.selectedMarkerText->empty()) return "ax-marker-text";
+    if (target.selectedTextRange && target.selectedTextRange->range && target.selectedTextRange->range->length > 0)
+        return "ax-selected-text-range(len=" + std::to_string(target.selectedTextRange->range->length) + ")";
+    if (target.role && textEvidenceRoles().contains(*target.role)) return "ax-role:" + *target.role;
+    for (const auto& role : target.containedInRoles) {
+        if (textEvidenceRoles().contains(role)) return "ax-ancestor-role:" + role;
+    }
+    return std::nullopt;
+}
+
+// MARK: Entry points
+
+SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDetails(const AppIdentity& app,
+                                                                                      const Request& request) const {
+    const std::string b = name(app);
+    const auto target = inspectWithWatchdog();
+    if (!target) {
+        log("coordinator: AX inspect timed out for " + b + "; no selection");
+        return {std::nullopt, false};
+    }
+    const bool isEditable = isEditableContext(*target);
+    const auto& gate = request.policy.gate;
+    if (target->role && AccessibilityRoles::isSkipped(gate, *target->role) &&
+        !(*target->role == "AXButton" && hasWebEvidence(*target))) {
+        log("coordinator: skipping " + b + "; role " + *target->role + " is gated");
+        return {std::nullopt, isEditable};
+    }
+    if (request.cursor != CursorClass::unknown && !gate.allowedCursors.contains(request.cursor)) {
+        log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
+        return {std::nullopt, isEditable};
+    }
+    if (request.isSelectAll && !isTextBearing(*target) &&
+        ((target->role && rowSelectionRoles().contains(*target->role)) ||
+         containsAny(target->containedInRoles, rowSelectionRoles()))) {
+        log("coordinator: select-all on a row-selection element; skipping retrieval");
+        return {std::nullopt, isEditable};
+    }
+    log("coordinator: gate passed for " + b + "; retrieving via " + raw(request.policy.retrievalMode()));
+    return {nonBlank(read(app, *target, request)), isEditable};
+}
+
+SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDetails(
+    const std::optional<RunningApplication>& app, const Request& request) const {
+    return retrieveDetails(makeAppIdentity(app), request);
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::retrieve(const AppIdentity& app,
+                                                                       const Request& request) const {
+    return retrieveDetails(app, request).result;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::retrieve(const std::optional<RunningApplication>& app,
+                                                                       const Request& request) const {
+    return retrieveDetails(app, request).result;
+}
+
+// MARK: Running the cascade
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::read(const AppIdentity& app, const Target& target,
+                                                                   const Request& request) const {
+    const std::string b = name(app);
+    auto cascade = strategyCascade(request.policy, target, app.bundleIdentifier);
+    if (!request.allowCopyFallback) {
+        std::erase_if(cascade, isCopy);
+        if (cascade.empty()) {
+            cascade = {Strategy::axTextControl, Strategy::axWebArea};
+            log("coordinator: overlay gate \u2014 skipping copy strategies for " + b + "; trying AX-only");
+        }
+    }
+    // PRIMARY is read after the accessibility reads and before anything that makes the
+    // application act (a copy or a script).
+    if (services_.readPrimary) {
+        const auto firstActive = std::find_if(cascade.begin(), cascade.end(), [](Strategy s) {
+            return isCopy(s) || s == Strategy::officeScript;
+        });
+        cascade.insert(firstActive, Strategy::primarySelection);
+    }
+    const std::string c(toRaw(request.cursor));
+    for (std::size_t i = 0; i < cascade.size(); ++i) {
+        const Strategy s = cascade[i];
+        if (i > 0) log("coordinator: " + raw(cascade[i - 1]) + " produced no text for " + b + "; falling back to " + raw(s));
+        if (request.requireCopyEvidence) {
+            const auto evidence = copyEvidence(s, target, request.cursor);
+            if (!evidence) {
+                log("coordinator: skipping " + raw(s) + " for " + b + "; no text-selection evidence (cursor=" + c + ")");
+                continue;
+            }
+            log("coordinator: " + raw(s) + " permitted for " + b + "; text-selection evidence=" + *evidence);
+        }
+        auto result = run(s, app, target, request);
+        if (result && TextSanitizer::isSubstantial(result->text)) {
+            log(std::string("coordinator: ") + (i == 0 ? "primary " : "fallback ") + raw(s) + " succeeded for " + b);
+            return enrichRichContent(*result, s, app, target, request);
+        }
+    }
+    log("coordinator: all strategies exhausted for " + b + "; no selection");
+    return std::nullopt;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::run(SelectionStrategy strategy, const AppIdentity& app,
+                                                                  const Target& target, const Request& request) const {
+    switch (strategy) {
+        case Strategy::axTextControl: return AXTextControlStrategy::read(target);
+        case Strategy::axWebArea: return runWebAreaLoop(target);
+        case Strategy::browserScript: return std::nullopt;
+        case Strategy::menuCopy:
+        case Strategy::keyboardCopy: return runCopy(strategy, target);
+        case Strategy::officeScript: return runOfficeScript(app, target);
+        case Strategy::primarySelection: return readPrimarySelection(app, target, request);
+    }
+    return std::nullopt;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::runWebAreaLoop(const Target& target) const {
+    const std::int64_t attempts = configuration_.webAreaSettleMaxRetries;
+    if (attempts < 1) return std::nullopt;
+    std::optional<Target> current = target;
+    for (std::int64_t attempt = 0; attempt < attempts; ++attempt) {
+        if (current) {
+            if (auto result = AXWebAreaStrategy::read(*current)) return result;
+        }
+        if (attempt == attempts - 1) return std::nullopt;
+        services_.sleep(configuration_.webAreaSettleInterval);
+        const AXElementRef element = current ? (current->webArea ? current->webArea : current->focusedElement) : nullptr;
+        if (element) {
+            if (auto result = AXWebAreaStrategy::pollFresh(element)) return result;
+        }
+        current = inspectWithWatchdog();
+    }
+    return std::nullopt;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::runCopy(SelectionStrategy strategy,
+                                                                      const Target& target) const {
+    if (!services_.copyCapture) return std::nullopt;
+    std::function<void()> trigger;
+    if (strategy == Strategy::menuCopy) {
+        // The press may block on a hung application; the capture's wait for the clipboard starts
+        // at once, so the press goes to its own thread and the trigger returns.
+        trigger = [app = target.focusedApp, press = services_.menuPress, timeout = configuration_.axReadTimeout,
+                   limit = configuration_.axMaxConcurrentInspects, gate = services_.inspectGate] {
+            std::thread([=] { pressCopyMenuWithWatchdog(app, press, timeout, limit, gate); }).detach();
+        };
+    } else {
+        trigger = [post = services_.postKey, keysym = keysymForVirtualKey(configuration_.copyVirtualKey)] {
+            if (post && keysym) post(*keysym, copyModifiers);
+        };
+    }
+    auto copied = services_.copyCapture(trigger);
+    if (!copied) return std::nullopt;
+    return SelectionResult{std::move(copied->text), target.bounds, std::move(copied->html), std::move(copied->rtf),
+                           std::move(copied->flavors), std::nullopt, strategy, false};
+}
+
+SelectionResult SelectionRetrievalCoordinator::enrichRichContent(const SelectionResult& result,
+                                                                 SelectionStrategy strategy, const AppIdentity& app,
+                                                                 const Target& target, const Request& request) const {
+    const auto& id = app.bundleIdentifier;
+    // Enrichment posts a copy chord, so never where the rule or the terminal list forbids one.
+    const bool chordForbidden =
+        request.policy.retrievalMode() == Strategy::menuCopy || AppMatching::isTerminal(id);
+    const bool applies = configuration_.enrichRichContent && request.allowCopyFallback && !result.html &&
+                         !result.rtf && !isCopy(strategy) && strategy != Strategy::officeScript && id &&
+                         !id->empty() && !chordForbidden &&
+                         (hasWebEvidence(target) || AppMatching::isMultiProcess(id) || AppMatching::isRichDocumentApp(id));
+    if (!applies) return result;
+    log("coordinator: web/electron/rich-document selection; enriching via pasteboard rich capture");
+    const auto copied = runCopy(Strategy::keyboardCopy, target);
+    if (copied && TextSanitizer::isSubstantial(copied->text) &&
+        (copied->html || copied->rtf || !copied->flavors.empty() || copied->text.find('\n') != std::string::npos)) {
+        return SelectionResult{copied->text,  result.bounds ? result.bounds : copied->bounds,
+                               copied->html,  copied->rtf,
+                               copied->flavors, result.sourceApp,
+                               strategy,      result.isEditable};
+    }
+    return result;
+}
+
+// MARK: Guarded blocking calls
+
+std::optional<SelectionRetrievalCoordinator::Target> SelectionRetrievalCoordinator::inspectWithWatchdog() const {
+    const double timeout = configuration_.axReadTimeout;
+    std::function<std::optional<Target>()> work = [inspect = services_.inspect]() -> std::optional<Target> {
+        return inspect ? inspect() : Target{};
+    };
+    return guardedCall<std::optional<Target>>(
+        services_.inspectGate, configuration_.axMaxConcurrentInspects, timeout, std::move(work), std::nullopt,
+        {[] { log("coordinator: inspect concurrency cap reached; skipping read"); },
+         [timeout] { log("coordinator: AX inspect exceeded " + formatSeconds(timeout) + "s deadline; returning nil"); }});
+}
+
+void SelectionRetrievalCoordinator::pressCopyMenuWithWatchdog(const AXElementRef& app,
+                                                              const std::function<void(const AXElementRef&)>& press,
+                                                              double timeout, std::int64_t maxConcurrent,
+                                                              const std::shared_ptr<ConcurrencyGate>& gate) {
+    std::function<bool()> work = [app, press] {
+        if (press) press(app);
+        return true;
+    };
+    guardedCall<bool>(gate, maxConcurrent, timeout, std::move(work), false,
+                      {nullptr, [timeout] {
+                           log("coordinator: Edit \u25B8 Copy press exceeded " + formatSeconds(timeout) +
+                               "s deadline; releasing inspect gate");
+                       }});
+}
+
+// MARK: Office applications
+
+bool SelectionRetrievalCoordinator::isMicrosoftOffice(const std::optional<std::string>& bundleIdentifier) {
+    return AppMatching::isMicrosoftOffice(bundleIdentifier);
+}
+
+std::optional<std::string> SelectionRetrievalCoordinator::officeScript(const std::string& bundleIdentifier) {
+    if (bundleIdentifier == "com.microsoft.Word")
+        return R"(tell application id "com.microsoft.Word" to if (count of documents) > 0 then return content of text object of selection)";
+    if (bundleIdentifier == "com.microsoft.Excel")
+        return R"(tell application id "com.microsoft.Excel" to if (count of workbooks) > 0 then return string value of selection)";
+    if (bundleIdentifier == "com.microsoft.Powerpoint")
+        return "tell application id \"com.microsoft.Powerpoint\"\n"
+               "    if (count of presentations) = 0 then return \"\"\n"
+               "    try\n"
+               "        if (selection type of selection of active window) is selection type text then\n"
+               "            return content of text range of selection of active window\n"
+               "        end if\n"
+               "    end try\n"
+               "    return \"\"\n"
+               "end tell";
+    return std::nullopt;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::runOfficeScript(const AppIdentity& app,
+                                                                              const Target& target) const {
+    if (!app.bundleIdentifier) return std::nullopt;
+    const std::string& b = *app.bundleIdentifier;
+    const auto script = officeScript(b);
+    if (!script) {
+        log("coordinator: office app recognised but no script template for " + b);
+        return std::nullopt;
+    }
+    struct Outcome {
+        std::optional<std::string> text;
+        std::string error;  // when text is absent
+    };
+    // Absent = the timer answered first.
+    auto first = std::make_shared<OnceResume<std::optional<Outcome>>>();
+    std::thread worker;
+    try {
+        worker = std::thread([first, runner = services_.scriptRunner, source = *script] {
+            Outcome outcome;
+            try {
+                outcome.text = runner ? runner(source) : std::string();
+            } catch (const std::exception& error) {
+                outcome.error = *error.what() ? error.what() : "AppleScript error";
+            }
+            first->resume(std::move(outcome));
+        });
+    } catch (const std::system_error& error) {
+        log("coordinator: office script failed for " + b + ": " + error.what());
+        return std::nullopt;
+    }
+    const double timeout = configuration_.officeScriptTimeout;
+    auto answer = first->waitFor(std::chrono::duration<double>(boundedSeconds(timeout)));
+    if (!answer && !first->resume(std::nullopt)) answer = first->waitFor(std::chrono::duration<double>(0));
+    // A script already running is not interrupted; the timer decided the outcome, not the wait.
+    worker.join();
+    if (!answer || !*answer) {
+        log("coordinator: office script timed out after " + formatSeconds(timeout) + "s for " + b);
+        return std::nullopt;
+    }
+    const Outcome& outcome = **answer;
+    if (!outcome.text) {
+        log("coordinator: office script failed for " + b + ": " + outcome.error);
+        return std::nullopt;
+    }
+    std::string text = core::text::trim(*outcome.text);
+    if (text.empty() || text == "missing value") return std::nullopt;
+    return SelectionResult{std::move(text), target.bounds, std::nullopt, std::nullopt, {}, std::nullopt,
+                           Strategy::officeScript, true};
+}
+
+// MARK: PRIMARY
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::readPrimarySelection(const AppIdentity& app,
+                                                                                   const Target& target,
+                                                                                   const Request& request) const {
+    if (!services_.readPrimary) return std::nullopt;
+    const std::string b = name(app);
+    if (!request.gestureTime) {
+        log("coordinator: primary-selection needs the gesture's time for " + b + "; skipped");
+        return std::nullopt;
+    }
+    auto primary = services_.readPrimary();
+    if (!primary) return std::nullopt;
+    // Another application's selection, or one older than this gesture, is not this selection.
+    if (!app.bundleIdentifier || primary->ownerBundleIdentifier != app.bundleIdentifier) {
+        log("coordinator: primary-selection owned by " + primary->ownerBundleIdentifier.value_or("unknown") +
+            ", not " + b + "; ignored");
+        return std::nullopt;
+    }
+    if (!notBefore(primary->ownerTimestamp, *request.gestureTime)) {
+        log("coordinator: primary-selection taken before the gesture in " + b + "; ignored");
+        return std::nullopt;
+    }
+    return SelectionResult{std::move(primary->text), target.bounds, std::nullopt, std::nullopt, {}, std::nullopt,
+                           Strategy::primarySelection, false};
+}
+
+std::optional<std::uint32_t> SelectionRetrievalCoordinator::keysymForVirtualKey(std::uint16_t virtualKey) {
+    // ANSI key positions 0-17 and 31-46 hold the letters; keysyms of lower-case letters are ASCII.
+    static constexpr std::pair<std::uint16_t, char> letters[] = {
+        {0, 'a'},  {1, 's'},  {2, 'd'},  {3, 'f'},  {4, 'h'},  {5, 'g'},  {6, 'z'},  {7, 'x'},  {8, 'c'},
+        {9, 'v'},  {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'}, {17, 't'}, {31, 'o'},
+        {32, 'u'}, {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {40, 'k'}, {45, 'n'}, {46, 'm'}};
+    for (const auto& [code, letter] : letters) {
+        if (code == virtualKey) return static_cast<std::uint32_t>(letter);
+    }
+    return std::nullopt;
+}
+
+}  // namespace gleaner

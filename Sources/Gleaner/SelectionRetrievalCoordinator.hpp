@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Gleaner/AXElementInspector.hpp"
+#include "Gleaner/AppIdentity.hpp"
+#include "Gleaner/RetrievalServices.hpp"
+#include "Gleaner/SelectionConfiguration.hpp"
+#include "Gleaner/SelectionGatePolicy.hpp"
+#include "Gleaner/SelectionPolicy.hpp"
+#include "Gleaner/SelectionResult.hpp"
+
+namespace gleaner {
+
+/// Reads, on demand, the text selected in another application: one guarded inspection of the
+/// focused element, a gate that may refuse it, then an ordered list of strategies (the cascade)
+/// tried until one yields substantial text. An immutable value; each retrieval blocks its
+/// calling thread (run it on a worker, never on the main thread) and is independent of others
+/// except for the process-wide cap on inspections and Copy presses in flight.
+class SelectionRetrievalCoordinator {
+public:
+    using Target = AXElementInspector::Target;
+
+    struct Details {
+        std::optional<SelectionResult> result;
+        bool isEditable = false;  // the coordinator's own judgement of the focused element
+    };
+
+    /// What one retrieval is asked.
+    struct Request {
+        SelectionPolicy policy;
+        CursorClass cursor = CursorClass::unknown;
+        bool isSelectAll = false;
+        bool allowCopyFallback = true;    // false forbids copies and rich enrichment
+        bool requireCopyEvidence = false; // strategies must show signs of selected text first
+        /// X server time at which the gesture began; PRIMARY is trusted only when its owner took
+        /// it since. Without it PRIMARY is never used.
+        std::optional<std::uint32_t> gestureTime;
+    };
+
+    explicit SelectionRetrievalCoordinator(SelectionConfiguration configuration,
+                                           RetrievalServices services = RetrievalServices::platformDefault());
+
+    const SelectionConfiguration& configuration() const { return configuration_; }
+
+    Details retrieveDetails(const AppIdentity& app, const Request& request) const;
+    Details retrieveDetails(const std::optional<RunningApplication>& app, const Request& request) const;
+    std::optional<SelectionResult> retrieve(const AppIdentity& app, const Request& request) const;
+    std::optional<SelectionResult> retrieve(const std::optional<RunningApplication>& app, const Request& request) const;
+
+    // The plan.
+    static const std::set<std::string>& textEvidenceRoles();
+    static const std::set<std::string>& rowSelectionRoles();
+    static bool isEditableContext(const Target& target);
+    static bool isTextBearing(const Target& target);
+    static bool hasWebEvidence(const Target& target);
+    /// The strategies to try, in order, before the copies are pruned. Terminals and Emacs never
+    /// get a keyboard copy: a copy chord interrupts or prefixes there.
+    static std::vector<SelectionStrategy> strategyCascade(const SelectionPolicy& policy, const Target& target,
+                                                          const std::optional<std::string>& bundleIdentifier);
+    /// Why a strategy may run when evidence is required; nothing when it may not.
+    static std::optional<std::string> copyEvidence(SelectionStrategy strategy, const Target& target, CursorClass cursor);
+
+    // Running the cascade.
+    std::optional<SelectionResult> read(const AppIdentity& app, const Target& target, const Request& request) const;
+    std::optional<SelectionResult> run(SelectionStrategy strategy, const AppIdentity& app, const Target& target,
+                                       const Request& request) const;
+    /// May replace a plain accessibility result by a keyboard copy carrying HTML, RTF and flavors.
+    SelectionResult enrichRichContent(const SelectionResult& result, SelectionStrategy strategy, const AppIdentity& app,
+                                      const Target& target, const Request& request) const;
+
+    // Guarded blocking calls.
+    /// Nothing when the inspection missed its deadline or the cap was reached.
+    std::optional<Target> inspectWithWatchdog() const;
+    /// Returns when the press returned or at the deadline, whichever comes first; with the cap
+    /// reached it presses nothing.
+    static void pressCopyMenuWithWatchdog(const AXElementRef& app, const std::function<void(const AXElementRef&)>& press,
+                                          double timeout, std::int64_t maxConcurrent,
+                                          const std::shared_ptr<ConcurrencyGate>& gate);
+
+    // Office applications.
+    static bool isMicrosoftOffice(const std::optional<std::string>& bundleIdentifier);
+    static std::optional<std::string> officeScript(const std::string& bundleIdentifier);
+    /// Runs the application's script raced against the configured time-out; returns only once the
+    /// script has returned, whoever won.
+    std::optional<SelectionResult> runOfficeScript(const AppIdentity& app, const Target& target) const;
+
+    /// The X11 PRIMARY selection, accepted only when its owner is the target application and took
+    /// it since the gesture began.
+    std::optional<SelectionResult> readPrimarySelection(const AppIdentity& app, const Target& target,
+                                                        const Request& request) const;
+
+    /// The keysym of a configured copy or paste key (ANSI virtual key codes of the letters).
+    static std::optional<std::uint32_t> keysymForVirtualKey(std::uint16_t virtualKey);
+    /// The copy chord's modifier: Control.
+    static constexpr std::uint32_t copyModifiers = 1u << 2;
+
+    /// Seconds in their shortest decimal form, always with a fraction: "0.5", "0.25", "1.0".
+    static std::string formatSeconds(double seconds);
+
+private:
+    static std::string name(const AppIdentity& app);
+    std::optional<SelectionResult> runWebAreaLoop(const Target& target) const;
+    std::optional<SelectionResult> runCopy(SelectionStrategy strategy, const Target& target) const;
+
+    SelectionConfiguration configuration_;
+    RetrievalServices services_;
+};
+
+}  // namespace gleaner

@@ -1,0 +1,323 @@
+// Running the cascade: fallbacks and their log lines, evidence, pruning, the web settling loop,
+// relabelling of copies, rich enrichment and PRIMARY.
+#include <gtest/gtest.h>
+
+#include "Gleaner/SelectionRetrievalCoordinator.hpp"
+#include "GleanerTests/Support/RetrievalFakes.hpp"
+
+namespace gleaner {
+namespace {
+
+using testing::FakeElement;
+using testing::FakeServices;
+using testing::LogCapture;
+using Coordinator = SelectionRetrievalCoordinator;
+using Target = AXElementInspector::Target;
+using S = SelectionStrategy;
+
+const AppIdentity kEditor{"org.gnome.TextEditor", "Text Editor"};
+const AppIdentity kChrome{"com.google.Chrome", "Chrome"};
+const core::Rect kBounds{{10, 20}, {30, 40}};
+
+SelectionResult copiedText(std::string text) {
+    SelectionResult r;
+    r.text = std::move(text);
+    r.bounds = core::Rect{{1, 1}, {1, 1}};
+    return r;
+}
+
+Coordinator::Request request(std::optional<S> forced = std::nullopt) {
+    Coordinator::Request r;
+    r.policy.strategy = forced;
+    return r;
+}
+
+TEST(RetrievalCascade, FallsBackToTheKeyboardCopyAndRelabelsIt) {
+    LogCapture log;
+    FakeServices fakes;
+    Target target;
+    target.role = "AXTextArea";
+    target.bounds = kBounds;
+    fakes.targets = {target};
+    fakes.copied = copiedText("copied words");
+    fakes.copied->html = "<b>copied</b> words";
+    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+
+    const auto details = coordinator.retrieveDetails(kEditor, request());
+
+    ASSERT_TRUE(details.result);
+    EXPECT_EQ(details.result->text, "copied words");
+    EXPECT_EQ(details.result->html, "<b>copied</b> words");
+    EXPECT_EQ(details.result->strategy, S::keyboardCopy);
+    EXPECT_EQ(details.result->bounds, kBounds);  // the inspected element's, not the copy's
+    EXPECT_FALSE(details.result->isEditable);
+    EXPECT_TRUE(details.isEditable);
+    // Ctrl+C: the keysym c with Control.
+    EXPECT_EQ(fakes.keys, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x63, 1u << 2}}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "coordinator: gate passed for org.gnome.TextEditor; retrieving via ax-text-control",
+                               "coordinator: ax-text-control produced no text for org.gnome.TextEditor; falling back to "
+                               "keyboard-copy",
+                               "coordinator: fallback keyboard-copy succeeded for org.gnome.TextEditor",
+                           }));
+}
+
+TEST(RetrievalCascade, EvidenceLinesAndSkippedCopies) {
+    LogCapture log;
+    FakeServices fakes;
+    Target label;
+    label.role = "AXStaticText";
+    fakes.targets = {label};
+    fakes.copied = copiedText("should not be read");
+    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    auto r = request();
+    r.cursor = CursorClass::arrow;
+    r.requireCopyEvidence = true;
+    r.policy.gate = SelectionGatePolicy{{}, {CursorClass::arrow}};
+
+    EXPECT_FALSE(coordinator.retrieve(kEditor, r));
+
+    EXPECT_EQ(fakes.captures, 0);
+    EXPECT_TRUE(fakes.keys.empty());
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "coordinator: gate passed for org.gnome.TextEditor; retrieving via ax-text-control",
+                  "coordinator: ax-text-control permitted for org.gnome.TextEditor; text-selection "
+                  "evidence=not-a-copy-strategy",
+                  "coordinator: ax-text-control produced no text for org.gnome.TextEditor; falling back to keyboard-copy",
+                  "coordinator: skipping keyboard-copy for org.gnome.TextEditor; no text-selection evidence (cursor=arrow)",
+                  "coordinator: all strategies exhausted for org.gnome.TextEditor; no selection",
+              }));
+}
+
+TEST(RetrievalCascade, PruningWithoutCopies) {
+    struct Case {
+        const char* name;
+        std::optional<S> forced;
+        bool overlayLine;
+        std::vector<std::string> strategiesTried;  // from the "produced no text" lines
+    };
+    const Case cases[] = {
+        {"forced menu copy", S::menuCopy, true, {"ax-text-control", "ax-web-area"}},
+        {"default cascade", std::nullopt, false, {"ax-text-control"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        Target target;
+        target.role = "AXTextArea";
+        fakes.targets = {target};
+        fakes.copied = copiedText("never");
+        SelectionConfiguration configuration;
+        configuration.webAreaSettleMaxRetries = 1;
+        const Coordinator coordinator(configuration, fakes.services());
+        auto r = request(c.forced);
+        r.allowCopyFallback = false;
+        EXPECT_FALSE(coordinator.retrieve(kEditor, r));
+        EXPECT_EQ(fakes.captures, 0);
+        EXPECT_EQ(log.contains("coordinator: overlay gate \u2014 skipping copy strategies for org.gnome.TextEditor; "
+                               "trying AX-only"),
+                  c.overlayLine);
+        const bool fellBackToWeb = log.contains(
+            "coordinator: ax-text-control produced no text for org.gnome.TextEditor; falling back to ax-web-area");
+        EXPECT_EQ(fellBackToWeb, c.strategiesTried.size() == 2);
+    }
+}
+
+TEST(RetrievalCascade, BrowserScriptRunsTheWebCascadeAndAnswersNothingDirectly) {
+    FakeServices fakes;
+    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    EXPECT_FALSE(coordinator.run(S::browserScript, kChrome, Target{}, request()));
+    EXPECT_EQ(fakes.inspections, 0);
+}
+
+// The web settling loop: a page whose selection shows up after some attempts, through a poll
+// of the web area or a fresh inspection.
+TEST(RetrievalCascade, WebAreaSettlingLoop) {
+    struct Case {
+        const char* name;
+        std::int64_t retries;
+        int readableAtPoll;        // the web area's poll answers from this poll on (0: never)
+        int readableAtInspection;  // the n-th fresh inspection carries the text (0: never)
+        bool found;
+        std::size_t sleeps;
+        int freshInspections;
+    };
+    const Case cases[] = {
+        {"poll finds it after two pauses", 6, 2, 0, true, 2, 1},
+        {"fresh inspection finds it", 6, 0, 1, true, 1, 1},
+        {"never readable", 6, 0, 0, false, 5, 5},
+        {"no attempts", 0, 1, 1, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fakes;
+        auto web = std::make_shared<FakeElement>();
+        Target first;
+        first.role = "AXWebArea";
+        first.webArea = web;
+        fakes.targets = {first};  // the queued target is consumed by the fresh inspections
+        for (int n = 1; n <= 5; ++n) {
+            Target next = first;
+            if (c.readableAtInspection && n >= c.readableAtInspection) next.selectedMarkerText = "settled";
+            fakes.targets.push_back(next);
+        }
+        fakes.targets.pop_front();
+        int polls = 0;
+        SelectionConfiguration configuration;
+        configuration.webAreaSettleMaxRetries = c.retries;
+        auto services = fakes.services();
+        // Polls happen between sleeps: make the poll answer once enough pauses have passed.
+        services.sleep = [&](double seconds) {
+            fakes.sleeps.push_back(seconds);
+            ++polls;
+            if (c.readableAtPoll && polls >= c.readableAtPoll) web->selected = "settled";
+        };
+        const Coordinator coordinator(configuration, services);
+        const auto result = coordinator.run(S::axWebArea, kChrome, first, request());
+        EXPECT_EQ(result.has_value(), c.found);
+        if (result) {
+            EXPECT_EQ(result->text, "settled");
+            EXPECT_EQ(result->strategy, S::axWebArea);
+            EXPECT_FALSE(result->isEditable);
+        }
+        EXPECT_EQ(fakes.sleeps.size(), c.sleeps);
+        for (double s : fakes.sleeps) EXPECT_EQ(s, 0.05);
+        EXPECT_EQ(fakes.inspections, c.freshInspections);
+        if (c.retries == 0) {
+            EXPECT_EQ(web->reads, 0);
+        }
+    }
+}
+
+TEST(RetrievalCascade, RichEnrichment) {
+    struct Case {
+        const char* name;
+        // VELLOQ_ENABLE_RICH_CAPTURE and VELLOQ_DISABLE_RICH_CAPTURE (null: unset)
+        const char* enable;
+        const char* disable;
+        bool allowCopy;
+        AppIdentity app;
+        std::optional<S> forced;
+        std::optional<SelectionResult> copy;
+        std::string text;
+        bool copied;
+    };
+    auto rich = copiedText("page text");
+    rich.html = "<p>page text</p>";
+    rich.flavors = {{"text/html", "<p>page text</p>"}};
+    const Case cases[] = {
+        {"off by default", nullptr, nullptr, true, kChrome, std::nullopt, rich, "ax text", false},
+        {"on, chrome page", "1", nullptr, true, kChrome, std::nullopt, rich, "page text", true},
+        {"on, the copy finds nothing", "1", nullptr, true, kChrome, std::nullopt, std::nullopt, "ax text", true},
+        {"on, plain one-line copy", "1", nullptr, true, kChrome, std::nullopt, copiedText("page text"), "ax text", true},
+        {"on, copies forbidden", "1", nullptr, false, kChrome, std::nullopt, rich, "ax text", false},
+        {"on, terminal", "1", nullptr, true, AppIdentity{"org.gnome.Terminal", {}}, std::nullopt, rich, "ax text", false},
+        {"on, menu-copy rule", "1", nullptr, true, kChrome, S::menuCopy, rich, "ax text", false},
+        {"enabled and disabled", "1", "1", true, kChrome, std::nullopt, rich, "ax text", false},
+        {"enabled by another value", "yes", nullptr, true, kChrome, std::nullopt, rich, "ax text", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fakes;
+        fakes.copied = c.copy;
+        SelectionConfiguration configuration;
+        configuration.enrichRichContent = SelectionConfiguration::enrichRichContentFromEnvironment(c.enable, c.disable);
+        const Coordinator coordinator(configuration, fakes.services());
+        Target target;
+        target.role = "AXWebArea";
+        target.containedInRoles = {"AXWebArea"};
+        SelectionResult ax{"ax text", kBounds, {}, {}, {}, {}, S::axWebArea, false};
+        auto r = request(c.forced);
+        r.allowCopyFallback = c.allowCopy;
+        const auto result = coordinator.enrichRichContent(ax, S::axWebArea, c.app, target, r);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(fakes.captures, c.copied ? 1 : 0);
+        EXPECT_EQ(result.strategy, S::axWebArea);
+        EXPECT_EQ(result.bounds, kBounds);
+        if (c.text == "page text") {
+            EXPECT_EQ(result.html, rich.html);
+            EXPECT_EQ(result.flavors, rich.flavors);
+        }
+    }
+}
+
+TEST(RetrievalCascade, PrimarySelectionIsTrustedOnlyFromTheTargetSinceTheGesture) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> gesture;
+        std::optional<PrimarySelection> primary;
+        std::optional<std::string> text;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"owned by the target since the gesture", 1000u, PrimarySelection{"from primary", "kitty", 1004}, "from primary",
+         std::nullopt},
+        {"same millisecond", 1000u, PrimarySelection{"from primary", "kitty", 1000}, "from primary", std::nullopt},
+        {"across the server clock's wrap", 0xFFFFFFF0u, PrimarySelection{"from primary", "kitty", 5}, "from primary",
+         std::nullopt},
+        {"owned by another application", 1000u, PrimarySelection{"stale", "firefox", 1004}, std::nullopt,
+         "coordinator: primary-selection owned by firefox, not kitty; ignored"},
+        {"owner unknown", 1000u, PrimarySelection{"stale", std::nullopt, 1004}, std::nullopt,
+         "coordinator: primary-selection owned by unknown, not kitty; ignored"},
+        {"taken before the gesture", 1000u, PrimarySelection{"stale", "kitty", 999}, std::nullopt,
+         "coordinator: primary-selection taken before the gesture in kitty; ignored"},
+        {"no gesture time", std::nullopt, PrimarySelection{"x", "kitty", 1}, std::nullopt,
+         "coordinator: primary-selection needs the gesture's time for kitty; skipped"},
+        {"nothing selected", 1000u, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        fakes.withPrimary = true;
+        fakes.primary = c.primary;
+        Target target;
+        target.role = "AXTerminal";
+        target.bounds = kBounds;
+        fakes.targets = {target};
+        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        auto r = request(S::menuCopy);
+        r.gestureTime = c.gesture;
+        const auto result = coordinator.retrieve(AppIdentity{"kitty", "kitty"}, r);
+        EXPECT_EQ(result ? std::optional<std::string>(result->text) : std::nullopt, c.text);
+        if (result) {
+            EXPECT_EQ(result->strategy, S::primarySelection);
+            EXPECT_EQ(result->bounds, kBounds);
+            EXPECT_TRUE(log.contains("coordinator: primary primary-selection succeeded for kitty"));
+            EXPECT_EQ(*fakes.presses, 0);  // found before any copy
+        } else {
+            EXPECT_TRUE(log.contains(
+                "coordinator: primary-selection produced no text for kitty; falling back to menu-copy"));
+        }
+        if (c.line) {
+            EXPECT_TRUE(log.contains(*c.line));
+        }
+        EXPECT_TRUE(fakes.keys.empty());
+    }
+}
+
+TEST(RetrievalCascade, PrimarySelectionGoesAfterAccessibilityAndBeforeAnyCopy) {
+    LogCapture log;
+    FakeServices fakes;
+    fakes.withPrimary = true;
+    Target target;
+    target.role = "AXTextArea";
+    fakes.targets = {target};
+    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    auto r = request();
+    r.gestureTime = 1;
+    EXPECT_FALSE(coordinator.retrieve(kEditor, r));
+    const auto lines = log.lines();
+    const std::vector<std::string> fallbacks(lines.begin() + 1, lines.end() - 1);
+    EXPECT_EQ(fallbacks, (std::vector<std::string>{
+                             "coordinator: ax-text-control produced no text for org.gnome.TextEditor; falling back to "
+                             "primary-selection",
+                             "coordinator: primary-selection produced no text for org.gnome.TextEditor; falling back "
+                             "to keyboard-copy",
+                         }));
+}
+
+}  // namespace
+}  // namespace gleaner
