@@ -17,7 +17,9 @@ namespace testsupport {
 class TempTree {
   public:
     TempTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velloq-pkg-XXXXXX").string();
+        // Under the system's /tmp, not the test's private temporary folder: an unprivileged reader
+        // (see withoutPrivileges) must be able to reach the tree. mkdtemp's name is unpredictable.
+        std::string pattern = "/tmp/velloq-pkg-XXXXXX";
         root_ = ::mkdtemp(pattern.data());
         std::filesystem::permissions(root_, std::filesystem::perms(0755));
     }
