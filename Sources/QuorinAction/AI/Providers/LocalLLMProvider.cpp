@@ -1,0 +1,280 @@
+#include "QuorinAction/AI/Providers/LocalLLMProvider.hpp"
+
+#include <algorithm>
+
+#include "Core/Log.hpp"
+#include "Core/System/Task.hpp"
+#include "Core/System/Text.hpp"
+#include "Core/System/URL.hpp"
+#include "QuorinAction/AI/AIRequestSupport.hpp"
+#include "QuorinAction/AI/Providers/LocalLLMPreset.hpp"
+#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+
+namespace app {
+
+namespace {
+
+// A listing larger than this is not a list of models.
+constexpr std::size_t kListingLimit = 8 * 1024 * 1024;
+
+std::string withoutTrailingSlash(std::string_view url) {
+    std::string out(url);
+    if (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+/// Whether the last path segment of the URL is "v1".
+bool endsWithV1Segment(const std::string& url) {
+    const auto parsed = core::URL::parse(url);
+    if (!parsed) return core::text::endsWith(url, "/v1");
+    const auto path = parsed->encodedPath();
+    return path == "/v1" || core::text::endsWith(path, "/v1");
+}
+
+/// The content of the first choice's delta of a chat stream event; nothing when the event
+/// does not decode or carries no text.
+std::optional<std::string> chatPiece(std::string_view payload) {
+    const auto event = core::json::parse(payload);
+    if (!event || !event->is_object()) return std::nullopt;
+    const auto choices = event->find("choices");
+    if (choices == event->end() || !choices->is_array() || choices->empty()) return std::nullopt;
+    const auto& first = choices->front();
+    if (!first.is_object()) return std::nullopt;
+    const auto delta = first.find("delta");
+    if (delta == first.end() || !delta->is_object()) return std::nullopt;
+    const auto content = delta->find("content");
+    if (content == delta->end() || !content->is_string()) return std::nullopt;
+    auto text = content->get<std::string>();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+struct NativeChunk {
+    std::optional<std::string> response;
+    bool done = false;
+};
+
+/// One line of the native stream; nothing when it does not decode.
+std::optional<NativeChunk> nativeChunk(std::string_view line) {
+    const auto object = core::json::parse(line);
+    if (!object || !object->is_object()) return std::nullopt;
+    try {
+        return NativeChunk{core::json::optional<std::string>(*object, "response"),
+                           core::json::optional<bool>(*object, "done").value_or(false)};
+    } catch (const core::Error&) {
+        return std::nullopt;
+    }
+}
+
+HTTPRequest postRequest(std::string url, std::string body, const LocalLLMProvider::Timeouts& timeouts) {
+    HTTPRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = std::move(body);
+    request.connectTimeout = timeouts.connect;
+    request.idleTimeout = timeouts.idle;
+    request.maxBodyBytes = LocalLLMProvider::maxAnswerBytes;
+    return request;
+}
+
+/// The `key` values of the objects in the `member` array of a listing; nothing when the
+/// request fails, the status is not 200 or the answer does not decode.
+std::optional<std::vector<std::string>> listNames(const std::string& url, const char* member, const char* key,
+                                                  std::chrono::milliseconds timeout) {
+    HTTPRequest request;
+    request.url = url;
+    request.connectTimeout = timeout;
+    request.idleTimeout = timeout;
+    request.totalTimeout = timeout;
+    HTTPResponse response;
+    try {
+        response = HTTPClient::fetch(request, kListingLimit);
+    } catch (const core::CancellationError&) {
+        throw;
+    } catch (const core::Error&) {
+        return std::nullopt;
+    }
+    if (response.status != 200) return std::nullopt;
+    const auto parsed = core::json::parse(response.body);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    try {
+        const auto items = parsed->find(member);
+        if (items == parsed->end() || items->is_null()) return std::nullopt;
+        if (!items->is_array()) return std::nullopt;
+        std::vector<std::string> names;
+        for (const auto& item : *items) names.push_back(core::json::required<std::string>(core::json::asObject(item), key));
+        std::sort(names.begin(), names.end());
+        return names;
+    } catch (const core::Error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> resolveEndpoint(std::string_view baseURL, std::string_view endpoint) {
+    const auto base = withoutTrailingSlash(baseURL);
+    if (endsWithV1Segment(base)) {
+        auto url = base + std::string(endpoint);
+        if (core::URL::parse(url)) return url;
+        return std::nullopt;
+    }
+    for (auto url : {base + "/v1" + std::string(endpoint), base + std::string(endpoint)}) {
+        if (core::URL::parse(url)) return url;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+LocalLLMProvider::LocalLLMProvider(std::string_view baseURL, std::string_view model, bool disableThinking,
+                                   Timeouts timeouts)
+    : baseURL_(AIRequestSupport::normalizedBaseURL(baseURL, defaultBaseURL(LocalLLMPreset::lmstudio))),
+      model_(core::text::trim(model)),
+      disableThinking_(disableThinking),
+      timeouts_(timeouts) {
+    if (model_.empty()) model_ = "default";
+}
+
+std::optional<std::string> LocalLLMProvider::resolveChatCompletionsURL(std::string_view baseURL) {
+    return resolveEndpoint(baseURL, "/chat/completions");
+}
+
+std::optional<std::string> LocalLLMProvider::resolveModelsURL(std::string_view baseURL) {
+    return resolveEndpoint(baseURL, "/models");
+}
+
+std::string LocalLLMProvider::nativeRoot(std::string_view baseURL) {
+    const auto base = withoutTrailingSlash(baseURL);
+    const auto parsed = core::URL::parse(base);
+    if (!parsed) return base;
+    // Split the text at the path, so that the scheme, host and port stay exactly as typed.
+    const auto path = parsed->encodedPath();
+    const auto authorityEnd = base.find("//") == std::string::npos ? 0 : base.find('/', base.find("//") + 2);
+    if (path.empty() || authorityEnd == std::string::npos) return base;
+    const auto pathEnd = authorityEnd + path.size();
+    std::vector<std::string> kept;
+    for (auto& segment : core::text::split(path, '/')) {
+        if (segment != "v1") kept.push_back(std::move(segment));
+    }
+    auto rebuilt = core::text::join(kept, "/");
+    if (!rebuilt.empty() && rebuilt.front() != '/') rebuilt.insert(rebuilt.begin(), '/');
+    if (rebuilt == "/") rebuilt.clear();
+    return base.substr(0, authorityEnd) + rebuilt + base.substr(pathEnd);
+}
+
+core::json::Json LocalLLMProvider::chatRequestBody(const std::string& systemPrompt,
+                                                   const std::string& userContent) const {
+    core::json::Json body = core::json::Json::object();
+    body["model"] = model_;
+    body["messages"] = core::json::Json::array({
+        core::json::Json{{"role", "system"}, {"content", systemPrompt}},
+        core::json::Json{{"role", "user"}, {"content", userContent}},
+    });
+    body["stream"] = true;
+    if (disableThinking_) body["reasoning_effort"] = "none";
+    return body;
+}
+
+core::json::Json LocalLLMProvider::generateRequestBody(const std::string& systemPrompt,
+                                                       const std::string& userContent) const {
+    core::json::Json body = core::json::Json::object();
+    body["model"] = model_;
+    body["prompt"] = systemPrompt + "\n\n" + userContent;
+    body["stream"] = true;
+    if (disableThinking_) body["think"] = false;
+    return body;
+}
+
+void LocalLLMProvider::processStream(const std::string& prompt, const std::string& text,
+                                     const PieceHandler& onPiece) const {
+    const auto [validPrompt, validText] = AIRequestSupport::validateInput(prompt, text);
+    const auto system = AIRequestSupport::systemPrompt(validPrompt, !validText.empty(), false);
+    const auto user = AIRequestSupport::userContent(validText, validPrompt);
+
+    if (const auto chatURL = resolveChatCompletionsURL(baseURL_)) {
+        std::size_t delivered = 0;
+        try {
+            if (streamChat(*chatURL, system, user, onPiece, delivered)) return;
+        } catch (const core::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (core::Task::isCancelled()) throw core::CancellationError();
+            if (delivered > 0) throw;
+            core::Log::ai().debug("OpenAI-compatible chat completion failed on {}; trying Ollama native fallback: {}",
+                                  *chatURL, std::string(error.what()));
+        }
+    }
+    streamNative(system, user, onPiece);
+}
+
+bool LocalLLMProvider::streamChat(const std::string& url, const std::string& systemPrompt,
+                                  const std::string& userContent, const PieceHandler& onPiece,
+                                  std::size_t& delivered) const {
+    bool answered = false;
+    HTTPClient::Handlers handlers;
+    handlers.onHead = [&answered](int status) {
+        answered = status == 200;
+        return answered ? HTTPBodyMode::lines : HTTPBodyMode::discard;
+    };
+    handlers.onLine = [&](std::string_view line) {
+        const auto trimmed = core::text::trimmedView(line);
+        if (!core::text::startsWith(trimmed, "data:")) return true;
+        const auto payload = core::text::trimmedView(trimmed.substr(5));
+        if (payload == "[DONE]") return false;
+        if (const auto piece = chatPiece(payload)) {
+            ++delivered;
+            onPiece(*piece);
+        }
+        return true;
+    };
+    HTTPClient::perform(postRequest(url, core::json::dump(chatRequestBody(systemPrompt, userContent)), timeouts_),
+                        handlers);
+    return answered;
+}
+
+void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::string& userContent,
+                                    const PieceHandler& onPiece) const {
+    const auto url = nativeRoot(baseURL_) + "/api/generate";
+    if (!core::URL::parse(url)) throw AIError::invalidURL(baseURL_);
+
+    std::optional<int> failedStatus;
+    HTTPClient::Handlers handlers;
+    handlers.collectLimit = errorBodyLimit;
+    handlers.onHead = [&failedStatus](int status) {
+        if (status == 200) return HTTPBodyMode::lines;
+        failedStatus = status;
+        return HTTPBodyMode::collect;
+    };
+    handlers.onLine = [&](std::string_view line) {
+        const auto trimmed = core::text::trimmedView(line);
+        if (trimmed.empty()) return true;
+        const auto chunk = nativeChunk(trimmed);
+        if (!chunk) return true;
+        if (chunk->response && !chunk->response->empty()) onPiece(*chunk->response);
+        return !chunk->done;
+    };
+    const auto response = HTTPClient::perform(
+        postRequest(url, core::json::dump(generateRequestBody(systemPrompt, userContent)), timeouts_), handlers);
+    if (failedStatus) {
+        auto error = AIRequestSupport::httpErrorMessage(*failedStatus, response.body);
+        core::Log::ai().error("Local LLM request failed: {}", error.description());
+        throw error;
+    }
+}
+
+std::vector<std::string> LocalLLMProvider::fetchAvailableModels(std::string_view baseURL,
+                                                                std::chrono::milliseconds timeout) {
+    const auto base = AIRequestSupport::normalizedBaseURL(baseURL, defaultBaseURL(LocalLLMPreset::lmstudio));
+    if (const auto modelsURL = resolveModelsURL(base)) {
+        if (auto names = listNames(*modelsURL, "data", "id", timeout); names && !names->empty()) {
+            return std::move(*names);
+        }
+    }
+    const auto tagsURL = nativeRoot(base) + "/api/tags";
+    if (!core::URL::parse(tagsURL)) throw AIError::invalidResponse();
+    auto names = listNames(tagsURL, "models", "name", timeout);
+    if (!names || names->empty()) throw AIError::invalidResponse();
+    return std::move(*names);
+}
+
+}  // namespace app

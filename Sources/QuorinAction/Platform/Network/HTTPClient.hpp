@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Core/System/Error.hpp"
+
+namespace app {
+
+/// One HTTP request. Redirects are never followed, only http and https are spoken, and
+/// loopback requests never go through a proxy named in the environment.
+struct HTTPRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::chrono::milliseconds connectTimeout{30'000};
+    /// The request fails when less than one byte arrives in this time; a slow answer that keeps
+    /// arriving never times out.
+    std::chrono::milliseconds idleTimeout{30'000};
+    /// A limit on the whole request, when set.
+    std::optional<std::chrono::milliseconds> totalTimeout;
+    /// The request fails once the body grows past this size.
+    std::optional<std::size_t> maxBodyBytes;
+};
+
+/// How to read a response's body, chosen when its status line and headers have arrived.
+enum class HTTPBodyMode {
+    lines,    // split into lines on raw bytes (LF; a CR before it dropped), each handed over whole
+    collect,  // kept, up to `collectLimit` bytes, then reading stops
+    discard,  // not read: the request ends at once
+};
+
+struct HTTPResponse {
+    int status = 0;
+    /// The body kept in `collect` mode.
+    std::string body;
+};
+
+/// The process's HTTP client over libcurl, shared by the AI providers and the scripts' fetch.
+/// Every call is blocking and runs entirely on the calling thread, which is the request's
+/// worker: callbacks run on it in the order the bytes arrived, and nothing is delivered after
+/// the call returns. Cancelling the current `core::Task` aborts the transfer at once.
+class HTTPClient {
+public:
+    static constexpr const char* errorDomain = "Velloq.HTTP";
+
+    struct Handlers {
+        /// Called once per response, when its head has arrived; nothing when it never does.
+        std::function<HTTPBodyMode(int status)> onHead;
+        /// Each line in `lines` mode, without its line end; answers false to stop reading (the
+        /// request then ends normally). A last line without a line end is handed over too.
+        std::function<bool(std::string_view line)> onLine;
+        std::size_t collectLimit = 0;
+    };
+
+    /// Carries out the request. Throws `core::Error` (domain `errorDomain`) for a transport
+    /// failure, a time-out or a body past `maxBodyBytes`, and `core::CancellationError` once the
+    /// current task is cancelled.
+    static HTTPResponse perform(const HTTPRequest& request, const Handlers& handlers);
+
+    /// The status and whole body (at most `limit` bytes kept) of a request.
+    static HTTPResponse fetch(const HTTPRequest& request, std::size_t limit);
+
+    /// Whether a URL's host is this machine's loopback ("localhost", 127.0.0.0/8, "::1").
+    static bool isLoopback(std::string_view url);
+};
+
+}  // namespace app
