@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "Core/System/Task.hpp"
+#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "Support/LoopbackHTTPServer.hpp"
+
+namespace {
+
+using app::HTTPBodyMode;
+using app::HTTPClient;
+using app::HTTPRequest;
+using testsupport::LoopbackHTTPServer;
+using namespace std::chrono_literals;
+
+/// Writes each piece on its own, so that the client reads them as separate chunks.
+void writeApart(LoopbackHTTPServer::Connection& connection, const std::vector<std::string>& pieces) {
+    for (const auto& piece : pieces) {
+        connection.write(piece);
+        std::this_thread::sleep_for(2ms);  // shapes the traffic; nothing waits on it
+    }
+}
+
+std::vector<std::string> readLines(const HTTPRequest& request, int* status = nullptr) {
+    std::vector<std::string> lines;
+    HTTPClient::Handlers handlers;
+    handlers.onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    };
+    const auto response = HTTPClient::perform(request, handlers);
+    if (status) *status = response.status;
+    return lines;
+}
+
+HTTPRequest get(const LoopbackHTTPServer& server, std::string_view path = "/") {
+    HTTPRequest request;
+    request.url = server.url(path);
+    return request;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(HTTPClient, LinesAreCutOnRawBytesAndDecodedWhole) {
+    const std::string accent = "é";  // two bytes, sent in two chunks
+    const std::string han = "漢";    // three bytes
+    LoopbackHTTPServer server([&](const auto&, auto& connection) {
+        connection.writeHead(200, "text/plain");
+        writeApart(connection, {"fir", "st\r", "\nsec", accent.substr(0, 1), accent.substr(1) + "ond\n\n",
+                                han.substr(0, 2), han.substr(2) + "\r\nlast without end"});
+    });
+    int status = 0;
+    EXPECT_EQ(readLines(get(server), &status),
+              (std::vector<std::string>{"first", "sec" + accent + "ond", "", han, "last without end"}));
+    EXPECT_EQ(status, 200);
+}
+
+TEST(HTTPClient, StatusDecidesHowTheBodyIsRead) {
+    LoopbackHTTPServer server([](const auto& request, auto& connection) {
+        if (request.path == "/redirect") {
+            connection.write("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n");
+        } else {
+            connection.respond(503, "text/plain", std::string(5000, 'e'));
+        }
+    });
+    // Only part of an error body is kept.
+    auto response = HTTPClient::fetch(get(server, "/busy"), 1025);
+    EXPECT_EQ(response.status, 503);
+    EXPECT_EQ(response.body, std::string(1025, 'e'));
+
+    // Redirects are not followed.
+    response = HTTPClient::fetch(get(server, "/redirect"), 100);
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/busy", "/redirect"}));
+
+    // A discarded body ends the request without reading it.
+    HTTPClient::Handlers handlers;
+    handlers.onHead = [](int) { return HTTPBodyMode::discard; };
+    handlers.onLine = [](std::string_view) -> bool { throw std::logic_error("read a discarded body"); };
+    EXPECT_EQ(HTTPClient::perform(get(server, "/busy"), handlers).status, 503);
+}
+
+TEST(HTTPClient, IdleTimeOutEndsAStalledRequestButNotASlowOne) {
+    std::atomic<bool> peerClosed = false;
+    LoopbackHTTPServer server([&](const auto& request, auto& connection) {
+        connection.writeHead(200, "text/plain");
+        if (request.path == "/stall") {
+            connection.write("one\n");
+            peerClosed = connection.waitForPeerClose(10s);
+        } else {
+            for (int i = 0; i < 6; ++i) {
+                connection.write("tick\n");
+                std::this_thread::sleep_for(60ms);
+            }
+        }
+    });
+    auto request = get(server, "/stall");
+    request.idleTimeout = 250ms;
+    std::vector<std::string> lines;
+    HTTPClient::Handlers handlers;
+    handlers.onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    };
+    try {
+        HTTPClient::perform(request, handlers);
+        ADD_FAILURE() << "a stalled request ended normally";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.domain(), HTTPClient::errorDomain);
+        EXPECT_EQ(error.description(), "The request timed out.");
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"one"});
+    EXPECT_TRUE(eventually([&] { return peerClosed.load(); }));
+
+    // Longer in total than the idle time-out, but never idle that long.
+    request = get(server, "/slow");
+    request.idleTimeout = 250ms;
+    EXPECT_EQ(readLines(request).size(), 6u);
+}
+
+TEST(HTTPClient, CancellingStopsAtOnceAndClosesTheConnection) {
+    std::atomic<bool> peerClosed = false;
+    LoopbackHTTPServer server([&](const auto&, auto& connection) {
+        connection.writeHead(200, "text/plain");
+        connection.write("first\nsecond\n");
+        peerClosed = connection.waitForPeerClose(10s);
+    });
+
+    // Cancelled from a line handler: the rest of the chunk is dropped.
+    core::CancellationToken token;
+    std::vector<std::string> lines;
+    HTTPClient::Handlers handlers;
+    handlers.onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        token.cancel();
+        return true;
+    };
+    EXPECT_THROW(core::Task::run(token, [&] { HTTPClient::perform(get(server), handlers); }), core::CancellationError);
+    EXPECT_EQ(lines, std::vector<std::string>{"first"});
+    EXPECT_TRUE(eventually([&] { return peerClosed.load(); }));
+
+    // Cancelled from another thread while the request waits for bytes.
+    peerClosed = false;
+    core::CancellationToken other;
+    std::atomic<int> received = 0;
+    handlers.onLine = [&](std::string_view) {
+        ++received;
+        return true;
+    };
+    auto finished = std::async(std::launch::async, [&] {
+        try {
+            core::Task::run(other, [&] { HTTPClient::perform(get(server), handlers); });
+        } catch (const core::CancellationError&) {
+            return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(eventually([&] { return received == 2; }));
+    other.cancel();
+    ASSERT_EQ(finished.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(finished.get());
+    EXPECT_TRUE(eventually([&] { return peerClosed.load(); }));
+}
+
+TEST(HTTPClient, FailuresAreErrorsOfTheLayer) {
+    int closedPort = 0;
+    {
+        LoopbackHTTPServer gone([](const auto&, auto&) {});
+        closedPort = gone.port();
+    }
+    HTTPRequest refused;
+    refused.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    EXPECT_THROW(HTTPClient::fetch(refused, 10), core::Error);
+
+    LoopbackHTTPServer big([](const auto&, auto& connection) {
+        connection.writeHead(200, "text/plain");
+        for (int i = 0; i < 64 && connection.write(std::string(1024, 'x') + "\n"); ++i) {
+        }
+    });
+    auto request = get(big);
+    request.maxBodyBytes = 16 * 1024;
+    try {
+        readLines(request);
+        ADD_FAILURE() << "no limit";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.domain(), HTTPClient::errorDomain);
+    }
+
+    HTTPRequest other;
+    other.url = "ftp://127.0.0.1/";
+    EXPECT_THROW(HTTPClient::fetch(other, 10), core::Error);
+}
+
+TEST(HTTPClient, LoopbackRequestsBypassAProxyFromTheEnvironment) {
+    LoopbackHTTPServer server([](const auto&, auto& connection) { connection.respond(200, "text/plain", "direct"); });
+    int closedPort = 0;
+    {
+        LoopbackHTTPServer gone([](const auto&, auto&) {});
+        closedPort = gone.port();
+    }
+    const auto proxy = "http://127.0.0.1:" + std::to_string(closedPort);
+    ::setenv("http_proxy", proxy.c_str(), 1);
+    ::setenv("HTTP_PROXY", proxy.c_str(), 1);
+    ::setenv("NO_PROXY", "", 1);
+    const auto response = HTTPClient::fetch(get(server), 100);
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    ::unsetenv("NO_PROXY");
+    EXPECT_EQ(response.body, "direct");
+
+    for (const char* url : {"http://127.0.0.1:1/", "http://localhost/v1", "http://[::1]:8080", "http://127.1.2.3"}) {
+        EXPECT_TRUE(HTTPClient::isLoopback(url)) << url;
+    }
+    for (const char* url : {"http://example.com/", "http://10.0.0.1/", "http://127.example.com/", "nonsense"}) {
+        EXPECT_FALSE(HTTPClient::isLoopback(url)) << url;
+    }
+}
+
+}  // namespace
