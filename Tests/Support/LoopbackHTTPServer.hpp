@@ -23,6 +23,16 @@
 
 namespace testsupport {
 
+/// Polls `condition` until it holds (true) or ten seconds have passed (false).
+inline bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 /// A real HTTP/1.1 server on 127.0.0.1 for tests and benchmarks. Each connection is served on
 /// a thread of its own by the handler, which reads the request and writes whatever bytes it
 /// likes (a status line, chunks cut anywhere, pauses), then the connection closes. Requests

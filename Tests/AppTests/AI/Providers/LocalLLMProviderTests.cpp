@@ -16,6 +16,7 @@ namespace {
 using app::AIError;
 using app::LocalLLMProvider;
 using testsupport::LoopbackHTTPServer;
+using testsupport::eventually;
 using Connection = LoopbackHTTPServer::Connection;
 using Pieces = std::vector<std::string>;
 using namespace std::chrono_literals;
@@ -53,15 +54,6 @@ Pieces streamPieces(const LocalLLMProvider& provider, const std::string& text = 
     Pieces pieces;
     provider.processStream("Fix", text, [&](std::string_view piece) { pieces.emplace_back(piece); });
     return pieces;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 TEST(LocalLLMProvider, EndpointsOfABaseURL) {

@@ -16,6 +16,7 @@ using app::HTTPBodyMode;
 using app::HTTPClient;
 using app::HTTPRequest;
 using testsupport::LoopbackHTTPServer;
+using testsupport::eventually;
 using namespace std::chrono_literals;
 
 /// Writes each piece on its own, so that the client reads them as separate chunks.
@@ -42,15 +43,6 @@ HTTPRequest get(const LoopbackHTTPServer& server, std::string_view path = "/") {
     HTTPRequest request;
     request.url = server.url(path);
     return request;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 TEST(HTTPClient, LinesAreCutOnRawBytesAndDecodedWhole) {
