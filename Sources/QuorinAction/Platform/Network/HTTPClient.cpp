@@ -75,6 +75,7 @@ struct Transfer {
             cancelled = true;
             return false;
         }
+        if (!handlers.onLine) return true;
         try {
             if (!handlers.onLine(line)) {
                 stopped = true;

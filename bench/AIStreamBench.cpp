@@ -1,0 +1,106 @@
+// How the AI streaming path performs against the loopback server the tests use: the time
+// until the first piece arrives through the HTTP layer, against a plain socket reading the
+// same response (compare the two: the goal is at most 1.2 times), and the rate of a 10 MB
+// streamed answer through the local-server provider.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Core/System/Json.hpp"
+#include "QuorinAction/AI/Providers/LocalLLMProvider.hpp"
+#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "Support/LoopbackHTTPServer.hpp"
+
+namespace {
+
+using testsupport::LoopbackHTTPServer;
+
+const std::string kFirstEvent =
+    "data: " + core::json::Json{{"choices", {{{"delta", {{"content", "Hello"}}}}}}}.dump() + "\n\n";
+
+LoopbackHTTPServer& firstPieceServer() {
+    static LoopbackHTTPServer server([](const auto&, auto& connection) {
+        connection.writeHead(200, "text/event-stream");
+        connection.write(kFirstEvent);
+        connection.waitForPeerClose(std::chrono::seconds(5));
+    });
+    return server;
+}
+
+void FirstPieceThroughHTTPLayer(benchmark::State& state) {
+    auto& server = firstPieceServer();
+    app::HTTPRequest request;
+    request.method = "POST";
+    request.url = server.url("/v1/chat/completions");
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = R"({"model":"m","stream":true})";
+    app::HTTPClient::Handlers handlers;
+    handlers.onLine = [](std::string_view line) { return !line.starts_with("data:"); };
+    for (auto _ : state) benchmark::DoNotOptimize(app::HTTPClient::perform(request, handlers).status);
+}
+BENCHMARK(FirstPieceThroughHTTPLayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void FirstPieceThroughPlainSocket(benchmark::State& state) {
+    auto& server = firstPieceServer();
+    const std::string body = R"({"model":"m","stream":true})";
+    const std::string request = "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    std::string received;
+    char buffer[4096];
+    for (auto _ : state) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            state.SkipWithError("connect");
+            break;
+        }
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        received.clear();
+        // Until the first event's line is complete after the head.
+        while (true) {
+            const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(got));
+            const auto head = received.find("\r\n\r\n");
+            if (head != std::string::npos && received.find('\n', head + 4) != std::string::npos) break;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(received.size());
+    }
+}
+BENCHMARK(FirstPieceThroughPlainSocket)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void StreamOf10MB(benchmark::State& state) {
+    constexpr std::size_t total = 10 * 1000 * 1000;
+    const std::string event =
+        "data: " + core::json::Json{{"choices", {{{"delta", {{"content", std::string(48, 'w')}}}}}}}.dump() + "\n\n";
+    std::string block;
+    while (block.size() < 64 * 1024) block += event;
+    LoopbackHTTPServer server([&](const auto&, auto& connection) {
+        connection.writeHead(200, "text/event-stream");
+        for (std::size_t sent = 0; sent < total; sent += block.size()) {
+            if (!connection.write(block)) return;
+        }
+        connection.write("data: [DONE]\n\n");
+    });
+    const app::LocalLLMProvider provider(server.url("/v1"), "m", false);
+    std::size_t streamed = 0;
+    for (auto _ : state) {
+        provider.processStream("Fix", "text", [&](std::string_view piece) { streamed += piece.size(); });
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+    state.counters["answer bytes"] = static_cast<double>(streamed) / static_cast<double>(state.iterations());
+}
+BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
