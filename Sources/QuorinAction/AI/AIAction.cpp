@@ -4,15 +4,13 @@
 #include <utility>
 
 #include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Selection/Constants.hpp"
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 
 namespace app {
 
 namespace {
-
-// The symbol of the AI features.
-constexpr const char* kAIIconSymbol = "sparkle";
 
 constexpr std::array<std::pair<std::string_view, const char*>, 8> kDefaultTitles = {{
     {"proofread", "Proofread"},
@@ -54,7 +52,9 @@ core::ActionIcon AIAction::iconForPreset(const std::string& presetID, const std:
 
 std::string AIToolsAction::title() const { return core::L("AI Tools"); }
 
-core::ActionIcon AIToolsAction::icon() const { return core::ActionIcon::symbol(kAIIconSymbol); }
+core::ActionIcon AIToolsAction::icon() const {
+    return core::ActionIcon::symbol(std::string(core::Constants::defaultAIIconSymbol));
+}
 
 core::ActionChrome AIToolsAction::chrome() const { return core::ActionChrome({.launchesAI = true}); }
 
