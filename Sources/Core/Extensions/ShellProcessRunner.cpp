@@ -87,9 +87,9 @@ void ignoreBrokenPipes() {
     });
 }
 
-// execve refuses any single argument or environment string longer than 32 pages (128 KiB).
+// execve refuses any single argument or environment string longer than its limit (128 KiB).
 void checkEnvironment(const std::map<std::string, std::string>& environment) {
-    const auto limit = static_cast<std::size_t>(std::max(4096L, ::sysconf(_SC_PAGESIZE))) * 32;
+    const auto limit = ChildProcess::maxStringLength();
     for (const auto& [name, value] : environment) {
         const std::size_t length = name.size() + 1 + value.size() + 1;
         if (length > limit) {
@@ -282,7 +282,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     Task::checkCancellation();
     const auto child =
         ChildProcess::spawn(invocation.executableURL, invocation.arguments, invocation.environment,
-                            inPipe.read.get(), outPipe.write.get(), errPipe.write.get());
+                            inPipe.read.get(), outPipe.write.get(), errPipe.write.get(),
+                            invocation.executableDescriptor);
     // Only the child may hold these ends, or end of stream would never come.
     outPipe.write.reset();
     errPipe.write.reset();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
+#include "Core/Extensions/ScriptAction.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
@@ -442,7 +443,11 @@ std::optional<HashedFile> Resolver::hashedFile(const Path& file, const Path& pac
 
 std::optional<Resolver::RootedDigest> Resolver::packageDigest(const Action& action, const Path& extensionsFolder) {
     const auto located = ExtensionManifestStore::locateManifest(action, extensionsFolder);
-    if (!located) return std::nullopt;
+    if (!located) {
+        // A script action without a manifest is a standalone script.
+        if (const auto* script = dynamic_cast<const ScriptAction*>(&action)) return standaloneDigest(script->scriptURL());
+        return std::nullopt;
+    }
     auto digest = currentSchemePackageDigest(located->manifestURL);
     if (!digest) return std::nullopt;
     return RootedDigest{located->manifestURL.parent_path(), std::move(*digest)};
