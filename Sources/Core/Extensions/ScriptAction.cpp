@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "Core/Actions/ActionError.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
 #include "Core/Extensions/ShellResultMapper.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -67,7 +67,7 @@ ActionResult ScriptAction::perform(const ActionContext& context) const {
     const VerifiedFile script = ExtensionIntegrity::openVerified(scriptURL_, root, integrity_);
     const std::string descriptorPath = "/proc/self/fd/" + std::to_string(script.descriptor.get());
     if (::access(descriptorPath.c_str(), X_OK) != 0) {
-        throw Error(std::string(Constants::actionErrorDomain), Constants::actionErrorCode,
+        throw Error(std::string(actionErrorDomain), actionErrorCode,
                     "Script is not executable: " + scriptURL_.string());
     }
 

@@ -16,7 +16,6 @@
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
 #include "Core/Extensions/ScriptAction.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Posix.hpp"
 #include "Core/System/Text.hpp"
@@ -284,7 +283,7 @@ std::optional<std::string> Resolver::legacyPackageHash(const Path& manifestURL, 
     collectScripts(manifest.actions, scripts);
     for (const auto& name : scripts) {
         const auto candidate = folder / name;
-        if (!Constants::isPathSafe(candidate, fs::path(root))) continue;
+        if (!files::isWithin(candidate, fs::path(root))) continue;
         const auto resolved = files::standardize(candidate).string();
         if (!resolved.starts_with(rootPrefix)) continue;
         const auto relative = normalizedRelativePath(resolved.substr(rootPrefix.size()));
