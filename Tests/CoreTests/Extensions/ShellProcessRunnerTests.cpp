@@ -233,7 +233,7 @@ TEST_F(ShellProcessRunnerTest, TheChildInheritsNoDescriptorAndNoSignalSettingsOf
     EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffu, 0u) << signals.stdout;
 }
 
-TEST(ShellProcessRunnerTest, RunsTheProgramBehindAnOpenDescriptor) {
+TEST_F(ShellProcessRunnerTest, RunsTheProgramBehindAnOpenDescriptor) {
     const core::UniqueFd program(::open("/bin/ls", O_RDONLY | O_CLOEXEC));
     ASSERT_GE(program.get(), 0);
     auto invocation = Invocation{"/nowhere/named-only", {"/proc/self/fd"}, {}, {}, {}, {}};
