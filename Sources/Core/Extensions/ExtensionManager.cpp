@@ -20,6 +20,11 @@ ExtensionManager::ExtensionManager(ExtensionIntegrity& integrity)
 
 ExtensionManager::~ExtensionManager() = default;
 
+ExtensionManager& ExtensionManager::shared() {
+    static ExtensionManager manager(ExtensionIntegrity::shared());
+    return manager;
+}
+
 void ExtensionManager::loadExtensions(const fs::path& folder, std::function<void()> completion) {
     MainQueue::assertMainThread("ExtensionManager");
     if (running_) {

@@ -36,6 +36,8 @@ class ExtensionManager final : public ExtensionManaging {
     /// `integrity` is borrowed and outlives the manager (the application passes the shared
     /// registry).
     explicit ExtensionManager(ExtensionIntegrity& integrity);
+    /// The process's manager, over the shared integrity registry; created on first use.
+    static ExtensionManager& shared();
     ~ExtensionManager() override;
     ExtensionManager(const ExtensionManager&) = delete;
     ExtensionManager& operator=(const ExtensionManager&) = delete;
@@ -55,8 +57,13 @@ class ExtensionManager final : public ExtensionManaging {
     }
     /// Borrowed; without one no trust gate runs and every scanned action is published.
     void setSettingsStore(SettingsStore* store) { settingsStore_ = store; }
+    SettingsStore* settingsStore() const { return settingsStore_; }
     void setOptionWriter(std::shared_ptr<ActionOptionWriting> writer) { optionWriter_ = std::move(writer); }
+    const std::shared_ptr<ActionOptionWriting>& optionWriter() const { return optionWriter_; }
     void setOptionReader(std::shared_ptr<const ActionOptionReading> reader) { optionReader_ = std::move(reader); }
+    const std::shared_ptr<const ActionOptionReading>& optionReader() const { return optionReader_; }
+    /// What loads build actions with; installing a single file uses them with the factory.
+    const ExtensionScanServices& scanServices() const { return services_; }
     void setOnTrustChange(TrustChangeHook hook) { onTrustChange_ = std::move(hook); }
     /// "0.0.0" until the application gives its own.
     void setAppVersionProvider(AppVersionProvider provider) { appVersionProvider_ = std::move(provider); }
