@@ -100,4 +100,13 @@ void BM_Load200Packages(benchmark::State& state) {
 }
 BENCHMARK(BM_Load200Packages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The worker-thread part of a load alone: listing, manifests, validation, digests, factory.
+void BM_Scan200Packages(benchmark::State& state) {
+    static const BenchFolder folder(200);
+    const core::ExtensionScanServices services{
+        .factory = std::make_shared<PlainFactory>(), .makeScriptAction = {}, .customActionServices = nullptr};
+    for (auto _ : state) benchmark::DoNotOptimize(core::ExtensionScanner::scan(folder.root, services));
+}
+BENCHMARK(BM_Scan200Packages)->Unit(benchmark::kMillisecond);
+
 }  // namespace
