@@ -4,6 +4,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "Core/Extensions/ScriptAction.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Json.hpp"
@@ -41,7 +42,18 @@ void ExtensionManager::loadExtensions(const fs::path& folder, std::function<void
 void ExtensionManager::startLoad(fs::path folder, std::vector<std::function<void()>> completions) {
     running_ = true;
     std::weak_ptr<char> alive = alive_;
-    std::thread([this, alive, folder = std::move(folder), services = services_,
+    auto services = services_;
+    if (!services.makeScriptAction && services.customActionServices) {
+        // Core's own script action, run through the same runner and folders as custom actions
+        // and checked against this manager's integrity registry.
+        services.makeScriptAction = [shared = services.customActionServices,
+                                     integrity = &integrity_](const ScriptActionSpec& spec) -> ActionPtr {
+            return std::make_shared<ScriptAction>(shared->processRunner, shared->paths, *integrity, spec.id, spec.title,
+                                                  spec.icon, spec.scriptURL, spec.chrome, spec.rules,
+                                                  spec.packageDirectory);
+        };
+    }
+    std::thread([this, alive, folder = std::move(folder), services = std::move(services),
                  completions = std::move(completions)]() mutable {
         auto packages = ExtensionScanner::scan(folder, services);
         MainQueue::post([this, alive, folder = std::move(folder), packages = std::move(packages),

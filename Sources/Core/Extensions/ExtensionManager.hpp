@@ -51,6 +51,7 @@ class ExtensionManager final : public ExtensionManaging {
     // Collaborators, installed by the application before the first load; all start empty.
     void setActionFactory(ActionFactoryPtr factory) { services_.factory = std::move(factory); }
     const ActionFactoryPtr& actionFactory() const { return services_.factory; }
+    /// Without one, script entries become `ScriptAction`s over the custom-action services.
     void setScriptActionMaker(ScriptActionMaker maker) { services_.makeScriptAction = std::move(maker); }
     void setCustomActionServices(std::shared_ptr<const CustomActionServices> services) {
         services_.customActionServices = std::move(services);

@@ -9,6 +9,7 @@
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
 #include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
+#include "Core/Extensions/ScriptAction.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -241,10 +242,15 @@ TEST_F(ExtensionManagerTest, SnippetWithShellIsExtensionCode) {
     EXPECT_EQ(loadedIDs(), Strings{"snippet.shout.it"});
     EXPECT_EQ(gateReason("snippet.shout.it"), ExtensionGateReason{ExtensionGateReason::NotEnabled{}});
 
+    const std::string script = "# Title: Count\nwc -w";
+    tree.write("count.sh", script);
     approve("snippet.shout.it", core::ContentFingerprint::sha256Hex(snippet));
+    approve("com.custom.count.sh", core::ContentFingerprint::sha256Hex(script));
     load();
-    ASSERT_EQ(manager.loadedActions().size(), 1u);
-    const auto& action = *manager.loadedActions().front();
+    ASSERT_EQ(loadedIDs(), (Strings{"com.custom.count.sh", "snippet.shout.it"}));
+    // A loose script without a factory is Core's own script action.
+    EXPECT_TRUE(dynamic_cast<const core::ScriptAction*>(manager.loadedActions().front().get()));
+    const auto& action = *manager.loadedActions().back();
     ASSERT_TRUE(dynamic_cast<const core::CustomAction*>(&action));
     EXPECT_EQ(core::ActionIdentity::extensionPackageID(action), "snippet.shout.it");
     EXPECT_TRUE(integrity.isRegistered(tree.root()));
