@@ -122,8 +122,11 @@ std::vector<AtspiAccessible*> AtspiElement::readChildren(AtspiAccessible* object
 
 std::optional<std::string> AtspiElement::selectedText() {
     return read<std::string>([](AtspiAccessible* object, double timeout) -> std::optional<std::string> {
-        if (!AtspiConnection::beginMessage(timeout) || !atspi_accessible_is_text(object)) return std::nullopt;
-        AtspiText* text = ATSPI_TEXT(object);
+        if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+        AtspiText* text = atspi_accessible_get_text_iface(object);
+        if (!text) return std::nullopt;
+        // The interface shares the object's reference count.
+        g_object_unref(text);
         GError* error = nullptr;
         if (atspi_text_get_n_selections(text, &error) < 1 || error) {
             clear(error);

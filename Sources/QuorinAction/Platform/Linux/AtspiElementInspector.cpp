@@ -117,8 +117,11 @@ struct Selection {
 
 Selection readSelection(AtspiAccessible* object, double timeout) {
     Selection selection;
-    if (!AtspiConnection::beginMessage(timeout) || !atspi_accessible_is_text(object)) return selection;
-    AtspiText* text = ATSPI_TEXT(object);
+    if (!AtspiConnection::beginMessage(timeout)) return selection;
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (!text) return selection;
+    // The interface is the object itself; the caller's reference keeps it alive.
+    g_object_unref(text);
     GError* error = nullptr;
     if (!AtspiConnection::beginMessage(timeout)) return selection;
     gchar* all = atspi_text_get_text(text, 0, -1, &error);

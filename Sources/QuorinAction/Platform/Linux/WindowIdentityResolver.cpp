@@ -95,9 +95,13 @@ std::optional<DesktopEntry> WindowIdentityResolver::readEntry(const std::filesys
 }
 
 std::optional<std::string> WindowIdentityResolver::localizedName(const DesktopEntry& entry) {
-    std::string locale = environment("LC_ALL").or_else([] { return environment("LC_MESSAGES"); })
-                             .or_else([] { return environment("LANG"); })
-                             .value_or("");
+    std::string locale;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const auto value = environment(variable)) {
+            locale = *value;
+            break;
+        }
+    }
     // "de_DE.UTF-8@euro" -> "de_DE"
     locale = locale.substr(0, locale.find_first_of(".@"));
     std::vector<std::string> keys;
