@@ -204,20 +204,19 @@ std::optional<std::string> AtspiElement::identifier() {
     });
 }
 
-std::optional<std::string> AtspiElement::menuItemCmdChar() {
+std::optional<AtspiElement::Shortcut> AtspiElement::shortcut() {
     const auto binding = read<std::string>(readKeyBinding);
-    if (!binding) return std::nullopt;
-    const auto shortcut = parseKeyBinding(*binding);
-    if (!shortcut) return std::nullopt;
-    return shortcut->key;
+    return binding ? parseKeyBinding(*binding) : std::nullopt;
+}
+
+std::optional<std::string> AtspiElement::menuItemCmdChar() {
+    const auto found = shortcut();
+    return found ? std::optional(found->key) : std::nullopt;
 }
 
 std::optional<std::uint64_t> AtspiElement::menuItemCmdModifiers() {
-    const auto binding = read<std::string>(readKeyBinding);
-    if (!binding) return std::nullopt;
-    const auto shortcut = parseKeyBinding(*binding);
-    if (!shortcut) return std::nullopt;
-    return shortcut->modifiers;
+    const auto found = shortcut();
+    return found ? std::optional(found->modifiers) : std::nullopt;
 }
 
 std::optional<bool> AtspiElement::isEnabled() {

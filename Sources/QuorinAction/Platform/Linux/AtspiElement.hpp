@@ -59,6 +59,7 @@ public:
     static std::vector<AtspiAccessible*> readChildren(AtspiAccessible* object, double timeout, int limit = 256);
 
 private:
+    std::optional<Shortcut> shortcut();
     template <class T>
     std::optional<T> read(std::function<std::optional<T>(AtspiAccessible*, double)> reader);
 

@@ -18,6 +18,7 @@
 
 #include "Gleaner/AXMenuNavigator.hpp"
 #include "Gleaner/GleanerLogging.hpp"
+#include "QuorinAction/Platform/Linux/AtspiElement.hpp"
 #include "QuorinAction/Platform/Linux/LinuxSelectionServices.hpp"
 #include "QuorinAction/Platform/Linux/SessionCheck.hpp"
 #include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
@@ -380,6 +381,32 @@ TEST_F(SelectionBackends, AHungApplicationCannotHoldAnyCallPastItsDeadline) {
     EXPECT_FALSE(services.copyGate->isForeignOverlayPresent({5, 5}));
     EXPECT_LT(secondsSince(started), 0.3 + 0.5 + slack);
     ::kill(qt, SIGCONT);
+}
+
+TEST(AtspiKeyBinding, ShortcutOfGtkAndQtMenuItems) {
+    struct Case {
+        const char* binding;
+        std::optional<std::pair<std::string, std::uint64_t>> expected;
+    };
+    const std::vector<Case> cases{
+        {"c;<Alt>e:c;<Control>c", std::pair{std::string("c"), 0}},  // GTK: mnemonic;path;shortcut
+        {"<Primary>v", std::pair{std::string("v"), 0}},
+        {"Ctrl+C", std::pair{std::string("C"), 0}},                // Qt
+        {"Ctrl+Shift+V", std::pair{std::string("V"), 1}},
+        {"<Shift><Control>v", std::pair{std::string("v"), 1}},
+        {"Shift+Meta+V", std::pair{std::string("V"), 1 | 2 | 8}},  // Control missing: another item
+        {"Alt+F", std::nullopt},                                     // a mnemonic, not a shortcut
+        {"c;<Alt>e:c;", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto shortcut = app::AtspiElement::parseKeyBinding(c.binding);
+        ASSERT_EQ(shortcut.has_value(), c.expected.has_value()) << c.binding;
+        if (shortcut) {
+            EXPECT_EQ(shortcut->key, c.expected->first) << c.binding;
+            EXPECT_EQ(shortcut->modifiers, c.expected->second) << c.binding;
+        }
+    }
 }
 
 TEST(SessionCheck, WaylandIsAnUnsupportedSessionAndNoDisplayIsNamed) {
