@@ -12,7 +12,7 @@ packages=(
   # Selection capture and the application: Qt 6 Widgets, X11 extensions, AT-SPI, HTML parsing,
   # HTTP, zip archives, the Secret Service, JavaScriptCore.
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxfixes-dev libxres-dev libxkbcommon-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxfixes-dev libxres-dev libxkbcommon-dev libxcursor-dev adwaita-icon-theme
   libatspi2.0-dev libglib2.0-dev libxml2-dev libcurl4-openssl-dev libzip-dev libsecret-1-dev
   libjavascriptcoregtk-4.1-dev
   # Tests of platform code: a private X server, window manager, session bus and keyring; GTK 3

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Core/Selection/Geometry.hpp"
 
@@ -44,6 +45,22 @@ public:
     /// The text of a marker range; possibly empty.
     virtual std::optional<std::string> string(const TextMarkerRange& range) = 0;
     virtual std::optional<core::Rect> bounds(const TextMarkerRange& range) = 0;
+
+    // The reads the menu navigator makes; an element that has no menus keeps these defaults,
+    // which answer nothing.
+    virtual std::shared_ptr<AXElement> menuBar() { return nullptr; }
+    virtual std::optional<std::vector<std::shared_ptr<AXElement>>> children() { return std::nullopt; }
+    virtual std::optional<std::string> title() { return std::nullopt; }
+    virtual std::optional<std::string> identifier() { return std::nullopt; }
+    /// A menu item's shortcut: its key character, and its modifiers in the accessibility
+    /// encoding of menu items (0 for the copy modifier alone; any other value adds keys).
+    virtual std::optional<std::string> menuItemCmdChar() { return std::nullopt; }
+    virtual std::optional<std::uint64_t> menuItemCmdModifiers() { return std::nullopt; }
+    virtual std::optional<bool> isEnabled() { return std::nullopt; }
+    /// Performs the element's default action; false when it has none or the call failed.
+    virtual bool press() { return false; }
+    /// Bounds every later call on this element to `seconds`.
+    virtual void setMessagingTimeout(double /*seconds*/) {}
 };
 
 using AXElementRef = std::shared_ptr<AXElement>;

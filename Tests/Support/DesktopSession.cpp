@@ -163,7 +163,7 @@ bool DesktopSession::startAccessibility() {
 }
 
 pid_t DesktopSession::start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                            int keepOpen) {
+                            int keepOpen, int standardOutput) {
     // Everything the child needs is built before fork: after it only exec-safe calls are made.
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
@@ -195,6 +195,7 @@ pid_t DesktopSession::start(const std::vector<std::string>& argv, const std::vec
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
         if (keepOpen >= 0) ::fcntl(keepOpen, F_SETFD, 0);
+        if (standardOutput >= 0) ::dup2(standardOutput, STDOUT_FILENO);
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0) ::dup2(null, STDIN_FILENO);
         ::execvpe(args[0], args.data(), env.data());
@@ -259,10 +260,9 @@ bool DesktopSession::waitFor(const std::function<bool()>& condition, std::chrono
 int DesktopSession::run(const std::vector<std::string>& argv, std::string* output, std::chrono::milliseconds timeout) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-    // The write end becomes the child's standard output.
-    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" >&" + std::to_string(fds[1]), "sh"};
-    command.insert(command.end(), argv.begin(), argv.end());
-    const pid_t pid = start(command, {}, fds[1]);
+    // The write end becomes the child's standard output (a shell redirection cannot name a
+    // descriptor above 9).
+    const pid_t pid = start(argv, {}, -1, fds[1]);
     ::close(fds[1]);
     if (pid < 0) {
         ::close(fds[0]);

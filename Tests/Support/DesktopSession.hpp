@@ -69,7 +69,7 @@ private:
     };
 
     pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                int keepOpen = -1);
+                int keepOpen = -1, int standardOutput = -1);
     bool startServer(const DesktopOptions& options);
     bool startBus();
     bool startWindowManager();

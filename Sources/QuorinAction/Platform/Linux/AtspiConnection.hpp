@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using AtspiAccessible = struct _AtspiAccessible;
+using GMainContext = struct _GMainContext;
+using GMainLoop = struct _GMainLoop;
+
+namespace app {
+
+/// The process's one connection to the accessibility bus. libatspi is not thread-safe, so the
+/// connection lives on a thread of its own and every call on it runs there: `call` posts a job
+/// and waits for it at most until the job's deadline. A job checks its deadline before each
+/// accessibility message (`beginMessage`), and each message's own time-out never reaches past
+/// it, so a hung application holds the thread no longer than the deadline of the job that
+/// asked. The thread also keeps track of the focused object from focus events.
+class AtspiConnection {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Created on first use, with the accessibility bus of the session this process runs in.
+    static std::shared_ptr<AtspiConnection> shared();
+
+    AtspiConnection();
+    ~AtspiConnection();
+    AtspiConnection(const AtspiConnection&) = delete;
+    AtspiConnection& operator=(const AtspiConnection&) = delete;
+
+    /// False when the accessibility bus could not be reached.
+    bool isAvailable() const { return available_; }
+
+    /// Runs `job` on the connection's thread and answers its result, or nothing when the result
+    /// did not come within `timeout` (the job then stops at its next message).
+    template <class T>
+    std::optional<T> call(double timeout, std::function<T()> job) {
+        auto box = std::make_shared<ResultBox<T>>();
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(timeout > 0 ? timeout : 0));
+        if (!post(deadline, [box, job = std::move(job)] { box->set(job()); })) return std::nullopt;
+        // A little grace: the job's last message may end exactly at the deadline.
+        return box->waitUntil(deadline + std::chrono::milliseconds(20));
+    }
+
+    /// On the connection's thread, inside a job: false when the job's deadline has passed;
+    /// otherwise bounds the next message by `messageTimeout` and the deadline.
+    static bool beginMessage(double messageTimeout = 0.5);
+    /// The deadline of the job running now (connection thread only).
+    static Clock::time_point jobDeadline();
+
+    /// The object that last gained the focus and has not lost it since (connection thread only);
+    /// not referenced for the caller.
+    AtspiAccessible* trackedFocus() const { return focused_; }
+
+    /// Drops a reference on the connection's thread, where libatspi's caches live.
+    void unrefLater(AtspiAccessible* object);
+
+    /// Whether a job runs on this thread now.
+    bool isConnectionThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    template <class T>
+    struct ResultBox {
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::optional<T> value;
+        void set(T result) {
+            {
+                const std::scoped_lock lock(mutex);
+                value.emplace(std::move(result));
+            }
+            condition.notify_all();
+        }
+        std::optional<T> waitUntil(Clock::time_point until) {
+            std::unique_lock lock(mutex);
+            condition.wait_until(lock, until, [this] { return value.has_value(); });
+            return value;
+        }
+    };
+
+    bool post(Clock::time_point deadline, std::function<void()> job);
+    void run(std::promise<bool>* started);
+    static void onFocusEvent(void* event, void* self);
+
+    std::thread thread_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    bool available_ = false;
+    AtspiAccessible* focused_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "Gleaner/RetrievalServices.hpp"
+#include "QuorinAction/Platform/Linux/AtspiConnection.hpp"
+#include "QuorinAction/Platform/Linux/AtspiElementInspector.hpp"
+#include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/X11CopyTriggerGate.hpp"
+#include "QuorinAction/Platform/Linux/X11CursorClassifier.hpp"
+#include "QuorinAction/Platform/Linux/XTestKeyPoster.hpp"
+
+namespace app {
+
+/// The selection backends of an X11 session, built once and shared: the AT-SPI connection and
+/// inspector, the key poster, the cursor classifier, the copy trigger gate and the window
+/// identities. Members are null where the session lacks what they need.
+struct LinuxSelectionServices {
+    std::shared_ptr<AtspiConnection> atspi;
+    std::shared_ptr<X11Connection> x11;
+    std::shared_ptr<WindowIdentityResolver> identities;
+    std::shared_ptr<AtspiElementInspector> inspector;
+    std::shared_ptr<XTestKeyPoster> keyPoster;
+    std::shared_ptr<X11CursorClassifier> cursor;
+    std::shared_ptr<X11CopyTriggerGate> copyGate;
+
+    static LinuxSelectionServices create();
+
+    /// The retrieval's platform hooks over these backends.
+    gleaner::RetrievalServices retrievalServices() const;
+};
+
+}  // namespace app

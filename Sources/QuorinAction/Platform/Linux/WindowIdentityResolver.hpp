@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Gleaner/AppIdentity.hpp"
+#include "QuorinAction/Platform/Linux/X11Windows.hpp"
+
+namespace app {
+
+/// One installed desktop entry, as far as naming an application needs it.
+struct DesktopEntry {
+    std::string id;  // "org.gnome.TextEditor": the file's path below applications/, '/' as '-'
+    std::map<std::string, std::string> names;  // "" for Name, "de" for Name[de], ...
+    std::optional<std::string> startupWMClass;
+};
+
+/// Names the application of a window: _GTK_APPLICATION_ID, then _KDE_NET_WM_DESKTOP_FILE, then a
+/// Flatpak instance's application id, then the WM_CLASS class matched to an entry's
+/// StartupWMClass, then the WM_CLASS class lower-cased. The display name comes from the desktop
+/// entry in the user's language. Entries are read once from the XDG data folders, and again
+/// when a window names one that was not there yet.
+class WindowIdentityResolver {
+public:
+    explicit WindowIdentityResolver(std::vector<std::filesystem::path> applicationFolders = defaultApplicationFolders());
+
+    /// Holds the connection's lock itself.
+    std::optional<gleaner::RunningApplication> applicationOf(X11Connection& connection, X11Windows::WindowId window);
+    /// The application of the active window.
+    std::optional<gleaner::RunningApplication> frontmostApplication(X11Connection& connection);
+    /// The same with the lock already held.
+    std::optional<gleaner::RunningApplication> applicationOfLocked(Display* display, X11Windows::WindowId window);
+
+    /// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
+    static std::vector<std::filesystem::path> defaultApplicationFolders();
+    static std::optional<DesktopEntry> readEntry(const std::filesystem::path& file, std::string id);
+    /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG): ll_CC, then ll, then Name.
+    static std::optional<std::string> localizedName(const DesktopEntry& entry);
+
+private:
+    const DesktopEntry* entry(const std::string& id);
+    const DesktopEntry* entryForWMClass(const std::string& wmClass);
+    void scan();
+
+    std::vector<std::filesystem::path> folders_;
+    std::mutex mutex_;
+    std::map<std::string, DesktopEntry> entries_;
+    bool scanned_ = false;
+};
+
+}  // namespace app

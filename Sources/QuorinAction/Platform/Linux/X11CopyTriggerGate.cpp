@@ -1,0 +1,86 @@
+#include "QuorinAction/Platform/Linux/X11CopyTriggerGate.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "Gleaner/GleanerLogging.hpp"
+
+namespace app {
+namespace {
+
+bool contains(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+int layerOf(Display* display, X11Windows::WindowId client) {
+    const auto types = X11Windows::atomListProperty(display, client, "_NET_WM_WINDOW_TYPE");
+    if (contains(types, "_NET_WM_WINDOW_TYPE_DESKTOP")) return gleaner::CopyTriggerGate::desktopLayer;
+    if (contains(types, "_NET_WM_WINDOW_TYPE_DOCK")) return gleaner::CopyTriggerGate::panelLayer;
+    for (const char* popup : {"_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                              "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                              "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_DND"}) {
+        if (contains(types, popup)) return gleaner::CopyTriggerGate::popupLayer;
+    }
+    if (contains(X11Windows::atomListProperty(display, client, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE")) {
+        return gleaner::CopyTriggerGate::floatingLayer;
+    }
+    return gleaner::CopyTriggerGate::normalLayer;
+}
+
+double opacityOf(Display* display, X11Windows::WindowId window, X11Windows::WindowId client) {
+    auto opacity = X11Windows::cardinalProperty(display, window, "_NET_WM_WINDOW_OPACITY");
+    if (!opacity && client != window) opacity = X11Windows::cardinalProperty(display, client, "_NET_WM_WINDOW_OPACITY");
+    if (!opacity) return 1.0;
+    return double(*opacity) / double(0xFFFFFFFFu);
+}
+
+}  // namespace
+
+std::unique_ptr<X11CopyTriggerGate> X11CopyTriggerGate::create(std::shared_ptr<WindowIdentityResolver> identities) {
+    auto connection = X11Connection::open();
+    if (!connection) return nullptr;
+    return std::unique_ptr<X11CopyTriggerGate>(new X11CopyTriggerGate(std::move(connection), std::move(identities)));
+}
+
+std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
+    const auto lock = connection_->lock();
+    Display* display = connection_->display();
+    const auto managed = X11Windows::clientListStacking(display);
+    std::vector<gleaner::OnScreenWindowInfo> windows;
+    for (const auto& top : X11Windows::topLevelsFromTop(display)) {
+        if (!top.viewable) continue;
+        // An override-redirect window is its own client; a frame holds the managed window.
+        const auto client = top.overrideRedirect ? std::optional(top.window)
+                                                 : X11Windows::clientOf(display, top.window, managed);
+        if (!client) continue;
+        const auto app = identities_->applicationOfLocked(display, *client);
+        gleaner::OnScreenWindowInfo info;
+        info.ownerPID = app ? app->processIdentifier : 0;
+        info.ownerBundleID = app ? app->bundleIdentifier : std::nullopt;
+        info.layer = top.overrideRedirect ? gleaner::CopyTriggerGate::popupLayer : layerOf(display, *client);
+        info.frame = top.frame;
+        info.alpha = opacityOf(display, top.window, *client);
+        windows.push_back(std::move(info));
+    }
+    return windows;
+}
+
+bool X11CopyTriggerGate::isForeignOverlayPresent(core::Point point) {
+    core::Rect screen;
+    std::optional<pid_t> frontmost;
+    {
+        const auto lock = connection_->lock();
+        Display* display = connection_->display();
+        screen = X11Windows::screenBounds(display);
+        if (const auto active = X11Windows::activeWindow(display)) frontmost = X11Windows::processOf(display, *active);
+    }
+    const auto display = gleaner::CopyTriggerGate::contains(screen, point) ? std::optional(screen) : std::nullopt;
+    const auto windows = systemWindows();
+    const pid_t self = ::getpid();
+    if (!gleaner::CopyTriggerGate::isForeignOverlay(windows, point, frontmost, self, display)) return false;
+    gleaner::GleanerLogging::log(gleaner::CopyTriggerGate::suppressionMessage(windows, point, frontmost.value_or(0), self));
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <vector>
+
+#include "Gleaner/CopyTriggerGate.hpp"
+#include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/X11Windows.hpp"
+
+namespace app {
+
+/// The copy trigger gate over the X server's window stack: every viewable top-level window from
+/// the top, override-redirect ones (menus, tooltips, notifications) included, with its owner
+/// process, application id, layer (from its type and state) and opacity.
+class X11CopyTriggerGate {
+public:
+    /// Null when there is no X server.
+    static std::unique_ptr<X11CopyTriggerGate> create(std::shared_ptr<WindowIdentityResolver> identities);
+
+    /// The on-screen windows, front to back.
+    std::vector<gleaner::OnScreenWindowInfo> systemWindows();
+    /// Whether a foreign window lies over `point` (screen coordinates, top-left origin); logs when
+    /// it does.
+    bool isForeignOverlayPresent(core::Point point);
+
+private:
+    X11CopyTriggerGate(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities)
+        : connection_(std::move(connection)), identities_(std::move(identities)) {}
+
+    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<WindowIdentityResolver> identities_;
+};
+
+}  // namespace app

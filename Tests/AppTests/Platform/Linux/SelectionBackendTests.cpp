@@ -1,0 +1,435 @@
+// The selection capture backends against real applications: a Qt Widgets window with a text
+// field and an Edit menu, and a GTK 3 window, each in a private X server with openbox and the
+// accessibility bus.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "Gleaner/AXMenuNavigator.hpp"
+#include "Gleaner/GleanerLogging.hpp"
+#include "QuorinAction/Platform/Linux/AtspiElement.hpp"
+#include "QuorinAction/Platform/Linux/LinuxSelectionServices.hpp"
+#include "QuorinAction/Platform/Linux/SessionCheck.hpp"
+#include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
+#include "Support/DesktopSession.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::DesktopSession;
+using Command = gleaner::AXMenuNavigator::MenuCommand;
+
+struct Fixture {
+    const char* program;
+    const char* title;
+    const char* desktopId;
+};
+const Fixture qtFixture{VELLOQ_QT_FIXTURE, "Velloq Qt Fixture", "org.velloq.QtFixture"};
+const Fixture gtkFixture{VELLOQ_GTK_FIXTURE, "Velloq GTK Fixture", "org.velloq.GtkFixture"};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class SelectionBackends : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        services = app::LinuxSelectionServices::create();
+        ASSERT_TRUE(services.atspi->isAvailable());
+        ASSERT_TRUE(services.keyPoster && services.cursor && services.copyGate && services.x11);
+    }
+
+    // Starts a fixture and waits until its window is the active one.
+    pid_t start(const Fixture& fixture, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), fixture.program);
+        const pid_t pid = session.spawn(arguments, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "NO_AT_BRIDGE=0"});
+        EXPECT_GT(pid, 0);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return activeTitle() == fixture.title; }, 20s))
+            << "active window: " << activeTitle();
+        return pid;
+    }
+
+    std::string activeTitle() {
+        std::string output;
+        session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
+        while (!output.empty() && output.back() == '\n') output.pop_back();
+        return output;
+    }
+
+    std::string clipboard() {
+        std::string output;
+        session.run({"xclip", "-o", "-selection", "clipboard"}, &output, 3s);
+        return output;
+    }
+
+    // The inspection once the fixture's selection shows.
+    gleaner::AXElementInspector::Target inspectSelection() {
+        gleaner::AXElementInspector::Target target;
+        DesktopSession::waitFor([&] {
+            target = services.inspector->inspect();
+            return target.selectedText == std::optional<std::string>("velloq");
+        }, 20s);
+        return target;
+    }
+
+    DesktopSession session{{.windowManager = true, .accessibility = true}};
+    app::LinuxSelectionServices services;
+};
+
+TEST_F(SelectionBackends, InspectorReadsTheSelectionItsRangeAndRectangleFromQtAndGtk) {
+    for (const auto& [fixture, text] : {std::pair{qtFixture, "alpha velloq omega"}, {gtkFixture, "gamma velloq delta"}}) {
+        SCOPED_TRACE(fixture.title);
+        const pid_t pid = start(fixture);
+        const auto target = inspectSelection();
+        ASSERT_EQ(target.selectedText, std::optional<std::string>("velloq"));
+        EXPECT_TRUE(target.focusedApp);
+        EXPECT_TRUE(target.focusedElement);
+        EXPECT_TRUE(app::AtspiElementInspector::isTextEvidenceRole(target.role)) << target.role.value_or("-");
+        EXPECT_EQ(target.value, std::optional<std::string>(text));
+        ASSERT_TRUE(target.selectedTextRange && target.selectedTextRange->range);
+        EXPECT_EQ(*target.selectedTextRange->range, (gleaner::TextRange{6, 6}));
+        EXPECT_FALSE(target.webArea);
+        ASSERT_TRUE(target.bounds);
+
+        // The rectangle lies inside the fixture's window on screen.
+        std::string geometry;
+        session.run({"xdotool", "getactivewindow", "getwindowgeometry", "--shell"}, &geometry);
+        auto value = [&](const std::string& key) {
+            const auto at = geometry.find(key + "=");
+            return at == std::string::npos ? -1.0 : std::stod(geometry.substr(at + key.size() + 1));
+        };
+        const double x = value("X"), y = value("Y"), width = value("WIDTH"), height = value("HEIGHT");
+        EXPECT_GT(target.bounds->size.width, 10);
+        EXPECT_GT(target.bounds->size.height, 5);
+        // Within a couple of pixels: toolkits round the frame and the text extents apart.
+        EXPECT_GE(target.bounds->origin.x, x - 2);
+        EXPECT_GE(target.bounds->origin.y, y - 2);
+        EXPECT_LE(target.bounds->origin.x + target.bounds->size.width, x + width + 2);
+        EXPECT_LE(target.bounds->origin.y + target.bounds->size.height, y + height + 2);
+        session.stop(pid);
+    }
+}
+
+TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
+    const fs::path applications = fs::path(std::getenv("HOME")) / ".local/share/applications";
+    fs::create_directories(applications / "org");
+    std::ofstream(applications / "org.velloq.QtFixture.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Qt Fixture\nName[de]=Qt-Testfenster\n"
+           "StartupWMClass=velloq-qt-fixture\n";
+    std::ofstream(applications / "org.velloq.GtkFixture.desktop") << "[Desktop Entry]\nType=Application\nName=GTK Fixture\n";
+    // A nested folder contributes to the id; StartupWMClass ties a WM_CLASS to the entry.
+    std::ofstream(applications / "org" / "velloq-Plain.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Plain\nStartupWMClass=VelloqPlain\n";
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    app::WindowIdentityResolver resolver;
+
+    start(qtFixture);
+    auto qt = resolver.frontmostApplication(*services.x11);
+    ASSERT_TRUE(qt);
+    EXPECT_EQ(qt->bundleIdentifier, std::optional<std::string>("org.velloq.QtFixture"));
+    EXPECT_EQ(qt->localizedName, std::optional<std::string>("Qt-Testfenster"));
+    const pid_t gtk = start(gtkFixture);
+    auto gtkApp = resolver.frontmostApplication(*services.x11);
+    ASSERT_TRUE(gtkApp);
+    EXPECT_EQ(gtkApp->bundleIdentifier, std::optional<std::string>("org.velloq.GtkFixture"));
+    EXPECT_EQ(gtkApp->localizedName, std::optional<std::string>("GTK Fixture"));
+    EXPECT_EQ(gtkApp->processIdentifier, gtk);
+
+    // Windows naming no application id: WM_CLASS through StartupWMClass, else lower-cased.
+    Display* display = services.x11->display();
+    for (const auto& [klass, expected] : {std::pair{"VelloqPlain", "org-velloq-Plain"}, {"OtherThing", "otherthing"}}) {
+        const auto lock = services.x11->lock();
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("plain"), const_cast<char*>(klass)};
+        XSetClassHint(display, window, &hint);
+        XSync(display, False);
+        const auto named = resolver.applicationOfLocked(display, window);
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->bundleIdentifier, std::optional<std::string>(expected));
+        EXPECT_EQ(named->processIdentifier, ::getpid());  // no _NET_WM_PID: the X client's process
+        XDestroyWindow(display, window);
+    }
+}
+
+TEST_F(SelectionBackends, MenuNavigatorPressesCopyAndTheProbeReadsPaste) {
+    session.run({"sh", "-c", "printf before | xclip -i -selection clipboard"});
+    const pid_t qt = start(qtFixture);
+    inspectSelection();
+    const auto app = services.inspector->applicationElement(qt);
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(gleaner::AXMenuNavigator::findMenuItem(Command::copy, app, true, 0.5));
+    EXPECT_TRUE(gleaner::AXMenuNavigator::press(Command::copy, app, 0.5));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return clipboard() == "velloq"; }, 10s)) << clipboard();
+
+    app::PasteAvailabilityProbe probe([inspector = services.inspector](pid_t pid) { return inspector->applicationElement(pid); },
+                                      [] { return true; });
+    const gleaner::RunningApplication qtApp{qt, "org.velloq.QtFixture", std::nullopt};
+    EXPECT_EQ(probe.canPaste(qtApp, {}), std::optional(true));
+    core::AppPolicyContext deny;
+    deny.denyPaste = true;
+    EXPECT_EQ(probe.canPaste(qtApp, deny), std::optional(false));
+    EXPECT_EQ(app::PasteAvailabilityProbe([](pid_t) { return nullptr; }, [] { return false; }).canPaste(qtApp, {}),
+              std::nullopt);
+
+    // A fixture answers once its accessibility tree is up; the probe is polled until then.
+    session.stop(qt);
+    const pid_t disabled = start(qtFixture, {"--paste-disabled"});
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        return probe.canPaste(gleaner::RunningApplication{disabled, std::nullopt, std::nullopt}, {}) == false;
+    }, 20s));
+    const pid_t gtk = start(gtkFixture);  // no menu bar
+    inspectSelection();
+    EXPECT_EQ(probe.canPaste(gleaner::RunningApplication{gtk, std::nullopt, std::nullopt}, {}), std::nullopt);
+    session.stop(gtk);
+    EXPECT_EQ(probe.canPaste(gleaner::RunningApplication{gtk, std::nullopt, std::nullopt}, {}), std::nullopt);
+}
+
+TEST_F(SelectionBackends, KeyPosterCopiesWhileTheUserStillHoldsShift) {
+    session.run({"sh", "-c", "printf before | xclip -i -selection clipboard"});
+    start(qtFixture);
+    inspectSelection();
+    Display* display = services.x11->display();
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    {
+        const auto lock = services.x11->lock();
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XSync(display, False);
+    }
+    services.keyPoster->postKey(XK_c, ControlMask);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return clipboard() == "velloq"; }, 10s)) << clipboard();
+    // The held Shift was released for the chord and not pressed again.
+    const auto lock = services.x11->lock();
+    char keys[32];
+    XQueryKeymap(display, keys);
+    EXPECT_EQ(keys[shift / 8] & (1 << (shift % 8)), 0);
+}
+
+TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows) {
+    const pid_t qt = start(qtFixture);
+    const auto bounds = app::X11Windows::screenBounds(services.x11->display());
+    const core::Point middle{bounds.size.width / 2, bounds.size.height / 2};
+    std::string qtWindow;
+    session.run({"xdotool", "getactivewindow"}, &qtWindow);
+    session.run({"xdotool", "windowmove", "--sync", qtWindow, "0", "0"});
+    session.run({"xdotool", "windowsize", "--sync", qtWindow, std::to_string(int(bounds.size.width)),
+                 std::to_string(int(bounds.size.height))});
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle));  // an ordinary window
+
+    // Another application's window kept above, covering the display, over the frontmost one.
+    const pid_t gtk = start(gtkFixture);
+    std::string gtkWindow;
+    session.run({"xdotool", "getactivewindow"}, &gtkWindow);
+    session.run({"xdotool", "windowmove", "--sync", gtkWindow, "0", "0"});
+    session.run({"xdotool", "windowsize", "--sync", gtkWindow, std::to_string(int(bounds.size.width)),
+                 std::to_string(int(bounds.size.height))});
+    {
+        Display* display = services.x11->display();
+        const auto lock = services.x11->lock();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = std::stoul(gtkWindow);
+        event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;  // add
+        event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(display, False);
+    }
+    // The topmost window at the point, passing over the window manager's own helpers.
+    auto topAt = [&](core::Point point) -> std::optional<gleaner::OnScreenWindowInfo> {
+        for (const auto& window : services.copyGate->systemWindows()) {
+            if (window.ownerBundleID && gleaner::CopyTriggerGate::contains(window.frame, point)) return window;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        const auto top = topAt(middle);
+        return top && top->ownerPID == gtk && top->layer == gleaner::CopyTriggerGate::floatingLayer;
+    }, 5s));
+    EXPECT_EQ(topAt(middle)->ownerBundleID, std::optional<std::string>("org.velloq.GtkFixture"));
+    const auto windows = services.copyGate->systemWindows();
+    EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.ownerPID == qt; }));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return services.copyGate->isForeignOverlayPresent(middle); }));
+
+    // An override-redirect window of this process on top: listed first, and it is our own.
+    Display* display = services.x11->display();
+    Window popup = 0;
+    {
+        const auto lock = services.x11->lock();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        popup = XCreateWindow(display, DefaultRootWindow(display), int(middle.x) - 20, int(middle.y) - 20, 40, 40, 0,
+                              CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XClassHint hint{const_cast<char*>("velloq"), const_cast<char*>("Velloq")};
+        XSetClassHint(display, popup, &hint);
+        XMapRaised(display, popup);
+        XSync(display, False);
+    }
+    const auto popupTop = topAt(middle);
+    ASSERT_TRUE(popupTop);
+    EXPECT_EQ(popupTop->ownerPID, ::getpid());
+    EXPECT_EQ(popupTop->layer, gleaner::CopyTriggerGate::popupLayer);
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle));
+    const auto lock = services.x11->lock();
+    XDestroyWindow(display, popup);
+    XSync(display, False);
+}
+
+TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
+    ::setenv("XCURSOR_THEME", "Adwaita", 1);
+    Display* display = services.x11->display();
+    Window window = 0;
+    {
+        const auto lock = services.x11->lock();
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+        XMapRaised(display, window);
+        XSync(display, False);
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 100, 100);
+        XSync(display, False);
+    }
+    auto show = [&](Cursor cursor) {
+        const auto lock = services.x11->lock();
+        XDefineCursor(display, window, cursor);
+        XSync(display, False);
+    };
+    for (const auto& [name, expected] : {std::pair{"xterm", gleaner::CursorClass::beam},
+                                         {"left_ptr", gleaner::CursorClass::arrow},
+                                         {"hand2", gleaner::CursorClass::pointingHand},
+                                         {"crossed_circle", gleaner::CursorClass::other}}) {
+        Cursor cursor = 0;
+        {
+            const auto lock = services.x11->lock();
+            cursor = XcursorLibraryLoadCursor(display, name);
+        }
+        ASSERT_NE(cursor, 0UL) << name;
+        show(cursor);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return services.cursor->current() == expected; }, 5s)) << name;
+    }
+
+    // A cursor without a name is measured: a thin bar with serifs is an I-beam.
+    XcursorImage* beam = XcursorImageCreate(5, 16);
+    beam->xhot = 2;
+    beam->yhot = 8;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const bool opaque = (y == 0 || y == 15) ? (x >= 1 && x <= 3) : x == 2;
+            beam->pixels[y * 5 + x] = opaque ? 0xFF000000u : 0;
+        }
+    }
+    Cursor custom = 0;
+    {
+        const auto lock = services.x11->lock();
+        custom = XcursorImageLoadCursor(display, beam);
+    }
+    XcursorImageDestroy(beam);
+    show(custom);
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        const auto cursor = services.cursor->currentCursor();
+        return cursor && cursor->name.empty() && services.cursor->current() == gleaner::CursorClass::beam;
+    }, 5s));
+}
+
+TEST_F(SelectionBackends, AHungApplicationCannotHoldAnyCallPastItsDeadline) {
+    const pid_t qt = start(qtFixture);
+    inspectSelection();
+    const auto app = services.inspector->applicationElement(qt);
+    ASSERT_TRUE(app);
+    app::PasteAvailabilityProbe probe([inspector = services.inspector](pid_t pid) { return inspector->applicationElement(pid); },
+                                      [] { return true; });
+    ASSERT_EQ(::kill(qt, SIGSTOP), 0);
+
+    // Each call's own deadline, with room for scheduling on a loaded machine.
+    constexpr double slack = 1.0;
+    auto started = std::chrono::steady_clock::now();
+    const auto target = services.inspector->inspect();
+    EXPECT_LT(secondsSince(started), 0.5 + slack);
+    EXPECT_FALSE(target.selectedText);
+
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(probe.canPaste(gleaner::RunningApplication{qt, std::nullopt, std::nullopt}, {}), std::nullopt);
+    EXPECT_LT(secondsSince(started), 0.4 + slack);
+
+    started = std::chrono::steady_clock::now();
+    const auto deadline = started + 500ms;
+    EXPECT_FALSE(gleaner::AXMenuNavigator::press(Command::copy, app, 0.5, deadline));
+    EXPECT_LT(secondsSince(started), 0.5 + slack);
+
+    started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(app->selectedText());
+    EXPECT_LT(secondsSince(started), 0.5 + slack);
+
+    started = std::chrono::steady_clock::now();
+    const auto identity = services.identities->frontmostApplication(*services.x11);
+    EXPECT_TRUE(identity && identity->processIdentifier == qt);
+    services.keyPoster->postKey(XK_c, ControlMask);
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent({5, 5}));
+    EXPECT_LT(secondsSince(started), 0.3 + 0.5 + slack);
+    ::kill(qt, SIGCONT);
+}
+
+TEST(AtspiKeyBinding, ShortcutOfGtkAndQtMenuItems) {
+    struct Case {
+        const char* binding;
+        std::optional<std::pair<std::string, std::uint64_t>> expected;
+    };
+    const std::vector<Case> cases{
+        {"c;<Alt>e:c;<Control>c", std::pair{std::string("c"), 0}},  // GTK: mnemonic;path;shortcut
+        {"<Primary>v", std::pair{std::string("v"), 0}},
+        {"Ctrl+C", std::pair{std::string("C"), 0}},                // Qt
+        {"Ctrl+Shift+V", std::pair{std::string("V"), 1}},
+        {"<Shift><Control>v", std::pair{std::string("v"), 1}},
+        {"Shift+Meta+V", std::pair{std::string("V"), 1 | 2 | 8}},  // Control missing: another item
+        {"Alt+F", std::nullopt},                                     // a mnemonic, not a shortcut
+        {"c;<Alt>e:c;", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto shortcut = app::AtspiElement::parseKeyBinding(c.binding);
+        ASSERT_EQ(shortcut.has_value(), c.expected.has_value()) << c.binding;
+        if (shortcut) {
+            EXPECT_EQ(shortcut->key, c.expected->first) << c.binding;
+            EXPECT_EQ(shortcut->modifiers, c.expected->second) << c.binding;
+        }
+    }
+}
+
+TEST(SessionCheck, WaylandIsAnUnsupportedSessionAndNoDisplayIsNamed) {
+    using Variables = std::map<std::string, std::string>;
+    auto check = [](Variables variables) {
+        return app::SessionCheck::fromEnvironment([&](const char* name) -> std::optional<std::string> {
+            const auto found = variables.find(name);
+            return found == variables.end() ? std::nullopt : std::optional(found->second);
+        });
+    };
+    const app::SessionCheck unsupported{false, "unsupported session"};
+    EXPECT_EQ(check({{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}}), unsupported);
+    EXPECT_EQ(check({{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}), unsupported);
+    EXPECT_EQ(check({{"XDG_SESSION_TYPE", "x11"}}), (app::SessionCheck{false, "no X11 display"}));
+    EXPECT_EQ(check({{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}), std::nullopt);
+}
+
+TEST_F(SelectionBackends, SessionCheckGrantsThisPrivateDesktop) {
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    EXPECT_EQ(app::SessionCheck::current(), (app::SessionCheck{true, ""}));
+    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+    EXPECT_EQ(app::SessionCheck::current().reason, "unsupported session");
+}
+
+}  // namespace
