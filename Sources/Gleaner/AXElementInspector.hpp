@@ -44,6 +44,8 @@ public:
     /// The text of a marker range; possibly empty.
     virtual std::optional<std::string> string(const TextMarkerRange& range) = 0;
     virtual std::optional<core::Rect> bounds(const TextMarkerRange& range) = 0;
+    /// Replaces the selected text when the element allows it; false when it does not or refused.
+    virtual bool setSelectedText(const std::string& /*text*/) { return false; }
 };
 
 using AXElementRef = std::shared_ptr<AXElement>;
