@@ -62,13 +62,13 @@ SelectionReplacer::SelectionReplacer(SelectionConfiguration configuration, std::
       appActivator_(std::move(appActivator)),
       frontmost_(std::move(frontmost)),
       sleep_(std::move(sleep)) {
+    if (!directAXReplacer_) directAXReplacer_ = &SelectionReplacer::defaultDirectAXReplacer;
     const bool needsPlatform = !pasteboard_ || !focusedElementProvider_ || !keyPoster_ || !appActivator_ ||
                                !frontmost_ || !sleep_;
     if (!needsPlatform) return;
     const RetrievalServices platform = RetrievalServices::platformDefault();
     if (!pasteboard_) pasteboard_ = platform.clipboard;
     if (!focusedElementProvider_) focusedElementProvider_ = platform.focusedElement;
-    if (!directAXReplacer_) directAXReplacer_ = &SelectionReplacer::defaultDirectAXReplacer;
     if (!keyPoster_) keyPoster_ = platform.postKey;
     if (!appActivator_) appActivator_ = platform.activate;
     if (!frontmost_) frontmost_ = platform.frontmostApplication;
