@@ -19,6 +19,8 @@ packages=(
   # for a fixture application; hyperfine for whole-process timings.
   xvfb xauth x11-utils openbox xcompmgr xdotool xclip dbus dbus-x11 at-spi2-core gnome-keyring
   libgtk-3-dev hyperfine
+  # A clipboard manager that runs headless, for the clipboard tests.
+  parcellite
   # Opening reply links and folders for the user.
   xdg-utils
 )

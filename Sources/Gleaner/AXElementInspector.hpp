@@ -61,6 +61,8 @@ public:
     virtual bool press() { return false; }
     /// Bounds every later call on this element to `seconds`.
     virtual void setMessagingTimeout(double /*seconds*/) {}
+    /// Replaces the selected text when the element allows it; false when it does not or refused.
+    virtual bool setSelectedText(const std::string& /*text*/) { return false; }
 };
 
 using AXElementRef = std::shared_ptr<AXElement>;

@@ -90,4 +90,15 @@ bool AppMatching::isTerminal(const std::optional<std::string>& bundleID) {
     return bundleID && matchesAny(terminalGroup(), *bundleID);
 }
 
+const std::set<std::string>& AppMatching::clipboardManagers() {
+    static const std::set<std::string> names{"parcellite", "clipit", "diodon", "copyq", "gpaste-daemon",
+                                             "klipper", "plasmashell", "xfce4-clipman", "qlipper", "greenclip",
+                                             "clipmenud", "gsd-clipboard", "CopyQ"};
+    return names;
+}
+
+bool AppMatching::isClipboardManager(std::string_view processName) {
+    return clipboardManagers().contains(std::string(processName));
+}
+
 }  // namespace gleaner

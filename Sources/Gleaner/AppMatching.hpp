@@ -44,6 +44,10 @@ public:
     static bool isStrictlyNative(const std::optional<std::string>& bundleID);
     static bool isRichDocumentApp(const std::optional<std::string>& bundleID);
     static bool isTerminal(const std::optional<std::string>& bundleID);
+
+    /// Clipboard managers, by executable name: they take the clipboard over after other writers.
+    static const std::set<std::string>& clipboardManagers();
+    static bool isClipboardManager(std::string_view processName);
 };
 
 }  // namespace gleaner

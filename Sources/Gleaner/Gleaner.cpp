@@ -1,5 +1,7 @@
 #include "Gleaner/Gleaner.hpp"
 
+#include "Gleaner/SelectionReplacer.hpp"
+
 namespace gleaner {
 namespace {
 
@@ -70,6 +72,23 @@ std::optional<std::string> Gleaner::selectedText(const std::optional<SelectionCo
     auto result = current(configuration);
     if (!result) return std::nullopt;
     return std::move(result->text);
+}
+
+void Gleaner::replace(const std::string& text, const std::optional<std::string>& html,
+                      const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors,
+                      const std::optional<RunningApplication>& app, bool matchStyle, bool restorePasteboard,
+                      std::shared_ptr<Clipboard> pasteboard,
+                      const std::optional<SelectionConfiguration>& configuration) {
+    const SelectionReplacer replacer(resolve(configuration), std::move(pasteboard));
+    replacer.replace(text, html, rtf, flavors, app, matchStyle, restorePasteboard);
+}
+
+void Gleaner::replaceSelection(const std::string& text, const std::optional<std::string>& html,
+                               const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors,
+                               const std::optional<RunningApplication>& app, bool matchStyle,
+                               bool restorePasteboard) {
+    replace(text, html, rtf, flavors, app, matchStyle, restorePasteboard, RetrievalServices::platformDefault().clipboard,
+            std::nullopt);
 }
 
 }  // namespace gleaner

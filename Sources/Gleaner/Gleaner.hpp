@@ -6,6 +6,8 @@
 
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/PasteboardFlavor.hpp"
+#include "Gleaner/Platform/Clipboard.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionPolicy.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
@@ -50,6 +52,20 @@ public:
                                                    const SelectionPolicy& policy, CursorClass cursor,
                                                    const std::optional<SelectionConfiguration>& configuration,
                                                    bool isSelectAll, bool allowCopyFallback);
+
+    /// Replaces the selection of `app` (the frontmost application when absent) through a fresh
+    /// selection replacer with the platform's closures; its `GleanerError`s pass through. Blocks
+    /// until the clipboard is settled: call it from a worker.
+    static void replace(const std::string& text, const std::optional<std::string>& html,
+                        const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors,
+                        const std::optional<RunningApplication>& app, bool matchStyle, bool restorePasteboard,
+                        std::shared_ptr<Clipboard> pasteboard,
+                        const std::optional<SelectionConfiguration>& configuration);
+    /// `replace` with the general clipboard and the stored configuration.
+    static void replaceSelection(const std::string& text, const std::optional<std::string>& html,
+                                 const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors,
+                                 const std::optional<RunningApplication>& app, bool matchStyle,
+                                 bool restorePasteboard);
 
 private:
     /// The given configuration, else one copy of the stored one taken now.

@@ -9,6 +9,7 @@
 
 #include "Gleaner/AXElementInspector.hpp"
 #include "Gleaner/ConcurrencyGate.hpp"
+#include "Gleaner/Platform/Clipboard.hpp"
 #include "Gleaner/SelectionGatePolicy.hpp"
 #include "Gleaner/SelectionResult.hpp"
 
@@ -52,6 +53,13 @@ struct RetrievalServices {
     /// the facade's shortcut for the current selection reads.
     std::function<std::optional<RunningApplication>()> frontmostApplication;
     std::function<CursorClass()> currentCursor;
+    /// The general clipboard. With it and no `copyCapture`, a coordinator copies through
+    /// the copy engine under its own configuration.
+    std::shared_ptr<Clipboard> clipboard;
+    /// Brings an application's window to the front; false when it cannot.
+    std::function<bool(const RunningApplication&)> activate;
+    /// The focused element of an application, for a direct replacement; null when none.
+    std::function<AXElementRef(const RunningApplication&)> focusedElement;
     /// Caps the guarded inspections and Copy presses in flight.
     std::shared_ptr<ConcurrencyGate> inspectGate;
 

@@ -12,6 +12,7 @@
 #include "Gleaner/AppMatching.hpp"
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/GuardedCall.hpp"
+#include "Gleaner/PasteboardCopyEngine.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
 namespace gleaner {
@@ -260,7 +261,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runWebAreaLoop(con
 
 std::optional<SelectionResult> SelectionRetrievalCoordinator::runCopy(SelectionStrategy strategy,
                                                                       const Target& target) const {
-    if (!services_.copyCapture) return std::nullopt;
+    if (!services_.copyCapture && !services_.clipboard) return std::nullopt;
     std::function<void()> trigger;
     if (strategy == Strategy::menuCopy) {
         // The press may block on a hung application; the capture's wait for the clipboard starts
@@ -274,7 +275,16 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runCopy(SelectionS
             if (post && keysym) post(*keysym, copyModifiers);
         };
     }
-    auto copied = services_.copyCapture(trigger);
+    std::optional<SelectionResult> copied;
+    if (services_.copyCapture) {
+        copied = services_.copyCapture(trigger);
+    } else {
+        const PasteboardCopyEngine engine(configuration_, {}, [frontmost = services_.frontmostApplication] {
+            const auto app = frontmost ? frontmost() : std::nullopt;
+            return app ? app->bundleIdentifier : std::nullopt;
+        });
+        copied = engine.capture(*services_.clipboard, std::nullopt, std::nullopt, trigger);
+    }
     if (!copied) return std::nullopt;
     return SelectionResult{std::move(copied->text), target.bounds, std::move(copied->html), std::move(copied->rtf),
                            std::move(copied->flavors), std::nullopt, strategy, false};

@@ -1,0 +1,80 @@
+#include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace app {
+namespace {
+
+std::vector<unsigned long> cardinals(Display* display, Window window, Atom property, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual, &format, &items, &remaining, &raw) ==
+            Success &&
+        raw && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(raw);
+        values.assign(longs, longs + items);
+    }
+    if (raw) XFree(raw);
+    return values;
+}
+
+}  // namespace
+
+bool X11WindowActivator::activate(pid_t processIdentifier, double timeout, const std::string& name) {
+    if (processIdentifier <= 0 || (kill(processIdentifier, 0) != 0 && errno == ESRCH)) return false;
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(name.empty() ? nullptr : name.c_str()),
+                                                              &XCloseDisplay);
+    if (!display) return false;
+    Display* d = display.get();
+    const Window root = DefaultRootWindow(d);
+    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+    const Atom wmPid = XInternAtom(d, "_NET_WM_PID", False);
+    const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+
+    // The topmost window of the process: the one its user saw last.
+    std::optional<Window> target;
+    for (const auto window : cardinals(d, root, clientList, XA_WINDOW)) {
+        const auto pid = cardinals(d, window, wmPid, XA_CARDINAL);
+        if (!pid.empty() && static_cast<pid_t>(pid.front()) == processIdentifier) target = window;
+    }
+    if (!target) return false;
+
+    XSelectInput(d, root, PropertyChangeMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = *target;
+    event.xclient.message_type = active;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: honoured without focus-stealing prevention
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (true) {
+        const auto now = cardinals(d, root, active, XA_WINDOW);
+        if (!now.empty() && now.front() == *target) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 10);
+        while (XPending(d) > 0) {
+            XEvent ignored;
+            XNextEvent(d, &ignored);
+        }
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,285 @@
+// The clipboard backend, the copy engine and the selection replacer against a real X server, a
+// fixture client that owns the user's clipboard (text, HTML and a PNG served in INCR pieces), a
+// fixture window that copies and pastes like an editor, and, where installed, a real clipboard
+// manager. Keys are posted with XTest.
+//
+// VELLOQ_CLIPBOARD_COPIES sets how many synthetic copies the round-trip test makes (20 by default).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+
+#include "Gleaner/GleanerError.hpp"
+#include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/PasteboardCopyEngine.hpp"
+#include "Gleaner/PasteboardTypes.hpp"
+#include "Gleaner/SelectionReplacer.hpp"
+#include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
+#include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
+#include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
+
+// Last: Xlib's macros (None, True, Status, ...) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using gleaner::PasteboardItem;
+using testsupport::DesktopSession;
+
+bool hasLine(const fs::path& log, const std::string& line) {
+    std::ifstream in(log);
+    for (std::string l; std::getline(in, l);) {
+        if (l == line) return true;
+    }
+    return false;
+}
+
+/// Posts one chord through XTest: the modifiers of an X11 mask, then the key.
+class KeyPresser {
+public:
+    KeyPresser() : display_(XOpenDisplay(nullptr)) {}
+    ~KeyPresser() {
+        if (display_) XCloseDisplay(display_);
+    }
+    void press(unsigned long keysym, unsigned int modifiers) {
+        std::vector<KeyCode> held;
+        if (modifiers & ControlMask) held.push_back(XKeysymToKeycode(display_, XK_Control_L));
+        if (modifiers & ShiftMask) held.push_back(XKeysymToKeycode(display_, XK_Shift_L));
+        if (modifiers & Mod1Mask) held.push_back(XKeysymToKeycode(display_, XK_Alt_L));
+        for (const auto code : held) XTestFakeKeyEvent(display_, code, True, 0);
+        const KeyCode key = XKeysymToKeycode(display_, keysym);
+        XTestFakeKeyEvent(display_, key, True, 0);
+        XTestFakeKeyEvent(display_, key, False, 0);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, 0);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
+class X11ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        // Fresh for each test: a log left by an earlier test in this process would read as ready.
+        folder = testsupport::home() / "clipboard";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // The user's clipboard: text, HTML and an image larger than one transfer piece.
+        std::mt19937 random(22);
+        std::string png = "\x89PNG\r\n\x1a\n";
+        while (png.size() < 300 * 1024) png.push_back(static_cast<char>(random()));
+        user = {{"UTF8_STRING", "user text \u2713 \u00FCn\u00EFcode"},
+                {"text/html", "<p>user <b>html</b></p>"},
+                {"image/png", png}};
+        std::vector<std::string> argv{VELLOQ_CLIPBOARD_FIXTURE, "--log", (folder / "owner.log").string()};
+        for (const auto& [type, data] : user) {
+            const auto file = folder / (std::to_string(argv.size()) + ".bin");
+            std::ofstream(file, std::ios::binary) << data;
+            argv.push_back("--serve");
+            argv.push_back(type + "=" + file.string());
+        }
+        ownerPid = session.spawn(argv);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return hasLine(folder / "owner.log", "ready"); }));
+        clipboard = X11Clipboard::open();
+        reader = X11Clipboard::open();
+    }
+
+    pid_t startTarget(std::vector<std::string> options = {}) {
+        const auto log = folder / "target.log";
+        fs::remove(log);
+        std::vector<std::string> argv{VELLOQ_CLIPBOARD_FIXTURE, "--log", log.string(), "--window"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const pid_t pid = session.spawn(argv);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return hasLine(log, "ready"); }));
+        EXPECT_TRUE(X11WindowActivator::activate(pid, 5.0));
+        return pid;
+    }
+
+    bool targetLogged(const std::string& line) { return hasLine(folder / "target.log", line); }
+
+    /// Whether an independent client reads the user's clipboard back byte for byte: every
+    /// representation the owner served, and nothing else besides the marker types.
+    ::testing::AssertionResult userClipboardIntact() {
+        const auto contents = reader->contents();
+        if (!contents.complete || contents.items.size() != 1) return ::testing::AssertionFailure() << "unreadable";
+        const PasteboardItem& item = contents.items.front();
+        std::size_t content = 0;
+        for (const auto& representation : item.representations) {
+            if (!gleaner::PasteboardTypes::isMarker(representation.type)) ++content;
+        }
+        if (content != user.size()) return ::testing::AssertionFailure() << content << " types";
+        for (const auto& [type, data] : user) {
+            const auto* found = item.find(type);
+            if (!found) return ::testing::AssertionFailure() << type << " missing";
+            if (found->data != data) return ::testing::AssertionFailure() << type << " altered";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    gleaner::SelectionReplacer replacer() {
+        return gleaner::SelectionReplacer(
+            gleaner::SelectionConfiguration{}, clipboard, [](const gleaner::RunningApplication&) { return nullptr; },
+            {}, [this](std::uint32_t keysym, std::uint32_t modifiers) { keys.press(keysym, modifiers); },
+            [](const gleaner::RunningApplication& app) { return X11WindowActivator::activate(app.processIdentifier); },
+            [] { return std::optional<gleaner::RunningApplication>(); },
+            [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+    }
+
+    std::optional<gleaner::SelectionResult> copy(double timeout = 2.0) {
+        const gleaner::PasteboardCopyEngine engine(gleaner::SelectionConfiguration{});
+        return engine.capture(*clipboard, timeout, std::nullopt, [this] { keys.press(XK_c, ControlMask); });
+    }
+
+    DesktopSession session{{.windowManager = true, .accessibility = false, .compositor = false}};
+    fs::path folder;
+    std::vector<std::pair<std::string, std::string>> user;
+    pid_t ownerPid = -1;
+    std::shared_ptr<X11Clipboard> clipboard;
+    std::shared_ptr<X11Clipboard> reader;
+    KeyPresser keys;
+};
+
+TEST_F(X11ClipboardTest, SyntheticCopiesNeverLoseTheUserClipboard) {
+    // With a clipboard manager watching, when Debian's headless one is installed.
+    const bool withManager = std::system("command -v parcellite >/dev/null 2>&1") == 0;
+    if (withManager) {
+        ASSERT_GT(session.spawn({"parcellite", "-n"}), 0);
+    }
+    const pid_t target = startTarget({"--copy-text", "selected words"});
+    ASSERT_GT(target, 0);
+    ASSERT_TRUE(userClipboardIntact());
+
+    const char* configured = std::getenv("VELLOQ_CLIPBOARD_COPIES");
+    const int copies = configured ? std::atoi(configured) : 20;
+    int lost = 0;
+    int wrong = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 1; i <= copies; ++i) {
+        const auto result = copy();
+        const std::string expected = "selected words #" + std::to_string(i);
+        if (!result || result->text != expected || result->html != "<b>" + expected + "</b>") ++wrong;
+        if (!userClipboardIntact()) ++lost;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "clipboard round trip: " << copies << " copies, " << lost << " user clipboards lost or altered, "
+              << wrong << " copies missed, " << seconds * 1000.0 / copies << " ms per copy and check"
+              << (withManager ? ", with parcellite" : "") << "\n";
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(X11ClipboardTest, AManagerTakingTheClipboardOverIsNoCopyOfTheUserText) {
+    if (std::system("command -v parcellite >/dev/null 2>&1") != 0) GTEST_SKIP() << "no clipboard manager installed";
+    ASSERT_GT(session.spawn({"parcellite", "-n"}), 0);
+    // The target copies and quits at once: the manager takes the clipboard over, with the copied
+    // text when it fetched it in time, else with an earlier entry of its history.
+    startTarget({"--copy-text", "short lived", "--exit-after-copy-ms", "20"});
+    const auto result = copy();
+    if (result) {
+        EXPECT_EQ(result->text, "short lived #1");
+    }
+    EXPECT_TRUE(userClipboardIntact());
+}
+
+TEST_F(X11ClipboardTest, ConcealedCopiesAreDiscarded) {
+    std::vector<std::string> lines;
+    gleaner::GleanerLogging::setLogger([&](const std::string& line) { lines.push_back(line); });
+    startTarget({"--copy-text", "hunter2", "--concealed"});
+    EXPECT_FALSE(copy());
+    gleaner::GleanerLogging::setLogger({});
+    EXPECT_TRUE(targetLogged("copied 1"));
+    EXPECT_TRUE(userClipboardIntact());
+    for (const auto& line : lines) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+}
+
+TEST_F(X11ClipboardTest, AnUnreadableUserClipboardIsNotCopiedOver) {
+    startTarget();
+    kill(ownerPid, SIGSTOP);  // the owner hangs: its clipboard cannot be saved
+    EXPECT_FALSE(copy(0.3));
+    kill(ownerPid, SIGCONT);
+    EXPECT_FALSE(targetLogged("copied 1")) << "no copy chord was sent";
+    EXPECT_TRUE(userClipboardIntact());
+}
+
+TEST_F(X11ClipboardTest, ASlowTargetPastesTheReplacementAndTheUserClipboardComesBack) {
+    const pid_t target = startTarget({"--paste-delay-ms", "1000"});
+    replacer().replace("replacement text", std::nullopt, std::nullopt, {},
+                       gleaner::RunningApplication{target, std::string("clipboard-fixture"), std::nullopt}, false, true);
+    EXPECT_TRUE(targetLogged("pasted:replacement text"));
+    EXPECT_TRUE(userClipboardIntact());
+}
+
+TEST_F(X11ClipboardTest, ATargetThatQuitGetsNoPaste) {
+    const pid_t target = startTarget();
+    session.stop(target);
+    try {
+        replacer().replace("replacement text", std::nullopt, std::nullopt, {},
+                           gleaner::RunningApplication{target, std::string("clipboard-fixture"), std::nullopt}, false,
+                           true);
+        FAIL() << "expected the target to be unavailable";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error, gleaner::GleanerError::targetApplicationUnavailable());
+    }
+    EXPECT_TRUE(userClipboardIntact());
+}
+
+TEST_F(X11ClipboardTest, OnQuitTheClipboardManagerGetsWhatThisProcessOwns) {
+    const auto log = folder / "manager.log";
+    session.spawn({VELLOQ_CLIPBOARD_FIXTURE, "--log", log.string(), "--manager"});
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return hasLine(log, "ready"); }));
+
+    PasteboardItem secret;
+    secret.set("UTF8_STRING", "hunter2");
+    secret.set("x-kde-passwordManagerHint", "secret");
+    clipboard->write({secret});
+    EXPECT_FALSE(clipboard->handOverToManager(2.0)) << "concealed content is never handed on";
+
+    PasteboardItem kept;
+    kept.set("UTF8_STRING", "keep me");
+    clipboard->write({kept});
+    clipboard.reset();  // as on quit
+    EXPECT_TRUE(hasLine(log, "saved:keep me"));
+    EXPECT_FALSE(hasLine(log, "saved:hunter2"));
+    EXPECT_EQ(gleaner::PasteboardTypes::text(*reader), "keep me");
+}
+
+TEST_F(X11ClipboardTest, WritesAreCountedAndServedWhole) {
+    const auto before = clipboard->changeCount();
+    PasteboardItem item;
+    item.representations.push_back({"UTF8_STRING", "written", {}, 8});
+    item.representations.push_back({"application/x-counts", std::string("\x01\0\0\0\x02\0\0\0", 8), "INTEGER", 32});
+    clipboard->write({item});
+    EXPECT_GT(clipboard->changeCount(), before) << "a write counts its own change before it returns";
+    ASSERT_TRUE(clipboard->owner() && clipboard->owner()->isSelf);
+    const auto read = reader->contents();
+    ASSERT_EQ(read.items.size(), 1u);
+    EXPECT_EQ(read.items.front(), item) << "types, bytes, property types and formats come back unchanged";
+    const auto owner = reader->owner();
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->processIdentifier, getpid());
+
+    // Another client taking the clipboard wakes a waiter.
+    const auto count = clipboard->changeCount();
+    std::ofstream(folder / "other.txt") << "other";
+    session.spawn({VELLOQ_CLIPBOARD_FIXTURE, "--log", (folder / "other.log").string(), "--serve",
+                   "UTF8_STRING=" + (folder / "other.txt").string()});
+    EXPECT_TRUE(clipboard->waitForChange(count, 10.0));
+    EXPECT_EQ(gleaner::PasteboardTypes::text(*clipboard), "other");
+}
+
+}  // namespace
+}  // namespace app
