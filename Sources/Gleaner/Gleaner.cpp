@@ -72,4 +72,10 @@ std::optional<std::string> Gleaner::selectedText(const std::optional<SelectionCo
     return std::move(result->text);
 }
 
+std::shared_ptr<GleanerMonitor> Gleaner::monitor(const std::optional<SelectionConfiguration>& configuration,
+                                                 std::set<std::string> excludedBundleIDs,
+                                                 GleanerMonitor::SelectionHandler onSelection) {
+    return GleanerMonitor::create(resolve(configuration), std::move(excludedBundleIDs), std::move(onSelection));
+}
+
 }  // namespace gleaner

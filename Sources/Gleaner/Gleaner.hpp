@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/GleanerMonitor.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionPolicy.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
@@ -50,6 +53,11 @@ public:
                                                    const SelectionPolicy& policy, CursorClass cursor,
                                                    const std::optional<SelectionConfiguration>& configuration,
                                                    bool isSelectAll, bool allowCopyFallback);
+
+    /// A new selection watcher over the resolved configuration; not started. Main thread.
+    static std::shared_ptr<GleanerMonitor> monitor(const std::optional<SelectionConfiguration>& configuration,
+                                                   std::set<std::string> excludedBundleIDs,
+                                                   GleanerMonitor::SelectionHandler onSelection);
 
 private:
     /// The given configuration, else one copy of the stored one taken now.
