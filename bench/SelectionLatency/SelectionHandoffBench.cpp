@@ -28,11 +28,15 @@
 
 namespace {
 
-/// Owns PRIMARY with a fixed text and answers conversions until stopped.
+/// Owns PRIMARY with a fixed text and answers conversions until stopped. Its window covers the
+/// clicked spots and takes the button events: the server passes recorded events on when it
+/// flushes output to some client, as it does when an application gets the click.
 class PrimaryOwner {
 public:
     PrimaryOwner() : display_(XOpenDisplay(nullptr)) {
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 640, 480, 0, 0, 0);
+        XSelectInput(display_, window_, ButtonPressMask | ButtonReleaseMask);
+        XMapWindow(display_, window_);
         utf8_ = XInternAtom(display_, "UTF8_STRING", False);
         XSetSelectionOwner(display_, XA_PRIMARY, window_, CurrentTime);
         XSync(display_, False);

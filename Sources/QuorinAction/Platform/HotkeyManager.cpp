@@ -6,10 +6,8 @@
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Selection/AppFilter.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "Gleaner/TextSanitizer.hpp"
 
 namespace app {
 
@@ -18,10 +16,7 @@ namespace {
 const std::string popupHotkeyName = "togglePopup";
 const std::string actionHotkeyPrefix = "actionHotkey.";
 
-bool isUsableText(const std::string& text) {
-    return gleaner::TextSanitizer::isSubstantial(std::string_view(text)) &&
-           static_cast<std::int64_t>(text.size()) <= core::Constants::maxTextLength;
-}
+bool isUsableText(const std::string& text) { return SelectionMonitor::isUsableText(text); }
 
 }  // namespace
 

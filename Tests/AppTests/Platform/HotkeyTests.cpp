@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "CoreTests/Actions/TestActions.hpp"
 #include "Core/Selection/Constants.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -159,8 +160,13 @@ struct FakePopup : app::PopupControlling {
         shown = context;
     }
     bool runPaletteRow(int) override { return true; }
-    std::optional<core::ActionContext> currentActionContext() const override { return std::nullopt; }
-    void runBoundAction(const core::ActionPtr&, const core::ActionContext&, std::optional<bool>) override {}
+    std::optional<core::ActionContext> barContext;
+    std::vector<std::pair<std::string, std::string>> runs;  // action id, selection text
+    std::optional<core::ActionContext> currentActionContext() const override { return barContext; }
+    void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
+                        std::optional<bool>) override {
+        runs.emplace_back(action->id(), context.selection.text);
+    }
     std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication&,
                                                 const core::AppPolicyContext&) override {
         return std::nullopt;
@@ -268,6 +274,52 @@ TEST_F(HotkeyTest, PopupHotkeyOpensSearchForTheRememberedSelectionOrSwitchesMode
     }
     ASSERT_TRUE(popup->shown);
     EXPECT_EQ(popup->shown->cursorPosition, (core::Point{300, 40}));
+}
+
+TEST_F(HotkeyTest, ActionHotkeysRunOnTheBarsContextOrTheRememberedSelection) {
+    ASSERT_TRUE(shortcuts.start());
+    const core::ActionList list = {std::make_shared<testsupport::MinimalAction>("custom.one")};
+    core::Published<core::ActionList> actions(list);
+    auto popup = std::make_shared<FakePopup>();
+    auto monitor = std::make_shared<FakeMonitor>();
+    app::HotkeyManager manager({.settings = settings,
+                                .shortcuts = shortcuts,
+                                .frontmostApp =
+                                    [] {
+                                        return std::optional<gleaner::RunningApplication>(
+                                            {7, "org.example.Editor", {}});
+                                    },
+                                .policyResolver = [](const std::string&) { return core::AppPolicyContext{}; },
+                                .background = [](std::function<void()> job) { job(); },
+                                .actions = &actions});
+    manager.setup(popup, monitor);
+    EXPECT_FALSE(shortcuts.shortcut("actionHotkey.custom.one"));  // no default binding
+    const Shortcut superOne{'1', Shortcut::super};
+    ASSERT_EQ(shortcuts.setShortcut("actionHotkey.custom.one", superOne), Status::active);
+
+    // The same list published again registers nothing new.
+    const int grabs = grabber->grabCalls;
+    actions.set(list);
+    mainQueue.drain();
+    EXPECT_EQ(grabber->grabCalls, grabs);
+
+    popup->visible = true;
+    popup->barContext = core::ActionContext{};
+    popup->barContext->selection.text = "shown in the bar";
+    grabber->type(superOne);
+    mainQueue.drain();
+
+    popup->visible = false;
+    core::SelectionContext remembered;
+    remembered.text = "remembered";
+    remembered.sourceApp.bundleIdentifier = "org.example.Editor";
+    remembered.timestamp = std::chrono::system_clock::now();
+    monitor->remembered = core::RememberedSelection{remembered, true};
+    grabber->type(superOne);
+    mainQueue.drain();
+
+    EXPECT_EQ(popup->runs, (std::vector<std::pair<std::string, std::string>>{
+                               {"custom.one", "shown in the bar"}, {"custom.one", "remembered"}}));
 }
 
 }  // namespace

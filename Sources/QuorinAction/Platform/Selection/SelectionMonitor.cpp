@@ -26,11 +26,6 @@ double squaredDistance(core::Point a, core::Point b) {
     return dx * dx + dy * dy;
 }
 
-bool isUsableText(const std::string& text) {
-    return gleaner::TextSanitizer::isSubstantial(std::string_view(text)) &&
-           static_cast<std::int64_t>(text.size()) <= core::Constants::maxTextLength;
-}
-
 std::string describe(std::optional<bool> value) {
     if (!value) return "nil";
     return *value ? "Optional(true)" : "Optional(false)";
@@ -60,6 +55,11 @@ struct SelectionMonitor::Attempt {
         ended.wait(lock, [&] { return finished; });
     }
 };
+
+bool SelectionMonitor::isUsableText(const std::string& text) {
+    return gleaner::TextSanitizer::isSubstantial(std::string_view(text)) &&
+           static_cast<std::int64_t>(text.size()) <= core::Constants::maxTextLength;
+}
 
 std::shared_ptr<SelectionMonitor> SelectionMonitor::create(Collaborators collaborators) {
     return std::shared_ptr<SelectionMonitor>(new SelectionMonitor(std::move(collaborators)));

@@ -102,6 +102,9 @@ public:
     /// The event feed's entry; tests call it directly. Main thread.
     void handleEvent(const GestureEvent& event);
 
+    /// A selection worth showing: substantial and at most 10,485,760 bytes of UTF-8.
+    static bool isUsableText(const std::string& text);
+
     core::Point currentMouseLocation() const { return pointer_; }
     bool primaryButtonPressed() const { return buttonDown_; }
 
