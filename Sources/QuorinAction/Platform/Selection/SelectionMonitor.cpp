@@ -124,7 +124,7 @@ std::optional<core::RememberedSelection> SelectionMonitor::synchronousSelection(
         return std::nullopt;
     }
     const std::chrono::duration<double> age = clock_->now() - context.timestamp;
-    if (age.count() > core::Constants::selectionMaxAge) {
+    if (age.count() > selectionMaxAge) {
         // Too old to stand for what is selected now; a mutable cache of the monitor's own state.
         const_cast<SelectionMonitor*>(this)->latestSelection_.reset();
         return std::nullopt;
