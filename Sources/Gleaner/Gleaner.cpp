@@ -91,4 +91,10 @@ void Gleaner::replaceSelection(const std::string& text, const std::optional<std:
             std::nullopt);
 }
 
+std::shared_ptr<GleanerMonitor> Gleaner::monitor(const std::optional<SelectionConfiguration>& configuration,
+                                                 std::set<std::string> excludedBundleIDs,
+                                                 GleanerMonitor::SelectionHandler onSelection) {
+    return GleanerMonitor::create(resolve(configuration), std::move(excludedBundleIDs), std::move(onSelection));
+}
+
 }  // namespace gleaner

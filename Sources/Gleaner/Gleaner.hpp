@@ -1,13 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/PasteboardFlavor.hpp"
 #include "Gleaner/Platform/Clipboard.hpp"
+#include "Gleaner/GleanerMonitor.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionPolicy.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
@@ -66,6 +69,11 @@ public:
                                  const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors,
                                  const std::optional<RunningApplication>& app, bool matchStyle,
                                  bool restorePasteboard);
+
+    /// A new selection watcher over the resolved configuration; not started. Main thread.
+    static std::shared_ptr<GleanerMonitor> monitor(const std::optional<SelectionConfiguration>& configuration,
+                                                   std::set<std::string> excludedBundleIDs,
+                                                   GleanerMonitor::SelectionHandler onSelection);
 
 private:
     /// The given configuration, else one copy of the stored one taken now.

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
+
+#include "Core/System/MainQueue.hpp"
+#include "Gleaner/RetrievalServices.hpp"
+#include "Gleaner/TextSanitizer.hpp"
 
 namespace gleaner {
 
@@ -104,6 +109,271 @@ bool GleanerMonitor::isSystemChromeLocation(core::Point point, const DesktopLayo
         }
     }
     return !contains(screen->workArea, point);
+}
+
+}  // namespace gleaner
+
+// MARK: - The watcher
+
+namespace gleaner {
+
+namespace {
+
+std::mutex& eventSourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<std::shared_ptr<GestureEventSource>()>& eventSourceFactory() {
+    static std::function<std::shared_ptr<GestureEventSource>()> factory;
+    return factory;
+}
+
+}  // namespace
+
+std::optional<SelectionResult> SelectionStream::next() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return finished_ || !buffer_.empty(); });
+    if (buffer_.empty()) return std::nullopt;
+    auto result = std::move(buffer_.front());
+    buffer_.pop_front();
+    return result;
+}
+
+std::optional<SelectionResult> SelectionStream::tryNext() {
+    std::lock_guard lock(mutex_);
+    if (buffer_.empty()) return std::nullopt;
+    auto result = std::move(buffer_.front());
+    buffer_.pop_front();
+    return result;
+}
+
+void SelectionStream::yield(SelectionResult result) {
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_) return;
+        buffer_.push_back(std::move(result));
+    }
+    available_.notify_all();
+}
+
+void SelectionStream::finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    available_.notify_all();
+}
+
+struct GleanerMonitor::PendingRead {
+    core::CancellationToken token;
+    MonitorClock::TimerID timer = 0;
+};
+
+void GleanerMonitor::installPlatformEventSource(std::function<std::shared_ptr<GestureEventSource>()> factory) {
+    std::lock_guard lock(eventSourceMutex());
+    eventSourceFactory() = std::move(factory);
+}
+
+std::shared_ptr<GleanerMonitor> GleanerMonitor::create(SelectionConfiguration configuration,
+                                                       std::set<std::string> excluded, SelectionHandler handler,
+                                                       Platform platform) {
+    return std::make_shared<GleanerMonitor>(std::move(configuration), std::move(excluded), std::move(handler),
+                                            std::move(platform));
+}
+
+GleanerMonitor::GleanerMonitor(SelectionConfiguration configuration, std::set<std::string> excluded,
+                               SelectionHandler handler, Platform platform)
+    : excludedBundleIDs(std::move(excluded)),
+      onSelection(std::move(handler)),
+      coordinator(configuration),
+      configuration_(std::move(configuration)),
+      platform_(std::move(platform)),
+      clicks_(platform_.doubleClickInterval) {
+    if (!platform_.events) {
+        std::lock_guard lock(eventSourceMutex());
+        if (eventSourceFactory()) platform_.events = eventSourceFactory()();
+    }
+    if (!platform_.clock) platform_.clock = std::make_shared<MainQueueClock>();
+    if (!platform_.background) {
+        platform_.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    }
+    frontmostAppProvider = [] {
+        const auto services = RetrievalServices::platformDefault();
+        return services.frontmostApplication ? services.frontmostApplication() : std::nullopt;
+    };
+    currentCursorProvider = [] {
+        const auto services = RetrievalServices::platformDefault();
+        return services.currentCursor ? services.currentCursor() : CursorClass::unknown;
+    };
+}
+
+GleanerMonitor::~GleanerMonitor() {
+    stop();
+    if (stream_) stream_->finish();
+}
+
+void GleanerMonitor::start() {
+    if (started_) return;
+    if (platform_.events) {
+        std::weak_ptr<GleanerMonitor> weak = weak_from_this();
+        if (!platform_.events->start([weak](const GestureEvent& event) {
+                if (auto self = weak.lock()) self->handleEvent(event);
+            })) {
+            return;  // a feed the platform does not install leaves the monitor stopped
+        }
+    }
+    started_ = true;
+    for (const auto& trigger : customTriggers_) {
+        std::weak_ptr<GleanerMonitor> weak = weak_from_this();
+        trigger->start([weak](const SelectionTriggerSignal& signal) {
+            if (auto self = weak.lock()) self->handleTriggerSignal(signal);
+        });
+    }
+}
+
+void GleanerMonitor::stop() {
+    cancelPending();
+    if (!started_) return;
+    if (platform_.events) platform_.events->stop();
+    started_ = false;
+    for (const auto& trigger : customTriggers_) trigger->stop();
+}
+
+void GleanerMonitor::addTrigger(std::shared_ptr<SelectionTrigger> trigger) {
+    customTriggers_.push_back(std::move(trigger));
+}
+
+std::shared_ptr<SelectionStream> GleanerMonitor::selections() {
+    if (!stream_) stream_ = std::make_shared<SelectionStream>();
+    return stream_;
+}
+
+void GleanerMonitor::handleEvent(const GestureEvent& event) {
+    if (!started_ || event.inOwnWindow) return;
+    switch (event.kind) {
+        case GestureEvent::Kind::buttonPress:
+            if (event.button != 1) return;
+            pressClickCount_ = clicks_.press(event.position, event.serverTime);
+            handleMouseDown(event.position);
+            return;
+        case GestureEvent::Kind::buttonRelease: {
+            if (event.button != 1) return;
+            const auto app = frontmostAppProvider();
+            if (!app) return;  // the press state waits for the next release
+            handleMouseUp(*app, event.position, pressClickCount_);
+            return;
+        }
+        case GestureEvent::Kind::pointerMotion:
+            handleMouseDragged(event.position);
+            return;
+        case GestureEvent::Kind::keyPress:
+            handleKeyDown(event.keysym, event.state);
+            return;
+    }
+}
+
+void GleanerMonitor::handleMouseDown(core::Point point) {
+    if (isSystemChrome(point)) {
+        mouseDownLocation_.reset();
+        mouseDownWasSystemChrome_ = true;
+        return;
+    }
+    mouseDownWasSystemChrome_ = false;
+    mouseDownLocation_ = point;
+}
+
+void GleanerMonitor::handleMouseDragged(core::Point) {}
+
+void GleanerMonitor::handleMouseUp(const RunningApplication& app, core::Point cursor, int clickCount) {
+    const bool wasChrome = mouseDownWasSystemChrome_;
+    const auto down = mouseDownLocation_;
+    mouseDownWasSystemChrome_ = false;
+    mouseDownLocation_.reset();
+    cancelPending();
+    if (wasChrome || ignores(app.bundleIdentifier)) return;
+    if (clickCount <= 1) {
+        if (!down) return;
+        const double dx = cursor.x - down->x;
+        const double dy = cursor.y - down->y;
+        if (dx * dx + dy * dy <= dragThresholdSquared) return;
+    }
+    read(newPending(), app, false);
+}
+
+void GleanerMonitor::handleKeyDown(KeySym key, ModifierMask state) {
+    if (isSelectionTrigger(key, state)) {
+        handleSelectionTrigger(isSelectAllKey(key, state));
+    } else if (isSelectionClearingKey(key, state)) {
+        cancelPending();
+    }
+}
+
+void GleanerMonitor::handleSelectionTrigger(bool isSelectAll) {
+    cancelPending();
+    if (isSuppressed()) return;
+    auto pending = newPending();
+    std::weak_ptr<GleanerMonitor> weak = weak_from_this();
+    pending->timer = platform_.clock->after(keyboardTriggerDelay, [weak, pending, isSelectAll] {
+        auto self = weak.lock();
+        if (!self || pending->token.isCancelled()) return;
+        const auto app = self->frontmostAppProvider();
+        if (!app || self->ignores(app->bundleIdentifier)) return;
+        self->read(pending, *app, isSelectAll);
+    });
+}
+
+void GleanerMonitor::handleTriggerSignal(const SelectionTriggerSignal& signal) {
+    cancelPending();
+    if (isSuppressed()) return;
+    auto pending = newPending();
+    const auto app = signal.app ? signal.app : frontmostAppProvider();
+    if (!app || ignores(app->bundleIdentifier)) return;
+    read(pending, *app, signal.isSelectAll);
+}
+
+bool GleanerMonitor::ignores(const std::optional<std::string>& bundleIdentifier) const {
+    if (isSuppressed() || isSuppressedForApp(bundleIdentifier)) return true;
+    return bundleIdentifier && excludedBundleIDs.contains(*bundleIdentifier);
+}
+
+void GleanerMonitor::cancelPending() {
+    if (!debounceTask_) return;
+    debounceTask_->token.cancel();
+    platform_.clock->cancel(debounceTask_->timer);
+    debounceTask_.reset();
+}
+
+std::shared_ptr<GleanerMonitor::PendingRead> GleanerMonitor::newPending() {
+    debounceTask_ = std::make_shared<PendingRead>();
+    return debounceTask_;
+}
+
+void GleanerMonitor::read(const std::shared_ptr<PendingRead>& pending, const RunningApplication& app,
+                          bool isSelectAll) {
+    SelectionRetrievalCoordinator::Request request;
+    request.policy = SelectionPolicy::defaultPolicy();
+    request.cursor = currentCursorProvider();
+    request.isSelectAll = isSelectAll;
+    request.allowCopyFallback = true;
+    request.requireCopyEvidence = true;
+    // The read holds the monitor until it ends; the result is dropped once it is superseded.
+    platform_.background([self = shared_from_this(), pending, identity = makeAppIdentity(app),
+                          reader = coordinator, request]() mutable {
+        std::optional<SelectionResult> result;
+        core::Task::run(pending->token, [&] { result = reader.retrieve(identity, request); });
+        // The monitor is released on the main thread, never here.
+        core::MainQueue::post([self = std::move(self), pending, result = std::move(result)] {
+            if (pending->token.isCancelled() || !result) return;
+            if (!TextSanitizer::isSubstantial(std::string_view(result->text))) return;
+            self->dispatch(*result);
+        });
+    });
+}
+
+void GleanerMonitor::dispatch(const SelectionResult& result) {
+    if (stream_) stream_->yield(result);
+    if (onSelection) onSelection(result);
 }
 
 }  // namespace gleaner

@@ -17,13 +17,15 @@ SelectionBridge::Details SelectionBridge::retrieveDetails(const SelectionRetriev
                                                           const core::AppIdentity& app,
                                                           const core::AppPolicyContext& policy,
                                                           core::CursorClass cursor, bool isSelectAll,
-                                                          bool allowCopyFallback, bool requireCopyEvidence) {
+                                                          bool allowCopyFallback, bool requireCopyEvidence,
+                                                          std::optional<std::uint32_t> gestureTime) {
     SelectionRetrievalCoordinator::Request request;
     request.policy = SelectionBridge::policy(policy);
     request.cursor = cursor;
     request.isSelectAll = isSelectAll;
     request.allowCopyFallback = allowCopyFallback;
     request.requireCopyEvidence = requireCopyEvidence;
+    request.gestureTime = gestureTime;
     const auto details = coordinator.retrieveDetails(app, request);
     if (!details.result) return {std::nullopt, details.isEditable};
     return {textResult(*details.result), details.isEditable};

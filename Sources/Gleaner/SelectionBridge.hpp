@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -32,7 +33,8 @@ public:
 
     static Details retrieveDetails(const SelectionRetrievalCoordinator& coordinator, const core::AppIdentity& app,
                                    const core::AppPolicyContext& policy, core::CursorClass cursor, bool isSelectAll,
-                                   bool allowCopyFallback, bool requireCopyEvidence);
+                                   bool allowCopyFallback, bool requireCopyEvidence,
+                                   std::optional<std::uint32_t> gestureTime = std::nullopt);
     static std::optional<core::TextResult> retrieve(const SelectionRetrievalCoordinator& coordinator,
                                                     const core::AppIdentity& app, const core::AppPolicyContext& policy,
                                                     core::CursorClass cursor, bool isSelectAll, bool allowCopyFallback,

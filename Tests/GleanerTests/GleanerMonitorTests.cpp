@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Core/System/MainQueue.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
+#include "Support/ManualClock.hpp"
+#include "Support/RetrievalFakes.hpp"
 
 namespace gleaner {
 namespace {
@@ -137,6 +140,177 @@ TEST(GleanerMonitorTest, SystemChrome) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(M::isSystemChromeLocation(c.point, *c.layout), c.expected);
     }
+}
+
+
+// MARK: - The watcher
+
+struct FakeEventSource : GestureEventSource {
+    int starts = 0;
+    int stops = 0;
+    Sink sink;
+    bool start(Sink s) override {
+        ++starts;
+        sink = std::move(s);
+        return true;
+    }
+    void stop() override { ++stops; }
+};
+
+struct FakeTrigger : SelectionTrigger {
+    int starts = 0;
+    int stops = 0;
+    Handler handler;
+    void start(Handler h) override {
+        ++starts;
+        handler = std::move(h);
+    }
+    void stop() override { ++stops; }
+};
+
+class GleanerWatcherTest : public ::testing::Test {
+protected:
+    GleanerWatcherTest() {
+        AXElementInspector::Target target;
+        target.role = "AXTextArea";
+        target.selectedText = "picked words";
+        fakes.targets = {target};
+        MonitorPlatform platform;
+        platform.events = events;
+        platform.clock = clock;
+        platform.background = [](std::function<void()> job) { job(); };
+        monitor = GleanerMonitor::create(SelectionConfiguration{}, {"org.example.Excluded"},
+                                         [this](const SelectionResult& r) { delivered.push_back(r.text); },
+                                         platform);
+        monitor->coordinator = SelectionRetrievalCoordinator(SelectionConfiguration{}, fakes.services());
+        monitor->frontmostAppProvider = [this] { return std::optional<RunningApplication>(frontmost); };
+        monitor->currentCursorProvider = [] { return CursorClass::beam; };
+    }
+
+    core::ScopedMainQueue mainQueue;
+    gleaner::testing::FakeServices fakes;
+    std::shared_ptr<FakeEventSource> events = std::make_shared<FakeEventSource>();
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    RunningApplication frontmost{9, "org.example.Editor", "Editor"};
+    std::vector<std::string> delivered;
+    std::shared_ptr<GleanerMonitor> monitor;
+};
+
+TEST_F(GleanerWatcherTest, StartsOnceAndRestartsTriggers) {
+    auto early = std::make_shared<FakeTrigger>();
+    monitor->addTrigger(early);
+    monitor->start();
+    monitor->start();
+    EXPECT_EQ(events->starts, 1);
+    EXPECT_EQ(early->starts, 1);
+    auto late = std::make_shared<FakeTrigger>();
+    monitor->addTrigger(late);
+    EXPECT_EQ(late->starts, 0);
+    monitor->stop();
+    monitor->start();
+    EXPECT_EQ(events->starts, 2);
+    EXPECT_EQ(early->stops, 1);
+    EXPECT_EQ(early->starts, 2);
+    EXPECT_EQ(late->starts, 1);
+}
+
+TEST_F(GleanerWatcherTest, MouseGesturesThatRead) {
+    struct Case {
+        const char* name;
+        core::Point press;
+        core::Point release;
+        int clicks;
+        bool chrome;
+        const char* app;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"double click without movement", {10, 10}, {10, 10}, 2, false, "org.example.Editor", true},
+        {"single click without movement", {10, 10}, {10, 10}, 1, false, "org.example.Editor", false},
+        {"released 3 pixels away", {10, 10}, {13, 10}, 1, false, "org.example.Editor", false},
+        {"released 3.01 pixels away", {10, 10}, {13.01, 10}, 1, false, "org.example.Editor", true},
+        {"pressed on the panel", {10, 10}, {200, 300}, 1, true, "org.example.Editor", false},
+        {"excluded application", {10, 10}, {200, 10}, 1, false, "org.example.Excluded", false},
+        {"prefix of an excluded application", {10, 10}, {200, 10}, 1, false, "org.example.Exclu", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delivered.clear();
+        monitor->isSystemChrome = [chrome = c.chrome](core::Point) { return chrome; };
+        monitor->handleMouseDown(c.press);
+        monitor->handleMouseUp(RunningApplication{1, c.app, {}}, c.release, c.clicks);
+        mainQueue.drain();
+        EXPECT_EQ(delivered, c.reads ? std::vector<std::string>{"picked words"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(GleanerWatcherTest, SelectKeysReadAfter30MillisecondsUnlessCleared) {
+    monitor->handleKeyDown(M::selectAllKey, M::controlMask);
+    clock->advance(0.029);
+    mainQueue.drain();
+    EXPECT_TRUE(delivered.empty());
+    clock->advance(0.001);
+    mainQueue.drain();
+    EXPECT_EQ(delivered.size(), 1u);
+
+    monitor->handleKeyDown(0xff53, M::shiftMask);  // Shift-Right
+    monitor->handleKeyDown(0xff1b, 0);             // Escape within the 30 ms
+    clock->advance(0.1);
+    mainQueue.drain();
+    EXPECT_EQ(delivered.size(), 1u);
+
+    monitor->isSuppressed = [] { return true; };
+    monitor->handleKeyDown(M::selectAllKey, M::controlMask);
+    monitor->handleTriggerSignal({});
+    clock->advance(0.1);
+    mainQueue.drain();
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(GleanerWatcherTest, StreamReceivesResultsOnlyOnceReadAndFinishesWithTheMonitor) {
+    monitor->handleTriggerSignal({});
+    mainQueue.drain();
+    auto stream = monitor->selections();
+    EXPECT_FALSE(stream->tryNext());
+    monitor->handleTriggerSignal(SelectionTriggerSignal{RunningApplication{3, "org.example.Other", {}}, true, {}});
+    mainQueue.drain();
+    monitor->handleTriggerSignal({});
+    mainQueue.drain();
+    EXPECT_EQ(delivered.size(), 3u);
+    ASSERT_TRUE(stream->tryNext());
+    ASSERT_TRUE(stream->tryNext());
+    monitor.reset();
+    EXPECT_FALSE(stream->next());
+}
+
+TEST_F(GleanerWatcherTest, BlankResultsAreNotDelivered) {
+    AXElementInspector::Target blank;
+    blank.role = "AXTextArea";
+    blank.selectedText = " \u200b ";
+    fakes.targets = {blank};
+    monitor->handleTriggerSignal({});
+    mainQueue.drain();
+    EXPECT_TRUE(delivered.empty());
+}
+
+}  // namespace
+}  // namespace gleaner
+
+#include "Gleaner/Gleaner.hpp"
+
+namespace gleaner {
+namespace {
+
+TEST(GleanerFacadeMonitorTest, MadeUnstartedOverTheStoredConfiguration) {
+    const auto stored = Gleaner::configuration();
+    auto configuration = stored;
+    configuration.pasteboardDeliveryRestoreDelay = 1.75;
+    Gleaner::setConfiguration(configuration);
+    const auto monitor = Gleaner::monitor(std::nullopt, {"org.example.Excluded"}, {});
+    Gleaner::setConfiguration(stored);
+    EXPECT_FALSE(monitor->isStarted());
+    EXPECT_EQ(monitor->configuration().pasteboardDeliveryRestoreDelay, 1.75);
+    EXPECT_EQ(monitor->excludedBundleIDs, std::set<std::string>{"org.example.Excluded"});
 }
 
 }  // namespace

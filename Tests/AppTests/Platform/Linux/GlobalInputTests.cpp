@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/GlobalShortcuts.hpp"
+#include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
+#include "QuorinAction/Platform/Linux/XRecordInputSource.hpp"
+#include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
+#include "Support/DesktopSession.hpp"
+// Xlib last: its macros (Status, Bool, None) would rename what comes after.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "Support/X11PrimaryReader.hpp"
+#undef Status
+#undef Bool
+
+namespace {
+
+using testsupport::DesktopSession;
+
+/// Synthetic input through XTest on a connection of the test's own.
+class Input {
+public:
+    Input() : display_(XOpenDisplay(nullptr)) {}
+    ~Input() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+    void moveTo(int x, int y) { send(XTestFakeMotionEvent(display_, -1, x, y, CurrentTime)); }
+    void button(bool down) { send(XTestFakeButtonEvent(display_, 1, down, CurrentTime)); }
+    void key(KeySym keysym, bool down) {
+        send(XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, CurrentTime));
+    }
+    void chord(std::initializer_list<KeySym> keys) {
+        for (const auto k : keys) key(k, true);
+        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) key(*it, false);
+    }
+    Display* display() const { return display_; }
+
+private:
+    void send(int) { XSync(display_, False); }
+    Display* display_;
+};
+
+class GlobalInputTest : public ::testing::Test {
+protected:
+    core::ScopedMainQueue mainQueue;
+    DesktopSession session{{.windowManager = true, .accessibility = false, .compositor = false}};
+
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return DesktopSession::waitFor(
+            [&] {
+                mainQueue.drain();
+                return condition();
+            },
+            std::chrono::seconds(30));
+    }
+};
+
+TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
+    ASSERT_TRUE(session.ready()) << session.error();
+    const pid_t fixture = session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_GT(fixture, 0);
+    std::string geometry;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        return session.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "VelloqTextFixture",
+                            "getwindowgeometry", "--shell"},
+                           &geometry) == 0 &&
+               geometry.find("X=") != std::string::npos;
+    }));
+    auto field = [&](const std::string& name) {
+        const auto at = geometry.find(name + "=");
+        return std::stoi(geometry.substr(at + name.size() + 1));
+    };
+    const int left = field("X"), top = field("Y");
+
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    auto source = std::make_shared<app::XRecordInputSource>();
+    std::atomic<int> reads = 0;
+    auto monitor = app::SelectionMonitor::create(
+        {.settings = settings,
+         .clock = std::make_shared<gleaner::MainQueueClock>(),
+         .events = source,
+         .reader = [&reads](const app::SelectionMonitor::ReadRequest&) {
+             ++reads;
+             testsupport::X11PrimaryReader primary;
+             gleaner::SelectionBridge::Details details;
+             if (auto text = primary.read()) details.result = core::TextResult{*text, {}, {}, {}, {}};
+             return details;
+         }});
+    monitor->frontmostAppProvider = [fixture] {
+        return std::optional<gleaner::RunningApplication>({fixture, "velloq_text_fixture", "Text Fixture"});
+    };
+    monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
+    std::vector<std::string> handoffs;
+    monitor->setOnSelection([&](const core::SelectionContext& context, std::optional<bool>) {
+        handoffs.push_back(context.text);
+    });
+    monitor->start();
+    ASSERT_TRUE(monitor->isRunning()) << source->error();
+
+    Input input;
+    ASSERT_TRUE(input.ok());
+    const int lineY = top + 40;
+    // Drag across the first words.
+    input.moveTo(left + 12, lineY);
+    input.button(true);
+    for (int x = left + 30; x <= left + 200; x += 30) input.moveTo(x, lineY);
+    input.button(false);
+    ASSERT_TRUE(pumpUntil([&] { return !handoffs.empty(); }));
+    // A stretch of the fixture's words, which repeat on every line.
+    const std::string words = "alpha bravo charlie delta echo foxtrot golf hotel india alpha bravo charlie delta";
+    EXPECT_GE(handoffs[0].size(), 5u);
+    EXPECT_NE(words.find(handoffs[0]), std::string::npos) << handoffs[0];
+
+    // Double-click a word further along the line.
+    input.moveTo(left + 420, lineY);
+    input.button(true), input.button(false), input.button(true), input.button(false);
+    ASSERT_TRUE(pumpUntil([&] { return handoffs.size() >= 2; }));
+
+    // A plain click clears the remembered selection: once it has, every earlier event has been
+    // handled, so the counts are final.
+    input.moveTo(left + 300, top + 150);
+    input.button(true), input.button(false);
+    ASSERT_TRUE(pumpUntil([&] { return !monitor->latestSelection(); }));
+    EXPECT_EQ(handoffs.size(), 2u);
+    EXPECT_EQ(reads.load(), 2);
+    monitor->stop();
+}
+
+TEST_F(GlobalInputTest, GrabbedShortcutFiresOncePerPressAndHeldCombinationsAreReported) {
+    ASSERT_TRUE(session.ready()) << session.error();
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    auto grabber = std::make_shared<app::X11ShortcutGrabber>();
+    app::GlobalShortcuts shortcuts(settings, grabber);
+    ASSERT_TRUE(shortcuts.start());
+    int downs = 0, ups = 0;
+    shortcuts.declare("togglePopup", app::Shortcut{'d', app::Shortcut::control | app::Shortcut::alt});
+    shortcuts.onKeyDown("togglePopup", [&] { ++downs; });
+    shortcuts.onKeyUp("togglePopup", [&] { ++ups; });
+    ASSERT_EQ(shortcuts.status("togglePopup"), app::GlobalShortcuts::Status::active);
+
+    Input input;
+    ASSERT_TRUE(input.ok());
+    input.chord({XK_Control_L, XK_Alt_L, XK_d});
+    ASSERT_TRUE(pumpUntil([&] { return ups == 1; }));
+    // Caps Lock on does not stop the shortcut.
+    input.chord({XK_Caps_Lock});
+    input.chord({XK_Control_L, XK_Alt_L, XK_d});
+    ASSERT_TRUE(pumpUntil([&] { return ups == 2; }));
+    input.chord({XK_Caps_Lock});
+    EXPECT_EQ(downs, 2);
+
+    // Another program holds Ctrl+Alt+E: the grab is refused and the caller told.
+    Display* other = input.display();
+    XGrabKey(other, XKeysymToKeycode(other, XK_e), ControlMask | Mod1Mask, DefaultRootWindow(other), True,
+             GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    std::vector<std::string> conflicts;
+    shortcuts.onConflict = [&](const std::string& name, const app::Shortcut&) { conflicts.push_back(name); };
+    EXPECT_EQ(shortcuts.setShortcut("togglePopup", app::Shortcut{'e', app::Shortcut::control | app::Shortcut::alt}),
+              app::GlobalShortcuts::Status::taken);
+    EXPECT_EQ(conflicts, std::vector<std::string>{"togglePopup"});
+    shortcuts.stop();
+}
+
+}  // namespace
