@@ -19,6 +19,8 @@ packages=(
   # for a fixture application; hyperfine for whole-process timings.
   xvfb xauth x11-utils openbox xcompmgr xdotool xclip dbus dbus-x11 at-spi2-core gnome-keyring
   libgtk-3-dev hyperfine
+  # An XEmbed system tray that runs under Xvfb, for the tray icon's tests and benchmark.
+  trayer
   # Opening reply links and folders for the user.
   xdg-utils
 )
