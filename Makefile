@@ -28,6 +28,7 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
 	bash bench/command-line.sh build/bench
+	build/bench/bench/Tray/TrayStartBench
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

@@ -21,6 +21,8 @@ packages=(
   libgtk-3-dev hyperfine
   # A clipboard manager that runs headless, for the clipboard tests.
   parcellite
+  # An XEmbed system tray that runs under Xvfb, for the tray icon's tests and benchmark.
+  trayer
   # Opening reply links and folders for the user.
   xdg-utils
 )

@@ -31,6 +31,11 @@ void AppDelegate::startLogging(core::SettingsStore& settings, const core::System
 
 std::vector<std::string> AppDelegate::loadActions() { return {}; }
 
+std::pair<std::string, std::string> AppDelegate::runningVersion() {
+    const std::string build = VELLOQ_APP_BUILD;
+    return {VELLOQ_APP_VERSION, build.empty() ? "1" : build};
+}
+
 std::vector<std::string> AppDelegate::linkArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> links;
     for (std::size_t i = 1; i < arguments.size(); ++i) {

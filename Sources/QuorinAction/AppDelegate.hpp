@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Settings/SettingsStore.hpp"
@@ -47,6 +48,9 @@ public:
     /// Seam: the action catalogue is not part of this build yet, so no action is loaded and
     /// the list is empty; the settings dump then lists only the fixed hotkeys.
     static std::vector<std::string> loadActions();
+
+    /// The running version and build ("1" when the build sets no number).
+    static std::pair<std::string, std::string> runningVersion();
 
     /// The arguments after the program path that name links of the application's scheme (the
     /// desktop entry passes a link as an argument).

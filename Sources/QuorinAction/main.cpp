@@ -1,6 +1,6 @@
 // The entry point: the command line is parsed before any GUI object exists, so --version,
-// --help, --dump-logs and --dump-settings work without a display or a session bus, and Qt is
-// loaded only when a link needs it.
+// --help, --dump-logs and --dump-settings work without a display or a session bus and never
+// load Qt. The tray application (with any links it was started with) lives in the Qt library.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@
 namespace {
 
 // The Qt side sits next to the executable.
-int runLinks(int argc, char** argv) {
+int runApplication(int argc, char** argv) {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
@@ -33,7 +33,7 @@ int runLinks(int argc, char** argv) {
         return 1;
     }
     using Entry = int (*)(int, char**);
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_run_links"));
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_run_app"));
     if (!entry) {
         std::cerr << "velloq: " << library.string() << " has no entry point\n";
         return 1;
@@ -56,8 +56,5 @@ int main(int argc, char** argv) {
     };
     if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;
 
-    if (!app::AppDelegate::linkArguments(arguments).empty()) return runLinks(argc, argv);
-    // The tray application itself is not part of this build.
-    std::cerr << "velloq: the tray application is not built yet; try velloq --help\n";
-    return 0;
+    return runApplication(argc, argv);
 }

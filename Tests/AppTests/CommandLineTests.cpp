@@ -108,14 +108,14 @@ TEST(CommandLineTest, SettingsDumpIsTheSnapshotOfEveryKnownSetting) {
     EXPECT_FALSE(values.contains("integration.allowedCallbackSchemes"));
 }
 
-TEST(CommandLineTest, WithoutArgumentsOrDisplayNothingIsShown) {
-    const auto plain = velloq({});
-    EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out, "");
-    EXPECT_EQ(plain.err, "velloq: the tray application is not built yet; try velloq --help\n");
-    const auto link = velloq({"quorinaction://command/pause"});
-    EXPECT_EQ(link.status, 1);
-    EXPECT_EQ(link.err, "velloq: a quorinaction link needs a display to ask for confirmation\n");
+TEST(CommandLineTest, WithoutADisplayTheTrayApplicationSaysWhy) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"quorinaction://command/pause"}}) {
+        const auto result = velloq(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n");
+    }
 }
 
 TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {

@@ -1,0 +1,199 @@
+#include "QuorinAction/Platform/Linux/AppRuntime.hpp"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+#include "Core/Log.hpp"
+#include "Core/Rules/RuleEngine.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/SystemPaths.hpp"
+#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Platform/DeepLinkRouter.hpp"
+#include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
+#include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
+#include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
+#include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
+#include "QuorinAction/Platform/Linux/SingleInstance.hpp"
+#include "QuorinAction/Platform/Linux/X11FrontmostApplication.hpp"
+#include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
+#include "QuorinAction/UI/StatusBarController.hpp"
+
+namespace app {
+
+namespace {
+
+/// This application's own id on the desktop (its desktop entry "velloq.desktop").
+constexpr const char* ownBundleIdentifier = "velloq";
+
+/// What the tray menu opens. The Settings window, the updater and the AI settings are not part
+/// of this build: their items say so in the log.
+class ShellMenuActions final : public StatusMenuActions {
+public:
+    void showPreferences(std::optional<PreferenceTab>) override {
+        core::Log::shell().notice("The Settings window is not part of this build");
+    }
+    void checkForUpdates() override { core::Log::updates().notice("Update check ignored: the updater cannot check right now"); }
+    void openReportIssue() override { core::Log::shell().notice("No support page is configured for this build"); }
+    void quit() override { QCoreApplication::quit(); }
+    void setAIEnabled(bool) override {}
+};
+
+/// Link writes reach the tray through the in-process notifications.
+class HubSideEffects final : public IntegrationSideEffects {
+public:
+    explicit HubSideEffects(NotificationHub& hub) : hub_(hub) {}
+    void enabledStateChanged(bool enabled) override { hub_.enabledStateChanged.post(enabled); }
+    void menuBarVisibilityChanged(bool visible) override { hub_.menuBarVisibilityChanged.post(visible); }
+
+private:
+    NotificationHub& hub_;
+};
+
+/// Links are carried out one at a time: the router refuses a link while its alert is up, and
+/// links that arrive together were all asked for.
+class LinkQueue final {
+public:
+    explicit LinkQueue(DeepLinkRouter& router) : router_(router) {
+        retry_.setSingleShot(true);
+        retry_.setInterval(100);
+        QObject::connect(&retry_, &QTimer::timeout, [this] { drain(); });
+    }
+    void add(const std::vector<std::string>& links) {
+        pending_.insert(pending_.end(), links.begin(), links.end());
+        drain();
+    }
+
+private:
+    void drain() {
+        while (!pending_.empty() && !router_.isAwaitingConfirmation()) {
+            const auto next = pending_.front();
+            pending_.pop_front();
+            router_.handle(next);
+        }
+        // Polls only while a link waits behind an open alert.
+        if (!pending_.empty()) retry_.start();
+    }
+
+    DeepLinkRouter& router_;
+    std::deque<std::string> pending_;
+    QTimer retry_;
+};
+
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform;
+}
+
+}  // namespace
+
+int AppRuntime::run(int argc, char** argv) {
+    const auto links = AppDelegate::linkArguments({argv, argv + argc});
+    if (!hasDisplay()) {
+        std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName("Velloq");
+    QApplication::setDesktopFileName("velloq");
+    core::MainQueue::install(std::make_shared<QtMainQueue>());
+
+    auto& hub = NotificationHub::shared();
+    auto& settings = core::DefaultSettingsStore::shared();
+    const auto paths = core::SystemPaths::forCurrentUser();
+    auto timers = std::make_shared<QtTimers>();
+
+    std::unique_ptr<DeepLinkRouter> router;
+    std::unique_ptr<LinkQueue> linkQueue;
+    std::function<void()> showPreferences;
+    SingleInstance instance(
+        [&](const std::vector<std::string>& forwarded) {
+            if (linkQueue) linkQueue->add(forwarded);
+        },
+        [&] {
+            // A second launch: the Settings window, which is also the way in when no tray
+            // shows the icon.
+            if (showPreferences) showPreferences();
+        });
+    if (!instance.claim()) {
+        if (!SingleInstance::hasBus()) {
+            core::Log::shell().warning("No session bus: running without the one-instance check");
+        } else if (SingleInstance::forward(links)) {
+            return 0;
+        } else {
+            std::fputs("velloq: another Velloq owns the session but does not answer\n", stderr);
+            return 1;
+        }
+    }
+    core::Log::shell().notice("Velloq started");
+
+    auto permissions = PermissionManager::create(
+        std::make_shared<LinuxAccessibilityTrust>(), timers,
+        [](std::function<void()> handler) {
+            auto connection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                                               [handler](Qt::ApplicationState state) {
+                                                   if (state == Qt::ApplicationActive) handler();
+                                               });
+            return core::Subscription([connection] { QObject::disconnect(connection); });
+        },
+        hub);
+    PermissionManager::installShared(permissions);
+
+    ShellMenuActions menuActions;
+    X11FrontmostApplication frontmost;
+    auto& rules = core::RuleEngine::shared();
+    // A new user has no rules file yet; that is not a failure worth a log line.
+    if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
+    StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
+        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, frontmost,
+        ownBundleIdentifier, menuActions, nullptr, nullptr}));
+    showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
+
+    auto opener = std::make_shared<XdgURLOpener>();
+    router = std::make_unique<DeepLinkRouter>(
+        settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->open(url); },
+        [](const std::vector<std::string>& names) { DBusSettingsBroadcast::post(names); },
+        [] { return std::chrono::system_clock::now(); }, std::make_shared<HubSideEffects>(hub));
+    router->configure([&] { showPreferences(); });
+    linkQueue = std::make_unique<LinkQueue>(*router);
+
+    const auto version = AppDelegate::runningVersion();
+    AppShell shell(AppShell::Services{
+        settings,
+        paths,
+        hub,
+        timers,
+        [] { return std::chrono::system_clock::now(); },
+        permissions,
+        {version.first, version.second},
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        showPreferences,
+        [] { AppDelegate::loadActions(); },
+        [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
+    });
+    shell.launch();
+    linkQueue->add(links);
+
+    const int status = application.exec();
+    PermissionManager::installShared(nullptr);
+    return status;
+}
+
+}  // namespace app
+
+int velloq_run_app(int argc, char** argv) { return app::AppRuntime::run(argc, argv); }

@@ -1,0 +1,86 @@
+#include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "Core/System/Localization.hpp"
+
+namespace app {
+
+namespace {
+constexpr int busTimeoutMilliseconds = 500;
+
+std::string findMissingExtensions() {
+    Display* display = nullptr;
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        display = x11->display();
+    }
+    if (!display) return "XTEST XFIXES RECORD";
+    std::string missing;
+    for (const char* name : {"XTEST", "XFIXES", "RECORD"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (!XQueryExtension(display, name, &opcode, &event, &error)) {
+            if (!missing.empty()) missing += " ";
+            missing += name;
+        }
+    }
+    return missing;
+}
+}  // namespace
+
+bool LinuxAccessibilityTrust::isWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (type && std::string_view(type) == "wayland") return true;
+    if (qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+    return false;
+}
+
+std::optional<bool> LinuxAccessibilityTrust::isAccessibilityBusEnabled() {
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, busTimeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const auto value = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+    if (value.metaType() != QMetaType::fromType<bool>()) return std::nullopt;
+    return value.toBool();
+}
+
+bool LinuxAccessibilityTrust::setAccessibilityBusEnabled(bool enabled) {
+    auto call = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(QVariant(enabled)));
+    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, busTimeoutMilliseconds);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+AccessibilityStatus LinuxAccessibilityTrust::query() {
+    if (isWaylandSession()) return {false, unsupportedSession};
+    if (!missingExtensions_) missingExtensions_ = findMissingExtensions();
+    if (!missingExtensions_->empty()) {
+        return {false, core::L("the X server lacks the extensions ") + *missingExtensions_};
+    }
+    if (isAccessibilityBusEnabled() != true) return {false, core::L("accessibility (AT-SPI) is off for this session")};
+    return {true, {}};
+}
+
+std::string LinuxAccessibilityTrust::request() {
+    if (isWaylandSession()) {
+        return core::L("Velloq needs an X11 session: a Wayland session does not let it read other applications' "
+                       "selections. Log in with an X11 session to use it.");
+    }
+    if (!setAccessibilityBusEnabled(true)) {
+        return core::L("Velloq could not switch on accessibility for this session: the accessibility bus "
+                       "(at-spi2-core) did not answer.");
+    }
+    return core::L("Accessibility is now on for this session. Applications that were already running may need a "
+                   "restart before Velloq can read their selections.");
+}
+
+}  // namespace app

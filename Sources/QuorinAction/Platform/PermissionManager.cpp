@@ -1,0 +1,144 @@
+#include "QuorinAction/Platform/PermissionManager.hpp"
+
+#include "Core/Log.hpp"
+
+namespace app {
+
+namespace {
+std::shared_ptr<PermissionManager>& sharedManager() {
+    static std::shared_ptr<PermissionManager> manager;
+    return manager;
+}
+}  // namespace
+
+AccessibilityMonitoringToken::AccessibilityMonitoringToken(std::weak_ptr<PermissionManager> manager)
+    : manager_(std::move(manager)) {}
+
+AccessibilityMonitoringToken::~AccessibilityMonitoringToken() {
+    if (!markEnded()) return;
+    // A token may be released on any thread: the manager hears of it on the main thread.
+    if (manager_.expired()) return;
+    core::MainQueue::post([manager = manager_, id = id_] {
+        if (auto strong = manager.lock()) strong->endMonitoring(id);
+    });
+}
+
+bool AccessibilityMonitoringToken::markEnded() {
+    std::lock_guard guard(lock_);
+    if (isEnded_) return false;
+    isEnded_ = true;
+    return true;
+}
+
+void AccessibilityMonitoringToken::end() {
+    if (!markEnded()) return;
+    if (auto manager = manager_.lock()) manager->endMonitoring(id_);
+}
+
+PermissionManager::PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<Timers> timers,
+                                     ActivationObserver observeActivation, NotificationHub& hub)
+    : trust_(std::move(trust)), timers_(std::move(timers)), observeActivation_(std::move(observeActivation)), hub_(hub) {
+    const auto status = trust_->query();
+    granted_.set(status.granted);
+    reason_ = status.reason;
+}
+
+std::shared_ptr<PermissionManager> PermissionManager::create(std::shared_ptr<AccessibilityTrust> trust,
+                                                             std::shared_ptr<Timers> timers,
+                                                             ActivationObserver observeActivation, NotificationHub& hub) {
+    return std::shared_ptr<PermissionManager>(
+        new PermissionManager(std::move(trust), std::move(timers), std::move(observeActivation), hub));
+}
+
+std::shared_ptr<PermissionManager> PermissionManager::shared() { return sharedManager(); }
+
+void PermissionManager::installShared(std::shared_ptr<PermissionManager> manager) { sharedManager() = std::move(manager); }
+
+void PermissionManager::checkStatus() {
+    core::MainQueue::assertMainThread("PermissionManager");
+    const auto status = trust_->query();
+    reason_ = status.reason;
+    if (status.granted == granted_.get()) return;
+    granted_.set(status.granted);
+    core::Log::permissions().notice("Accessibility permission is now {}",
+                                    core::pub(std::string(status.granted ? "granted" : "missing")));
+    hub_.accessibilityChanged.post(status.granted);
+}
+
+std::unique_ptr<AccessibilityMonitoringToken> PermissionManager::beginMonitoring() {
+    core::MainQueue::assertMainThread("PermissionManager");
+    std::unique_ptr<AccessibilityMonitoringToken> token(new AccessibilityMonitoringToken(weak_from_this()));
+    interestedTokens_.insert(token->id());
+    checkStatus();
+    startInteractivePollingIfNeeded();
+    return token;
+}
+
+void PermissionManager::endMonitoring(const std::string& id) {
+    if (interestedTokens_.erase(id) == 0) return;
+    if (interestedTokens_.empty()) interactiveTask_.reset();
+}
+
+std::unique_ptr<TimerHandle> PermissionManager::poll(Timers::Duration interval, Timers::Duration tolerance) {
+    return timers_->schedule(interval, tolerance, true, [weak = weak_from_this()] {
+        if (auto manager = weak.lock()) manager->checkStatus();
+    });
+}
+
+void PermissionManager::startInteractivePollingIfNeeded() {
+    if (interactiveTask_ || interestedTokens_.empty()) return;
+    interactiveTask_ = poll(interactiveInterval, interactiveInterval / 10);
+}
+
+void PermissionManager::setBackgroundDetection(bool enabled) {
+    core::MainQueue::assertMainThread("PermissionManager");
+    if (!enabled) {
+        backgroundTask_.reset();
+        activationObserver_.reset();
+        return;
+    }
+    if (backgroundTask_) return;
+    backgroundTask_ = poll(backgroundInterval, backgroundInterval / 5);
+    if (observeActivation_) {
+        activationObserver_ = observeActivation_([weak = weak_from_this()] {
+            core::MainQueue::post([weak] {
+                if (auto manager = weak.lock()) manager->checkStatus();
+            });
+        });
+    }
+}
+
+void PermissionManager::followUpAfterRequest() {
+    requestFollowUpTask_.reset();
+    if (requestFollowUpToken_) requestFollowUpToken_->end();
+    requestFollowUpToken_ = beginMonitoring();
+    const auto* token = requestFollowUpToken_.get();
+    requestFollowUpTask_ = timers_->schedule(requestFollowUp, Timers::Duration{0}, false, [weak = weak_from_this(), token] {
+        auto manager = weak.lock();
+        if (!manager || manager->requestFollowUpToken_.get() != token) return;
+        manager->requestFollowUpToken_->end();
+        manager->requestFollowUpToken_.reset();
+        manager->requestFollowUpTask_.reset();
+    });
+}
+
+std::string PermissionManager::requestAccessibilityPermission(bool /*proactivelyResetStaleEntry*/) {
+    core::MainQueue::assertMainThread("PermissionManager");
+    followUpAfterRequest();
+    auto explanation = trust_->request();
+    core::Log::permissions().notice("Accessibility requested: {}", core::pub(explanation));
+    checkStatus();
+    return explanation;
+}
+
+void AccessibilityMonitoringLease::begin() {
+    if (token_) return;
+    token_ = manager_->beginMonitoring();
+}
+
+void AccessibilityMonitoringLease::end() {
+    if (token_) token_->end();
+    token_.reset();
+}
+
+}  // namespace app

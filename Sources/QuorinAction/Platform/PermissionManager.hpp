@@ -1,0 +1,138 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Core/System/Subject.hpp"
+#include "Core/System/UUID.hpp"
+#include "QuorinAction/NotificationHub.hpp"
+#include "QuorinAction/Platform/Timers.hpp"
+
+namespace app {
+
+/// What the session allows: reading selections and posting key presses need an X11 session
+/// with the XTest, XFixes and RECORD extensions, and AT-SPI switched on.
+struct AccessibilityStatus {
+    bool granted = false;
+    /// Why not, for the user: empty when granted.
+    std::string reason;
+
+    bool operator==(const AccessibilityStatus&) const = default;
+};
+
+/// The session's side of the permission: the query and the request.
+class AccessibilityTrust {
+public:
+    virtual ~AccessibilityTrust() = default;
+    virtual AccessibilityStatus query() = 0;
+    /// Switches on what can be switched on (AT-SPI for the session) and answers a sentence for
+    /// the user saying what happened and what is left to do.
+    virtual std::string request() = 0;
+};
+
+/// Registers a handler for "the application became active"; the subscription ends it.
+using ActivationObserver = std::function<core::Subscription(std::function<void()>)>;
+
+class PermissionManager;
+
+/// One registered interest in fast polling. `end()` or releasing the token unregisters it once.
+class AccessibilityMonitoringToken {
+public:
+    ~AccessibilityMonitoringToken();
+    AccessibilityMonitoringToken(const AccessibilityMonitoringToken&) = delete;
+    AccessibilityMonitoringToken& operator=(const AccessibilityMonitoringToken&) = delete;
+
+    const std::string& id() const { return id_; }
+    /// Main thread. Later calls do nothing.
+    void end();
+
+private:
+    friend class PermissionManager;
+    explicit AccessibilityMonitoringToken(std::weak_ptr<PermissionManager> manager);
+    /// Whether this call is the one that ended the token.
+    bool markEnded();
+
+    std::string id_ = core::makeUUID();
+    std::weak_ptr<PermissionManager> manager_;
+    std::mutex lock_;
+    bool isEnded_ = false;
+};
+
+/// The one source of the accessibility permission state. It polls the session's answer fast
+/// (0.5 s) while someone watches and for 120 s after a request, slowly (5 s) in the
+/// background, and whenever the application becomes active; each change is published and
+/// posted once as `accessibilityChanged`. Main thread only, except releasing a token.
+class PermissionManager final : public std::enable_shared_from_this<PermissionManager> {
+public:
+    static constexpr Timers::Duration interactiveInterval{500};
+    static constexpr Timers::Duration backgroundInterval{5000};
+    static constexpr Timers::Duration requestFollowUp{120000};
+
+    /// The state starts as one answer of `trust`.
+    static std::shared_ptr<PermissionManager> create(std::shared_ptr<AccessibilityTrust> trust,
+                                                     std::shared_ptr<Timers> timers, ActivationObserver observeActivation,
+                                                     NotificationHub& hub);
+
+    /// The application's manager; nullptr until `installShared`.
+    static std::shared_ptr<PermissionManager> shared();
+    static void installShared(std::shared_ptr<PermissionManager> manager);
+
+    bool isAccessibilityGranted() const { return granted_.get(); }
+    const core::Published<bool>& isAccessibilityGrantedPublisher() const { return granted_; }
+    /// Why the permission is missing (empty when granted).
+    const std::string& reason() const { return reason_; }
+
+    /// One query; on a change stores it and posts `accessibilityChanged` with the new state.
+    void checkStatus();
+    [[nodiscard]] std::unique_ptr<AccessibilityMonitoringToken> beginMonitoring();
+    void endMonitoring(const std::string& id);
+    void setBackgroundDetection(bool enabled);
+    /// Switches on what the session allows and keeps polling fast for 120 s. There are no stale
+    /// permission entries to reset on Linux, so the flag changes nothing. Answers the sentence
+    /// for the user.
+    std::string requestAccessibilityPermission(bool proactivelyResetStaleEntry);
+
+    bool isPollingFast() const { return interactiveTask_ != nullptr; }
+    bool isPollingInBackground() const { return backgroundTask_ != nullptr; }
+
+private:
+    PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<Timers> timers,
+                      ActivationObserver observeActivation, NotificationHub& hub);
+    void startInteractivePollingIfNeeded();
+    void followUpAfterRequest();
+    std::unique_ptr<TimerHandle> poll(Timers::Duration interval, Timers::Duration tolerance);
+
+    std::shared_ptr<AccessibilityTrust> trust_;
+    std::shared_ptr<Timers> timers_;
+    ActivationObserver observeActivation_;
+    NotificationHub& hub_;
+    core::Published<bool> granted_;
+    std::string reason_;
+    std::set<std::string> interestedTokens_;
+    std::unique_ptr<TimerHandle> interactiveTask_;
+    std::unique_ptr<TimerHandle> backgroundTask_;
+    std::optional<core::Subscription> activationObserver_;
+    std::unique_ptr<AccessibilityMonitoringToken> requestFollowUpToken_;
+    std::unique_ptr<TimerHandle> requestFollowUpTask_;
+};
+
+/// The watching interest of one view: `begin` when it comes on screen, `end` when it leaves.
+class AccessibilityMonitoringLease {
+public:
+    explicit AccessibilityMonitoringLease(std::shared_ptr<PermissionManager> manager) : manager_(std::move(manager)) {}
+
+    void begin();
+    void end();
+    bool isHolding() const { return token_ != nullptr; }
+
+private:
+    std::shared_ptr<PermissionManager> manager_;
+    std::unique_ptr<AccessibilityMonitoringToken> token_;
+};
+
+}  // namespace app

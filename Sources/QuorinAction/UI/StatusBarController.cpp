@@ -1,0 +1,125 @@
+#include "QuorinAction/UI/StatusBarController.hpp"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include "Core/Log.hpp"
+
+namespace app {
+
+namespace {
+// The tray glyph: a paperclip-like loop in the panel's text colour. The dimmed variant is
+// prepared once, so switching states never repaints.
+QPixmap drawGlyph(qreal opacity) {
+    constexpr int size = 44;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
+    painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath clip;
+    clip.moveTo(28, 12);
+    clip.lineTo(28, 30);
+    clip.arcTo(16, 24, 12, 12, 0, -180);
+    clip.lineTo(16, 10);
+    clip.arcTo(16, 4, 16, 16, 180, -180);
+    clip.lineTo(32, 32);
+    clip.arcTo(12, 22, 20, 20, 0, -180);
+    clip.lineTo(12, 16);
+    painter.drawPath(clip);
+    return pixmap;
+}
+}  // namespace
+
+StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, QObject* parent)
+    : QObject(parent), model_(std::move(menu)) {
+    icon_ = QIcon(drawGlyph(1.0));
+    dimmedIcon_ = QIcon(drawGlyph(StatusMenu::dimmedAlpha));
+    iconSubscription_ = model_->iconChanged().subscribe([this](const StatusIconState& state) { apply(state); });
+    QDBusConnection::systemBus().connect("org.freedesktop.login1", "/org/freedesktop/login1",
+                                         "org.freedesktop.login1.Manager", "PrepareForSleep", this,
+                                         SLOT(prepareForSleep(bool)));
+    apply(model_->iconState());
+}
+
+StatusBarController::~StatusBarController() {
+    iconSubscription_.cancel();
+    delete tray_;
+}
+
+void StatusBarController::prepareForSleep(bool sleeping) {
+    if (!sleeping) model_->systemDidWake();
+}
+
+void StatusBarController::apply(const StatusIconState& state) {
+    if (!state.isVisible) {
+        // Switching the icon off drops the item and its menus; switching it on builds them anew.
+        delete tray_;
+        rootMenu_.reset();
+        return;
+    }
+    if (!tray_) {
+        rootMenu_ = std::make_unique<QMenu>();
+        auto* menu = rootMenu_.get();
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(menu, model_->rootMenu()); });
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setContextMenu(menu);
+        // Most trays open the menu on a right click only; a left click opens it too.
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && rootMenu_) rootMenu_->popup(QCursor::pos());
+        });
+    }
+    tray_->setIcon(state.isActive ? icon_ : dimmedIcon_);
+    tray_->setToolTip(QString::fromStdString(state.accessibilityLabel + " — " + state.accessibilityValue));
+    if (!tray_->isVisible()) {
+        tray_->show();
+        core::Log::shell().notice("Tray icon shown (tray available: {})",
+                                  core::pub(std::string(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no")));
+    }
+}
+
+void StatusBarController::fill(QMenu* menu, const std::vector<MenuEntry>& entries) {
+    // Submenus are children of their menu and outlive clear().
+    for (auto* child : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+    menu->clear();
+    for (const auto& entry : entries) {
+        if (entry.isSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        if (!entry.isVisible) continue;
+        if (entry.isActionsSubmenu || !entry.submenu.empty()) {
+            auto* sub = menu->addMenu(QString::fromStdString(entry.title));
+            if (entry.isActionsSubmenu) {
+                connect(sub, &QMenu::aboutToShow, this, [this, sub] { fill(sub, model_->actionsMenu()); });
+            } else {
+                fill(sub, entry.submenu);
+            }
+            continue;
+        }
+        auto* action = menu->addAction(QString::fromStdString(entry.title));
+        action->setEnabled(entry.isEnabled);
+        action->setCheckable(entry.isCheckable);
+        action->setChecked(entry.isChecked);
+        if (!entry.identifier.empty()) action->setObjectName(QString::fromStdString(entry.identifier));
+        if (entry.command == MenuEntry::Command::settings) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        if (entry.command == MenuEntry::Command::quit) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        // The entry is copied: the menu may be rebuilt before the click is handled.
+        connect(action, &QAction::triggered, this, [this, entry] { model_->perform(entry); });
+    }
+}
+
+std::optional<QRect> StatusBarController::statusItemButtonFrame() const {
+    if (!tray_ || !tray_->isVisible()) return std::nullopt;
+    const auto frame = tray_->geometry();
+    if (frame.isEmpty()) return std::nullopt;
+    return frame;
+}
+
+}  // namespace app

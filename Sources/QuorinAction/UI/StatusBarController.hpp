@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+#include "QuorinAction/UI/StatusMenu.hpp"
+
+namespace app {
+
+/// The tray icon and its menu, drawn from `StatusMenu`: the menus are rebuilt each time they
+/// open, the icon switches between two prepared images (full and dimmed) and hides with the
+/// "showMenuBarIcon" setting. Follows logind's wake-up so an ended pause never leaves the icon
+/// dim. Main thread only.
+class StatusBarController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StatusBarController(std::unique_ptr<StatusMenu> menu, QObject* parent = nullptr);
+    ~StatusBarController() override;
+
+    StatusMenu& model() { return *model_; }
+    /// The icon's area on screen, when the tray shows it.
+    std::optional<QRect> statusItemButtonFrame() const;
+    bool isIconShown() const { return tray_ && tray_->isVisible(); }
+
+private slots:
+    void prepareForSleep(bool sleeping);
+
+private:
+    void apply(const StatusIconState& state);
+    void fill(QMenu* menu, const std::vector<MenuEntry>& entries);
+
+    std::unique_ptr<StatusMenu> model_;
+    QIcon icon_;
+    QIcon dimmedIcon_;
+    QPointer<QSystemTrayIcon> tray_;
+    std::unique_ptr<QMenu> rootMenu_;
+    core::Subscription iconSubscription_;
+};
+
+}  // namespace app

@@ -1,0 +1,175 @@
+#include "QuorinAction/Platform/PermissionManager.hpp"
+
+#include <gtest/gtest.h>
+
+#include "AppTests/Support/ManualTimers.hpp"
+
+namespace {
+
+using app::AccessibilityStatus;
+using app::PermissionManager;
+using namespace std::chrono_literals;
+
+struct FakeTrust final : app::AccessibilityTrust {
+    AccessibilityStatus status{false, "accessibility (AT-SPI) is off for this session"};
+    int queries = 0;
+    int requests = 0;
+    AccessibilityStatus query() override {
+        ++queries;
+        return status;
+    }
+    std::string request() override {
+        ++requests;
+        return "switched on";
+    }
+};
+
+class PermissionManagerTest : public testing::Test {
+protected:
+    core::ScopedMainQueue mainQueue;
+    app::NotificationHub hub;
+    std::shared_ptr<FakeTrust> trust = std::make_shared<FakeTrust>();
+    std::shared_ptr<apptest::ManualTimers> timers = std::make_shared<apptest::ManualTimers>();
+    int activationObservers = 0;
+    std::function<void()> activate;
+    std::vector<bool> posted;
+    core::Subscription postedSubscription;
+
+    std::shared_ptr<PermissionManager> makeManager() {
+        postedSubscription = hub.accessibilityChanged.observe([this](const std::optional<bool>& granted) {
+            posted.push_back(granted.value());
+        });
+        return PermissionManager::create(trust, timers,
+                                         [this](std::function<void()> handler) {
+                                             ++activationObservers;
+                                             activate = handler;
+                                             return core::Subscription([this] { activate = nullptr; });
+                                         },
+                                         hub);
+    }
+};
+
+TEST_F(PermissionManagerTest, StartsFromOneQueryAndPostsEachChangeOnce) {
+    trust->status = {true, {}};
+    auto manager = makeManager();
+    EXPECT_TRUE(manager->isAccessibilityGranted());
+    EXPECT_EQ(trust->queries, 1);
+
+    manager->checkStatus();
+    EXPECT_TRUE(posted.empty()) << "an unchanged answer is not announced";
+    trust->status = {false, "accessibility (AT-SPI) is off for this session"};
+    manager->checkStatus();
+    manager->checkStatus();
+    trust->status = {true, {}};
+    manager->checkStatus();
+    EXPECT_EQ(posted, (std::vector<bool>{false, true}));
+}
+
+TEST_F(PermissionManagerTest, WaylandIsNeverGrantedAndSaysWhy) {
+    trust->status = {false, "unsupported session"};
+    auto manager = makeManager();
+    EXPECT_FALSE(manager->isAccessibilityGranted());
+    EXPECT_EQ(manager->reason(), "unsupported session");
+}
+
+TEST_F(PermissionManagerTest, BackgroundDetectionPollsEveryFiveSecondsAndOnActivation) {
+    auto manager = makeManager();
+    manager->setBackgroundDetection(true);
+    manager->setBackgroundDetection(true);
+    EXPECT_EQ(activationObservers, 1) << "a second enable adds no second observer";
+    EXPECT_EQ(timers->pending(), 1u);
+
+    timers->advance(4900ms);
+    EXPECT_EQ(trust->queries, 1);
+    trust->status = {true, {}};
+    timers->advance(100ms);
+    EXPECT_EQ(trust->queries, 2);
+    EXPECT_EQ(posted, std::vector<bool>{true});
+
+    trust->status = {false, "x"};
+    ASSERT_TRUE(activate);
+    activate();
+    mainQueue.drain();
+    EXPECT_EQ(posted, (std::vector<bool>{true, false}));
+
+    manager->setBackgroundDetection(false);
+    EXPECT_EQ(timers->pending(), 0u);
+    EXPECT_FALSE(activate) << "the observer is removed";
+    manager->setBackgroundDetection(true);
+    EXPECT_EQ(activationObservers, 2) << "enabling again registers a fresh observer";
+}
+
+TEST_F(PermissionManagerTest, FastPollingRunsExactlyWhileATokenIsHeld) {
+    auto manager = makeManager();
+    auto first = manager->beginMonitoring();
+    EXPECT_EQ(trust->queries, 2) << "beginning checks at once";
+    auto second = manager->beginMonitoring();
+    EXPECT_TRUE(manager->isPollingFast());
+    timers->advance(1000ms);
+    EXPECT_EQ(trust->queries, 5);
+
+    first->end();
+    first->end();
+    manager->endMonitoring("not-a-token");
+    EXPECT_TRUE(manager->isPollingFast()) << "one watcher left";
+    second->end();
+    EXPECT_FALSE(manager->isPollingFast());
+    const auto queries = trust->queries;
+    timers->advance(5000ms);
+    EXPECT_EQ(trust->queries, queries);
+}
+
+TEST_F(PermissionManagerTest, ReleasingATokenUnregistersItOnTheMainQueue) {
+    auto manager = makeManager();
+    auto token = manager->beginMonitoring();
+    token.reset();
+    EXPECT_TRUE(manager->isPollingFast()) << "the release reaches the manager through the main queue";
+    mainQueue.drain();
+    EXPECT_FALSE(manager->isPollingFast());
+
+    auto ended = manager->beginMonitoring();
+    ended->end();
+    auto another = manager->beginMonitoring();
+    ended.reset();
+    mainQueue.drain();
+    EXPECT_TRUE(manager->isPollingFast()) << "an ended token's release unregisters nothing more";
+}
+
+TEST_F(PermissionManagerTest, LeaseHoldsOneTokenAtATime) {
+    auto manager = makeManager();
+    app::AccessibilityMonitoringLease lease(manager);
+    lease.end();
+    lease.begin();
+    lease.begin();
+    EXPECT_EQ(trust->queries, 2) << "a second begin takes no second token";
+    EXPECT_TRUE(manager->isPollingFast());
+    lease.end();
+    EXPECT_FALSE(manager->isPollingFast());
+}
+
+TEST_F(PermissionManagerTest, ARequestKeepsFastPollingFor120SecondsFromTheLastRequest) {
+    auto manager = makeManager();
+    EXPECT_EQ(manager->requestAccessibilityPermission(true), "switched on");
+    EXPECT_EQ(trust->requests, 1);
+    EXPECT_TRUE(manager->isPollingFast());
+
+    timers->advance(60s);
+    trust->status = {true, {}};
+    manager->requestAccessibilityPermission(false);
+    EXPECT_EQ(posted, std::vector<bool>{true}) << "the state is checked right after the request";
+    timers->advance(119s);
+    EXPECT_TRUE(manager->isPollingFast()) << "the first request's timer was cancelled";
+    timers->advance(1s);
+    EXPECT_FALSE(manager->isPollingFast());
+}
+
+TEST_F(PermissionManagerTest, TokensOutlivingTheManagerDoNothing) {
+    auto manager = makeManager();
+    auto token = manager->beginMonitoring();
+    manager.reset();
+    token->end();
+    token.reset();
+    EXPECT_EQ(mainQueue.drain(), 0u);
+}
+
+}  // namespace
