@@ -1,0 +1,122 @@
+#include "QuorinAction/Platform/InstalledAppsScanner.hpp"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "Core/Log.hpp"
+#include "Core/System/Files.hpp"
+#include "Core/System/IcuString.hpp"
+#include "Core/System/Text.hpp"
+#include "QuorinAction/Platform/DesktopEntry.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDesktopSuffix = ".desktop";
+
+fs::path environmentFolder(const char* name, const fs::path& fallback) {
+    const char* value = std::getenv(name);
+    if (value && *value == '/') return value;
+    return fallback;
+}
+
+/// Ignores case, keeps accents apart; a process without a language sorts as English.
+std::unique_ptr<icu::Collator> nameCollator() {
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getLanguage()).empty() || std::string_view(locale.getVariant()) == "POSIX") {
+        locale = icu::Locale("en");
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status)) return nullptr;
+    collator->setStrength(icu::Collator::SECONDARY);
+    return collator;
+}
+
+}  // namespace
+
+InstalledAppsScanner::InstalledAppsScanner(std::optional<std::vector<fs::path>> searchDirectories,
+                                           std::string messagesLocale)
+    : searchDirectories_(searchDirectories ? std::move(*searchDirectories) : defaultSearchDirectories()),
+      messagesLocale_(std::move(messagesLocale)) {}
+
+std::string InstalledAppsScanner::currentLocale() { return DesktopEntry::currentMessagesLocale(); }
+
+std::vector<fs::path> InstalledAppsScanner::defaultSearchDirectories() {
+    const auto home = core::files::homeDirectory();
+    std::vector<fs::path> dataFolders = {environmentFolder("XDG_DATA_HOME", home / ".local/share")};
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    for (const auto& dir : core::text::split(dirs, ':')) {
+        if (!dir.empty() && dir.front() == '/') dataFolders.emplace_back(dir);
+    }
+    dataFolders.push_back(home / ".local/share/flatpak/exports/share");
+    dataFolders.emplace_back("/var/lib/flatpak/exports/share");
+    std::vector<fs::path> folders;
+    std::set<fs::path> seen;
+    for (const auto& data : dataFolders) {
+        auto folder = (data / "applications").lexically_normal();
+        if (seen.insert(folder).second) folders.push_back(std::move(folder));
+    }
+    if (fs::path snap = "/var/lib/snapd/desktop/applications"; seen.insert(snap).second) folders.push_back(snap);
+    return folders;
+}
+
+std::vector<InstalledAppInfo> InstalledAppsScanner::scanInstalledApps() {
+    isLoading_.set(true);
+    std::set<std::string> seen;
+    std::vector<InstalledAppInfo> apps;
+    for (const auto& folder : searchDirectories_) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) {
+            core::Log::settings().debug("Could not read installed-apps directory {}", folder);
+            continue;
+        }
+        for (const auto& item : it) {
+            const auto fileName = item.path().filename().string();
+            if (fileName.starts_with('.') || !fileName.ends_with(kDesktopSuffix) ||
+                fileName.size() == kDesktopSuffix.size()) {
+                continue;
+            }
+            const auto entry = DesktopEntry::read(item.path());
+            if (!entry) continue;
+            const auto identifier = fileName.substr(0, fileName.size() - kDesktopSuffix.size());
+            // A hidden entry still claims its id: it hides the same application further down.
+            if (!seen.insert(identifier).second) continue;
+            if (entry->value("Type") != "Application" || entry->boolean("Hidden") || entry->boolean("NoDisplay")) {
+                continue;
+            }
+            auto name = entry->localizedValue("Name", messagesLocale_);
+            if (!name || core::text::isBlank(*name)) name = identifier;
+            apps.push_back({std::move(*name), identifier, item.path().string()});
+        }
+    }
+    const auto collator = nameCollator();
+    std::vector<icu::UnicodeString> keys;
+    keys.reserve(apps.size());
+    for (const auto& app : apps) keys.push_back(core::icustring::fromUTF8(app.name));
+    std::vector<std::size_t> order(apps.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (!collator) return apps[a].name < apps[b].name;
+        UErrorCode status = U_ZERO_ERROR;
+        return collator->compare(keys[a], keys[b], status) == UCOL_LESS;
+    });
+    std::vector<InstalledAppInfo> sorted;
+    sorted.reserve(apps.size());
+    for (const auto index : order) sorted.push_back(std::move(apps[index]));
+    installedApps_.set(sorted);
+    isLoading_.set(false);
+    return sorted;
+}
+
+}  // namespace app
