@@ -1,13 +1,12 @@
 #include "Core/Actions/ActionIcon.hpp"
 
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
 namespace {
 
-ActionIcon plus() { return ActionIcon::symbol(std::string(Constants::defaultIconSymbol)); }
+ActionIcon plus() { return ActionIcon::symbol(std::string(ActionIcon::defaultIconSymbol)); }
 
 // The file as an icon. An icon file is read to draw it, so a path that names anything but a
 // regular file (a device, a pipe, a folder) gives nothing; one that names nothing yet is kept.
@@ -25,13 +24,13 @@ std::optional<ActionIcon> customIcon(const std::string& text, const std::filesys
     const std::string name = files::lastPathComponent(text);
     if (!isPlainName(text, name)) return std::nullopt;
     const auto candidate = folder / name;
-    if (!Constants::isPathSafe(candidate, folder)) return std::nullopt;
+    if (!files::isWithin(candidate, folder)) return std::nullopt;
     return fileIcon(candidate);
 }
 
 bool hasImageSuffix(const std::string& text) {
     const std::string lower = text::lowercasedRoot(text);
-    for (std::string_view suffix : Constants::imageExtensions) {
+    for (std::string_view suffix : ActionIcon::imageExtensions) {
         if (text::endsWith(lower, suffix)) return true;
     }
     return false;
@@ -46,12 +45,12 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
     const std::string s = text::trim(*text);
     if (s.empty()) return plus();
 
-    if (text::startsWith(s, Constants::symbolPrefix) && text::endsWith(s, Constants::symbolSuffix)) {
-        return symbol(s.substr(Constants::symbolPrefix.size(),
-                               s.size() - Constants::symbolPrefix.size() - Constants::symbolSuffix.size()));
+    if (text::startsWith(s, symbolPrefix) && text::endsWith(s, symbolSuffix)) {
+        return symbol(s.substr(symbolPrefix.size(),
+                               s.size() - symbolPrefix.size() - symbolSuffix.size()));
     }
-    if (text::startsWith(s, Constants::customIconPrefix)) {
-        const std::string rest = text::trim(std::string_view(s).substr(Constants::customIconPrefix.size()));
+    if (text::startsWith(s, customIconPrefix)) {
+        const std::string rest = text::trim(std::string_view(s).substr(customIconPrefix.size()));
         return customIcon(rest, customIconsDirectory).value_or(plus());
     }
     if (s.front() == '/') return fileIcon(std::filesystem::path(s)).value_or(plus());
@@ -64,7 +63,7 @@ ActionIcon ActionIcon::resolve(const std::optional<std::string>& text,
     if (hasImageSuffix(s)) {
         if (base) {
             const auto candidate = *base / s;
-            if (Constants::isPathSafe(candidate, *base)) return fileIcon(candidate).value_or(symbol(s));
+            if (files::isWithin(candidate, *base)) return fileIcon(candidate).value_or(symbol(s));
             return symbol(s);
         }
         return customIcon(s, customIconsDirectory).value_or(symbol(s));

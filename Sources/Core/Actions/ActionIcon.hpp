@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "Core/System/URL.hpp"
@@ -33,6 +35,15 @@ struct ActionIcon {
     };
 
     std::variant<Symbol, Remote, Local, Text> value;
+
+    /// The icon texts `resolve` reads: "symbol(name)", "custom:file", and image file names.
+    static constexpr std::string_view symbolPrefix = "symbol(";
+    static constexpr std::string_view symbolSuffix = ")";
+    static constexpr std::string_view customIconPrefix = "custom:";
+    static constexpr std::array<std::string_view, 6> imageExtensions = {".png", ".jpg", ".jpeg",
+                                                                        ".icns", ".gif", ".svg"};
+    /// The symbol of an action without a usable icon.
+    static constexpr std::string_view defaultIconSymbol = "plus";
 
     static ActionIcon symbol(std::string name) { return {Symbol{std::move(name)}}; }
     static ActionIcon url(URL url) { return {Remote{std::move(url)}}; }

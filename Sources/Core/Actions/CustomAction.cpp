@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-#include <unicode/locid.h>
-
+#include "Core/Extensions/ScriptEnvironment.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
 #include "Core/Extensions/ShellResultMapper.hpp"
 #include "Core/Selection/AppFilter.hpp"
@@ -11,8 +10,6 @@
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/Utils/TextPlaceholderEngine.hpp"
-
-extern char** environ;
 
 namespace core {
 
@@ -175,42 +172,11 @@ ActionResult CustomAction::perform(const ActionContext& context) const {
         type_.value);
 }
 
-std::map<std::string, std::string> CustomAction::processEnvironment() {
-    std::map<std::string, std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view pair(*entry);
-        const auto equals = pair.find('=');
-        if (equals == std::string_view::npos || equals == 0) continue;
-        environment.emplace(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
-    }
-    return environment;
-}
+std::map<std::string, std::string> CustomAction::processEnvironment() { return ScriptEnvironment::inherited(); }
 
 std::map<std::string, std::string> CustomAction::scriptEnvironment(const ActionContext& context,
                                                                    std::map<std::string, std::string> environment) {
-    const auto& selection = context.selection;
-    const auto& match = context.match;
-    environment["VELLOQ_TEXT"] = selection.text;
-    environment.erase("VELLOQ_HTML");
-    environment.erase("VELLOQ_RTF");
-    if (selection.html) environment["VELLOQ_HTML"] = *selection.html;
-    if (selection.rtf) environment["VELLOQ_RTF"] = *selection.rtf;
-    environment["VELLOQ_MATCHED"] = match ? match->matchedText : selection.text;
-    if (match && match->sourceBundleID) {
-        environment["VELLOQ_BUNDLE_ID"] = *match->sourceBundleID;
-    } else if (selection.sourceApp.bundleIdentifier) {
-        environment["VELLOQ_BUNDLE_ID"] = *selection.sourceApp.bundleIdentifier;
-    }
-    if (match) {
-        for (std::size_t i = 0; i < match->captures.size(); ++i) {
-            environment["VELLOQ_CAPTURE_" + std::to_string(i + 1)] = match->captures[i];
-        }
-    }
-    const icu::Locale& locale = icu::Locale::getDefault();
-    environment["VELLOQ_LOCALE"] = locale.getName();
-    const std::string language = locale.getLanguage();
-    environment["VELLOQ_LANGUAGE"] = language.empty() ? "en" : language;
-    return environment;
+    return ScriptEnvironment::forSelection(context, std::move(environment));
 }
 
 ActionResult CustomAction::performShellScript(const CustomActionType::ShellScript& shell,

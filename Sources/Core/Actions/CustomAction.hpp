@@ -120,8 +120,7 @@ class CustomAction final : public ConfigurableAction, public ActionWithRules {
     /// result, or an error toast when none is installed.
     ActionResult perform(const ActionContext& context) const override;
 
-    /// The environment of a shell script: `inherited` with the selection's variables set, and
-    /// inherited VELLOQ_HTML and VELLOQ_RTF removed unless the selection has them.
+    /// The environment of a shell script: `ScriptEnvironment::forSelection`.
     static std::map<std::string, std::string> scriptEnvironment(const ActionContext& context,
                                                                 std::map<std::string, std::string> inherited);
     /// The application's own environment.

@@ -1,5 +1,6 @@
 #include "Core/Extensions/ChildProcess.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "Core/System/Error.hpp"
@@ -39,15 +41,25 @@ Error startError(const std::filesystem::path& executable, int error) {
 std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& executable,
                                                   const std::vector<std::string>& arguments,
                                                   const std::map<std::string, std::string>& environment,
-                                                  int stdinFd, int stdoutFd, int stderrFd) {
+                                                  int stdinFd, int stdoutFd, int stderrFd,
+                                                  std::optional<int> programFd) {
     std::vector<std::string> envStrings;
     envStrings.reserve(environment.size());
     for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
 
-    const std::string program = executable.string();
+    const std::string name = executable.string();
+    std::string program = name;
+    UniqueFd programCopy;
+    if (programFd) {
+        // A copy far above the slot: the standard-stream dup2s below cannot land on it, and its
+        // dup2 into the slot is never onto itself, which would leave close-on-exec set.
+        programCopy.reset(::fcntl(*programFd, F_DUPFD_CLOEXEC, programDescriptorSlot + 7));
+        if (programCopy.get() < 0) throw startError(executable, errno);
+        program = "/proc/self/fd/" + std::to_string(programDescriptorSlot);
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(name.c_str()));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -59,8 +71,10 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
     int rc = posix_spawn_file_actions_adddup2(&setup.actions, stdinFd, STDIN_FILENO);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, stdoutFd, STDOUT_FILENO);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, stderrFd, STDERR_FILENO);
+    if (rc == 0 && programFd) rc = posix_spawn_file_actions_adddup2(&setup.actions, programCopy.get(), programDescriptorSlot);
     // Descriptors opened elsewhere in the application without close-on-exec stay with us.
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    const int firstClosed = programFd ? programDescriptorSlot + 1 : STDERR_FILENO + 1;
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, firstClosed);
 
     // The child leads a new group, so the whole tree it starts can be ended together, and it
     // does not inherit the application's ignored or blocked signals (SIGPIPE above all).
@@ -81,6 +95,11 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
     // A failed exec is reported here, and the C library has already reaped that child.
     if (rc != 0) throw startError(executable, rc);
     return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
+}
+
+std::size_t ChildProcess::maxStringLength() {
+    // The kernel's limit is 32 pages.
+    return static_cast<std::size_t>(std::max(4096L, ::sysconf(_SC_PAGESIZE))) * 32;
 }
 
 ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {

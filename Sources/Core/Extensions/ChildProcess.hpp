@@ -28,13 +28,27 @@ class ChildProcess final {
     /// The domain of start failures; the code is the system's error number.
     static constexpr std::string_view errorDomain = "Velloq.POSIXError";
 
+    /// The descriptor number an open program file gets in the child (see `spawn`).
+    static constexpr int programDescriptorSlot = 3;
+
     /// Starts `executable` (a full path, no search) with `arguments` after the executable as
     /// argument 0, exactly `environment`, and the three descriptors as standard input, output and
     /// error. Throws core::Error with the system's error number when it cannot start.
+    ///
+    /// With `programFd`, the program is the open file behind that descriptor and `executable`
+    /// only names it (argument 0, messages): the child gets the file as descriptor
+    /// `programDescriptorSlot`, without close-on-exec, and executes "/proc/self/fd/3". The file
+    /// that runs is the one that was opened, whatever has happened to its path since, and the
+    /// interpreter of a "#!" script opens that same descriptor's path to read it.
     static std::shared_ptr<ChildProcess> spawn(const std::filesystem::path& executable,
                                                const std::vector<std::string>& arguments,
                                                const std::map<std::string, std::string>& environment,
-                                               int stdinFd, int stdoutFd, int stderrFd);
+                                               int stdinFd, int stdoutFd, int stderrFd,
+                                               std::optional<int> programFd = std::nullopt);
+
+    /// The longest single argument or environment string, its terminating NUL included, that
+    /// the kernel accepts when starting a program.
+    static std::size_t maxStringLength();
 
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -32,6 +32,10 @@ class ProcessRunner {
         std::optional<double> timeout;
         /// Cap applied to standard output and, separately, to standard error; absent: no cap.
         std::optional<std::int64_t> maxOutputBytes;
+        /// An open descriptor of the program file: the child runs that very file and
+        /// `executableURL` only names it, so a file checked through this descriptor cannot be
+        /// swapped before it runs. Not owned; it must stay open until `run` returns.
+        std::optional<int> executableDescriptor = std::nullopt;
 
         /// A user or extension script: the given time limit or `defaultScriptTimeout`, and
         /// always the `defaultScriptOutputLimit` cap.

@@ -18,10 +18,10 @@
 #include <thread>
 #include <utility>
 
+#include "Core/Actions/ActionError.hpp"
 #include "Core/Extensions/AtomicFlag.hpp"
 #include "Core/Extensions/PipeAccumulator.hpp"
 #include "Core/Log.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Posix.hpp"
 #include "Core/System/Task.hpp"
@@ -87,9 +87,9 @@ void ignoreBrokenPipes() {
     });
 }
 
-// execve refuses any single argument or environment string longer than 32 pages (128 KiB).
+// execve refuses any single argument or environment string longer than its limit (128 KiB).
 void checkEnvironment(const std::map<std::string, std::string>& environment) {
-    const auto limit = static_cast<std::size_t>(std::max(4096L, ::sysconf(_SC_PAGESIZE))) * 32;
+    const auto limit = ChildProcess::maxStringLength();
     for (const auto& [name, value] : environment) {
         const std::size_t length = name.size() + 1 + value.size() + 1;
         if (length > limit) {
@@ -222,13 +222,13 @@ Error ShellProcessRunner::timeoutError(double seconds) {
         // Clamped so the conversion is defined for any finite value.
         whole = static_cast<std::int64_t>(std::clamp(std::trunc(seconds), -9.2e18, 9.2e18));
     }
-    return Error(std::string(Constants::actionErrorDomain), 2,
+    return Error(std::string(actionErrorDomain), 2,
                  replacingNumber(L("Script timed out after %d seconds"), whole));
 }
 
 Error ShellProcessRunner::outputTooLargeError(std::int64_t limit) {
     return Error(
-        std::string(Constants::actionErrorDomain), 4,
+        std::string(actionErrorDomain), 4,
         replacingNumber(L("The script printed more than %d MB. The output was cut off and not used."),
                         limit / 1048576));
 }
@@ -266,7 +266,7 @@ void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProces
 ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation) {
     Task::checkCancellation();
     if (invocation.timeout && !(std::isfinite(*invocation.timeout) && *invocation.timeout >= 0)) {
-        throw Error(std::string(Constants::actionErrorDomain), 1,
+        throw Error(std::string(actionErrorDomain), 1,
                     "The time limit must be a finite number of seconds, zero or more.");
     }
     checkEnvironment(invocation.environment);
@@ -282,7 +282,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     Task::checkCancellation();
     const auto child =
         ChildProcess::spawn(invocation.executableURL, invocation.arguments, invocation.environment,
-                            inPipe.read.get(), outPipe.write.get(), errPipe.write.get());
+                            inPipe.read.get(), outPipe.write.get(), errPipe.write.get(),
+                            invocation.executableDescriptor);
     // Only the child may hold these ends, or end of stream would never come.
     outPipe.write.reset();
     errPipe.write.reset();
@@ -348,7 +349,7 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     if (status != 0) {
         std::string message = decodeOutput(err.data(), "stderr");
         if (text::isBlank(message)) message = endMessage(status, child->wasSignaled());
-        throw Error(std::string(Constants::actionErrorDomain), status, std::move(message));
+        throw Error(std::string(actionErrorDomain), status, std::move(message));
     }
 
     if (out.isTruncated()) {

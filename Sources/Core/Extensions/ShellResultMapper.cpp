@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Core/Selection/Constants.hpp"
+#include "Core/Actions/ActionError.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/Localization.hpp"
@@ -103,7 +103,7 @@ ActionResult notFoundToast() {
 }
 
 Error scriptError(std::string message) {
-    return Error(std::string(Constants::actionErrorDomain), Constants::actionErrorCode, std::move(message));
+    return Error(std::string(actionErrorDomain), actionErrorCode, std::move(message));
 }
 
 bool hasControlCharacter(std::string_view name) {
@@ -370,7 +370,7 @@ std::optional<fs::path> ShellResultMapper::writeTemporaryOutput(std::string_view
     if (name.empty()) name = "output-" + makeUUID() + "." + extensionForMimeType(mimeType).value_or("bin");
 
     const fs::path destination = folder / name;
-    if (!Constants::isPathSafe(destination, folder)) return std::nullopt;
+    if (!files::isWithin(destination, folder)) return std::nullopt;
     try {
         files::atomicWrite(destination, data, 0600);
     } catch (const std::exception&) {

@@ -1,7 +1,5 @@
 #include "Core/Selection/SelectionContext.hpp"
 
-#include "Core/Selection/Constants.hpp"
-
 namespace core {
 
 const AppPolicyContext& AppPolicyContext::defaultPolicy() {
@@ -16,7 +14,7 @@ std::optional<RememberedSelection> SelectionMonitoring::synchronousSelection(
     const auto& source = latest->context.sourceApp.bundleIdentifier;
     if (!source || *source != *bundleIdentifier) return std::nullopt;
     const std::chrono::duration<double> age = std::chrono::system_clock::now() - latest->context.timestamp;
-    if (age.count() > Constants::selectionMaxAge) return std::nullopt;
+    if (age.count() > SelectionMonitoring::selectionMaxAge) return std::nullopt;
     return latest;
 }
 

@@ -75,8 +75,11 @@ public:
     virtual void setOnSelection(SelectionCallback callback) = 0;
     virtual std::optional<RememberedSelection> latestSelection() const = 0;
     virtual std::optional<RememberedSelection> currentSelection(const std::optional<std::string>& bundleIdentifier) = 0;
+    /// How old a remembered selection may be and still be handed out, in seconds.
+    static constexpr double selectionMaxAge = 30;
+
     /// By default: the remembered selection when it belongs to that application and is at most
-    /// 30 seconds old.
+    /// `selectionMaxAge` seconds old.
     virtual std::optional<RememberedSelection> synchronousSelection(
         const std::optional<std::string>& bundleIdentifier) const;
     virtual void clearSelection() = 0;

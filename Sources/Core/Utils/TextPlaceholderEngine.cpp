@@ -3,7 +3,6 @@
 #include <map>
 #include <vector>
 
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/URL.hpp"
 
 namespace core::TextPlaceholderEngine {
@@ -25,7 +24,7 @@ bool isNameCharacter(char c) {
 
 std::map<std::string, std::string, std::less<>> table(const Values& values, bool urlEncode) {
     const auto prepare = [urlEncode](const std::string& value) {
-        return urlEncode ? url::percentEncode(value, Constants::queryValueAllowed) : value;
+        return urlEncode ? url::percentEncode(value, url::isQueryValueAllowed) : value;
     };
     std::map<std::string, std::string, std::less<>> entries{
         {"text", prepare(values.text)},       {"query", prepare(values.text)},

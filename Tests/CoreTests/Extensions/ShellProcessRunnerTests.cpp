@@ -233,6 +233,16 @@ TEST_F(ShellProcessRunnerTest, TheChildInheritsNoDescriptorAndNoSignalSettingsOf
     EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffu, 0u) << signals.stdout;
 }
 
+TEST(ShellProcessRunnerTest, RunsTheProgramBehindAnOpenDescriptor) {
+    const core::UniqueFd program(::open("/bin/ls", O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(program.get(), 0);
+    auto invocation = Invocation{"/nowhere/named-only", {"/proc/self/fd"}, {}, {}, {}, {}};
+    invocation.executableDescriptor = program.get();
+    // The path is never looked up; the program's file is the one extra descriptor (3), and 4 is
+    // the folder ls reads.
+    EXPECT_EQ(ShellProcessRunner().run(invocation).stdout, "0\n1\n2\n3\n4\n");
+}
+
 TEST_F(ShellProcessRunnerTest, UserScriptInvocationsAlwaysHaveALimitAndACap) {
     const auto byDefault = Invocation::userScript("/bin/sh", {"-c", "true"}, {});
     EXPECT_EQ(byDefault.timeout, 300.0);

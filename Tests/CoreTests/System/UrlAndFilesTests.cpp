@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "Core/System/Error.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/URL.hpp"
@@ -52,4 +54,40 @@ TEST(FilesTest, AtomicWriteIsPrivateAndReplaces) {
     EXPECT_THROW(core::files::atomicWrite(testsupport::home() / "missing" / "f", "x"), core::Error);
     EXPECT_EQ(core::files::expandTilde("~/x"), testsupport::home() / "x");
     EXPECT_TRUE(core::files::isWithin(testsupport::home() / "a" / ".." / "a" / "b", testsupport::home() / "a"));
+}
+
+namespace fs = std::filesystem;
+
+TEST(FilesTest, IsWithinResolvesLinksAndDotDot) {
+    const auto base = testsupport::home() / "B";
+    fs::create_directories(base / "inner");
+    fs::create_directories(testsupport::home() / "B-other");
+    fs::create_directories(testsupport::home() / "outside");
+    fs::create_directory_symlink(testsupport::home() / "outside", base / "escape");
+
+    struct Case {
+        const char* name;
+        fs::path destination;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"the base itself", base, true},
+        {"base with trailing slash", base.string() + "/", true},
+        {"file below", base / "inner" / "file.txt", true},
+        {"file that does not exist yet, two levels down", base / "new" / "deeper" / "f", true},
+        {"sibling that extends the name", testsupport::home() / "B-other" / "f", false},
+        {"leaving through ..", base / "inner" / ".." / ".." / "outside" / "f", false},
+        {"dot-dot that stays inside", base / "inner" / ".." / "f", true},
+        {"symbolic link inside pointing out", base / "escape" / "f", false},
+        {"parent of base", testsupport::home(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::files::isWithin(c.destination, base), c.safe);
+    }
+}
+
+TEST(URLTest, QueryValueCharacters) {
+    for (char c : std::string("azAZ09-._~/")) EXPECT_TRUE(core::url::isQueryValueAllowed(c)) << c;
+    for (char c : std::string("%:#[]@!$&'()*+,;=? ")) EXPECT_FALSE(core::url::isQueryValueAllowed(c)) << c;
 }

@@ -2,13 +2,14 @@
 
 #include <ctime>
 
+#include "Core/Actions/ActionError.hpp"
 #include "Core/Log.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/DateDetector.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/URL.hpp"
 #include "Core/System/UUID.hpp"
 
 namespace core {
@@ -44,7 +45,7 @@ std::string singleLine(const std::string& title) {
 }
 
 std::optional<URL> schemeURL(std::string_view prefix, const std::string& title) {
-    return URL::parse(std::string(prefix) + url::percentEncode(title, Constants::queryValueAllowed));
+    return URL::parse(std::string(prefix) + url::percentEncode(title, url::isQueryValueAllowed));
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ URL CalendarAction::googleCalendarURL(const std::string& title, TimePoint start)
 }
 
 std::optional<std::filesystem::path> CalendarAction::writeEventFile(const std::string& title, TimePoint start) const {
-    const auto name = std::string(Constants::icsFilenamePrefix) + makeUUID().substr(0, 8) + ".ics";
+    const auto name = std::string(CalendarAction::icsFilenamePrefix) + makeUUID().substr(0, 8) + ".ics";
     const auto file = environment_.temporaryFolder / name;
     try {
         files::createDirectories(environment_.temporaryFolder);
@@ -131,7 +132,7 @@ std::optional<std::filesystem::path> CalendarAction::writeEventFile(const std::s
 ActionResult CalendarAction::perform(const ActionContext& context) const {
     const auto title = text::trim(context.selection.text);
     const auto start = detectDate(title);
-    if (!start) return result::Failure{Error(std::string(Constants::actionErrorDomain), 1, "")};
+    if (!start) return result::Failure{Error(std::string(actionErrorDomain), 1, "")};
     const auto chosen = destination();
     if (chosen == "google") return result::OpenURL{googleCalendarURL(title, *start)};
     if (chosen == "busycal") {

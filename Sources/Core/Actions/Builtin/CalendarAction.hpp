@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Core/Actions/Action.hpp"
@@ -19,6 +20,9 @@ namespace core {
 class CalendarAction final : public ConfigurableAction {
   public:
     using TimePoint = std::chrono::system_clock::time_point;
+
+    /// The start of the name of an event file handed to the calendar application.
+    static constexpr std::string_view icsFilenamePrefix = "VelloqEvent-";
 
     /// Where and when the action works; the defaults are the real ones.
     struct Environment {

@@ -1,7 +1,6 @@
 #include "Core/Actions/Builtin/DefineAction.hpp"
 
 #include "Core/Actions/Builtin/BuiltinText.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Localization.hpp"
 
@@ -65,7 +64,7 @@ std::optional<std::string> DefineAction::definition(const std::string& term) con
 
 std::optional<URL> DefineAction::dictionaryURL(const std::string& term) {
     if (term.empty()) return std::nullopt;
-    return URL::parse("x-dictionary:d:" + url::percentEncode(term, Constants::queryValueAllowed));
+    return URL::parse("x-dictionary:d:" + url::percentEncode(term, url::isQueryValueAllowed));
 }
 
 bool DefineAction::isEnabled(const ActionContext& context) const {

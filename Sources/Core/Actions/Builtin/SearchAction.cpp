@@ -1,7 +1,7 @@
 #include "Core/Actions/Builtin/SearchAction.hpp"
 
+#include "Core/Actions/ActionError.hpp"
 #include "Core/Selection/AppFilter.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
@@ -31,7 +31,7 @@ const std::vector<SearchEnginePreset>& presets() {
     return all;
 }
 
-Error actionError() { return Error(std::string(Constants::actionErrorDomain), 1, ""); }
+Error actionError() { return Error(std::string(actionErrorDomain), 1, ""); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ std::string SearchAction::urlTemplate() const {
 }
 
 ActionResult SearchAction::perform(const ActionContext& context) const {
-    const auto query = url::percentEncode(text::trim(context.selection.text), Constants::queryValueAllowed);
+    const auto query = url::percentEncode(text::trim(context.selection.text), url::isQueryValueAllowed);
     auto templateText = urlTemplate();
     std::string address;
     if (templateText.find(kPlaceholder) != std::string::npos) {

@@ -7,7 +7,6 @@
 #include <unicode/unistr.h>
 
 #include "Core/Actions/Builtin/BuiltinText.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/IcuString.hpp"
 #include "Core/System/Localization.hpp"
 
@@ -132,7 +131,7 @@ std::string CaseTransformAction::transformed(std::string_view text) const {
 
 bool CaseTransformAction::isEnabled(const ActionContext& context) const {
     const auto& text = context.selection.text;
-    if (text.empty() || static_cast<std::int64_t>(text.size()) > Constants::maxTextLength) return false;
+    if (text.empty() || static_cast<std::int64_t>(text.size()) > CaseTransformAction::maxTextLength) return false;
     if (!builtintext::containsLetter(text)) return false;
     return transformed(text) != text;
 }

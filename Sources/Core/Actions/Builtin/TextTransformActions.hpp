@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ class CaseTransformAction final : public ConfigurableAction {
   public:
     enum class Style { upper, lower, title };
     static constexpr std::array<Style, 3> allStyles = {Style::upper, Style::lower, Style::title};
+    /// Longer texts (UTF-8 bytes) are not offered a case change.
+    static constexpr std::int64_t maxTextLength = 10485760;
 
     explicit CaseTransformAction(Style style) : style_(style) {}
 

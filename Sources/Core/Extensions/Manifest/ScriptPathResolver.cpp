@@ -1,6 +1,5 @@
 #include "Core/Extensions/Manifest/ScriptPathResolver.hpp"
 
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
 
 namespace core::ScriptPathResolver {
@@ -41,7 +40,7 @@ bool isSafeRelativePath(std::string_view scriptValue) {
 std::optional<fs::path> resolve(std::string_view scriptValue, const fs::path& packageFolder) {
     if (!isSafeRelativePath(scriptValue)) return std::nullopt;
     const auto candidate = packageFolder / fs::path(scriptValue);
-    if (!Constants::isPathSafe(candidate, packageFolder)) return std::nullopt;
+    if (!files::isWithin(candidate, packageFolder)) return std::nullopt;
     if (files::standardize(candidate) == files::standardize(packageFolder)) return std::nullopt;
     std::error_code ec;
     if (!fs::is_regular_file(candidate, ec)) return std::nullopt;

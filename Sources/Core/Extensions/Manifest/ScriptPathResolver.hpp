@@ -16,7 +16,7 @@ bool isSafeRelativePath(std::string_view scriptValue);
 
 /// The script file that `scriptValue` names inside `packageFolder`: the value must pass
 /// `isSafeRelativePath`, the joined path must stay inside the package once symbolic links are
-/// resolved (`Constants::isPathSafe`) and must not be the package folder, and it must be a regular
+/// resolved (`files::isWithin`) and must not be the package folder, and it must be a regular
 /// file (a link to a regular file inside the package counts). Nothing when any check fails; never
 /// throws.
 std::optional<std::filesystem::path> resolve(std::string_view scriptValue,

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
+#include "Core/Extensions/ScriptAction.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Posix.hpp"
 #include "Core/System/Text.hpp"
@@ -283,7 +283,7 @@ std::optional<std::string> Resolver::legacyPackageHash(const Path& manifestURL, 
     collectScripts(manifest.actions, scripts);
     for (const auto& name : scripts) {
         const auto candidate = folder / name;
-        if (!Constants::isPathSafe(candidate, fs::path(root))) continue;
+        if (!files::isWithin(candidate, fs::path(root))) continue;
         const auto resolved = files::standardize(candidate).string();
         if (!resolved.starts_with(rootPrefix)) continue;
         const auto relative = normalizedRelativePath(resolved.substr(rootPrefix.size()));
@@ -442,7 +442,11 @@ std::optional<HashedFile> Resolver::hashedFile(const Path& file, const Path& pac
 
 std::optional<Resolver::RootedDigest> Resolver::packageDigest(const Action& action, const Path& extensionsFolder) {
     const auto located = ExtensionManifestStore::locateManifest(action, extensionsFolder);
-    if (!located) return std::nullopt;
+    if (!located) {
+        // A script action without a manifest is a standalone script.
+        if (const auto* script = dynamic_cast<const ScriptAction*>(&action)) return standaloneDigest(script->scriptURL());
+        return std::nullopt;
+    }
     auto digest = currentSchemePackageDigest(located->manifestURL);
     if (!digest) return std::nullopt;
     return RootedDigest{located->manifestURL.parent_path(), std::move(*digest)};
