@@ -1,16 +1,11 @@
 #include "QuorinAction/Platform/InstalledAppsScanner.hpp"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <set>
 
 #include "Core/Log.hpp"
 #include "Core/System/Files.hpp"
-#include "Core/System/IcuString.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Platform/DesktopEntry.hpp"
 
@@ -26,19 +21,6 @@ fs::path environmentFolder(const char* name, const fs::path& fallback) {
     const char* value = std::getenv(name);
     if (value && *value == '/') return value;
     return fallback;
-}
-
-/// Ignores case, keeps accents apart; a process without a language sorts as English.
-std::unique_ptr<icu::Collator> nameCollator() {
-    icu::Locale locale = icu::Locale::getDefault();
-    if (std::string_view(locale.getLanguage()).empty() || std::string_view(locale.getVariant()) == "POSIX") {
-        locale = icu::Locale("en");
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status)) return nullptr;
-    collator->setStrength(icu::Collator::SECONDARY);
-    return collator;
 }
 
 }  // namespace
@@ -100,17 +82,10 @@ std::vector<InstalledAppInfo> InstalledAppsScanner::scanInstalledApps() {
             apps.push_back({std::move(*name), identifier, item.path().string()});
         }
     }
-    const auto collator = nameCollator();
-    std::vector<icu::UnicodeString> keys;
-    keys.reserve(apps.size());
-    for (const auto& app : apps) keys.push_back(core::icustring::fromUTF8(app.name));
-    std::vector<std::size_t> order(apps.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (!collator) return apps[a].name < apps[b].name;
-        UErrorCode status = U_ZERO_ERROR;
-        return collator->compare(keys[a], keys[b], status) == UCOL_LESS;
-    });
+    std::vector<std::string> names;
+    names.reserve(apps.size());
+    for (const auto& app : apps) names.push_back(app.name);
+    const auto order = core::text::localizedOrder(names, false);
     std::vector<InstalledAppInfo> sorted;
     sorted.reserve(apps.size());
     for (const auto index : order) sorted.push_back(std::move(apps[index]));

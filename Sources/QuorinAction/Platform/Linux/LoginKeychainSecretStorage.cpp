@@ -43,6 +43,20 @@ struct ItemList {
     ~ItemList() { g_list_free_full(items, g_object_unref); }
 };
 
+/// The items of one account, loaded with their secrets when `flags` asks; an error in `error`.
+GList* searchItems(SecretService* secrets, const std::string& service, const std::string& account,
+                   SecretSearchFlags flags, ErrorPtr& error) {
+    AttributesPtr attributes(
+        secret_attributes_build(schema(), "service", service.c_str(), "account", account.c_str(), nullptr));
+    GError* rawError = nullptr;
+    // Never SECRET_SEARCH_UNLOCK: a locked item is reported, not unlocked behind the user's back.
+    GList* items = secret_service_search_sync(secrets, schema(), attributes.get(),
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags), nullptr,
+                                              &rawError);
+    error.reset(rawError);
+    return items;
+}
+
 int statusOf(const GError* error) {
     if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) return SecretStatus::locked;
     if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT) {
@@ -91,15 +105,8 @@ SecretKeychainRead LoginKeychainSecretStorage::read(const std::string& account) 
     int status = 0;
     SecretService* secrets = connect(status);
     if (!secrets) return SecretKeychainRead::failure(status);
-    AttributesPtr attributes(secret_attributes_build(schema(), "service", service_.c_str(), "account",
-                                                     account.c_str(), nullptr));
-    GError* rawError = nullptr;
-    // No SECRET_SEARCH_UNLOCK: a locked item is reported, never unlocked behind the user's back.
-    ItemList found{secret_service_search_sync(secrets, schema(), attributes.get(),
-                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL |
-                                                                             SECRET_SEARCH_LOAD_SECRETS),
-                                              nullptr, &rawError)};
-    ErrorPtr error(rawError);
+    ErrorPtr error;
+    ItemList found{searchItems(secrets, service_, account, SECRET_SEARCH_LOAD_SECRETS, error)};
     if (error) return SecretKeychainRead::failure(statusOf(error.get()));
     bool sawLocked = false;
     for (GList* node = found.items; node; node = node->next) {
@@ -135,12 +142,8 @@ bool LoginKeychainSecretStorage::write(const std::string& value, const std::stri
     };
     SecretService* secrets = connect(status);
     if (!secrets) return fail(status);
-    AttributesPtr attributes(secret_attributes_build(schema(), "service", service_.c_str(), "account",
-                                                     account.c_str(), nullptr));
-    GError* rawError = nullptr;
-    ItemList found{secret_service_search_sync(secrets, schema(), attributes.get(), SECRET_SEARCH_ALL, nullptr,
-                                              &rawError)};
-    ErrorPtr searchError(rawError);
+    ErrorPtr searchError;
+    ItemList found{searchItems(secrets, service_, account, SECRET_SEARCH_NONE, searchError)};
     if (searchError) return fail(statusOf(searchError.get()));
     for (GList* node = found.items; node; node = node->next) {
         existing = true;
@@ -148,7 +151,7 @@ bool LoginKeychainSecretStorage::write(const std::string& value, const std::stri
     }
     // Storing into a locked or missing keyring would make the service prompt the user (to
     // unlock it, or to choose a password for a new one): refuse instead.
-    rawError = nullptr;
+    GError* rawError = nullptr;
     std::unique_ptr<SecretCollection, ObjectUnref> collection(secret_collection_for_alias_sync(
         secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &rawError));
     ErrorPtr aliasError(rawError);
@@ -157,6 +160,8 @@ bool LoginKeychainSecretStorage::write(const std::string& value, const std::stri
     if (secret_collection_get_locked(collection.get())) return fail(SecretStatus::locked);
     SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
     rawError = nullptr;
+    AttributesPtr attributes(
+        secret_attributes_build(schema(), "service", service_.c_str(), "account", account.c_str(), nullptr));
     const gboolean stored = secret_service_store_sync(secrets, schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                                       itemLabel, secret, nullptr, &rawError);
     secret_value_unref(secret);
@@ -170,17 +175,13 @@ bool LoginKeychainSecretStorage::remove(const std::string& account) {
     int status = 0;
     SecretService* secrets = connect(status);
     if (!secrets) return false;
-    AttributesPtr attributes(secret_attributes_build(schema(), "service", service_.c_str(), "account",
-                                                     account.c_str(), nullptr));
-    GError* rawError = nullptr;
-    ItemList found{secret_service_search_sync(secrets, schema(), attributes.get(), SECRET_SEARCH_ALL, nullptr,
-                                              &rawError)};
-    ErrorPtr searchError(rawError);
+    ErrorPtr searchError;
+    ItemList found{searchItems(secrets, service_, account, SECRET_SEARCH_NONE, searchError)};
     if (searchError) return false;
     for (GList* node = found.items; node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
         if (secret_item_get_locked(item)) return false;
-        rawError = nullptr;
+        GError* rawError = nullptr;
         const gboolean deleted = secret_item_delete_sync(item, nullptr, &rawError);
         ErrorPtr deleteError(rawError);
         if (!deleted) return false;
