@@ -1,35 +1,12 @@
 #include "Core/Extensions/ExtensionPackageResolver.hpp"
 
-#include <unicode/coll.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "Core/Actions/ActionIdentity.hpp"
-#include "Core/System/IcuString.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core::ExtensionPackageResolver {
-namespace {
-
-// Case-insensitive (secondary strength keeps accents apart), digits compared as numbers. A process
-// without a language ("C", "POSIX", which ICU reports as en_US_POSIX with its code-point-like
-// tailoring) sorts as English.
-std::unique_ptr<icu::Collator> makeCollator() {
-    icu::Locale locale = icu::Locale::getDefault();
-    if (std::string_view(locale.getLanguage()).empty() || std::string_view(locale.getVariant()) == "POSIX") {
-        locale = icu::Locale("en");
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status) || !collator) return nullptr;
-    collator->setStrength(icu::Collator::SECONDARY);
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    return collator;
-}
-
-}  // namespace
-
 std::vector<ExtensionPackageInfo> resolvePackages(const ActionList& actions,
                                                   const std::set<std::string>& disabledPackages) {
     std::vector<ExtensionPackageInfo> packages;
@@ -48,18 +25,11 @@ std::vector<ExtensionPackageInfo> resolvePackages(const ActionList& actions,
         packages.push_back({std::move(*packageID), std::move(displayName), enabled});
     }
 
-    const auto collator = makeCollator();
-    std::vector<icu::UnicodeString> keys;
-    std::vector<std::size_t> order(packages.size());
-    for (std::size_t i = 0; i < packages.size(); ++i) {
-        order[i] = i;
-        keys.push_back(icustring::fromUTF8(packages[i].displayName));
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (!collator) return packages[a].displayName < packages[b].displayName;
-        UErrorCode status = U_ZERO_ERROR;
-        return collator->compare(keys[a], keys[b], status) == UCOL_LESS;
-    });
+    // Case-insensitive, accents kept apart, digits compared as numbers.
+    std::vector<std::string> names;
+    names.reserve(packages.size());
+    for (const auto& package : packages) names.push_back(package.displayName);
+    const auto order = text::localizedOrder(names, true);
     std::vector<ExtensionPackageInfo> sorted;
     sorted.reserve(packages.size());
     for (auto i : order) sorted.push_back(std::move(packages[i]));

@@ -6,7 +6,9 @@
 
 namespace core {
 
-/// Stores values of an action's options; the counterpart of ActionOptionReading.
+/// Stores values of an action's options; the counterpart of ActionOptionReading. A writer that
+/// keeps some values outside the settings (secret options in the keyring) throws core::Error,
+/// with a description to show the user, when it cannot store or remove one.
 class ActionOptionWriting {
   public:
     virtual ~ActionOptionWriting() = default;

@@ -57,4 +57,9 @@ bool endsWith(std::string_view text, std::string_view suffix);
 std::vector<std::string> split(std::string_view text, char separator);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 
+/// The indices of `names` in the order people expect a list sorted: case-insensitive, accents
+/// kept apart, by the current locale (English for a process without a language), equal names in
+/// their given order; with `numeric`, digits compare as numbers.
+std::vector<std::size_t> localizedOrder(const std::vector<std::string>& names, bool numeric);
+
 }  // namespace core::text

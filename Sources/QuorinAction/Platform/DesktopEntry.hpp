@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+/// The "[Desktop Entry]" group of a freedesktop desktop entry file: its keys (with their
+/// "[locale]" suffixes) and string values with the format's escapes ("\s", "\n", "\t", "\r",
+/// "\\") undone. Other groups and comments are skipped.
+class DesktopEntry {
+  public:
+    /// Nothing when the text has no "[Desktop Entry]" group.
+    static std::optional<DesktopEntry> parse(std::string_view text);
+    /// Nothing when the path is not a regular file (links followed), is larger than 1 MiB,
+    /// cannot be read or has no "[Desktop Entry]" group.
+    static std::optional<DesktopEntry> read(const std::filesystem::path& file);
+
+    std::optional<std::string> value(const std::string& key) const;
+    /// "true" is true, anything else (or nothing) is false.
+    bool boolean(const std::string& key) const;
+    /// The value of `key[locale]` for the best match of a messages locale
+    /// ("lang_COUNTRY.ENCODING@MODIFIER"): lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER,
+    /// lang, then the key without a locale.
+    std::optional<std::string> localizedValue(const std::string& key, std::string_view locale) const;
+
+    /// The messages locale of this process: LC_ALL, else LC_MESSAGES, else LANG.
+    static std::string currentMessagesLocale();
+    /// A value written for a desktop entry: "\\", newline, tab and carriage return escaped.
+    static std::string escape(std::string_view value);
+
+  private:
+    std::map<std::string, std::string> values_;
+};
+
+}  // namespace app

@@ -1,0 +1,103 @@
+// Desktop notices against a stand-in notification service on a private session bus: the
+// service runs on its own connection and thread, as a real one runs in its own process.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QThread>
+#include <QVariantMap>
+
+#include <mutex>
+
+#include "Core/System/Error.hpp"
+#include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
+#include "Support/DesktopSession.hpp"
+#include "AppTests/Support/QtApplication.hpp"
+
+namespace {
+
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+  public:
+    struct Notice {
+        QString appName, summary, body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+
+    std::vector<Notice> notices() {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+
+  public slots:
+    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int) {
+        std::lock_guard lock(mutex);
+        received.push_back({appName, summary, body, actions, hints});
+        return static_cast<uint>(received.size()) + 40;
+    }
+
+  private:
+    std::mutex mutex;
+    std::vector<Notice> received;
+};
+
+TEST(DBusUserNotificationCenterTest, PostsToTheServiceAndReportsClicks) {
+    testsupport::qtApplication();
+    testsupport::DesktopSession session({.windowManager = false});
+    ASSERT_TRUE(session.ready()) << session.error();
+    app::DBusUserNotificationCenter center;
+    const app::UserNotificationRequest request{"com.velloq.update.available.2.0", "Velloq Update Available",
+                                               "Version 2.0 &lt;b&gt;", "VELLOQ_UPDATE_CATEGORY",
+                                               {{"type", "app_update"}, {"version", "2.0"}}};
+    EXPECT_THROW(center.add(request), core::Error);  // no service yet
+
+    QThread thread;
+    thread.start();
+    FakeNotifications fake;
+    fake.moveToThread(&thread);
+    struct StopThread {
+        QThread& thread;
+        ~StopThread() {
+            QDBusConnection::disconnectFromBus("fake-notifications");
+            thread.quit();
+            thread.wait();
+        }
+    } stopThread{thread};
+    auto serviceBus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), "fake-notifications");
+    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+
+    std::vector<std::map<std::string, std::string>> clicked;
+    center.setActivationHandler([&](const auto& userInfo) { clicked.push_back(userInfo); });
+    center.add(request);
+    const auto notices = fake.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].appName, "Velloq");
+    EXPECT_EQ(notices[0].summary, "Velloq Update Available");
+    EXPECT_EQ(notices[0].body, "Version 2.0 &lt;b&gt;");
+    EXPECT_EQ(notices[0].actions, (QStringList{"default", "Open"}));
+    EXPECT_EQ(notices[0].hints.value("desktop-entry").toString(), "velloq");
+
+    // The click is sent again until the centre has learnt who owns the service name: it only
+    // listens to that owner.
+    const bool delivered = testsupport::DesktopSession::waitFor([&] {
+        auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                                 "ActionInvoked");
+        signal << uint(41) << QString("default");
+        serviceBus.send(signal);
+        QCoreApplication::processEvents();
+        return !clicked.empty();
+    });
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(clicked[0].at("type"), "app_update");
+}
+
+}  // namespace
+
+#include "DBusUserNotificationCenterTests.moc"

@@ -1,0 +1,166 @@
+// The keyring backend against a real gnome-keyring on a private session bus: without a keyring,
+// unlocked, and locked; and without any session bus. GLib keeps one session-bus connection per
+// process, so the keyring cases share one bus and replace the keyring daemon between them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Core/System/Files.hpp"
+#include "CoreTests/Enablement/RecordingLogSink.hpp"
+#include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
+#include "QuorinAction/Platform/SecretStore.hpp"
+#include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::LoginKeychainSecretStorage;
+using app::SecretKeychainRead;
+using app::SecretStatus;
+using core::LogLevel;
+
+/// Whether any file under `folder` holds `text` in clear.
+bool anyFileHolds(const fs::path& folder, const std::string& text) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const auto content = core::files::readFile(it->path());
+        if (content && content->find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class KeyringTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        fs::remove_all(testsupport::home() / ".local/share/keyrings");
+        fs::remove_all(legacyFile.parent_path());
+    }
+
+    /// Starts gnome-keyring's secret service; with `password` it creates and unlocks the login
+    /// keyring, without it there is no keyring at all.
+    void startKeyring(const std::optional<std::string>& password) {
+        if (password) {
+            daemon = session.spawn({"sh", "-c",
+                           "printf %s '" + *password +
+                               "' | exec gnome-keyring-daemon --foreground --unlock --components=secrets"});
+        } else {
+            daemon = session.spawn({"gnome-keyring-daemon", "--foreground", "--components=secrets"});
+        }
+        ASSERT_TRUE(testsupport::DesktopSession::waitFor([&] {
+            std::string out;
+            session.run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"},
+                        &out);
+            return out.find("boolean true") != std::string::npos;
+        }));
+        if (password) {
+            ASSERT_TRUE(testsupport::DesktopSession::waitFor([&] { return defaultCollection() != "/"; }));
+        }
+    }
+
+    std::string defaultCollection() {
+        std::string out;
+        session.run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+                     "org.freedesktop.Secret.Service.ReadAlias", "string:default"},
+                    &out);
+        const auto at = out.find("object path \"");
+        if (at == std::string::npos) return "/";
+        const auto start = at + 13;
+        return out.substr(start, out.find('"', start) - start);
+    }
+
+    void lockDefaultCollection() {
+        ASSERT_EQ(session.run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                               "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                               "array:objpath:" + defaultCollection()}),
+                  0);
+    }
+
+    std::size_t count(LogLevel level, const std::string& message) const {
+        std::size_t n = 0;
+        for (const auto& entry : log->entries()) n += entry.level == level && entry.message == message;
+        return n;
+    }
+
+    testsupport::DesktopSession session{{.windowManager = false}};
+    pid_t daemon = -1;
+    testsupport::ScopedLogRecording log;
+    fs::path legacyFile = testsupport::home() / ".quorinaction" / "secrets.json";
+};
+
+TEST_F(KeyringTest, RefusesWithoutAKeyringWorksUnlockedAndRefusesLocked) {
+    {
+        SCOPED_TRACE("a service without a keyring refuses instead of prompting");
+        startKeyring(std::nullopt);
+        ASSERT_EQ(defaultCollection(), "/");
+        LoginKeychainSecretStorage backend;
+        EXPECT_EQ(backend.read("action.a.option.key"), SecretKeychainRead::notFound());
+        EXPECT_FALSE(backend.write("plain-text-must-not-leak", "action.a.option.key"));
+        EXPECT_EQ(count(LogLevel::error, "Keychain add failed for an extension secret (status -25307)"), 1u);
+        EXPECT_FALSE(anyFileHolds(testsupport::home(), "plain-text-must-not-leak"));
+        session.stop(daemon);
+    }
+    startKeyring("test-password");
+    auto backend = std::make_shared<LoginKeychainSecretStorage>();
+    {
+        SCOPED_TRACE("unlocked");
+        LoginKeychainSecretStorage otherService("com.example.other");
+        EXPECT_EQ(backend->read("action.a.option.key"), SecretKeychainRead::notFound());
+        ASSERT_TRUE(backend->write("first value", "action.a.option.key"));
+        ASSERT_TRUE(backend->write("ünïcødé ✓", "action.a.option.key"));
+        EXPECT_EQ(backend->read("action.a.option.key"), SecretKeychainRead::value("ünïcødé ✓"));
+        EXPECT_EQ(otherService.read("action.a.option.key"), SecretKeychainRead::notFound());
+        EXPECT_TRUE(backend->remove("action.a.option.key"));
+        EXPECT_EQ(backend->read("action.a.option.key"), SecretKeychainRead::notFound());
+        EXPECT_TRUE(backend->remove("action.a.option.key"));
+
+        // The old file moves into the keyring on the first use of the store.
+        fs::create_directories(legacyFile.parent_path());
+        std::ofstream(legacyFile) << R"({"action.x.option.a":"one","action.x.option.b":"two"})";
+        app::SecretStore store(legacyFile, backend);
+        EXPECT_EQ(store.get("action.x.option.b"), "two");
+        EXPECT_FALSE(fs::exists(legacyFile));
+        EXPECT_EQ(backend->read("action.x.option.a"), SecretKeychainRead::value("one"));
+        EXPECT_EQ(count(LogLevel::info, "Moved 2 extension secret(s) from secrets.json to the Keychain"), 1u);
+        for (const auto& entry : log->entries()) EXPECT_EQ(entry.message.find("two"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("locked");
+        fs::remove_all(legacyFile.parent_path());
+        ASSERT_TRUE(backend->write("kept", "action.a.option.key"));
+        lockDefaultCollection();
+        EXPECT_EQ(backend->read("action.a.option.key"), SecretKeychainRead::failure(SecretStatus::locked));
+        app::SecretStore store(legacyFile, backend);
+        EXPECT_FALSE(store.set("plain-text-must-not-leak", "action.a.option.key"));
+        EXPECT_FALSE(store.set("plain-text-must-not-leak", "action.b.option.key"));
+        EXPECT_EQ(count(LogLevel::error, "Keychain update failed for an extension secret (status -25308)"), 1u);
+        EXPECT_EQ(count(LogLevel::error, "Keychain add failed for an extension secret (status -25308)"), 1u);
+        EXPECT_EQ(count(LogLevel::error, "Secret storage unavailable; value not saved"), 2u);
+        EXPECT_FALSE(store.remove("action.a.option.key"));
+        EXPECT_FALSE(fs::exists(legacyFile.parent_path()));
+        EXPECT_FALSE(anyFileHolds(testsupport::home(), "plain-text-must-not-leak"));
+    }
+}
+
+TEST(KeyringAbsentTest, NoSessionBusIsNotAvailable) {
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (testsupport::home() / "no-bus").string()).c_str(), 1);
+    LoginKeychainSecretStorage backend;
+    EXPECT_EQ(backend.read("action.a.option.key"), SecretKeychainRead::failure(SecretStatus::notAvailable));
+    EXPECT_FALSE(backend.write("value", "action.a.option.key"));
+    EXPECT_FALSE(backend.remove("action.a.option.key"));
+    if (previous) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", previous->c_str(), 1);
+    } else {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+}
+
+}  // namespace
