@@ -65,57 +65,19 @@ std::vector<std::filesystem::path> WindowIdentityResolver::defaultApplicationFol
     return folders;
 }
 
-std::optional<DesktopEntry> WindowIdentityResolver::readEntry(const std::filesystem::path& file, std::string id) {
-    std::ifstream input(file);
-    if (!input) return std::nullopt;
-    DesktopEntry entry{std::move(id), {}, std::nullopt};
-    std::string line;
-    bool inMain = false;
-    while (std::getline(input, line)) {
-        line = trimmed(line);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMain) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = trimmed(line.substr(0, equals));
-        std::string value = trimmed(line.substr(equals + 1));
-        if (key == "Name") {
-            entry.names[""] = std::move(value);
-        } else if (key.starts_with("Name[") && key.ends_with("]")) {
-            entry.names[key.substr(5, key.size() - 6)] = std::move(value);
-        } else if (key == "StartupWMClass" && !value.empty()) {
-            entry.startupWMClass = std::move(value);
-        }
-    }
-    return entry;
+std::optional<ApplicationEntry> WindowIdentityResolver::readEntry(const std::filesystem::path& file, std::string id) {
+    auto parsed = DesktopEntry::read(file);
+    if (!parsed) return std::nullopt;
+    auto wmClass = parsed->value("StartupWMClass");
+    if (wmClass && wmClass->empty()) wmClass.reset();
+    return ApplicationEntry{std::move(id), std::move(*parsed), std::move(wmClass)};
 }
 
-std::optional<std::string> WindowIdentityResolver::localizedName(const DesktopEntry& entry) {
-    std::string locale;
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const auto value = environment(variable)) {
-            locale = *value;
-            break;
-        }
-    }
-    // "de_DE.UTF-8@euro" -> "de_DE"
-    locale = locale.substr(0, locale.find_first_of(".@"));
-    std::vector<std::string> keys;
-    if (!locale.empty()) {
-        keys.push_back(locale);
-        if (const auto language = locale.substr(0, locale.find('_')); language != locale) keys.push_back(language);
-    }
-    keys.emplace_back();
-    for (const auto& key : keys) {
-        if (const auto found = entry.names.find(key); found != entry.names.end() && !found->second.empty()) {
-            return found->second;
-        }
-    }
-    return std::nullopt;
+std::optional<std::string> WindowIdentityResolver::localizedName(const ApplicationEntry& entry) {
+    auto name = entry.file.localizedValue("Name", DesktopEntry::currentMessagesLocale());
+    if (name && name->empty()) name = entry.file.value("Name");
+    if (name && name->empty()) return std::nullopt;
+    return name;
 }
 
 void WindowIdentityResolver::scan() {
@@ -137,7 +99,7 @@ void WindowIdentityResolver::scan() {
     scanned_ = true;
 }
 
-const DesktopEntry* WindowIdentityResolver::entry(const std::string& id) {
+const ApplicationEntry* WindowIdentityResolver::entry(const std::string& id) {
     if (!scanned_) scan();
     auto found = entries_.find(id);
     if (found == entries_.end()) {
@@ -147,7 +109,7 @@ const DesktopEntry* WindowIdentityResolver::entry(const std::string& id) {
     return found == entries_.end() ? nullptr : &found->second;
 }
 
-const DesktopEntry* WindowIdentityResolver::entryForWMClass(const std::string& wmClass) {
+const ApplicationEntry* WindowIdentityResolver::entryForWMClass(const std::string& wmClass) {
     if (!scanned_) scan();
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (const auto& [id, candidate] : entries_) {
@@ -170,7 +132,7 @@ std::optional<gleaner::RunningApplication> WindowIdentityResolver::applicationOf
     const auto wmClass = X11Windows::wmClass(display, window);
 
     const std::scoped_lock lock(mutex_);
-    const DesktopEntry* found = nullptr;
+    const ApplicationEntry* found = nullptr;
     if (id && !id->empty()) {
         found = entry(*id);
     } else if (wmClass && !wmClass->second.empty()) {

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "Gleaner/AppIdentity.hpp"
+#include "QuorinAction/Platform/DesktopEntry.hpp"
 #include "QuorinAction/Platform/Linux/X11Windows.hpp"
 
 namespace app {
 
 /// One installed desktop entry, as far as naming an application needs it.
-struct DesktopEntry {
+struct ApplicationEntry {
     std::string id;  // "org.gnome.TextEditor": the file's path below applications/, '/' as '-'
-    std::map<std::string, std::string> names;  // "" for Name, "de" for Name[de], ...
+    DesktopEntry file;
     std::optional<std::string> startupWMClass;
 };
 
@@ -39,18 +40,18 @@ public:
 
     /// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
     static std::vector<std::filesystem::path> defaultApplicationFolders();
-    static std::optional<DesktopEntry> readEntry(const std::filesystem::path& file, std::string id);
-    /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG): ll_CC, then ll, then Name.
-    static std::optional<std::string> localizedName(const DesktopEntry& entry);
+    static std::optional<ApplicationEntry> readEntry(const std::filesystem::path& file, std::string id);
+    /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG), else Name.
+    static std::optional<std::string> localizedName(const ApplicationEntry& entry);
 
 private:
-    const DesktopEntry* entry(const std::string& id);
-    const DesktopEntry* entryForWMClass(const std::string& wmClass);
+    const ApplicationEntry* entry(const std::string& id);
+    const ApplicationEntry* entryForWMClass(const std::string& wmClass);
     void scan();
 
     std::vector<std::filesystem::path> folders_;
     std::mutex mutex_;
-    std::map<std::string, DesktopEntry> entries_;
+    std::map<std::string, ApplicationEntry> entries_;
     bool scanned_ = false;
 };
 
