@@ -1,6 +1,5 @@
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "Core/System/Text.hpp"
@@ -12,12 +11,6 @@ std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return std::nullopt;
-    return std::string(value);
 }
 
 // The application id a Flatpak sandbox records for its processes.
@@ -47,23 +40,6 @@ std::string withoutDesktopSuffix(std::string id) {
 
 WindowIdentityResolver::WindowIdentityResolver(std::vector<std::filesystem::path> applicationFolders)
     : folders_(std::move(applicationFolders)) {}
-
-std::vector<std::filesystem::path> WindowIdentityResolver::defaultApplicationFolders() {
-    std::vector<std::filesystem::path> folders;
-    if (const auto dataHome = environment("XDG_DATA_HOME")) {
-        folders.emplace_back(std::filesystem::path(*dataHome) / "applications");
-    } else if (const auto home = environment("HOME")) {
-        folders.emplace_back(std::filesystem::path(*home) / ".local/share/applications");
-    }
-    const std::string dirs = environment("XDG_DATA_DIRS").value_or("/usr/local/share:/usr/share");
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const auto end = std::min(dirs.find(':', start), dirs.size());
-        if (end > start) folders.emplace_back(std::filesystem::path(dirs.substr(start, end - start)) / "applications");
-        start = end + 1;
-    }
-    return folders;
-}
 
 std::optional<ApplicationEntry> WindowIdentityResolver::readEntry(const std::filesystem::path& file, std::string id) {
     auto parsed = DesktopEntry::read(file);

@@ -11,6 +11,7 @@
 
 #include "Gleaner/AppIdentity.hpp"
 #include "QuorinAction/Platform/DesktopEntry.hpp"
+#include "QuorinAction/Platform/InstalledAppsScanner.hpp"
 #include "QuorinAction/Platform/Linux/X11Windows.hpp"
 
 namespace app {
@@ -29,7 +30,7 @@ struct ApplicationEntry {
 /// when a window names one that was not there yet.
 class WindowIdentityResolver {
 public:
-    explicit WindowIdentityResolver(std::vector<std::filesystem::path> applicationFolders = defaultApplicationFolders());
+    explicit WindowIdentityResolver(std::vector<std::filesystem::path> applicationFolders = InstalledAppsScanner::defaultSearchDirectories());
 
     /// Holds the connection's lock itself.
     std::optional<gleaner::RunningApplication> applicationOf(X11Connection& connection, X11Windows::WindowId window);
@@ -38,8 +39,6 @@ public:
     /// The same with the lock already held.
     std::optional<gleaner::RunningApplication> applicationOfLocked(Display* display, X11Windows::WindowId window);
 
-    /// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
-    static std::vector<std::filesystem::path> defaultApplicationFolders();
     static std::optional<ApplicationEntry> readEntry(const std::filesystem::path& file, std::string id);
     /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG), else Name.
     static std::optional<std::string> localizedName(const ApplicationEntry& entry);

@@ -9,29 +9,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
+
+#include "QuorinAction/Platform/Linux/X11Windows.hpp"
 
 namespace app {
-namespace {
-
-std::vector<unsigned long> cardinals(Display* display, Window window, Atom property, Atom type) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual, &format, &items, &remaining, &raw) ==
-            Success &&
-        raw && format == 32) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(raw);
-        values.assign(longs, longs + items);
-    }
-    if (raw) XFree(raw);
-    return values;
-}
-
-}  // namespace
 
 bool X11WindowActivator::activate(pid_t processIdentifier, double timeout, const std::string& name) {
     if (processIdentifier <= 0 || (kill(processIdentifier, 0) != 0 && errno == ESRCH)) return false;
@@ -40,15 +21,13 @@ bool X11WindowActivator::activate(pid_t processIdentifier, double timeout, const
     if (!display) return false;
     Display* d = display.get();
     const Window root = DefaultRootWindow(d);
-    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
-    const Atom wmPid = XInternAtom(d, "_NET_WM_PID", False);
     const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
 
     // The topmost window of the process: the one its user saw last.
     std::optional<Window> target;
-    for (const auto window : cardinals(d, root, clientList, XA_WINDOW)) {
-        const auto pid = cardinals(d, window, wmPid, XA_CARDINAL);
-        if (!pid.empty() && static_cast<pid_t>(pid.front()) == processIdentifier) target = window;
+    for (const auto window : X11Windows::clientListStacking(d)) {
+        const auto pid = X11Windows::cardinalProperty(d, window, "_NET_WM_PID");
+        if (pid && static_cast<pid_t>(*pid) == processIdentifier) target = window;
     }
     if (!target) return false;
 
@@ -65,8 +44,7 @@ bool X11WindowActivator::activate(pid_t processIdentifier, double timeout, const
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (true) {
-        const auto now = cardinals(d, root, active, XA_WINDOW);
-        if (!now.empty() && now.front() == *target) return true;
+        if (X11Windows::activeWindow(d) == *target) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         poll(&fd, 1, 10);
