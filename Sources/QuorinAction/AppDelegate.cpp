@@ -1,6 +1,9 @@
 #include "QuorinAction/AppDelegate.hpp"
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "Core/Integration/VelloqDeepLink.hpp"
@@ -9,6 +12,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
+#include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
 #include "QuorinAction/Platform/DebugLogging/RotatingFileLogSink.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
@@ -29,7 +33,12 @@ void AppDelegate::startLogging(core::SettingsStore& settings, const core::System
     DebugLogStore::shared().start();
 }
 
-std::vector<std::string> AppDelegate::loadActions() { return {}; }
+void AppDelegate::loadActions(std::function<void(std::vector<std::string>)> completion) {
+    auto& catalogue = ActionCatalogue::shared();
+    catalogue.load([&catalogue, completion = std::move(completion)] {
+        if (completion) completion(catalogue.hotkeyActionIDs());
+    });
+}
 
 std::pair<std::string, std::string> AppDelegate::runningVersion() {
     const std::string build = VELLOQ_APP_BUILD;
@@ -82,19 +91,61 @@ std::optional<int> AppDelegate::runCommandLine(const std::vector<std::string>& a
 namespace {
 
 // The dumps are main-thread work: on the command line the process's own thread is the main
-// thread, with a queue that the command drains itself.
+// thread. The catalogue load comes back to it from worker threads, so the queue sleeps until
+// a job arrives rather than ending when it runs dry.
+class CommandLineMainQueue final : public core::MainQueue::Backend {
+public:
+    void post(core::MainQueue::Job job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        arrived_.notify_one();
+    }
+    bool isMainThread() const override { return std::this_thread::get_id() == owner_; }
+
+    /// Runs jobs as they come until `done` holds.
+    void runUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            core::MainQueue::Job job;
+            {
+                std::unique_lock lock(mutex_);
+                arrived_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+private:
+    std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<core::MainQueue::Job> jobs_;
+};
+
+// Runs `work` as main-thread work once the catalogue has loaded and answers when it is done.
 template <typename Work>
-void onCommandLineMainQueue(Work work) {
-    core::ScopedMainQueue queue;
-    core::MainQueue::post(std::move(work));
-    queue.drain();
+void afterLoadingActions(Work work) {
+    auto queue = std::make_shared<CommandLineMainQueue>();
+    const auto previous = core::MainQueue::installed();
+    core::MainQueue::install(queue);
+    bool done = false;
+    core::MainQueue::post([&] {
+        AppDelegate::loadActions([&](std::vector<std::string> actionIDs) {
+            work(std::move(actionIDs));
+            done = true;
+        });
+    });
+    queue->runUntil([&] { return done; });
+    core::MainQueue::install(previous);
 }
 
 }  // namespace
 
 int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment) {
-    onCommandLineMainQueue([&] {
-        loadActions();
+    afterLoadingActions([&](const std::vector<std::string>&) {
         if (options.collectSeconds > 0 && environment.wait) environment.wait(options.collectSeconds);
         const auto entries = DebugLogStore::shared().entries(options.filter());
         environment.out << DebugLogCommand::dumpHeader(entries.size()) << "\n";
@@ -105,8 +156,7 @@ int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options,
 }
 
 int AppDelegate::runDumpSettingsCommand(Environment& environment) {
-    onCommandLineMainQueue([&] {
-        const auto actionIDs = loadActions();
+    afterLoadingActions([&](const std::vector<std::string>& actionIDs) {
         // The catalogue holds plain settings only: secret action options live in the keyring
         // and are never among these keys.
         const auto keys = AppSettingsCatalog::all(actionIDs);

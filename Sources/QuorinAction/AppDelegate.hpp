@@ -43,11 +43,10 @@ public:
     static int runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment);
     static int runDumpSettingsCommand(Environment& environment);
 
-    /// Installs the application's collaborators into Core and loads the action catalogue;
-    /// answers the ids of the actions that can carry a hotkey, in catalogue order.
-    /// Seam: the action catalogue is not part of this build yet, so no action is loaded and
-    /// the list is empty; the settings dump then lists only the fixed hotkeys.
-    static std::vector<std::string> loadActions();
+    /// Installs the application's collaborators into Core and loads the process's action
+    /// catalogue (`ActionCatalogue::shared()`). Asynchronous, main thread: `completion` gets
+    /// the ids of the actions that can carry a hotkey, in catalogue order, once it has loaded.
+    static void loadActions(std::function<void(std::vector<std::string>)> completion = {});
 
     /// The running version and build ("1" when the build sets no number).
     static std::pair<std::string, std::string> runningVersion();
