@@ -20,9 +20,10 @@ public:
     bool remove(const std::string&) override { return false; }
 };
 
+// Never destroyed: the Core singletons it subscribes to may go first at exit.
 std::unique_ptr<ActionCatalogue>& sharedCatalogue() {
-    static std::unique_ptr<ActionCatalogue> catalogue;
-    return catalogue;
+    static auto* catalogue = new std::unique_ptr<ActionCatalogue>();
+    return *catalogue;
 }
 
 ActionCatalogue::Collaborators processCollaborators() {

@@ -1,11 +1,14 @@
 // The executable's command line, run as a real process with no display and no session bus.
 #include <gtest/gtest.h>
 
+#include <regex>
 
+#include "Core/Settings/ActionOptionKey.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Json.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
 #include "Support/RunProgram.hpp"
+#include "Support/StoredCustomActions.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
@@ -61,12 +64,44 @@ TEST(CommandLineTest, EveryArgumentErrorGoesToStandardErrorWithStatusTwo) {
     }
 }
 
-TEST(CommandLineTest, LogDumpShowsOnlyThisProcesssEntries) {
-    const auto result = velloq({"--dump-logs", "--count=20", "--collect=0"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    // Nothing is logged on the way in a fresh home, so the dump is its header alone.
-    EXPECT_EQ(result.out, "Velloq log dump (0 entries)\n");
+// One installed package with one action, as the user would drop it into the extensions folder.
+void installPackage(const std::filesystem::path& home) {
+    core::files::createDirectories(home / ".quorinaction/extensions/pkg");
+    core::files::atomicWrite(home / ".quorinaction/extensions/pkg/velloq.json",
+                             R"({"identifier":"com.example.pkg","name":"Pkg","actions":[)"
+                             R"({"id":"look","title":"Look","url":"https://example.com/?q={text}"}]})");
+}
+
+// Each line's time stamp (the only part that changes from run to run) as "<time>".
+std::string withoutTimes(const std::string& text) {
+    static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )", std::regex::multiline);
+    return std::regex_replace(text, stamp, "<time> ");
+}
+
+// The dump loads the catalogue first, so it shows what this process logged while loading: a
+// new user's missing rules file and the package it found.
+TEST(CommandLineTest, LogDumpShowsWhatLoadingTheCatalogueLogged) {
+    installPackage(testsupport::home());
+    const std::string rules = "<time> error settings Failed to load rules from rules.json: <private>\n";
+    // The digest is the manifest file's SHA-256.
+    const std::string package =
+        "<time> notice extensions Loaded extension manifest com.example.pkg (v-, schema2, <private> action(s), "
+        "sha256 1f06fee0b3c1a69b691164536cbdcdb2b415da9773f9ae4dc1c5686f505f5a93)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"--dump-logs", "--collect=0"}, "Velloq log dump (2 entries)\n" + package + rules},
+        {{"--dump-logs", "--collect=0", "--category=extensions"}, "Velloq log dump (1 entry)\n" + package},
+        {{"--dump-logs", "--collect=0", "--level=fault"}, "Velloq log dump (0 entries)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const auto result = velloq(c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(withoutTimes(result.out), c.out);
+    }
 }
 
 // The old log folder is copied before the log file is opened, so the old "velloq.log" keeps
@@ -106,6 +141,48 @@ TEST(CommandLineTest, SettingsDumpIsTheSnapshotOfEveryKnownSetting) {
     EXPECT_EQ(values["Hotkey_paletteRow9"], R"({"value":null})");
     EXPECT_EQ(result.out.find("sk-very-secret"), std::string::npos);
     EXPECT_FALSE(values.contains("integration.allowedCallbackSchemes"));
+}
+
+// The dump loads the catalogue first: every action that can carry a hotkey (Core's built-ins,
+// an installed package, a custom action) gets its hotkey entry, and a secret option of that
+// package stays out of the output.
+TEST(CommandLineTest, SettingsDumpListsTheHotkeyOfEveryBindableAction) {
+    const auto home = testsupport::home();
+    installPackage(home);
+    const core::json::Json defaults = {
+        {"customActions", {{"$data", core::json::base64Encode(apptest::storedCustomActions("custom.mine"))}}},
+        {"Hotkey_actionHotkey.custom.mine", "ctrl+alt+m"},
+        {core::ActionOptionKey::defaultsKey("com.example.pkg", "apiKey"), "sk-very-secret"},
+    };
+    core::files::createDirectories(home / ".config/QuorinAction");
+    core::files::atomicWrite(home / ".config/QuorinAction/defaults.json", defaults.dump());
+
+    const auto result = velloq({"--dump-settings"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const auto document = core::json::parse(result.out);
+    ASSERT_TRUE(document) << result.out;
+    std::vector<std::string> hotkeys;
+    for (const auto& [key, value] : (*document)["values"].items()) {
+        if (key.starts_with("Hotkey_actionHotkey.")) hotkeys.push_back(key + " " + value.get<std::string>());
+    }
+    // In key order; the transforms row itself shows sub-actions and takes no hotkey.
+    EXPECT_EQ(hotkeys, (std::vector<std::string>{
+        "Hotkey_actionHotkey.builtin.calculate " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.calendar " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.copy " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.count " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.cut " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.define " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.paste " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.search " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.transform.lower " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.transform.title " R"({"value":null})",
+        "Hotkey_actionHotkey.builtin.transform.upper " R"({"value":null})",
+        "Hotkey_actionHotkey.com.example.pkg " R"({"value":null})",
+        "Hotkey_actionHotkey.custom.mine " R"({"value":"ctrl+alt+m"})",
+    }));
+    EXPECT_EQ(result.out.find("sk-very-secret"), std::string::npos);
 }
 
 TEST(CommandLineTest, WithoutADisplayTheTrayApplicationSaysWhy) {
