@@ -1,5 +1,6 @@
 #include "Core/Log.hpp"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -68,12 +69,24 @@ bool journalRuns() {
     return ::stat("/run/systemd/journal/socket", &st) == 0;
 }
 
+// libsystemd, and the compression and crypto libraries it brings, are loaded on the first
+// record for a running journal: a process that logs nothing, or runs where no journal does,
+// never maps them (the command line starts noticeably faster for it).
+decltype(&sd_journal_send) journalSend() {
+    static const auto send = []() -> decltype(&sd_journal_send) {
+        if (!journalRuns()) return nullptr;
+        void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        return reinterpret_cast<decltype(&sd_journal_send)>(::dlsym(library, "sd_journal_send"));
+    }();
+    return send;
+}
+
 void writeToJournal(const std::string& category, LogLevel level, const std::string& message) {
-    static const bool available = journalRuns();
-    if (!available) return;
-    sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=%i", syslogPriority(osLogType(level)),
-                    "SYSLOG_IDENTIFIER=velloq", "VELLOQ_SUBSYSTEM=%s", Log::subsystem, "VELLOQ_CATEGORY=%s",
-                    category.c_str(), nullptr);
+    const auto send = journalSend();
+    if (!send) return;
+    send("MESSAGE=%s", message.c_str(), "PRIORITY=%i", syslogPriority(osLogType(level)), "SYSLOG_IDENTIFIER=velloq",
+         "VELLOQ_SUBSYSTEM=%s", Log::subsystem, "VELLOQ_CATEGORY=%s", category.c_str(), nullptr);
 }
 
 }  // namespace
