@@ -102,6 +102,7 @@ void RotatingFileLogSink::flush() {
     std::promise<void> done;
     enqueue([this, &done] {
         if (fd_ >= 0) ::fsync(fd_);
+        unsynchronized_ = false;
         done.set_value();
     });
     done.get_future().wait();
@@ -157,6 +158,7 @@ void RotatingFileLogSink::write(const std::string& bytes) {
     if (fd_ < 0) return;
     if (writeAll(fd_, bytes.data(), bytes.size())) {
         currentFileSize_ += bytes.size();
+        unsynchronized_ = true;
     } else {
         // The next write starts with a fresh open.
         closeFile(false);
@@ -165,9 +167,12 @@ void RotatingFileLogSink::write(const std::string& bytes) {
 
 void RotatingFileLogSink::closeFile(bool synchronize) {
     if (fd_ < 0) return;
-    if (synchronize) ::fsync(fd_);
+    // A file that got no record since it was opened has nothing to write through; the
+    // command line, which mostly logs nothing, then ends without waiting for the disk.
+    if (synchronize && unsynchronized_) ::fsync(fd_);
     ::close(fd_);
     fd_ = -1;
+    unsynchronized_ = false;
 }
 
 void RotatingFileLogSink::rotate() {

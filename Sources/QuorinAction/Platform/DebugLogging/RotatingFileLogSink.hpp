@@ -79,6 +79,7 @@ private:
     // Touched only on the writer thread.
     int fd_ = -1;
     std::uint64_t currentFileSize_ = 0;
+    bool unsynchronized_ = false;  // written since the last write-through
 
     std::mutex queueLock_;
     std::condition_variable queueChanged_;
