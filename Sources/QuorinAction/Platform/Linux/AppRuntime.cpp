@@ -89,6 +89,11 @@ private:
     QTimer retry_;
 };
 
+/// The published action list whose bindable actions get hotkeys.
+const core::Published<core::ActionList>& publishedActions() {
+    return core::ActionRegistry::shared().actionsPublisher();
+}
+
 /// The hold gesture's test for editable text under the pointer; none in this build, so the
 /// clipboard fallback goes by the I-beam cursor alone.
 std::shared_ptr<EditableTextHitTesting> editableTextHitTest() { return nullptr; }
@@ -188,7 +193,7 @@ int AppRuntime::run(int argc, char** argv) {
             [&shellForHooks](const std::optional<std::string>& bundleIdentifier) {
                 return shellForHooks && shellForHooks->isSuppressedForApp(bundleIdentifier);
             },
-            &core::ActionRegistry::shared().actionsPublisher(),
+            &publishedActions(),
             identities,
             {},
         });
