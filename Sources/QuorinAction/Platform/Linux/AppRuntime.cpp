@@ -19,6 +19,7 @@
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
+#include "QuorinAction/Platform/Linux/AtspiEditableTextHitTester.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
 #include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
@@ -94,9 +95,10 @@ const core::Published<core::ActionList>& publishedActions() {
     return core::ActionRegistry::shared().actionsPublisher();
 }
 
-/// The hold gesture's test for editable text under the pointer; none in this build, so the
-/// clipboard fallback goes by the I-beam cursor alone.
-std::shared_ptr<EditableTextHitTesting> editableTextHitTest() { return nullptr; }
+/// The hold gesture's test for editable text under the pointer.
+std::shared_ptr<EditableTextHitTesting> editableTextHitTest() {
+    return std::make_shared<AtspiEditableTextHitTester>();
+}
 
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
