@@ -36,7 +36,7 @@ void AppShell::launch() {
     } else {
         core::Log::shell().notice("Selection monitor is not part of this build; selections are not watched");
     }
-    if (s_.setupHotkeys) s_.setupHotkeys(s_.popup.get(), selectionMonitor_.get());
+    if (s_.setupHotkeys) s_.setupHotkeys(s_.popup.get(), selectionMonitor_);
 
     // Queued, so the launch scenario and the observers below come first and the monitor can
     // report selections before the catalogue has loaded.
@@ -172,7 +172,14 @@ void AppShell::purgeOutputCache() {
 void AppShell::onSelection(const core::SelectionContext& context, std::optional<bool> canPaste) {
     if (core::AppPause::isActive(s_.settings, s_.now())) return;
     if (s_.firstRun) s_.firstRun->dismissCoachMark();
-    if (s_.popup) s_.popup->show(context, canPaste);
+    if (s_.popup) {
+        s_.popup->show(context, canPaste);
+    } else {
+        // Where the bar would show; the text itself stays out of the log.
+        core::Log::shell().info("A selection ({} bytes) from {}; the action bar is not part of this build",
+                                core::pub(context.text.size()),
+                                core::pub(context.sourceApp.bundleIdentifier.value_or("an unknown application")));
+    }
 }
 
 bool AppShell::isSuppressedForApp(const std::optional<std::string>& bundleIdentifier) const {

@@ -41,10 +41,11 @@ public:
         Version runningVersion;
         /// The bar; null until the popup windows exist.
         std::unique_ptr<PopupPresenting> popup;
-        /// Built stopped; null until the selection monitor exists.
-        std::function<std::unique_ptr<core::SelectionMonitoring>()> makeSelectionMonitor;
-        /// Sets up the global hotkeys with the popup and the monitor (either may be null).
-        std::function<void(PopupPresenting*, core::SelectionMonitoring*)> setupHotkeys;
+        /// Built stopped; none or null: selections are not watched.
+        std::function<std::shared_ptr<core::SelectionMonitoring>()> makeSelectionMonitor;
+        /// Sets up the global hotkeys with the popup and the monitor (either may be null); the
+        /// hotkeys hold the monitor weakly.
+        std::function<void(PopupPresenting*, const std::shared_ptr<core::SelectionMonitoring>&)> setupHotkeys;
         std::shared_ptr<FirstRunPresenting> firstRun;
         /// Opens the Settings window on its current page.
         std::function<void()> showPreferences;
@@ -86,7 +87,7 @@ private:
     std::function<void()> weakly(Body body);
 
     Services s_;
-    std::unique_ptr<core::SelectionMonitoring> selectionMonitor_;
+    std::shared_ptr<core::SelectionMonitoring> selectionMonitor_;
     std::unique_ptr<TimerHandle> outputCacheTimer_;
     std::vector<core::Subscription> observers_;
     bool startUpTaskRan_ = false;

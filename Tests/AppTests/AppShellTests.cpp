@@ -90,11 +90,11 @@ protected:
             settings, paths, hub, timers, [this] { return timers->now(); }, permissions, {"1.2.0", "7"},
             std::move(ownedPopup),
             [this] {
-                auto made = std::make_unique<FakeMonitor>();
+                auto made = std::make_shared<FakeMonitor>();
                 monitor = made.get();
                 return made;
             },
-            [this](app::PopupPresenting* p, core::SelectionMonitoring* m) {
+            [this](app::PopupPresenting* p, const std::shared_ptr<core::SelectionMonitoring>& m) {
                 log.push_back(std::string("hotkeys") + (p && m ? " with both" : ""));
             },
             firstRun, [this] { log.push_back("settings"); }, [this] { log.push_back("load actions"); }, nullptr});

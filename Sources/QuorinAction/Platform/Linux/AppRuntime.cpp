@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Log.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -17,12 +19,13 @@
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
+#include "QuorinAction/Platform/Linux/AtspiEditableTextHitTester.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
+#include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
-#include "QuorinAction/Platform/Linux/X11FrontmostApplication.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 
@@ -86,6 +89,16 @@ private:
     std::deque<std::string> pending_;
     QTimer retry_;
 };
+
+/// The published action list whose bindable actions get hotkeys.
+const core::Published<core::ActionList>& publishedActions() {
+    return core::ActionRegistry::shared().actionsPublisher();
+}
+
+/// The hold gesture's test for editable text under the pointer.
+std::shared_ptr<EditableTextHitTesting> editableTextHitTest() {
+    return std::make_shared<AtspiEditableTextHitTester>();
+}
 
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -152,7 +165,9 @@ int AppRuntime::run(int argc, char** argv) {
     PermissionManager::installShared(permissions);
 
     ShellMenuActions menuActions;
-    X11FrontmostApplication frontmost;
+    // Window identities are shared by the tray and the selection backends.
+    auto identities = std::make_shared<WindowIdentityResolver>();
+    IdentityFrontmostApplication frontmost(X11Connection::open(), identities);
     auto& rules = core::RuleEngine::shared();
     // A new user has no rules file yet; that is not a failure worth a log line.
     if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
@@ -169,6 +184,29 @@ int AppRuntime::run(int argc, char** argv) {
     router->configure([&] { showPreferences(); });
     linkQueue = std::make_unique<LinkQueue>(*router);
 
+    AppShell* shellForHooks = nullptr;
+    std::unique_ptr<LinuxShellInput> input;
+    auto makeSelectionMonitor = [&]() -> std::shared_ptr<core::SelectionMonitoring> {
+        input = std::make_unique<LinuxShellInput>(LinuxShellInput::Options{
+            settings,
+            editableTextHitTest(),
+            static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
+            [permissions] { return permissions->isAccessibilityGranted(); },
+            [&shellForHooks](const std::optional<std::string>& bundleIdentifier) {
+                return shellForHooks && shellForHooks->isSuppressedForApp(bundleIdentifier);
+            },
+            &publishedActions(),
+            identities,
+            {},
+        });
+        return input->makeSelectionMonitor();
+    };
+    auto setupHotkeys = [&](PopupPresenting*, const std::shared_ptr<core::SelectionMonitoring>& monitor) {
+        // The popup controller is not part of this build: the hotkeys are grabbed and find no
+        // popup to show.
+        if (input) input->setupHotkeys(std::weak_ptr<PopupControlling>(), monitor);
+    };
+
     const auto version = AppDelegate::runningVersion();
     AppShell shell(AppShell::Services{
         settings,
@@ -179,13 +217,14 @@ int AppRuntime::run(int argc, char** argv) {
         permissions,
         {version.first, version.second},
         nullptr,
-        nullptr,
-        nullptr,
+        makeSelectionMonitor,
+        setupHotkeys,
         nullptr,
         showPreferences,
         [] { AppDelegate::loadActions(); },
         [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
     });
+    shellForHooks = &shell;
     shell.launch();
     linkQueue->add(links);
 

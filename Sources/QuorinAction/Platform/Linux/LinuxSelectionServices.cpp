@@ -5,11 +5,11 @@
 
 namespace app {
 
-LinuxSelectionServices LinuxSelectionServices::create() {
+LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIdentityResolver> identities) {
     LinuxSelectionServices services;
     services.atspi = AtspiConnection::shared();
     services.x11 = X11Connection::open();
-    services.identities = std::make_shared<WindowIdentityResolver>();
+    services.identities = identities ? std::move(identities) : std::make_shared<WindowIdentityResolver>();
     const double timeout = gleaner::SelectionConfiguration::defaultConfiguration().axReadTimeout;
     std::weak_ptr<X11Connection> x11 = services.x11;
     services.inspector = std::make_shared<AtspiElementInspector>(

@@ -24,7 +24,8 @@ struct LinuxSelectionServices {
     std::shared_ptr<X11CursorClassifier> cursor;
     std::shared_ptr<X11CopyTriggerGate> copyGate;
 
-    static LinuxSelectionServices create();
+    /// `identities` none: a resolver of their own.
+    static LinuxSelectionServices create(std::shared_ptr<WindowIdentityResolver> identities = nullptr);
 
     /// The retrieval's platform hooks over these backends.
     gleaner::RetrievalServices retrievalServices() const;

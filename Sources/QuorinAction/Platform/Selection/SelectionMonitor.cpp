@@ -61,6 +61,16 @@ bool SelectionMonitor::isUsableText(const std::string& text) {
            static_cast<std::int64_t>(text.size()) <= core::Constants::maxTextLength;
 }
 
+SelectionMonitor::Reader SelectionMonitor::libraryReader() {
+    return [](const ReadRequest& request) {
+        const auto coordinator =
+            gleaner::SelectionRetrievalCoordinator(gleaner::SelectionConfiguration::defaultConfiguration());
+        return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
+                                                         request.isSelectAll, request.allowCopyFallback,
+                                                         request.requireCopyEvidence, request.gestureTime);
+    };
+}
+
 std::shared_ptr<SelectionMonitor> SelectionMonitor::create(Collaborators collaborators) {
     return std::shared_ptr<SelectionMonitor>(new SelectionMonitor(std::move(collaborators)));
 }
@@ -75,15 +85,7 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
       hitTest_(std::move(collaborators.hitTest)),
       clicks_(collaborators.doubleClickInterval) {
     if (!clock_) clock_ = std::make_shared<MainQueueClock>();
-    if (!reader_) {
-        reader_ = [](const ReadRequest& request) {
-            const auto coordinator = gleaner::SelectionRetrievalCoordinator(
-                gleaner::SelectionConfiguration::defaultConfiguration());
-            return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
-                                                             request.isSelectAll, request.allowCopyFallback,
-                                                             request.requireCopyEvidence, request.gestureTime);
-        };
-    }
+    if (!reader_) reader_ = libraryReader();
     if (!background_) {
         background_ = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
     }
@@ -148,6 +150,7 @@ void SelectionMonitor::start() {
         }
     }
     running_ = true;
+    core::Log::selection().info("monitor: started");
 }
 
 void SelectionMonitor::stop() {
@@ -155,8 +158,10 @@ void SelectionMonitor::stop() {
     cancelDebounce();
     cancelHold();
     setLatest(std::nullopt);
-    if (events_ && running_) events_->stop();
+    if (!running_) return;
+    if (events_) events_->stop();
     running_ = false;
+    core::Log::selection().info("monitor: stopped");
 }
 
 // MARK: - Events

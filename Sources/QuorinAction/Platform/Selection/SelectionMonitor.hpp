@@ -66,6 +66,8 @@ public:
     };
 
     static std::shared_ptr<SelectionMonitor> create(Collaborators collaborators);
+    /// Reads through the selection library's coordinator with its platform services.
+    static Reader libraryReader();
     ~SelectionMonitor() override;
 
     // Replaceable hooks, main thread.

@@ -10,6 +10,7 @@
 #include "QuorinAction/Platform/Linux/XRecordInputSource.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
+#include "AppTests/Support/SyntheticInput.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -23,29 +24,7 @@ namespace {
 
 using testsupport::DesktopSession;
 
-/// Synthetic input through XTest on a connection of the test's own.
-class Input {
-public:
-    Input() : display_(XOpenDisplay(nullptr)) {}
-    ~Input() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool ok() const { return display_ != nullptr; }
-    void moveTo(int x, int y) { send(XTestFakeMotionEvent(display_, -1, x, y, CurrentTime)); }
-    void button(bool down) { send(XTestFakeButtonEvent(display_, 1, down, CurrentTime)); }
-    void key(KeySym keysym, bool down) {
-        send(XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, CurrentTime));
-    }
-    void chord(std::initializer_list<KeySym> keys) {
-        for (const auto k : keys) key(k, true);
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) key(*it, false);
-    }
-    Display* display() const { return display_; }
-
-private:
-    void send(int) { XSync(display_, False); }
-    Display* display_;
-};
+using Input = apptest::SyntheticInput;
 
 class GlobalInputTest : public ::testing::Test {
 protected:
@@ -66,18 +45,9 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
     ASSERT_TRUE(session.ready()) << session.error();
     const pid_t fixture = session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_GT(fixture, 0);
-    std::string geometry;
-    ASSERT_TRUE(DesktopSession::waitFor([&] {
-        return session.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "VelloqTextFixture",
-                            "getwindowgeometry", "--shell"},
-                           &geometry) == 0 &&
-               geometry.find("X=") != std::string::npos;
-    }));
-    auto field = [&](const std::string& name) {
-        const auto at = geometry.find(name + "=");
-        return std::stoi(geometry.substr(at + name.size() + 1));
-    };
-    const int left = field("X"), top = field("Y");
+    const auto origin = apptest::textFixtureOrigin(session);
+    ASSERT_TRUE(origin);
+    const int left = origin->left, top = origin->top;
 
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
     auto source = std::make_shared<app::XRecordInputSource>();
@@ -108,15 +78,11 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
     ASSERT_TRUE(input.ok());
     const int lineY = top + 40;
     // Drag across the first words.
-    input.moveTo(left + 12, lineY);
-    input.button(true);
-    for (int x = left + 30; x <= left + 200; x += 30) input.moveTo(x, lineY);
-    input.button(false);
+    input.drag(left + 12, left + 200, lineY);
     ASSERT_TRUE(pumpUntil([&] { return !handoffs.empty(); }));
-    // A stretch of the fixture's words, which repeat on every line.
-    const std::string words = "alpha bravo charlie delta echo foxtrot golf hotel india alpha bravo charlie delta";
+    // A stretch of the fixture's words.
     EXPECT_GE(handoffs[0].size(), 5u);
-    EXPECT_NE(words.find(handoffs[0]), std::string::npos) << handoffs[0];
+    EXPECT_NE(apptest::textFixtureWords.find(handoffs[0]), std::string::npos) << handoffs[0];
 
     // Double-click a word further along the line.
     input.moveTo(left + 420, lineY);

@@ -4,14 +4,16 @@
 
 #include <QGuiApplication>
 
-#include <X11/Xlib.h>
-
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "AppTests/Support/SyntheticInput.hpp"
+#include <X11/keysym.h>
+
 #include "Support/X11Windows.hpp"
 
 namespace {
@@ -19,8 +21,10 @@ namespace {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
+std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
+
 std::string logText() {
-    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
+    std::ifstream file(logFile());
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -28,6 +32,44 @@ std::string logText() {
 
 bool logHas(const std::string& line) {
     return DesktopSession::waitFor([&] { return logText().find(line) != std::string::npos; }, 20s);
+}
+
+std::size_t logCount(const std::string& line) {
+    const auto text = logText();
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+bool logCountReaches(const std::string& line, std::size_t count) {
+    return DesktopSession::waitFor([&] { return logCount(line) >= count; }, 30s);
+}
+
+/// Whether another client may grab a combination on the root window: false when some client
+/// holds it (the server answers BadAccess).
+bool canGrab(Display* display, KeySym key, unsigned int modifiers) {
+    static int failures;
+    failures = 0;
+    XSync(display, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+        if (error->error_code == BadAccess) ++failures;
+        return 0;
+    });
+    const auto code = XKeysymToKeycode(display, key);
+    XGrabKey(display, code, modifiers, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    XUngrabKey(display, code, modifiers, DefaultRootWindow(display));
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return failures == 0;
+}
+
+void setAccessibility(DesktopSession& session, bool enabled) {
+    std::string output;
+    session.run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                 enabled ? "variant:boolean:true" : "variant:boolean:false"},
+                &output);
 }
 
 struct XDisplay {
@@ -67,6 +109,42 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
     EXPECT_FALSE(session.hasExited(first)) << "the first instance keeps running";
     EXPECT_EQ(logText().find("Velloq started", logText().find("Velloq started") + 1), std::string::npos)
         << "only the first process started the application";
+}
+
+TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibilityIsOn) {
+    std::filesystem::remove(logFile());  // lines are counted from this launch on
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_GT(session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}), 0);
+    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}),
+              0);
+    const auto origin = apptest::textFixtureOrigin(session);
+    ASSERT_TRUE(origin);
+    const int left = origin->left, lineY = origin->top + 40;
+    ASSERT_TRUE(canGrab(input.display(), XK_c, ControlMask | Mod1Mask));
+
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
+    ASSERT_TRUE(logHas("monitor: started")) << logText();
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << logText();
+    EXPECT_FALSE(canGrab(input.display(), XK_c, ControlMask | Mod1Mask)) << "the application holds the grab";
+
+    // A drag-select in the fixture is handed on once.
+    const std::string handoff = "A selection (";
+    input.drag(left + 12, left + 200, lineY);
+    ASSERT_TRUE(logCountReaches(handoff, 1)) << logText();
+    EXPECT_NE(logText().find("from velloq_text_fixture"), std::string::npos) << logText();
+
+    // Accessibility switched off stops the monitor: a drag then is not seen at all.
+    setAccessibility(session, false);
+    ASSERT_TRUE(logHas("monitor: stopped")) << logText();
+    input.drag(left + 220, left + 420, lineY);
+    setAccessibility(session, true);
+    ASSERT_TRUE(logCountReaches("monitor: started", 2)) << logText();
+    input.drag(left + 12, left + 300, lineY);
+    ASSERT_TRUE(logCountReaches(handoff, 2)) << logText();
+    EXPECT_EQ(logCount(handoff), 2u) << "one hand-off per drag while the monitor ran, none while stopped";
 }
 
 TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {

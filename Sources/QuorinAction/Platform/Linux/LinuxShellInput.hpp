@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Subject.hpp"
+#include "QuorinAction/Platform/GlobalShortcuts.hpp"
+#include "QuorinAction/Platform/HotkeyManager.hpp"
+#include "QuorinAction/Platform/Linux/LinuxSelectionServices.hpp"
+#include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
+#include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
+#include "QuorinAction/UI/StatusMenu.hpp"
+
+namespace app {
+
+/// What the application shell starts of this X11 session's input: the selection backends (also
+/// installed as the selection library's platform services), the global selection monitor over
+/// RECORD with its desktop hooks, the paste probe, and the global hotkeys over key grabs. Built
+/// on the main thread when the shell asks for the monitor; main thread only.
+class LinuxShellInput final {
+public:
+    struct Options {
+        core::SettingsStore& settings;
+        /// The hold's test for editable text under the pointer; none: the I-beam cursor decides.
+        std::shared_ptr<EditableTextHitTesting> hitTest;
+        /// The desktop's double-click interval in milliseconds.
+        std::uint32_t doubleClickInterval = 400;
+        /// Whether the accessibility permission holds now; gates the paste probe.
+        std::function<bool()> accessibilityGranted;
+        /// A card of the application is showing for this application's selection.
+        std::function<bool(const std::optional<std::string>&)> isSuppressedForApp;
+        /// The published action list whose bindable actions get hotkeys; none: no action hotkeys.
+        const core::Published<core::ActionList>* actions = nullptr;
+        /// Window identities shared with the tray; none: the backends make their own.
+        std::shared_ptr<WindowIdentityResolver> identities;
+        /// The X display; empty: the process's DISPLAY.
+        std::string display;
+    };
+
+    explicit LinuxShellInput(Options options);
+    ~LinuxShellInput();
+    LinuxShellInput(const LinuxShellInput&) = delete;
+    LinuxShellInput& operator=(const LinuxShellInput&) = delete;
+
+    /// The monitor, built stopped with every hook set.
+    std::shared_ptr<SelectionMonitor> makeSelectionMonitor();
+    /// Starts the key grabs and registers the hotkeys; combinations another program holds are
+    /// logged. `popup` may be empty: the hotkeys then find nothing to show.
+    void setupHotkeys(std::weak_ptr<PopupControlling> popup, std::weak_ptr<core::SelectionMonitoring> monitor);
+
+    /// Starts a paste probe for an application on a worker; nothing without the backends.
+    std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
+                                                                  const core::AppPolicyContext& policy);
+
+    const LinuxSelectionServices& services() const { return services_; }
+    GlobalShortcuts* shortcuts() const { return shortcuts_.get(); }
+
+private:
+    Options options_;
+    LinuxSelectionServices services_;
+    std::shared_ptr<PasteAvailabilityProbe> pasteProbe_;
+    /// The permission as last seen on the main thread, for probes on workers.
+    std::shared_ptr<std::atomic<bool>> granted_ = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<SelectionMonitor> monitor_;
+    std::unique_ptr<GlobalShortcuts> shortcuts_;
+    std::unique_ptr<HotkeyManager> hotkeys_;
+};
+
+/// The tray's front application: the active window's application as the selection backends
+/// name it; this process's own windows give an empty id, docks and panels are not regular.
+class IdentityFrontmostApplication final : public FrontmostApplicationSource {
+public:
+    IdentityFrontmostApplication(std::shared_ptr<X11Connection> connection,
+                                 std::shared_ptr<WindowIdentityResolver> identities)
+        : connection_(std::move(connection)), identities_(std::move(identities)) {}
+    std::optional<RunningApplication> frontmost() override;
+
+private:
+    std::shared_ptr<X11Connection> connection_;
+    std::shared_ptr<WindowIdentityResolver> identities_;
+};
+
+}  // namespace app
