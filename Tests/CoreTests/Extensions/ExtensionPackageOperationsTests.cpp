@@ -121,14 +121,7 @@ class PackageOperationsTest : public ::testing::Test {
         for (const auto& action : actions) found.push_back(action->id());
         return found;
     }
-    void approve(const std::string& id, const std::string& hash) {
-        auto trust = settings.get(SettingKeys::extensionTrust());
-        auto hashes = settings.get(SettingKeys::extensionTrustHashes());
-        trust[id] = "trusted";
-        hashes[id] = hash;
-        settings.set(SettingKeys::extensionTrust(), trust);
-        settings.set(SettingKeys::extensionTrustHashes(), hashes);
-    }
+    void approve(const std::string& id, const std::string& hash) { testsupport::approvePackage(settings, id, hash); }
     std::optional<std::string> record(const core::SettingKey<StringMap>& key, const std::string& id) const {
         const auto map = settings.get(key);
         const auto found = map.find(id);
