@@ -61,11 +61,14 @@ std::string_view kindName(mode_t mode) {
 void ExtensionArchive::validateZipEntries(ProcessRunner& runner, const fs::path& archive, const fs::path& stagingDir) {
     const auto names = runner.run(listing(archive, {"-Z1"}));
     if (names.stdoutTruncated) throw refusal(std::string(kTooManyEntries));
-    std::size_t count = 0;
+    std::vector<std::string> entries;
     for (const auto line : lines(names.stdout)) {
-        const auto entry = text::trim(line);
-        if (entry.empty()) continue;
-        if (++count > maxEntryCount) throw refusal(std::string(kTooManyEntries));
+        auto entry = text::trim(line);
+        if (!entry.empty()) entries.push_back(std::move(entry));
+    }
+    // Counted before any entry is looked at: each path test touches the file system.
+    if (entries.size() > maxEntryCount) throw refusal(std::string(kTooManyEntries));
+    for (const auto& entry : entries) {
         if (climbsOut(entry)) throw refusal("Archive contains an unsafe entry path: " + entry);
         if (!Constants::isPathSafe(stagingDir / entry, stagingDir)) {
             throw refusal("Archive entry is outside staging directory: " + entry);
