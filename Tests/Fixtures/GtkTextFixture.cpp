@@ -1,6 +1,41 @@
 // A small GTK 3 window for the capture backends' tests: a text entry with a selection, no menu
 // bar. Its application id names it.
+//
+// With "--fields FILE" the window also holds a password entry, a read-only entry and a label,
+// and FILE is kept up to date with the centre of each widget in root coordinates, one
+// "name x y" line each, so a test can point at them.
 #include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+
+static const char* fieldsFile = nullptr;
+static GtkWidget* fields[4];
+static const char* fieldNames[4] = {"entry", "password", "readonly", "label"};
+
+static gboolean writeFields(gpointer data) {
+    GtkWidget* window = GTK_WIDGET(data);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    if (!gdkWindow) return G_SOURCE_CONTINUE;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gdkWindow, &originX, &originY);
+    char text[512] = "";
+    for (int i = 0; i < 4; ++i) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(fields[i], &allocation);
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(fields[i], window, allocation.width / 2, allocation.height / 2, &x, &y)) {
+            return G_SOURCE_CONTINUE;
+        }
+        char line[96];
+        snprintf(line, sizeof line, "%s %d %d\n", fieldNames[i], originX + x, originY + y);
+        strncat(text, line, sizeof text - strlen(text) - 1);
+    }
+    // Written whole and renamed, so a reader never sees half a file.
+    char temporary[4096];
+    snprintf(temporary, sizeof temporary, "%s.tmp", fieldsFile);
+    if (g_file_set_contents(temporary, text, -1, nullptr)) rename(temporary, fieldsFile);
+    return G_SOURCE_CONTINUE;
+}
 
 static void activate(GtkApplication* application, gpointer data) {
     (void)data;
@@ -9,13 +44,41 @@ static void activate(GtkApplication* application, gpointer data) {
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 120);
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), "gamma velloq delta");
-    gtk_container_add(GTK_CONTAINER(window), entry);
+    if (fieldsFile) {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+        GtkWidget* password = gtk_entry_new();
+        gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);
+        gtk_entry_set_text(GTK_ENTRY(password), "secret");
+        GtkWidget* readOnly = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(readOnly), "read only words");
+        gtk_editable_set_editable(GTK_EDITABLE(readOnly), FALSE);
+        GtkWidget* label = gtk_label_new("A label with some words");
+        fields[0] = entry;
+        fields[1] = password;
+        fields[2] = readOnly;
+        fields[3] = label;
+        for (GtkWidget* field : fields) gtk_box_pack_start(GTK_BOX(box), field, FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        g_timeout_add(100, writeFields, window);
+    } else {
+        gtk_container_add(GTK_CONTAINER(window), entry);
+    }
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(entry);
     gtk_editable_select_region(GTK_EDITABLE(entry), 6, 12); // "velloq"
 }
 
 int main(int argc, char** argv) {
+    // Our own option is taken out before GTK sees the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--fields") == 0 && i + 1 < argc) {
+            fieldsFile = argv[++i];
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     GtkApplication* application = gtk_application_new("org.velloq.GtkFixture", G_APPLICATION_NON_UNIQUE);
     g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
     const int status = g_application_run(G_APPLICATION(application), argc, argv);

@@ -3,6 +3,8 @@
 #include <atspi/atspi.h>
 
 #include "Core/System/Text.hpp"
+#include "Gleaner/AccessibilityRoles.hpp"
+#include "QuorinAction/Platform/Linux/AtspiObjectRef.hpp"
 
 namespace app {
 namespace {
@@ -70,6 +72,36 @@ std::optional<std::string> AtspiElement::readRoleName(AtspiAccessible* object, d
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_role_name(object, &error);
     return takeString(name, error);
+}
+
+std::optional<std::string> AtspiElement::readRole(AtspiAccessible* object, double timeout) {
+    const auto name = readRoleName(object, timeout);
+    if (!name) return std::nullopt;
+    if (const auto role = gleaner::AccessibilityRoles::fromAtspiRoleName(*name)) return std::string(*role);
+    return std::string(gleaner::AccessibilityRoles::unknown);
+}
+
+std::optional<pid_t> AtspiElement::readProcessId(AtspiAccessible* object, double timeout) {
+    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    GError* error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(object, &error);
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+AtspiAccessible* AtspiElement::readApplicationOfProcess(pid_t pid, double timeout) {
+    if (!AtspiConnection::beginMessage(timeout)) return nullptr;
+    AtspiObjectRef desktop(atspi_get_desktop(0));
+    if (!desktop) return nullptr;
+    AtspiObjectRef found;
+    for (auto* app : readChildren(desktop.object, timeout, 1024)) {
+        AtspiObjectRef owned(app);
+        if (!found && readProcessId(app, timeout) == pid) found = std::move(owned);
+    }
+    return found.release();
 }
 
 std::optional<std::string> AtspiElement::readKeyBinding(AtspiAccessible* object, double timeout) {

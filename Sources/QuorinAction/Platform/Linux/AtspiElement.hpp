@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -54,6 +56,11 @@ public:
     // Reads on the connection's thread inside a job; each checks the job's deadline first.
     static std::optional<std::string> readName(AtspiAccessible* object, double timeout);
     static std::optional<std::string> readRoleName(AtspiAccessible* object, double timeout);
+    /// The role in the rules' vocabulary ("AXTextField", ...; "AXUnknown" when it has none).
+    static std::optional<std::string> readRole(AtspiAccessible* object, double timeout);
+    static std::optional<pid_t> readProcessId(AtspiAccessible* object, double timeout);
+    /// The accessible application of a process, with a reference for the caller; null when none.
+    static AtspiAccessible* readApplicationOfProcess(pid_t pid, double timeout);
     static std::optional<std::string> readKeyBinding(AtspiAccessible* object, double timeout);
     static bool hasState(AtspiAccessible* object, int state, double timeout);
     static std::vector<AtspiAccessible*> readChildren(AtspiAccessible* object, double timeout, int limit = 256);

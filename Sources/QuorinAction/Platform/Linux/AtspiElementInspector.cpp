@@ -4,8 +4,8 @@
 
 #include <deque>
 
-#include "Gleaner/AccessibilityRoles.hpp"
 #include "QuorinAction/Platform/Linux/AtspiElement.hpp"
+#include "QuorinAction/Platform/Linux/AtspiObjectRef.hpp"
 
 namespace app {
 namespace {
@@ -13,56 +13,7 @@ namespace {
 constexpr int focusSearchLimit = 2000;  // objects examined when no focus event named the element
 constexpr int webAreaSearchDepth = 6;
 
-struct Ref {
-    AtspiAccessible* object = nullptr;
-    Ref() = default;
-    explicit Ref(AtspiAccessible* owned) : object(owned) {}
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
-        std::swap(object, other.object);
-        return *this;
-    }
-    ~Ref() {
-        if (object) g_object_unref(object);
-    }
-    static Ref adding(AtspiAccessible* object) {
-        return Ref(object ? static_cast<AtspiAccessible*>(g_object_ref(object)) : nullptr);
-    }
-    AtspiAccessible* release() { return std::exchange(object, nullptr); }
-    explicit operator bool() const { return object != nullptr; }
-};
-
-std::optional<pid_t> processOf(AtspiAccessible* object, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
-    GError* error = nullptr;
-    const guint pid = atspi_accessible_get_process_id(object, &error);
-    if (error) {
-        g_error_free(error);
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(pid);
-}
-
-std::optional<std::string> roleOf(AtspiAccessible* object, double timeout) {
-    const auto name = AtspiElement::readRoleName(object, timeout);
-    if (!name) return std::nullopt;
-    if (const auto role = gleaner::AccessibilityRoles::fromAtspiRoleName(*name)) return std::string(*role);
-    return std::string(gleaner::AccessibilityRoles::unknown);
-}
-
-Ref applicationOfProcess(pid_t pid, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return {};
-    Ref desktop(atspi_get_desktop(0));
-    if (!desktop) return {};
-    Ref found;
-    for (auto* app : AtspiElement::readChildren(desktop.object, timeout, 1024)) {
-        Ref owned(app);
-        if (!found && processOf(app, timeout) == pid) found = std::move(owned);
-    }
-    return found;
-}
+using Ref = AtspiObjectRef;
 
 // Breadth first from the application's active window: the focused object, bounded.
 Ref findFocused(AtspiAccessible* app, double timeout) {
@@ -89,7 +40,7 @@ Ref findFocused(AtspiAccessible* app, double timeout) {
 
 Ref findFirstChild(const std::string& role, AtspiAccessible* element, int maxDepth, double timeout) {
     if (maxDepth < 0 || !element) return {};
-    if (roleOf(element, timeout) == role) return Ref::adding(element);
+    if (AtspiElement::readRole(element, timeout) == role) return Ref::adding(element);
     if (maxDepth == 0) return {};
     Ref hit;
     for (auto* child : AtspiElement::readChildren(element, timeout)) {
@@ -212,7 +163,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
         if (AtspiAccessible* tracked = connection->trackedFocus()) {
             Ref candidate = Ref::adding(tracked);
             if (AtspiElement::hasState(tracked, ATSPI_STATE_FOCUSED, timeout) &&
-                (!pid || processOf(tracked, timeout) == pid)) {
+                (!pid || AtspiElement::readProcessId(tracked, timeout) == pid)) {
                 target->focused = std::move(candidate);
             }
         }
@@ -221,7 +172,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                 target->app = Ref(atspi_accessible_get_application(target->focused.object, nullptr));
             }
         } else if (pid) {
-            target->app = applicationOfProcess(*pid, timeout);
+            target->app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
             if (target->app) target->focused = findFocused(target->app.object, timeout);
         }
         if (!target->app) return target;
@@ -229,14 +180,14 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
         auto& fields = target->fields;
         if (target->focused) {
             AtspiAccessible* focused = target->focused.object;
-            fields.role = roleOf(focused, timeout);
+            fields.role = AtspiElement::readRole(focused, timeout);
             if (fields.role == webAreaRole) target->webArea = Ref::adding(focused);
             Ref current = Ref::adding(focused);
             for (int step = 0; step < depth; ++step) {
                 if (!AtspiConnection::beginMessage(timeout)) break;
                 Ref parent(atspi_accessible_get_parent(current.object, nullptr));
                 if (!parent || parent.object == current.object) break;
-                if (const auto role = roleOf(parent.object, timeout)) {
+                if (const auto role = AtspiElement::readRole(parent.object, timeout)) {
                     fields.parentRoles.insert(*role);
                     fields.containedInRoles.insert(*role);
                     if (!target->webArea && *role == webAreaRole) target->webArea = Ref::adding(parent.object);
@@ -271,7 +222,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
 gleaner::AXElementRef AtspiElementInspector::applicationElement(pid_t pid) const {
     if (!connection_->isAvailable()) return nullptr;
     auto app = connection_->call<AtspiAccessible*>(timeout_, [pid, timeout = timeout_] {
-        return applicationOfProcess(pid, timeout).release();
+        return AtspiElement::readApplicationOfProcess(pid, timeout);
     });
     if (!app || !*app) return nullptr;
     return std::make_shared<AtspiElement>(connection_, *app);

@@ -183,6 +183,21 @@ std::optional<WindowId> clientOf(Display* display, WindowId frame, const std::ve
     return std::nullopt;
 }
 
+std::optional<pid_t> processAt(Display* display, core::Point point) {
+    const auto managed = clientListStacking(display);
+    for (const auto& top : topLevelsFromTop(display)) {
+        const auto& frame = top.frame;
+        if (!top.viewable || point.x < frame.origin.x || point.y < frame.origin.y ||
+            point.x >= frame.origin.x + frame.size.width || point.y >= frame.origin.y + frame.size.height) {
+            continue;
+        }
+        // Without a window manager a top-level window is the client itself.
+        const auto client = top.overrideRedirect ? std::optional(top.window) : clientOf(display, top.window, managed);
+        return processOf(display, client.value_or(top.window));
+    }
+    return std::nullopt;
+}
+
 core::Rect screenBounds(Display* display) {
     const int screen = DefaultScreen(display);
     return core::Rect{{0, 0}, {double(DisplayWidth(display, screen)), double(DisplayHeight(display, screen))}};

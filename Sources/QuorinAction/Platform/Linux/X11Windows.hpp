@@ -62,6 +62,9 @@ std::vector<TopLevel> topLevelsFromTop(Display* display);
 /// The managed client inside a frame: the frame itself when it is managed, else the first
 /// descendant (two levels) that is.
 std::optional<WindowId> clientOf(Display* display, WindowId frame, const std::vector<WindowId>& managed);
+/// The process of the window on top at `point` (root coordinates): the managed client of the
+/// frame there, or an override-redirect window; nothing over the bare root window.
+std::optional<pid_t> processAt(Display* display, core::Point point);
 /// The screen's size.
 core::Rect screenBounds(Display* display);
 
