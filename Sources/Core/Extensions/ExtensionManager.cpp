@@ -189,6 +189,7 @@ void ExtensionManager::reset() {
     optionWriter_.reset();
     optionReader_.reset();
     settingsStore_ = nullptr;
+    processRunner_ = nullptr;
     onTrustChange_ = nullptr;
     packageRootsByPath_.clear();
     integrity_.reset();

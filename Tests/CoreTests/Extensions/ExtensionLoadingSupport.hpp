@@ -14,6 +14,8 @@
 
 #include "Core/Extensions/ActionFactory.hpp"
 #include "Core/Extensions/ExtensionScanner.hpp"
+#include "Core/Settings/SettingKeys.hpp"
+#include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/MainQueue.hpp"
 
@@ -137,6 +139,16 @@ inline std::string manifestJSON(const std::string& identifier, const std::vector
     manifest["actions"] = actions;
     manifest.update(extra);
     return manifest.dump();
+}
+
+/// Records the package as approved with `hash`, as enabling it would.
+inline void approvePackage(core::SettingsStore& settings, const std::string& id, const std::string& hash) {
+    auto trust = settings.get(core::SettingKeys::extensionTrust());
+    auto hashes = settings.get(core::SettingKeys::extensionTrustHashes());
+    trust[id] = "trusted";
+    hashes[id] = hash;
+    settings.set(core::SettingKeys::extensionTrust(), trust);
+    settings.set(core::SettingKeys::extensionTrustHashes(), hashes);
 }
 
 /// Drains the main queue until `done` holds; fails after a generous deadline.

@@ -63,14 +63,7 @@ class ExtensionManagerTest : public ::testing::Test {
     std::string digestOf(const std::string& folder) const {
         return *core::ExtensionPackageHashResolver::currentSchemePackageHash(tree.root() / folder / "velloq.json");
     }
-    void approve(const std::string& id, const std::string& hash) {
-        auto trust = settings.get(SettingKeys::extensionTrust());
-        auto hashes = settings.get(SettingKeys::extensionTrustHashes());
-        trust[id] = "trusted";
-        hashes[id] = hash;
-        settings.set(SettingKeys::extensionTrust(), trust);
-        settings.set(SettingKeys::extensionTrustHashes(), hashes);
-    }
+    void approve(const std::string& id, const std::string& hash) { testsupport::approvePackage(settings, id, hash); }
     Strings loadedIDs() const {
         Strings ids;
         for (const auto& action : manager.loadedActions()) ids.push_back(action->id());

@@ -100,7 +100,9 @@ bool subActionsHold(const std::vector<ExtensionActionMetadata>& subActions, cons
     return false;
 }
 
-std::optional<std::int64_t> entryHolding(const ExtensionMetadata& manifest, const std::string& actionID) {
+}  // namespace
+
+std::optional<std::int64_t> ExtensionManifestStore::entryHolding(const ExtensionMetadata& manifest, const std::string& actionID) {
     for (std::size_t index = 0; index < manifest.actions.size(); ++index) {
         const auto uniform = manifest.uniformActionID(index);
         if (uniform == actionID) return std::int64_t(index);
@@ -110,13 +112,19 @@ std::optional<std::int64_t> entryHolding(const ExtensionMetadata& manifest, cons
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<fs::path> ExtensionManifestStore::manifestFileURL(const fs::path& packageFolder) {
     for (auto name : candidateFileNames) {
         const auto candidate = packageFolder / name;
         std::error_code ec;
         if (fs::exists(candidate, ec)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<LocatedManifest> ExtensionManifestStore::firstReadableManifest(const fs::path& packageFolder) {
+    for (auto name : candidateFileNames) {
+        const auto file = packageFolder / name;
+        if (auto manifest = readManifest(file)) return LocatedManifest{file, std::move(*manifest), 0};
     }
     return std::nullopt;
 }

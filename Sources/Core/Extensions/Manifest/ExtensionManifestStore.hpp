@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Core/Actions/Action.hpp"
@@ -45,6 +46,13 @@ class ExtensionManifestStore {
     /// folder, fsync, rename); writes to one file are serialised. Does not create folders. Throws
     /// core::Error.
     static void writeManifest(const ExtensionMetadata& manifest, const std::filesystem::path& file);
+
+    /// The index of the top-level entry whose uniform id is `actionID`, or under which a
+    /// sub-action of that id sits at any depth; nothing when no entry holds it.
+    static std::optional<std::int64_t> entryHolding(const ExtensionMetadata& manifest, const std::string& actionID);
+    /// The first candidate manifest that reads and decodes, with its file; later names are not
+    /// looked at once one decodes.
+    static std::optional<LocatedManifest> firstReadableManifest(const std::filesystem::path& packageFolder);
 
     /// The manifest entry behind an installed action, searching the package folders directly in
     /// `extensionsFolder` under every candidate name; nothing when none holds it. A folder that

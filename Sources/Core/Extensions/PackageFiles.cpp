@@ -1,0 +1,72 @@
+#include "Core/Extensions/PackageFiles.hpp"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+
+#include <cerrno>
+
+#include "Core/System/Posix.hpp"
+#include "Core/System/UUID.hpp"
+
+namespace core::packageFiles {
+
+namespace {
+
+constexpr const char* kDomain = "Velloq.Files";
+
+int renameWith(const fs::path& from, const fs::path& to, unsigned int flags) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+
+}  // namespace
+
+fs::path stagingSibling(const fs::path& folder) { return folder / (".install_staging_" + makeUUID()); }
+
+void copyItem(const fs::path& from, const fs::path& to) {
+    if (fs::is_directory(from)) {
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    } else {
+        fs::copy_file(from, to);
+    }
+}
+
+void swapInto(const fs::path& fresh, const fs::path& destination) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(destination, ec))) return moveIntoPlace(fresh, destination);
+    if (renameWith(fresh, destination, RENAME_EXCHANGE) == 0) return;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) {
+        throw posixError(kDomain, "Cannot replace \"" + destination.string() + "\"", error);
+    }
+    // A file system without exchanging renames: set the old item aside, and put it back when
+    // the new one cannot take its place.
+    const auto aside = stagingSibling(destination.parent_path());
+    if (::rename(destination.c_str(), aside.c_str()) != 0) {
+        throw posixError(kDomain, "Cannot replace \"" + destination.string() + "\"", errno);
+    }
+    if (::rename(fresh.c_str(), destination.c_str()) != 0) {
+        const int failed = errno;
+        ::rename(aside.c_str(), destination.c_str());
+        throw posixError(kDomain, "Cannot replace \"" + destination.string() + "\"", failed);
+    }
+    ::rename(aside.c_str(), fresh.c_str());
+}
+
+void moveIntoPlace(const fs::path& fresh, const fs::path& destination) {
+    if (renameWith(fresh, destination, RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    std::error_code ec;
+    if (error == EINVAL && !fs::exists(fs::symlink_status(destination, ec))) {
+        if (::rename(fresh.c_str(), destination.c_str()) == 0) return;
+        error = errno;
+    }
+    throw posixError(kDomain, "Cannot move into \"" + destination.string() + "\"", error);
+}
+
+RemovalGuard::~RemovalGuard() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+}  // namespace core::packageFiles
