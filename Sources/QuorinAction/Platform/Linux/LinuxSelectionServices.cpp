@@ -26,6 +26,7 @@ LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIden
     services.keyPoster = XTestKeyPoster::create();
     services.cursor = X11CursorClassifier::create();
     services.copyGate = X11CopyTriggerGate::create(services.identities);
+    services.primary = X11PrimarySelection::open(services.identities);
     return services;
 }
 
@@ -46,6 +47,7 @@ gleaner::RetrievalServices LinuxSelectionServices::retrievalServices() const {
             return identities->frontmostApplication(*x11);
         };
     }
+    if (primary) services.readPrimary = [primary = primary] { return primary->read(); };
     if (cursor) services.currentCursor = [cursor = cursor] { return cursor->current(); };
     return services;
 }

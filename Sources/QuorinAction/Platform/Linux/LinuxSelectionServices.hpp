@@ -8,13 +8,14 @@
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/X11CopyTriggerGate.hpp"
 #include "QuorinAction/Platform/Linux/X11CursorClassifier.hpp"
+#include "QuorinAction/Platform/Linux/X11PrimarySelection.hpp"
 #include "QuorinAction/Platform/Linux/XTestKeyPoster.hpp"
 
 namespace app {
 
 /// The selection backends of an X11 session, built once and shared: the AT-SPI connection and
-/// inspector, the key poster, the cursor classifier, the copy trigger gate and the window
-/// identities. Members are null where the session lacks what they need.
+/// inspector, the key poster, the cursor classifier, the copy trigger gate, the PRIMARY reader
+/// and the window identities. Members are null where the session lacks what they need.
 struct LinuxSelectionServices {
     std::shared_ptr<AtspiConnection> atspi;
     std::shared_ptr<X11Connection> x11;
@@ -23,6 +24,7 @@ struct LinuxSelectionServices {
     std::shared_ptr<XTestKeyPoster> keyPoster;
     std::shared_ptr<X11CursorClassifier> cursor;
     std::shared_ptr<X11CopyTriggerGate> copyGate;
+    std::shared_ptr<X11PrimarySelection> primary;
 
     /// `identities` none: a resolver of their own.
     static LinuxSelectionServices create(std::shared_ptr<WindowIdentityResolver> identities = nullptr);

@@ -22,6 +22,7 @@
 #include "Gleaner/AppMatching.hpp"
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
+#include "QuorinAction/Platform/Linux/X11SelectionTransfer.hpp"
 
 namespace app {
 
@@ -33,11 +34,9 @@ namespace PasteboardTypes = gleaner::PasteboardTypes;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point after(double seconds) {
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
+using X11SelectionTransfer::after;
+using X11SelectionTransfer::Clock;
+using X11SelectionTransfer::nextEvent;
 
 void log(const std::string& message) { gleaner::GleanerLogging::log(message); }
 
@@ -92,35 +91,6 @@ pid_t windowProcess(Display* display, Window window) {
         XResClientIdsDestroy(count, values);
     }
     return pid;
-}
-
-/// Property data as held here: format 32 packed as 32-bit values (Xlib hands out longs).
-std::string fromProperty(const unsigned char* data, unsigned long items, int format) {
-    if (!data || items == 0) return {};
-    if (format == 32) {
-        std::string out(items * 4, '\0');
-        const auto* values = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < items; ++i) {
-            const auto value = static_cast<std::uint32_t>(values[i]);
-            std::memcpy(out.data() + i * 4, &value, 4);
-        }
-        return out;
-    }
-    return std::string(reinterpret_cast<const char*>(data), items * static_cast<unsigned long>(format / 8));
-}
-
-/// Waits for the next event of `display` until `deadline`.
-bool nextEvent(Display* display, XEvent& event, Clock::time_point deadline) {
-    while (true) {
-        if (XPending(display) > 0) {
-            XNextEvent(display, &event);
-            return true;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
-    }
 }
 
 }  // namespace
@@ -414,52 +384,12 @@ struct X11Clipboard::Impl {
     // MARK: Reading connection (callers hold readMutex)
 
     std::optional<ClipboardRepresentation> convert(Atom target, Clock::time_point deadline) {
-        XDeleteProperty(read, readWindow, transferProperty);
-        XConvertSelection(read, clipboard, target, transferProperty, readWindow, CurrentTime);
-        XFlush(read);
-        XEvent event;
-        bool answered = false;
-        while (!answered) {
-            if (!nextEvent(read, event, deadline)) return std::nullopt;
-            answered = event.type == SelectionNotify && event.xselection.requestor == readWindow &&
-                       event.xselection.selection == clipboard && event.xselection.target == target;
-        }
-        if (event.xselection.property == None) return std::nullopt;
-
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long remaining = 0;
-        unsigned char* raw = nullptr;
-        if (XGetWindowProperty(read, readWindow, transferProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
-                               &items, &remaining, &raw) != Success) {
-            return std::nullopt;
-        }
-        std::string bytes = fromProperty(raw, items, format);
-        if (raw) XFree(raw);
-        if (type == incr) {
-            bytes.clear();
-            while (true) {
-                // Each piece gets its own deadline; a stalled owner fails the read.
-                const auto pieceDeadline = after(conversionTimeout);
-                bool arrived = false;
-                while (!arrived) {
-                    if (!nextEvent(read, event, pieceDeadline)) return std::nullopt;
-                    arrived = event.type == PropertyNotify && event.xproperty.window == readWindow &&
-                              event.xproperty.atom == transferProperty && event.xproperty.state == PropertyNewValue;
-                }
-                raw = nullptr;
-                if (XGetWindowProperty(read, readWindow, transferProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
-                                       &format, &items, &remaining, &raw) != Success) {
-                    return std::nullopt;
-                }
-                std::string piece = fromProperty(raw, items, format);
-                if (raw) XFree(raw);
-                if (piece.empty()) break;
-                bytes += piece;
-                if (bytes.size() > sizeCap) return std::nullopt;
-            }
-        }
+        auto converted = X11SelectionTransfer::convert(read, readWindow, clipboard, target, transferProperty, deadline,
+                                                       conversionTimeout, sizeCap);
+        if (!converted) return std::nullopt;
+        const Atom type = converted->type;
+        const int format = converted->format;
+        std::string bytes = std::move(converted->bytes);
         ClipboardRepresentation representation;
         representation.type = atomName(read, target);
         const std::string typeName = type == None ? representation.type : atomName(read, type);

@@ -23,6 +23,7 @@
 #include "QuorinAction/Platform/Linux/SessionCheck.hpp"
 #include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
 #include "Support/DesktopSession.hpp"
+#include "AppTests/Support/SyntheticInput.hpp"
 
 namespace {
 
@@ -433,3 +434,63 @@ TEST_F(SelectionBackends, SessionCheckGrantsThisPrivateDesktop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's time now, from a zero-length append to a window of our own.
+Time serverTime(Display* display) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                        CopyFromParent, CWEventMask, &attributes);
+    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    XDestroyWindow(display, window);
+    return event.xproperty.time;
+}
+
+}  // namespace
+
+TEST_F(SelectionBackends, PrimaryReadsTextOwnerAndTimeAndNothingWithoutAForeignOwner) {
+    const auto readPrimary = services.retrievalServices().readPrimary;
+    ASSERT_TRUE(readPrimary);
+    EXPECT_FALSE(readPrimary()) << "a fresh server has no PRIMARY owner";
+
+    // A drag in the text fixture: its words, its application, a time not before the drag.
+    const pid_t fixture = session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0"});
+    const auto origin = apptest::textFixtureOrigin(session);
+    ASSERT_TRUE(origin);
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    const Time before = serverTime(input.display());
+    input.drag(origin->left + 12, origin->left + 200, origin->top + 40);
+    std::optional<gleaner::PrimarySelection> read;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (read = readPrimary()) && read->text.size() >= 5; }, 20s));
+    EXPECT_NE(apptest::textFixtureWords.find(read->text), std::string::npos) << read->text;
+    const auto front = services.identities->frontmostApplication(*services.x11);
+    ASSERT_TRUE(front && front->bundleIdentifier);
+    EXPECT_EQ(read->ownerBundleIdentifier, front->bundleIdentifier);
+    EXPECT_GE(read->ownerTimestamp, before);
+    session.stop(fixture);
+
+    // An owner offering only STRING: Latin-1 comes back as UTF-8.
+    const fs::path latin1 = fs::path(std::getenv("HOME")) / "latin1.txt";
+    std::ofstream(latin1, std::ios::binary) << "caf\xe9 cr\xe8me";
+    const pid_t xclip = session.spawn({"xclip", "-quiet", "-selection", "primary", "-target", "STRING", "-i", latin1});
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (read = readPrimary()).has_value(); }, 20s));
+    EXPECT_EQ(read->text, "caf\u00e9 cr\u00e8me");
+    session.stop(xclip);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !readPrimary(); }, 20s)) << "the owner went away";
+
+    // PRIMARY held by this process is never read back.
+    Display* display = services.x11->display();
+    {
+        const auto lock = services.x11->lock();
+        const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, XA_PRIMARY, own, CurrentTime);
+        XSync(display, False);
+        ASSERT_EQ(XGetSelectionOwner(display, XA_PRIMARY), own);
+    }
+    EXPECT_FALSE(readPrimary());
+}

@@ -1,0 +1,88 @@
+#include "QuorinAction/Platform/Linux/X11PrimarySelection.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "Gleaner/PasteboardFlavor.hpp"
+#include "QuorinAction/Platform/Linux/X11SelectionTransfer.hpp"
+
+namespace app {
+
+std::shared_ptr<X11PrimarySelection> X11PrimarySelection::open(std::shared_ptr<WindowIdentityResolver> identities) {
+    auto connection = X11Connection::open();
+    if (!connection) return nullptr;
+    return std::shared_ptr<X11PrimarySelection>(new X11PrimarySelection(std::move(connection), std::move(identities)));
+}
+
+X11PrimarySelection::X11PrimarySelection(std::unique_ptr<X11Connection> connection,
+                                         std::shared_ptr<WindowIdentityResolver> identities)
+    : connection_(std::move(connection)), identities_(std::move(identities)) {
+    Display* display = connection_->display();
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    window_ = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                            CopyFromParent, CWEventMask, &attributes);
+    property_ = XInternAtom(display, "_VELLOQ_PRIMARY", False);
+    XSync(display, False);
+}
+
+X11PrimarySelection::~X11PrimarySelection() {
+    const auto lock = connection_->lock();
+    XDestroyWindow(connection_->display(), window_);
+}
+
+std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::WindowId owner, pid_t pid) {
+    if (!identities_) return std::nullopt;
+    Display* display = connection_->display();
+    if (auto application = identities_->applicationOfLocked(display, owner); application && application->bundleIdentifier) {
+        return application->bundleIdentifier;
+    }
+    // Toolkits own selections with a hidden window that carries no names: the application is
+    // the one of a managed window of the same process.
+    if (pid <= 0) return std::nullopt;
+    const auto clients = X11Windows::clientListStacking(display);
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (X11Windows::processOf(display, *it) != pid) continue;
+        if (auto application = identities_->applicationOfLocked(display, *it); application && application->bundleIdentifier) {
+            return application->bundleIdentifier;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
+    using namespace X11SelectionTransfer;
+    const auto lock = connection_->lock();
+    Display* display = connection_->display();
+    const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+    if (owner == None) return std::nullopt;
+    const pid_t pid = X11Windows::processOf(display, owner).value_or(0);
+    if (pid == getpid()) return std::nullopt;
+
+    const auto deadline = after(timeout);
+    auto convert = [&](Atom target) {
+        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline, timeout, sizeCap);
+    };
+    auto text = convert(XInternAtom(display, "UTF8_STRING", False));
+    if (!text) text = convert(XA_STRING);
+    if (!text || text->format != 8) return std::nullopt;
+
+    gleaner::PrimarySelection selection;
+    if (text->type == XA_STRING) {
+        auto decoded = gleaner::RichTextCoding::string(text->bytes);
+        if (!decoded) return std::nullopt;
+        selection.text = std::move(*decoded);
+    } else {
+        selection.text = std::move(text->bytes);
+    }
+    if (const auto time = convert(XInternAtom(display, "TIMESTAMP", False)); time && time->bytes.size() >= 4) {
+        std::memcpy(&selection.ownerTimestamp, time->bytes.data(), 4);
+    }
+    selection.ownerBundleIdentifier = ownerIdentifier(owner, pid);
+    return selection;
+}
+
+}  // namespace app

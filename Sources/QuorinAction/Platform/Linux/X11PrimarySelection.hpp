@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "Gleaner/RetrievalServices.hpp"
+#include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/X11Windows.hpp"
+
+namespace app {
+
+/// Reads the PRIMARY selection on a connection of its own: its text (UTF8_STRING, else STRING
+/// as Latin-1), the owner's application and the time the owner took it. Blocks for at most
+/// `timeout`; any thread, one read at a time.
+class X11PrimarySelection {
+public:
+    /// The selection monitor's limit: larger selections are not read.
+    static constexpr std::size_t sizeCap = 10'485'760;
+    static constexpr double timeout = 0.5;
+
+    /// Null when there is no X server.
+    static std::shared_ptr<X11PrimarySelection> open(std::shared_ptr<WindowIdentityResolver> identities);
+    ~X11PrimarySelection();
+    X11PrimarySelection(const X11PrimarySelection&) = delete;
+    X11PrimarySelection& operator=(const X11PrimarySelection&) = delete;
+
+    /// Nothing when no one owns PRIMARY, when this process does, or when the owner does not
+    /// answer in time with text.
+    std::optional<gleaner::PrimarySelection> read();
+
+private:
+    X11PrimarySelection(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities);
+    std::optional<std::string> ownerIdentifier(X11Windows::WindowId owner, pid_t pid);
+
+    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<WindowIdentityResolver> identities_;
+    unsigned long window_ = 0;
+    unsigned long property_ = 0;
+};
+
+}  // namespace app
