@@ -265,8 +265,10 @@ void ExtensionManager::installExtension(const fs::path& from, const fs::path& ta
         } catch (...) {
             error = std::current_exception();
         }
-        MainQueue::post([this, alive, destination = std::move(destination), error, targetDir = std::move(targetDir),
-                         source = std::move(source), completion = std::move(completion)]() mutable {
+        // The worker keeps no reference to the error: its last owner is the main thread.
+        MainQueue::post([this, alive, destination = std::move(destination), error = std::move(error),
+                         targetDir = std::move(targetDir), source = std::move(source),
+                         completion = std::move(completion)]() mutable {
             if (!alive.lock()) return;
             --installsInFlight_;
             if (error) {
