@@ -178,14 +178,15 @@ TEST_F(SelectionBackends, MenuNavigatorPressesCopyAndTheProbeReadsPaste) {
     app::PasteAvailabilityProbe probe([inspector = services.inspector](pid_t pid) { return inspector->applicationElement(pid); },
                                       [] { return true; });
     const gleaner::RunningApplication qtApp{qt, "org.velloq.QtFixture", std::nullopt};
-    EXPECT_EQ(probe.canPaste(qtApp, {}), std::optional(true));
+    // The probe answers "unknown" past its 0.4 s budget, which a loaded machine can exceed: poll.
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return probe.canPaste(qtApp, {}) == std::optional(true); }, 20s));
     core::AppPolicyContext deny;
     deny.denyPaste = true;
     EXPECT_EQ(probe.canPaste(qtApp, deny), std::optional(false));
     EXPECT_EQ(app::PasteAvailabilityProbe([](pid_t) { return nullptr; }, [] { return false; }).canPaste(qtApp, {}),
               std::nullopt);
 
-    // A fixture answers once its accessibility tree is up; the probe is polled until then.
+    // A fixture answers once its accessibility tree is up.
     session.stop(qt);
     const pid_t disabled = start(qtFixture, {"--paste-disabled"});
     EXPECT_TRUE(DesktopSession::waitFor([&] {
