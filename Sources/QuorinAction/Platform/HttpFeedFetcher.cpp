@@ -1,10 +1,9 @@
 #include "QuorinAction/Platform/HttpFeedFetcher.hpp"
 
-#include <curl/curl.h>
-
 #include <memory>
 
 #include "Core/System/Error.hpp"
+#include "QuorinAction/Platform/Network/CurlLibrary.hpp"
 
 namespace app {
 
@@ -13,7 +12,8 @@ namespace {
 constexpr const char* kDomain = "Velloq.UpdateFeed";
 
 struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 
 struct Download {
@@ -35,25 +35,30 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* conte
 }  // namespace
 
 std::string HttpFeedFetcher::fetch(const std::string& url, bool allowPlainHTTP) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    std::unique_ptr<CURL, EasyCleanup> handle(initialised ? curl_easy_init() : nullptr);
+    const CurlLibrary* curl = nullptr;
+    try {
+        curl = &CurlLibrary::shared();
+    } catch (const core::Error& error) {
+        throw core::Error(kDomain, 1, "The update feed could not be fetched. " + error.description());
+    }
+    std::unique_ptr<CURL, EasyCleanup> handle(curl->easy_init(), EasyCleanup{curl});
     if (!handle) throw core::Error(kDomain, 1, "The update feed could not be fetched.");
     Download download;
     const char* protocols = allowPlainHTTP ? "https,http" : "https";
-    curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(handle.get(), CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
-    curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &download);
-    const auto result = curl_easy_perform(handle.get());
+    curl->easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+    curl->easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, protocols);
+    curl->easy_setopt(handle.get(), CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl->easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(handle.get(), CURLOPT_MAXREDIRS, 5L);
+    curl->easy_setopt(handle.get(), CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
+    curl->easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collect);
+    curl->easy_setopt(handle.get(), CURLOPT_WRITEDATA, &download);
+    const auto result = curl->easy_perform(handle.get());
     if (download.tooLarge) throw core::Error(kDomain, 2, "The update feed is too large.");
-    if (result != CURLE_OK) throw core::Error(kDomain, 3, curl_easy_strerror(result));
+    if (result != CURLE_OK) throw core::Error(kDomain, 3, curl->easy_strerror(result));
     long status = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) throw core::Error(kDomain, status, "The update server answered with status " + std::to_string(status) + ".");
     return std::move(download.body);
 }

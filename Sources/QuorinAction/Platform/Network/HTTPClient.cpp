@@ -1,17 +1,16 @@
 #include "QuorinAction/Platform/Network/HTTPClient.hpp"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 
 #include "Core/System/Localization.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/System/URL.hpp"
+#include "QuorinAction/Platform/Network/CurlLibrary.hpp"
 
 namespace app {
 
@@ -24,19 +23,25 @@ constexpr std::int64_t kIdleTimeoutCode = 1001;
 constexpr std::int64_t kBodyTooLargeCode = 1002;
 constexpr std::int64_t kSetupFailedCode = 1003;
 
-void ensureGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 core::Error httpError(std::int64_t code, std::string description) {
     return core::Error(HTTPClient::errorDomain, code, std::move(description));
 }
 
+/// libcurl, or the request fails as one that could not be set up.
+const CurlLibrary& curlLibrary() {
+    try {
+        return CurlLibrary::shared();
+    } catch (const core::Error& error) {
+        throw httpError(kSetupFailedCode, error.description());
+    }
+}
+
 /// The state of one transfer, shared with libcurl's callbacks on the calling thread.
 struct Transfer {
-    Transfer(const HTTPRequest& req, const HTTPClient::Handlers& hs) : request(req), handlers(hs) {}
+    Transfer(const CurlLibrary& library, const HTTPRequest& req, const HTTPClient::Handlers& hs)
+        : curl(library), request(req), handlers(hs) {}
 
+    const CurlLibrary& curl;
     const HTTPRequest& request;
     const HTTPClient::Handlers& handlers;
     CURL* easy = nullptr;
@@ -56,7 +61,7 @@ struct Transfer {
     void headArrived() {
         if (mode) return;
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) return;
         response.status = static_cast<int>(status);
         try {
@@ -183,94 +188,96 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 
 /// The handles of one request, released in the right order.
 struct Handles {
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    curl_slist* headers = nullptr;
-    bool added = false;
-
-    Handles() = default;
+    explicit Handles(const CurlLibrary& library) : curl(library) {}
     Handles(const Handles&) = delete;
     Handles& operator=(const Handles&) = delete;
     ~Handles() {
-        if (added) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
+        if (added) curl.multi_remove_handle(multi, easy);
+        if (easy) curl.easy_cleanup(easy);
+        if (multi) curl.multi_cleanup(multi);
+        curl.slist_free_all(headers);
     }
+
+    const CurlLibrary& curl;
+    CURL* easy = curl.easy_init();
+    CURLM* multi = curl.multi_init();
+    curl_slist* headers = nullptr;
+    bool added = false;
 };
 
 void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
     const auto& request = transfer.request;
+    const auto& curl = handles.curl;
     CURL* easy = handles.easy;
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     if (request.totalTimeout) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
     }
     // A proxy from the environment must not see what is sent to this machine's own server.
-    if (HTTPClient::isLoopback(request.url)) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (HTTPClient::isLoopback(request.url)) curl.easy_setopt(easy, CURLOPT_PROXY, "");
 
     if (request.method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
         if (request.method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl.easy_setopt(easy, CURLOPT_POST, 1L);
         } else {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
     for (const auto& [name, value] : request.headers) {
-        handles.headers = curl_slist_append(handles.headers, (name + ": " + value).c_str());
+        handles.headers = curl.slist_append(handles.headers, (name + ": " + value).c_str());
     }
     // Large bodies would otherwise wait for a "100 Continue" that simple servers never send.
-    handles.headers = curl_slist_append(handles.headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, handles.headers);
+    handles.headers = curl.slist_append(handles.headers, "Expect:");
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, handles.headers);
 
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
 }
 
 }  // namespace
 
 HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& handlers) {
-    ensureGlobalInit();
+    const auto& curl = curlLibrary();
     core::Task::checkCancellation();
-    Handles handles;
+    Handles handles(curl);
     if (!handles.easy || !handles.multi) throw httpError(kSetupFailedCode, core::L("The request could not be made."));
-    Transfer transfer{request, handlers};
+    Transfer transfer{curl, request, handlers};
     transfer.easy = handles.easy;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     configure(handles, transfer, errorBuffer);
-    if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
+    if (curl.multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
         throw httpError(kSetupFailedCode, core::L("The request could not be made."));
     }
     handles.added = true;
 
     // Declared after the handles, so it ends before they are released.
     CURLM* multi = handles.multi;
-    const auto wake = core::Task::onCancel([multi] { curl_multi_wakeup(multi); });
+    const auto wake = core::Task::onCancel([&curl, multi] { curl.multi_wakeup(multi); });
 
     std::optional<CURLcode> result;
     bool idleTimedOut = false;
     transfer.lastActivity = Clock::now();
     while (!result) {
         int running = 0;
-        if (curl_multi_perform(handles.multi, &running) != CURLM_OK) {
+        if (curl.multi_perform(handles.multi, &running) != CURLM_OK) {
             throw httpError(kSetupFailedCode, core::L("The request could not be made."));
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(handles.multi, &queued)) {
+        while (CURLMsg* message = curl.multi_info_read(handles.multi, &queued)) {
             if (message->msg == CURLMSG_DONE) result = message->data.result;
         }
         if (result) break;
@@ -285,7 +292,7 @@ HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& han
         }
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(request.idleTimeout - idle);
         const auto wait = std::clamp<long long>(remaining.count() + 1, 1, 1000);
-        curl_multi_poll(handles.multi, nullptr, 0, static_cast<int>(wait), nullptr);
+        curl.multi_poll(handles.multi, nullptr, 0, static_cast<int>(wait), nullptr);
     }
     if (!transfer.mode && result == CURLE_OK) transfer.headArrived();
     if (result == CURLE_OK) transfer.finish();
@@ -299,7 +306,7 @@ HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& han
                             std::to_string(*request.maxBodyBytes / (1024 * 1024)) + core::L(" MB and was stopped."));
     }
     if (result && *result != CURLE_OK && !transfer.stopped) {
-        std::string description = errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(*result);
+        std::string description = errorBuffer[0] ? std::string(errorBuffer) : curl.easy_strerror(*result);
         throw httpError(static_cast<std::int64_t>(*result), std::move(description));
     }
     return std::move(transfer.response);
