@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <syslog.h>
 
 #include <mutex>
@@ -64,35 +65,35 @@ int syslogPriority(OSLogType type) {
 }
 
 bool journalRuns() {
-    // Without a journal socket sd_journal_send fails; skip the attempt entirely then.
+    // Without a journal socket a send fails; skip the attempt entirely then.
     struct stat st{};
     return ::stat("/run/systemd/journal/socket", &st) == 0;
 }
 
 // libsystemd, and the compression and crypto libraries it brings, are loaded on the first
 // record for a running journal: a process that logs nothing, or runs where no journal does,
-// never maps them (the command line starts noticeably faster for it).
-decltype(&sd_journal_send) journalSend() {
-    static const auto send = []() -> decltype(&sd_journal_send) {
+// never maps them (the command line and the tray start noticeably faster for it).
+decltype(&sd_journal_sendv) journalSend() {
+    static const auto send = []() -> decltype(&sd_journal_sendv) {
         if (!journalRuns()) return nullptr;
         void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library) return nullptr;
-        return reinterpret_cast<decltype(&sd_journal_send)>(::dlsym(library, "sd_journal_send"));
+        return reinterpret_cast<decltype(&sd_journal_sendv)>(::dlsym(library, "sd_journal_sendv"));
     }();
     return send;
 }
 
-void writeToJournal(const std::string& category, LogLevel level, const std::string& message) {
-    const auto send = journalSend();
-    if (!send) return;
-    send("MESSAGE=%s", message.c_str(), "PRIORITY=%i", syslogPriority(osLogType(level)), "SYSLOG_IDENTIFIER=velloq",
-         "VELLOQ_SUBSYSTEM=%s", Log::subsystem, "VELLOQ_CATEGORY=%s", category.c_str(), nullptr);
+void writeChannelRecord(const std::string& category, LogLevel level, const std::string& message) {
+    if (!journalSend()) return;
+    Log::writeToJournal({"MESSAGE=" + message, "PRIORITY=" + std::to_string(syslogPriority(osLogType(level))),
+                         "SYSLOG_IDENTIFIER=velloq", std::string("VELLOQ_SUBSYSTEM=") + Log::subsystem,
+                         "VELLOQ_CATEGORY=" + category});
 }
 
 }  // namespace
 
 void LogChannel::log(LogLevel level, const LogMessage& message) const {
-    writeToJournal(category_, level, message.stringValue());
+    writeChannelRecord(category_, level, message.stringValue());
     Log::record(std::chrono::system_clock::now(), category_, level, message.stringValue());
 }
 
@@ -127,6 +128,15 @@ void Log::removeAllSinks() {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.sinks.clear();
+}
+
+void Log::writeToJournal(const std::vector<std::string>& fields) {
+    const auto send = journalSend();
+    if (!send || fields.empty()) return;
+    std::vector<iovec> vectors;
+    vectors.reserve(fields.size());
+    for (const auto& field : fields) vectors.push_back(iovec{const_cast<char*>(field.data()), field.size()});
+    send(vectors.data(), static_cast<int>(vectors.size()));
 }
 
 void Log::record(std::chrono::system_clock::time_point date, const std::string& category, LogLevel level,

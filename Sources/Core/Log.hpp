@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "Core/System/RawEnum.hpp"
 
@@ -241,6 +242,9 @@ public:
     /// Passes one record to every sink without writing to the journal.
     static void record(std::chrono::system_clock::time_point date, const std::string& category, LogLevel level,
                        const std::string& message);
+    /// Writes one journal record made of `fields` ("NAME=value"); nothing where no journal runs.
+    /// The journal's library is loaded with the process's first record.
+    static void writeToJournal(const std::vector<std::string>& fields);
 };
 
 }  // namespace core

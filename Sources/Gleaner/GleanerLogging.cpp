@@ -1,12 +1,11 @@
 #include "Gleaner/GleanerLogging.hpp"
 
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <syslog.h>
-#include <systemd/sd-journal.h>
 
 #include <mutex>
 #include <utility>
+
+#include "Core/Log.hpp"
 
 namespace gleaner {
 
@@ -22,20 +21,6 @@ HookCell& hookCell() {
     return cell;
 }
 
-void writeToJournal(const std::string& message) {
-    // Without a journal socket the send fails; skip the attempt entirely then.
-    static const bool available = [] {
-        struct stat st {};
-        return ::stat("/run/systemd/journal/socket", &st) == 0;
-    }();
-    if (!available) return;
-    const auto fields = GleanerLogging::journalFields(message);
-    std::vector<iovec> vectors;
-    vectors.reserve(fields.size());
-    for (const auto& field : fields) vectors.push_back(iovec{const_cast<char*>(field.data()), field.size()});
-    sd_journal_sendv(vectors.data(), static_cast<int>(vectors.size()));
-}
-
 }  // namespace
 
 std::vector<std::string> GleanerLogging::journalFields(const std::string& message) {
@@ -49,7 +34,7 @@ void GleanerLogging::log(const std::string& message) {
         hook(message);
         return;
     }
-    writeToJournal(message);
+    core::Log::writeToJournal(journalFields(message));
 }
 
 GleanerLogging::Hook GleanerLogging::logger() {
