@@ -30,12 +30,17 @@ inline bool hasViewableWindow(Display* display, const std::string& instanceName)
             return found;
         }
     };
+    // A window can be destroyed between being listed and being asked about (a program that was
+    // just stopped): it is then not the one sought, and its BadWindow must not end the process.
+    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
     bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i) found = Search::in(display, children[i], instanceName);
-    if (children) XFree(children);
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) found = Search::in(display, children[i], instanceName);
+        if (children) XFree(children);
+    }
+    XSetErrorHandler(previousHandler);
     return found;
 }
 
