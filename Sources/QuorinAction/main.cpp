@@ -1,41 +1,67 @@
-// The entry point: the command line is parsed before any GUI object exists, so --version,
-// --help, --dump-logs and --dump-settings work without a display or a session bus and never
-// load Qt. The tray application (with any links it was started with) lives in the Qt library.
+// The launcher. A lone --version or --help is answered here, before any library is loaded, so
+// those two cost what a program that only prints costs. Everything else goes to the
+// application library next to the executable (velloq_main), which parses the command line
+// before any GUI object exists and loads Qt only for the tray application.
+//
+// Only the C library and the loader are used here: no Core, no ICU, no Qt, and no compiled
+// part of the C++ library, so starting this file loads nothing else.
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <climits>
-#include <filesystem>
-#include <iostream>
-#include <string>
-#include <thread>
-#include <vector>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 
-#include "Core/Settings/DefaultSettingsStore.hpp"
-#include "Core/System/SystemPaths.hpp"
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Platform/DebugLogging/CommandLineText.hpp"
 
 namespace {
 
-// The Qt side sits next to the executable.
-int runApplication(int argc, char** argv) {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        std::cerr << "velloq: cannot find its own folder: " << error.message() << "\n";
+void writeOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The answers of the full parser for the same lone flag; combined with anything else, the flag
+// goes to the library, which also runs the launch steps (log folder, log file) first.
+bool answerLoneFlag(int argc, char** argv) {
+    if (argc != 2) return false;
+    const std::string_view flag = argv[1];
+    if (flag == "--version" || flag == "-v") {
+        app::commandlinetext::writeVersion(VELLOQ_APP_VERSION, VELLOQ_APP_BUILD, writeOut);
+    } else if (flag == "--help" || flag == "-h") {
+        writeOut(app::commandlinetext::usage);
+    } else {
+        return false;
+    }
+    writeOut("\n");
+    return true;
+}
+
+int runLibrary(int argc, char** argv) {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+        std::fprintf(stderr, "velloq: cannot find its own folder: %s\n",
+                     std::strerror(length < 0 ? errno : ENAMETOOLONG));
         return 1;
     }
-    const auto library = executable.parent_path() / "libvelloq-links.so";
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    path[length] = '\0';
+    char* slash = std::strrchr(path, '/');
+    static constexpr char libraryName[] = "libvelloq-app.so";
+    if (!slash || static_cast<size_t>(slash + 1 - path) + sizeof libraryName > sizeof path) {
+        std::fprintf(stderr, "velloq: cannot find its own folder: %s\n", std::strerror(ENAMETOOLONG));
+        return 1;
+    }
+    std::memcpy(slash + 1, libraryName, sizeof libraryName);
+
+    void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::cerr << "velloq: cannot load " << library.string() << ": " << ::dlerror() << "\n";
+        std::fprintf(stderr, "velloq: cannot load %s: %s\n", path, ::dlerror());
         return 1;
     }
     using Entry = int (*)(int, char**);
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_run_app"));
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_main"));
     if (!entry) {
-        std::cerr << "velloq: " << library.string() << " has no entry point\n";
+        std::fprintf(stderr, "velloq: %s has no entry point\n", path);
         return 1;
     }
     return entry(argc, argv);
@@ -44,17 +70,6 @@ int runApplication(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv, argv + argc);
-    const auto paths = core::SystemPaths::forCurrentUser();
-    app::AppDelegate::Environment environment{
-        std::cout,
-        std::cerr,
-        core::DefaultSettingsStore::shared(),
-        paths,
-        [] { return std::chrono::system_clock::now(); },
-        [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
-    };
-    if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;
-
-    return runApplication(argc, argv);
+    if (answerLoneFlag(argc, argv)) return 0;
+    return runLibrary(argc, argv);
 }

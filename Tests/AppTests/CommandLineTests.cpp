@@ -6,6 +6,7 @@
 #include "Core/Settings/ActionOptionKey.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Json.hpp"
+#include "Core/System/Text.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/StoredCustomActions.hpp"
@@ -105,7 +106,8 @@ TEST(CommandLineTest, LogDumpShowsWhatLoadingTheCatalogueLogged) {
 }
 
 // The old log folder is copied before the log file is opened, so the old "velloq.log" keeps
-// its name and the new file continues it.
+// its name and the new file continues it. A lone --version or --help is answered before these
+// steps; combined with another flag it runs them like every other mode.
 TEST(CommandLineTest, EveryModeCopiesTheOldLogsBeforeOpeningTheLogFile) {
     const auto home = testsupport::home();
     const auto legacy = home / ".local/state/Velloq";
@@ -113,7 +115,7 @@ TEST(CommandLineTest, EveryModeCopiesTheOldLogsBeforeOpeningTheLogFile) {
     core::files::atomicWrite(legacy / "velloq.log", "old line\n");
     core::files::createDirectories(home / ".config/QuorinAction");
     core::files::atomicWrite(home / ".config/QuorinAction/defaults.json", R"({"app.lastRunVersion":"0.0.9"})");
-    const auto result = velloq({"--version"});
+    const auto result = velloq({"--dump-logs", "--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(core::files::readFile(home / ".local/state/QuorinAction/velloq.log"), "old line\n");
     EXPECT_EQ(core::files::readFile(legacy / "velloq.log"), "old line\n");
@@ -195,14 +197,65 @@ TEST(CommandLineTest, WithoutADisplayTheTrayApplicationSaysWhy) {
     }
 }
 
+// The launcher answers a lone --version or --help before the launch steps; every other
+// command line runs them, an argument error too.
 TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {
-    const auto result = velloq({"--version"});
-    ASSERT_EQ(result.status, 0);
     namespace fs = std::filesystem;
     const auto folder = testsupport::home() / ".local/state/QuorinAction";
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(folder / "velloq.log").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        bool launches;
+    } cases[] = {
+        {{"--dump-logs", "--version"}, 0, true},
+        {{"-h", "--bogus"}, 0, true},
+        {{"--bogus"}, 2, true},
+        {{"--version"}, 0, false},
+        {{"-h"}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::text::join(c.arguments, " "));
+        fs::remove_all(folder);
+        EXPECT_EQ(velloq(c.arguments).status, c.status);
+        if (!c.launches) {
+            EXPECT_FALSE(fs::exists(folder));
+            continue;
+        }
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(folder / "velloq.log").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+// The launcher alone, without the libraries beside it: a lone --version or --help needs none of
+// them, anything else says which library it could not load.
+TEST(CommandLineTest, LauncherAnswersALoneFlagWithoutItsLibraries) {
+    namespace fs = std::filesystem;
+    const auto folder = testsupport::home() / "launcher";
+    fs::create_directories(folder);
+    const auto launcher = folder / "velloq";
+    fs::copy_file(VELLOQ_EXECUTABLE, launcher);
+    const std::string version = DebugLogCommand::version() + "\n";
+    const std::string help = DebugLogCommand::usage() + "\n";
+    const struct {
+        std::string flag;
+        std::string out;
+    } lone[] = {{"--version", version}, {"-v", version}, {"--help", help}, {"-h", help}};
+    for (const auto& c : lone) {
+        SCOPED_TRACE(c.flag);
+        const auto result = runProgram(launcher.string(), {c.flag});
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--version", "-h"}, {"--dump-settings"}}) {
+        SCOPED_TRACE(arguments.size());
+        const auto result = runProgram(launcher.string(), arguments);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("velloq: cannot load " + (folder / "libvelloq-app.so").string() + ": "))
+            << result.err;
+        EXPECT_EQ(result.status, 1);
+    }
 }
 
 }  // namespace

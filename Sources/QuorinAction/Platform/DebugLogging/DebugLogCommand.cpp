@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/System/Text.hpp"
+#include "QuorinAction/Platform/DebugLogging/CommandLineText.hpp"
 
 namespace app {
 
@@ -107,41 +107,15 @@ DebugLogCommand::Mode DebugLogCommand::parse(const std::vector<std::string>& arg
 }
 
 std::string DebugLogCommand::version(std::string_view shortVersion, std::string_view build) {
-    std::string text = "Velloq " + std::string(shortVersion.empty() ? "unknown" : shortVersion);
-    if (!build.empty()) text += " (" + std::string(build) + ")";
+    std::string text;
+    commandlinetext::writeVersion(shortVersion, build, [&](std::string_view piece) { text += piece; });
     return text;
 }
 
 std::string DebugLogCommand::version() { return version(VELLOQ_APP_VERSION, VELLOQ_APP_BUILD); }
 
 const std::string& DebugLogCommand::usage() {
-    static const std::string text = core::text::join(
-        {
-            "Usage: Velloq [--version | --help] [--dump-logs [options] | --dump-settings]",
-            "",
-            "Prints the Velloq version, shows help, dumps recent Velloq log entries",
-            "(subsystem com.velloq), or prints a JSON snapshot of every known setting, then",
-            "exits. Run the app binary directly (not via dev_run.sh).",
-            "",
-            "Logs are also persistently written to ~/.local/state/QuorinAction/velloq.log.",
-            "",
-            "Options:",
-            "  --version, -v          Print the Velloq version and exit",
-            "  --help, -h             Show this help",
-            "  --dump-logs            Dump recent log entries and exit",
-            "  --dump-settings        Print a JSON snapshot of all known settings and exit",
-            "  --category=<name>      Only entries from this Log category (e.g. extensions)",
-            "  --level=<level>        Only entries at this severity: debug, info, notice, warning, error, fault",
-            "  --count=<N>            Max number of lines (default 500)",
-            "  --collect=<seconds>    Collect window before dumping (default 4)",
-            "",
-            "Examples:",
-            "  Velloq --version",
-            "  Velloq --dump-logs --category=extensions --level=error",
-            "  Velloq --dump-logs --count=20 --collect=0",
-            "  Velloq --dump-settings",
-        },
-        "\n");
+    static const std::string text(commandlinetext::usage);
     return text;
 }
 

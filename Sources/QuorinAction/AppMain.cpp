@@ -1,0 +1,58 @@
+#include "QuorinAction/AppMain.hpp"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/SystemPaths.hpp"
+#include "QuorinAction/AppDelegate.hpp"
+
+namespace {
+
+// The Qt side sits next to the executable. It links this library, so the process keeps one
+// copy of the application's shared objects (the log file, the log store, the catalogue).
+int runApplication(int argc, char** argv) {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::cerr << "velloq: cannot find its own folder: " << error.message() << "\n";
+        return 1;
+    }
+    const auto library = executable.parent_path() / "libvelloq-links.so";
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::cerr << "velloq: cannot load " << library.string() << ": " << ::dlerror() << "\n";
+        return 1;
+    }
+    using Entry = int (*)(int, char**);
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_run_app"));
+    if (!entry) {
+        std::cerr << "velloq: " << library.string() << " has no entry point\n";
+        return 1;
+    }
+    return entry(argc, argv);
+}
+
+}  // namespace
+
+int velloq_main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const auto paths = core::SystemPaths::forCurrentUser();
+    app::AppDelegate::Environment environment{
+        std::cout,
+        std::cerr,
+        core::DefaultSettingsStore::shared(),
+        paths,
+        [] { return std::chrono::system_clock::now(); },
+        [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
+    };
+    if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;
+
+    return runApplication(argc, argv);
+}
