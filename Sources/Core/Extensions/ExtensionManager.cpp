@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Core/Extensions/ScriptAction.hpp"
+#include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Json.hpp"
@@ -56,6 +57,7 @@ void ExtensionManager::startLoad(fs::path folder, std::vector<std::function<void
     std::thread([this, alive, folder = std::move(folder), services = std::move(services),
                  completions = std::move(completions)]() mutable {
         auto packages = ExtensionScanner::scan(folder, services);
+        ContentFingerprint::releaseThreadState();
         MainQueue::post([this, alive, folder = std::move(folder), packages = std::move(packages),
                          completions = std::move(completions)]() mutable {
             // The manager is destroyed on the main thread too, so this check cannot race.

@@ -1,5 +1,6 @@
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -31,6 +32,8 @@ std::string sha256Hex(std::string_view bytes) {
         std::abort();
     return hexOf(digest.data(), length);
 }
+
+void releaseThreadState() { OPENSSL_thread_stop(); }
 
 struct Sha256Stream::State {
     EVP_MD_CTX* context = nullptr;

@@ -10,6 +10,11 @@ namespace core::ContentFingerprint {
 /// SHA-256 of the bytes as 64 lower-case hexadecimal digits. Never fails.
 std::string sha256Hex(std::string_view bytes);
 
+/// Frees the calling thread's hashing state now rather than when the thread ends. A worker that
+/// hashed calls it before handing its result to the main thread, which may then end the process
+/// while the worker is still winding down.
+void releaseThreadState();
+
 /// SHA-256 fed in pieces, so large files are hashed in bounded memory.
 class Sha256Stream {
   public:
