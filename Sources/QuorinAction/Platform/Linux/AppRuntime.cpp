@@ -152,6 +152,19 @@ int AppRuntime::run(int argc, char** argv) {
     }
     core::Log::shell().notice("Velloq started");
 
+    ShellMenuActions menuActions;
+    // Window identities are shared by the tray and the selection backends.
+    auto identities = std::make_shared<WindowIdentityResolver>();
+    IdentityFrontmostApplication frontmost(identities);
+    auto& rules = core::RuleEngine::shared();
+    // A new user has no rules file yet; that is not a failure worth a log line.
+    if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
+    StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
+        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, frontmost,
+        ownBundleIdentifier, menuActions, nullptr, nullptr}));
+    showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
+
+    // The permission check asks the X server and the accessibility bus: after the icon.
     auto permissions = PermissionManager::create(
         std::make_shared<LinuxAccessibilityTrust>(), timers,
         [](std::function<void()> handler) {
@@ -163,18 +176,6 @@ int AppRuntime::run(int argc, char** argv) {
         },
         hub);
     PermissionManager::installShared(permissions);
-
-    ShellMenuActions menuActions;
-    // Window identities are shared by the tray and the selection backends.
-    auto identities = std::make_shared<WindowIdentityResolver>();
-    IdentityFrontmostApplication frontmost(X11Connection::open(), identities);
-    auto& rules = core::RuleEngine::shared();
-    // A new user has no rules file yet; that is not a failure worth a log line.
-    if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
-    StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
-        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, frontmost,
-        ownBundleIdentifier, menuActions, nullptr, nullptr}));
-    showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
 
     auto opener = std::make_shared<XdgURLOpener>();
     router = std::make_unique<DeepLinkRouter>(
