@@ -117,6 +117,8 @@ int AppRuntime::run(int argc, char** argv) {
         std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
         return 1;
     }
+    // The bus name is asked for while the display connection starts.
+    auto nameRequest = SingleInstance::requestName();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Velloq");
@@ -140,7 +142,7 @@ int AppRuntime::run(int argc, char** argv) {
             // shows the icon.
             if (showPreferences) showPreferences();
         });
-    if (!instance.claim()) {
+    if (!instance.claim(std::move(nameRequest))) {
         if (!SingleInstance::hasBus()) {
             core::Log::shell().warning("No session bus: running without the one-instance check");
         } else if (SingleInstance::forward(links)) {
