@@ -6,14 +6,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QTimer>
 
 #include "Core/Log.hpp"
 
 namespace app {
 
 namespace {
-// The tray glyph: a paperclip-like loop in the panel's text colour. The dimmed variant is
-// prepared once, so switching states never repaints.
+// The tray glyph: a paperclip-like loop in the panel's text colour. Both variants are prepared
+// once, so switching states never repaints.
 QPixmap drawGlyph(qreal opacity) {
     constexpr int size = 44;
     QPixmap pixmap(size, size);
@@ -39,13 +40,22 @@ QPixmap drawGlyph(qreal opacity) {
 
 StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, QObject* parent)
     : QObject(parent), model_(std::move(menu)) {
-    icon_ = QIcon(drawGlyph(1.0));
-    dimmedIcon_ = QIcon(drawGlyph(StatusMenu::dimmedAlpha));
     iconSubscription_ = model_->iconChanged().subscribe([this](const StatusIconState& state) { apply(state); });
+    apply(model_->iconState());
+    // The icon shows first: the other glyph and the system bus are not worth delaying it.
+    QTimer::singleShot(0, this, [this] {
+        glyph(true);
+        glyph(false);
+    });
     QDBusConnection::systemBus().connect("org.freedesktop.login1", "/org/freedesktop/login1",
                                          "org.freedesktop.login1.Manager", "PrepareForSleep", this,
                                          SLOT(prepareForSleep(bool)));
-    apply(model_->iconState());
+}
+
+const QIcon& StatusBarController::glyph(bool active) {
+    auto& icon = active ? icon_ : dimmedIcon_;
+    if (icon.isNull()) icon = QIcon(drawGlyph(active ? 1.0 : StatusMenu::dimmedAlpha));
+    return icon;
 }
 
 StatusBarController::~StatusBarController() {
@@ -75,7 +85,7 @@ void StatusBarController::apply(const StatusIconState& state) {
             if (reason == QSystemTrayIcon::Trigger && rootMenu_) rootMenu_->popup(QCursor::pos());
         });
     }
-    tray_->setIcon(state.isActive ? icon_ : dimmedIcon_);
+    tray_->setIcon(glyph(state.isActive));
     tray_->setToolTip(QString::fromStdString(state.accessibilityLabel + " — " + state.accessibilityValue));
     if (!tray_->isVisible()) {
         tray_->show();

@@ -33,6 +33,8 @@ private slots:
 
 private:
     void apply(const StatusIconState& state);
+    /// The glyph of a state, drawn on first use.
+    const QIcon& glyph(bool active);
     void fill(QMenu* menu, const std::vector<MenuEntry>& entries);
 
     std::unique_ptr<StatusMenu> model_;

@@ -40,7 +40,12 @@ StatusMenu::StatusMenu(Collaborators collaborators) : c_(std::move(collaborators
     subscriptions_.push_back(c_.hub.openActionConfiguration.observe(
         [this](const core::ConfigurationRequest&) { c_.actions.showPreferences(std::nullopt); }));
     iconVisible_ = c_.settings.get(AppSettingKeys::showMenuBarIcon());
-    if (const auto front = c_.frontmost.frontmost(); isValidTargetApp(front)) lastActiveApp_ = front;
+    // Asking the window system who is in front is not worth delaying the icon: it is asked once
+    // the start is done, unless an activation has told us already.
+    core::MainQueue::post([this, alive] {
+        if (!alive.lock() || lastActiveApp_) return;
+        if (const auto front = c_.frontmost.frontmost(); isValidTargetApp(front)) lastActiveApp_ = front;
+    });
     // Any writer of the pause end (a link, another window) is followed on the main thread.
     subscriptions_.push_back(c_.settings.publisher(K::pauseUntilTimestamp()).subscribe([this, alive](const double&) {
         core::MainQueue::post([this, alive] {

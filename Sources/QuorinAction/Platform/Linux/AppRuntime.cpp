@@ -13,16 +13,15 @@
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Log.hpp"
+#include "Core/System/Error.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
-#include "QuorinAction/Platform/Linux/AtspiEditableTextHitTester.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
-#include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
+#include "QuorinAction/Platform/Linux/DesktopInput.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
@@ -95,10 +94,48 @@ const core::Published<core::ActionList>& publishedActions() {
     return core::ActionRegistry::shared().actionsPublisher();
 }
 
-/// The hold gesture's test for editable text under the pointer.
-std::shared_ptr<EditableTextHitTesting> editableTextHitTest() {
-    return std::make_shared<AtspiEditableTextHitTester>();
-}
+/// The accessibility answer when the input library is missing.
+class UnavailableTrust final : public AccessibilityTrust {
+public:
+    explicit UnavailableTrust(std::string reason) : reason_(std::move(reason)) {}
+    AccessibilityStatus query() override { return {false, reason_}; }
+    std::string request() override { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+/// The session's input, opened on first use, which comes after the icon shows. Without its
+/// library the tray still runs: no front application, no selection monitor, and the permission
+/// reported missing with the reason.
+class DeferredInput final : public FrontmostApplicationSource {
+public:
+    DesktopInput* get() {
+        if (!tried_) {
+            tried_ = true;
+            try {
+                input_ = DesktopInput::load();
+            } catch (const core::Error& error) {
+                reason_ = error.description();
+                core::Log::shell().error("{}", core::pub(reason_));
+            }
+        }
+        return input_.get();
+    }
+    std::optional<RunningApplication> frontmost() override {
+        auto* input = get();
+        return input ? input->frontmost().frontmost() : std::nullopt;
+    }
+    std::shared_ptr<AccessibilityTrust> accessibilityTrust() {
+        if (auto* input = get()) return input->accessibilityTrust();
+        return std::make_shared<UnavailableTrust>(reason_);
+    }
+
+private:
+    bool tried_ = false;
+    std::unique_ptr<DesktopInput> input_;
+    std::string reason_;
+};
 
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -117,6 +154,8 @@ int AppRuntime::run(int argc, char** argv) {
         std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
         return 1;
     }
+    // The bus name is asked for while the display connection starts.
+    auto nameRequest = SingleInstance::requestName();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Velloq");
@@ -140,7 +179,7 @@ int AppRuntime::run(int argc, char** argv) {
             // shows the icon.
             if (showPreferences) showPreferences();
         });
-    if (!instance.claim()) {
+    if (!instance.claim(std::move(nameRequest))) {
         if (!SingleInstance::hasBus()) {
             core::Log::shell().warning("No session bus: running without the one-instance check");
         } else if (SingleInstance::forward(links)) {
@@ -152,8 +191,19 @@ int AppRuntime::run(int argc, char** argv) {
     }
     core::Log::shell().notice("Velloq started");
 
+    ShellMenuActions menuActions;
+    DeferredInput input;
+    auto& rules = core::RuleEngine::shared();
+    // A new user has no rules file yet; that is not a failure worth a log line.
+    if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
+    StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
+        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, input,
+        ownBundleIdentifier, menuActions, nullptr, nullptr}));
+    showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
+
+    // The permission check asks the X server and the accessibility bus: after the icon.
     auto permissions = PermissionManager::create(
-        std::make_shared<LinuxAccessibilityTrust>(), timers,
+        input.accessibilityTrust(), timers,
         [](std::function<void()> handler) {
             auto connection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                                                [handler](Qt::ApplicationState state) {
@@ -164,18 +214,6 @@ int AppRuntime::run(int argc, char** argv) {
         hub);
     PermissionManager::installShared(permissions);
 
-    ShellMenuActions menuActions;
-    // Window identities are shared by the tray and the selection backends.
-    auto identities = std::make_shared<WindowIdentityResolver>();
-    IdentityFrontmostApplication frontmost(X11Connection::open(), identities);
-    auto& rules = core::RuleEngine::shared();
-    // A new user has no rules file yet; that is not a failure worth a log line.
-    if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
-    StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
-        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, frontmost,
-        ownBundleIdentifier, menuActions, nullptr, nullptr}));
-    showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
-
     auto opener = std::make_shared<XdgURLOpener>();
     router = std::make_unique<DeepLinkRouter>(
         settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->open(url); },
@@ -185,26 +223,23 @@ int AppRuntime::run(int argc, char** argv) {
     linkQueue = std::make_unique<LinkQueue>(*router);
 
     AppShell* shellForHooks = nullptr;
-    std::unique_ptr<LinuxShellInput> input;
     auto makeSelectionMonitor = [&]() -> std::shared_ptr<core::SelectionMonitoring> {
-        input = std::make_unique<LinuxShellInput>(LinuxShellInput::Options{
+        auto* desktop = input.get();
+        if (!desktop) return nullptr;
+        return desktop->makeSelectionMonitor(DesktopInput::Options{
             settings,
-            editableTextHitTest(),
             static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
             [permissions] { return permissions->isAccessibilityGranted(); },
             [&shellForHooks](const std::optional<std::string>& bundleIdentifier) {
                 return shellForHooks && shellForHooks->isSuppressedForApp(bundleIdentifier);
             },
             &publishedActions(),
-            identities,
-            {},
         });
-        return input->makeSelectionMonitor();
     };
     auto setupHotkeys = [&](PopupPresenting*, const std::shared_ptr<core::SelectionMonitoring>& monitor) {
         // The popup controller is not part of this build: the hotkeys are grabbed and find no
         // popup to show.
-        if (input) input->setupHotkeys(std::weak_ptr<PopupControlling>(), monitor);
+        if (auto* desktop = input.get()) desktop->setupHotkeys(std::weak_ptr<PopupControlling>(), monitor);
     };
 
     const auto version = AppDelegate::runningVersion();

@@ -150,12 +150,14 @@ void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
 }
 
 std::optional<RunningApplication> IdentityFrontmostApplication::frontmost() {
-    if (!connection_ || !identities_) return std::nullopt;
+    if (!connection_) connection_ = std::shared_ptr<X11Connection>(X11Connection::open());
+    const auto& connection = *connection_;
+    if (!connection || !identities_) return std::nullopt;
     X11Windows::WindowId window = 0;
     RunningApplication application;
     {
-        const auto lock = connection_->lock();
-        Display* display = connection_->display();
+        const auto lock = connection->lock();
+        Display* display = connection->display();
         const auto active = X11Windows::activeWindow(display);
         if (!active) return std::nullopt;
         window = *active;
@@ -168,7 +170,7 @@ std::optional<RunningApplication> IdentityFrontmostApplication::frontmost() {
                 types.front() == "_NET_WM_WINDOW_TYPE_NORMAL" || types.front() == "_NET_WM_WINDOW_TYPE_DIALOG";
         }
     }
-    const auto resolved = identities_->applicationOf(*connection_, window);
+    const auto resolved = identities_->applicationOf(*connection, window);
     if (!resolved || !resolved->bundleIdentifier) return std::nullopt;
     application.bundleIdentifier = *resolved->bundleIdentifier;
     application.localizedName = resolved->localizedName;

@@ -76,13 +76,13 @@ private:
 /// name it; this process's own windows give an empty id, docks and panels are not regular.
 class IdentityFrontmostApplication final : public FrontmostApplicationSource {
 public:
-    IdentityFrontmostApplication(std::shared_ptr<X11Connection> connection,
-                                 std::shared_ptr<WindowIdentityResolver> identities)
-        : connection_(std::move(connection)), identities_(std::move(identities)) {}
+    /// Opens its X connection on the first question, not at start. Main thread only.
+    explicit IdentityFrontmostApplication(std::shared_ptr<WindowIdentityResolver> identities)
+        : identities_(std::move(identities)) {}
     std::optional<RunningApplication> frontmost() override;
 
 private:
-    std::shared_ptr<X11Connection> connection_;
+    std::optional<std::shared_ptr<X11Connection>> connection_;
     std::shared_ptr<WindowIdentityResolver> identities_;
 };
 

@@ -15,12 +15,19 @@ SingleInstance::SingleInstance(OpenHandler open, ReopenHandler reopen, QObject* 
 
 bool SingleInstance::hasBus() { return QDBusConnection::sessionBus().isConnected(); }
 
-bool SingleInstance::claim() {
+std::future<bool> SingleInstance::requestName() {
+    return std::async(std::launch::async, [] {
+        auto bus = QDBusConnection::sessionBus();
+        return bus.isConnected() && bus.registerService(service);
+    });
+}
+
+bool SingleInstance::claim(std::future<bool> nameRequest) {
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    if (!bus.registerService(service)) return false;
-    bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
-    return true;
+    const bool served = bus.isConnected() && bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
+    if (nameRequest.get() && served) return true;
+    if (served) bus.unregisterObject(path);
+    return false;
 }
 
 bool SingleInstance::forward(const std::vector<std::string>& links) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,13 @@ public:
 
     SingleInstance(OpenHandler open, ReopenHandler reopen, QObject* parent = nullptr);
 
-    /// Registers the object and the bus name. False when another process owns the name (or
-    /// there is no session bus: `hasBus` then says so).
-    bool claim();
+    /// Asks the session bus for the name on a thread of its own, so that connecting and asking
+    /// overlap the start of the display; it may run before the application object exists. The
+    /// answer is true when this process now owns the name.
+    static std::future<bool> requestName();
+    /// Serves the object, then waits for `nameRequest`. False when another process owns the
+    /// name (or there is no session bus: `hasBus` then says so).
+    bool claim(std::future<bool> nameRequest);
     static bool hasBus();
     /// Sends the links, or a reopen when there are none, to the process that owns the name.
     static bool forward(const std::vector<std::string>& links);
