@@ -1,13 +1,12 @@
 #include "Gleaner/HtmlTextExtractor.hpp"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-
 #include <array>
 #include <cstring>
 #include <memory>
 
+#include "Core/System/Error.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/XmlLibrary.hpp"
 
 namespace gleaner {
 
@@ -78,27 +77,30 @@ private:
 };
 
 struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+    const core::XmlLibrary* xml;
+    void operator()(xmlDoc* doc) const { xml->xmlFreeDoc(doc); }
 };
 
 }  // namespace
 
 std::optional<std::string> HtmlTextExtractor::plainText(std::string_view html) {
     if (html.size() > maxDocumentBytes || !core::text::isValidUTF8(html)) return std::nullopt;
-    static const bool initialised = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)initialised;
+    const core::XmlLibrary* xml = nullptr;
+    try {
+        xml = &core::XmlLibrary::shared();
+    } catch (const core::Error&) {
+        return std::nullopt;  // without the parser, like HTML it cannot read
+    }
 
     // RECOVER reads what browsers would; NONET forbids the network; IGNORE_ENC keeps UTF-8 over
     // a meta charset; HUGE lifts the 10 MB text-node limit, which a document under the cap may reach.
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                         HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT | XML_PARSE_HUGE;
     std::unique_ptr<xmlDoc, DocFree> doc(
-        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options));
+        xml->htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options),
+        DocFree{xml});
     if (!doc) return std::nullopt;
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    const xmlNode* root = xml->xmlDocGetRootElement(doc.get());
     std::string out;
     if (!root) return out;
 

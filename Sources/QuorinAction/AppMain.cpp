@@ -1,7 +1,5 @@
 #include "QuorinAction/AppMain.hpp"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/Error.hpp"
+#include "Core/System/SharedLibrary.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 
@@ -24,19 +24,17 @@ int runApplication(int argc, char** argv) {
         std::cerr << "velloq: cannot find its own folder: " << error.message() << "\n";
         return 1;
     }
-    const auto library = executable.parent_path() / "libvelloq-links.so";
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::cerr << "velloq: cannot load " << library.string() << ": " << ::dlerror() << "\n";
+    int (*run)(int, char**) = nullptr;
+    try {
+        core::SharedLibrary library((executable.parent_path() / "libvelloq-links.so").string(), "Velloq.Launch",
+                                    "velloq: the display library could not be loaded: ");
+        library.lookUp(run, "velloq_run_app");
+        library.keep();
+    } catch (const core::Error& failure) {
+        std::cerr << failure.description() << "\n";
         return 1;
     }
-    using Entry = int (*)(int, char**);
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_run_app"));
-    if (!entry) {
-        std::cerr << "velloq: " << library.string() << " has no entry point\n";
-        return 1;
-    }
-    return entry(argc, argv);
+    return run(argc, argv);
 }
 
 }  // namespace

@@ -164,27 +164,36 @@ std::vector<ScannedPackage> ExtensionScanner::scan(const fs::path& folder, const
                                     typeError.message());
             continue;
         }
-        if (!fs::is_directory(status)) {
-            if (auto package = loadStandaloneFile(entry.path(), services, nullptr)) packages.push_back(std::move(*package));
-            continue;
-        }
-        if (const auto manifestURL = ExtensionManifestStore::manifestFileURL(entry.path())) {
-            if (auto package = loadManifestPackage(*manifestURL, entry.path(), services)) {
-                packages.push_back(std::move(*package));
+        // An entry that cannot be read through (say the digests' library is missing) is skipped,
+        // not the whole scan.
+        try {
+            if (!fs::is_directory(status)) {
+                if (auto package = loadStandaloneFile(entry.path(), services, nullptr)) {
+                    packages.push_back(std::move(*package));
+                }
+                continue;
             }
-            continue;
-        }
-        std::error_code innerError;
-        fs::directory_iterator inner(entry.path(), innerError);
-        if (innerError) continue;
-        for (; inner != fs::directory_iterator(); inner.increment(innerError)) {
-            if (innerError) break;
-            std::error_code innerType;
-            const auto innerStatus = inner->symlink_status(innerType);
-            if (!innerType && fs::is_directory(innerStatus)) continue;  // never descended into
-            if (auto package = loadStandaloneFile(inner->path(), services, nullptr)) {
-                packages.push_back(std::move(*package));
+            if (const auto manifestURL = ExtensionManifestStore::manifestFileURL(entry.path())) {
+                if (auto package = loadManifestPackage(*manifestURL, entry.path(), services)) {
+                    packages.push_back(std::move(*package));
+                }
+                continue;
             }
+            std::error_code innerError;
+            fs::directory_iterator inner(entry.path(), innerError);
+            if (innerError) continue;
+            for (; inner != fs::directory_iterator(); inner.increment(innerError)) {
+                if (innerError) break;
+                std::error_code innerType;
+                const auto innerStatus = inner->symlink_status(innerType);
+                if (!innerType && fs::is_directory(innerStatus)) continue;  // never descended into
+                if (auto package = loadStandaloneFile(inner->path(), services, nullptr)) {
+                    packages.push_back(std::move(*package));
+                }
+            }
+        } catch (const Error& failure) {
+            Log::extensions().error("Failed to load extension {} from {}: {}", pub(name), entry.path().string(),
+                                    pub(failure.description()));
         }
     }
     return packages;

@@ -36,8 +36,9 @@ class AppcastFeedReader {
     static std::optional<std::string> decodePublicKey(std::string_view base64);
 
     /// `signature`: the Base64 text of the 64-byte signature (surrounding white space ignored).
-    /// Throws core::Error when the signature is missing, malformed or wrong, or the feed is not
-    /// well-formed XML. The network is never touched and no entity is expanded.
+    /// Throws core::Error when the signature is missing, malformed or wrong, the feed is not
+    /// well-formed XML, or the libraries that check and read it cannot be loaded. The network is
+    /// never touched and no entity is expanded.
     std::vector<AppcastItem> read(std::string_view feed, std::string_view signature) const;
 
   private:

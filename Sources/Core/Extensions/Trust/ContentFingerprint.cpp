@@ -1,11 +1,10 @@
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdlib>
 #include <memory>
+
+#include "Core/System/CryptoLibrary.hpp"
 
 namespace core::ContentFingerprint {
 
@@ -27,35 +26,41 @@ std::string hexOf(const unsigned char* digest, unsigned int length) {
 std::string sha256Hex(std::string_view bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
+    const auto& crypto = CryptoLibrary::shared();
     // One-shot digest; the library only fails on allocation failure, which ends the process anyway.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
-        std::abort();
+    const EVP_MD* sha256 = crypto.EVP_sha256();
+    if (crypto.EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256, nullptr) != 1) std::abort();
     return hexOf(digest.data(), length);
 }
 
-void releaseThreadState() { OPENSSL_thread_stop(); }
+void releaseThreadState() {
+    // A process that never hashed has no state to free, and no reason to load the library.
+    if (const auto* crypto = CryptoLibrary::ifLoaded()) crypto->OPENSSL_thread_stop();
+}
 
 struct Sha256Stream::State {
+    const CryptoLibrary& crypto = CryptoLibrary::shared();
     EVP_MD_CTX* context = nullptr;
 };
 
 Sha256Stream::Sha256Stream() : state_(std::make_unique<State>()) {
-    state_->context = EVP_MD_CTX_new();
-    if (state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1)
+    state_->context = state_->crypto.EVP_MD_CTX_new();
+    if (state_->context == nullptr ||
+        state_->crypto.EVP_DigestInit_ex(state_->context, state_->crypto.EVP_sha256(), nullptr) != 1)
         std::abort();
 }
 
-Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(state_->context); }
+Sha256Stream::~Sha256Stream() { state_->crypto.EVP_MD_CTX_free(state_->context); }
 
 void Sha256Stream::update(std::string_view bytes) {
-    if (!bytes.empty() && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1)
+    if (!bytes.empty() && state_->crypto.EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1)
         std::abort();
 }
 
 std::string Sha256Stream::finishHex() {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1)
+    if (state_->crypto.EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1)
         std::abort();
     return hexOf(digest.data(), length);
 }

@@ -7,7 +7,8 @@
 /// The text form of content digests.
 namespace core::ContentFingerprint {
 
-/// SHA-256 of the bytes as 64 lower-case hexadecimal digits. Never fails.
+/// SHA-256 of the bytes as 64 lower-case hexadecimal digits. Throws `core::Error` only when the
+/// cryptography library cannot be loaded; it is loaded on the first digest.
 std::string sha256Hex(std::string_view bytes);
 
 /// Frees the calling thread's hashing state now rather than when the thread ends. A worker that
@@ -18,6 +19,7 @@ void releaseThreadState();
 /// SHA-256 fed in pieces, so large files are hashed in bounded memory.
 class Sha256Stream {
   public:
+    /// Throws `core::Error` when the cryptography library cannot be loaded.
     Sha256Stream();
     ~Sha256Stream();
     Sha256Stream(const Sha256Stream&) = delete;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Core/System/Files.hpp"
+#include "Core/System/SharedLibrary.hpp"
 #include "Core/System/URL.hpp"
 #include "QuorinAction/Platform/DebugLogging/RotatingFileLogSink.hpp"
 #include "QuorinAction/Platform/URLOpening.hpp"
@@ -36,6 +37,40 @@ LogExporterError LogExporterError::noLogFilesFound() {
 
 namespace {
 
+// The libzip functions the export calls, each a member of `ZipLibrary` without its "zip_" prefix.
+#define VELLOQ_ZIP_FUNCTIONS(X) \
+    X(open)                     \
+    X(close)                    \
+    X(discard)                  \
+    X(strerror)                 \
+    X(error_init_with_code)     \
+    X(error_strerror)           \
+    X(error_fini)               \
+    X(source_buffer)            \
+    X(source_free)              \
+    X(file_add)
+
+// libzip, opened on the first export rather than with the application.
+struct ZipLibrary {
+#define VELLOQ_ZIP_MEMBER(name) decltype(&::zip_##name) name = nullptr;
+    VELLOQ_ZIP_FUNCTIONS(VELLOQ_ZIP_MEMBER)
+#undef VELLOQ_ZIP_MEMBER
+
+    static const ZipLibrary& shared() {
+        static const core::LoadedOnce<ZipLibrary> loaded([] {
+            core::SharedLibrary library("libzip.so.4", LogExporter::errorDomain,
+                                        "the archive library could not be loaded: ");
+            ZipLibrary table;
+#define VELLOQ_ZIP_LOOKUP(name) library.lookUp(table.name, "zip_" #name);
+            VELLOQ_ZIP_FUNCTIONS(VELLOQ_ZIP_LOOKUP)
+#undef VELLOQ_ZIP_LOOKUP
+            library.keep();
+            return table;
+        });
+        return loaded.get();
+    }
+};
+
 // A copy libzip owns and frees.
 std::optional<std::pair<void*, std::size_t>> mallocCopy(const std::string& bytes) {
     void* data = std::malloc(std::max<std::size_t>(bytes.size(), 1));
@@ -44,8 +79,8 @@ std::optional<std::pair<void*, std::size_t>> mallocCopy(const std::string& bytes
     return std::make_pair(data, bytes.size());
 }
 
-std::string zipErrorText(zip_t* archive) {
-    const char* text = archive ? zip_strerror(archive) : nullptr;
+std::string zipErrorText(const ZipLibrary& zip, zip_t* archive) {
+    const char* text = archive ? zip.strerror(archive) : nullptr;
     return text ? text : "unknown error";
 }
 
@@ -84,6 +119,14 @@ fs::path LogExporter::exportLogs(const fs::path& folder, std::chrono::system_clo
               [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     if (files.empty()) throw LogExporterError::noLogFilesFound();
 
+    const ZipLibrary* zipLibrary = nullptr;
+    try {
+        zipLibrary = &ZipLibrary::shared();
+    } catch (const core::Error& failure) {
+        throw LogExporterError::exportFailed(failure.description());
+    }
+    const ZipLibrary& zip = *zipLibrary;
+
     // A fresh private folder per export: no other user can see, replace or pre-create the
     // archive, whatever the temporary folder's own permissions.
     try {
@@ -96,12 +139,12 @@ fs::path LogExporter::exportLogs(const fs::path& folder, std::chrono::system_clo
     const fs::path archivePath = fs::path(pattern) / ("Velloq-Logs-" + dateText(date) + ".zip");
 
     int zipError = 0;
-    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &zipError);
+    zip_t* archive = zip.open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &zipError);
     if (!archive) {
         zip_error_t details;
-        zip_error_init_with_code(&details, zipError);
-        const std::string message = zip_error_strerror(&details);
-        zip_error_fini(&details);
+        zip.error_init_with_code(&details, zipError);
+        const std::string message = zip.error_strerror(&details);
+        zip.error_fini(&details);
         throw LogExporterError::exportFailed(message);
     }
     for (const auto& file : files) {
@@ -110,23 +153,23 @@ fs::path LogExporter::exportLogs(const fs::path& folder, std::chrono::system_clo
         if (!contents) continue;
         const auto bytes = mallocCopy(*contents);
         if (!bytes) throw LogExporterError::exportFailed("Out of memory.");
-        zip_source_t* source = zip_source_buffer(archive, bytes->first, bytes->second, 1);
+        zip_source_t* source = zip.source_buffer(archive, bytes->first, bytes->second, 1);
         if (!source) {
             std::free(bytes->first);
-            const auto message = zipErrorText(archive);
-            zip_discard(archive);
+            const auto message = zipErrorText(zip, archive);
+            zip.discard(archive);
             throw LogExporterError::exportFailed(message);
         }
-        if (zip_file_add(archive, file.filename().c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            const auto message = zipErrorText(archive);
-            zip_discard(archive);
+        if (zip.file_add(archive, file.filename().c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip.source_free(source);
+            const auto message = zipErrorText(zip, archive);
+            zip.discard(archive);
             throw LogExporterError::exportFailed(message);
         }
     }
-    if (zip_close(archive) != 0) {
-        const auto message = zipErrorText(archive);
-        zip_discard(archive);
+    if (zip.close(archive) != 0) {
+        const auto message = zipErrorText(zip, archive);
+        zip.discard(archive);
         throw LogExporterError::exportFailed(message);
     }
     if (!fs::exists(archivePath, error)) throw LogExporterError::exportFailed("Zip archive was not created.");

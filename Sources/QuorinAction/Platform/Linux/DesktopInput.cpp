@@ -5,29 +5,25 @@
 #include <filesystem>
 
 #include "Core/System/Error.hpp"
+#include "Core/System/SharedLibrary.hpp"
 
 namespace app {
 
 std::unique_ptr<DesktopInput> DesktopInput::load() {
-    const auto failure = [](const std::string& reason) {
-        return core::Error("Velloq.Input", 1, "The input library could not be loaded: " + reason);
-    };
+    constexpr const char* domain = "Velloq.Input";
+    constexpr const char* prefix = "The input library could not be loaded: ";
     // The input library is installed beside this one.
     Dl_info self{};
     if (!::dladdr(reinterpret_cast<void*>(&DesktopInput::load), &self) || !self.dli_fname) {
-        throw failure("this library's own folder is unknown");
+        throw core::Error(domain, 1, std::string(prefix) + "this library's own folder is unknown");
     }
-    const auto path = std::filesystem::path(self.dli_fname).parent_path() / "libvelloq-input.so";
+    core::SharedLibrary library((std::filesystem::path(self.dli_fname).parent_path() / "libvelloq-input.so").string(),
+                                domain, prefix);
+    DesktopInput* (*make)() = nullptr;
+    library.lookUp(make, "velloq_make_desktop_input");
     // Never closed: its objects live as long as the process.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        throw failure(reason ? reason : path.string());
-    }
-    using Entry = DesktopInput* (*)();
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_make_desktop_input"));
-    if (!entry) throw failure(path.string() + " has no entry point");
-    return std::unique_ptr<DesktopInput>(entry());
+    library.keep();
+    return std::unique_ptr<DesktopInput>(make());
 }
 
 }  // namespace app
