@@ -192,6 +192,8 @@ int AppRuntime::run(int argc, char** argv) {
     core::Log::shell().notice("Velloq started");
 
     ShellMenuActions menuActions;
+    // The input's hooks ask the shell; they outlive it, so they find it through this pointer.
+    AppShell* shellForHooks = nullptr;
     DeferredInput input;
     auto& rules = core::RuleEngine::shared();
     // A new user has no rules file yet; that is not a failure worth a log line.
@@ -222,7 +224,6 @@ int AppRuntime::run(int argc, char** argv) {
     router->configure([&] { showPreferences(); });
     linkQueue = std::make_unique<LinkQueue>(*router);
 
-    AppShell* shellForHooks = nullptr;
     auto makeSelectionMonitor = [&]() -> std::shared_ptr<core::SelectionMonitoring> {
         auto* desktop = input.get();
         if (!desktop) return nullptr;
@@ -264,6 +265,7 @@ int AppRuntime::run(int argc, char** argv) {
     linkQueue->add(links);
 
     const int status = application.exec();
+    shellForHooks = nullptr;
     PermissionManager::installShared(nullptr);
     return status;
 }
