@@ -13,9 +13,9 @@
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Log.hpp"
-#include "Core/System/Error.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/Error.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
