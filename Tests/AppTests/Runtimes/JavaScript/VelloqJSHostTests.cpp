@@ -233,7 +233,7 @@ TEST_F(VelloqJSHostTest, TextsCrossAsUTF16) {
     auto r = request("return selection.length + ':' + selection.charCodeAt(1) + ':' + selection;");
     r.context.selection.text = std::string("a\0\xff", 3);
     const auto result = host_.run(r);
-    EXPECT_EQ(result.as<core::result::Text>()->text, std::string("2:0:a\0\xEF\xBF\xBD", 9));
+    EXPECT_EQ(result.as<core::result::Text>()->text, std::string("3:0:a\0\xEF\xBF\xBD", 9));
 }
 
 TEST_F(VelloqJSHostTest, ConsoleLinesKeepTheirTextPrivate) {
@@ -263,13 +263,13 @@ TEST_F(VelloqJSHostTest, ThePasteboardSnapshotHidesConcealedContent) {
         {"html only", {{"text/html", "<b>b</b>"}}, "|<b>b</b>|true|true|text/html"},
         {"concealed marker",
          {{"text/plain;charset=utf-8", "pw"}, {"org.nspasteboard.ConcealedType", ""}},
-         "|||false|false|text/plain;charset=utf-8,org.nspasteboard.ConcealedType"},
+         "||false|false|text/plain;charset=utf-8,org.nspasteboard.ConcealedType"},
         {"password manager",
          {{"text/plain;charset=utf-8", "pw"}, {"com.agilebits.onepassword", ""}},
-         "|||false|false|text/plain;charset=utf-8,com.agilebits.onepassword"},
+         "||false|false|text/plain;charset=utf-8,com.agilebits.onepassword"},
         {"hint", {{"text/plain;charset=utf-8", "pw"}, {"x-kde-passwordManagerHint", "secret"}},
-         "|||false|false|text/plain;charset=utf-8,x-kde-passwordManagerHint"},
-        {"empty", {}, "|||false|false|"},
+         "||false|false|text/plain;charset=utf-8,x-kde-passwordManagerHint"},
+        {"empty", {}, "||false|false|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
