@@ -30,7 +30,8 @@ void BM_BareContext(benchmark::State& state) {
         JSGlobalContextRef context = js.JSGlobalContextCreateInGroup(group, nullptr);
         const app::ScriptValues values(js, context);
         values.set(values.global(), "selection", values.string("abc"));
-        benchmark::DoNotOptimize(values.text(values.evaluate("(function() { " + std::string(line) + " })()", nullptr)));
+        benchmark::DoNotOptimize(
+            values.text(values.evaluate("(function() { " + std::string(line) + " })()", nullptr)));
         js.JSGlobalContextRelease(context);
         js.JSContextGroupRelease(group);
     }
@@ -42,8 +43,9 @@ BENCHMARK(BM_BareContext)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     app::JavaScriptCoreLibrary::shared();
-    std::printf("JavaScriptCore library load (first run only): %.2f ms\n",
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    std::printf(
+        "JavaScriptCore library load (first run only): %.2f ms\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,7 +7,8 @@ namespace app {
 namespace {
 
 JSExecutionGuard::Clock::duration seconds(double value) {
-    return std::chrono::duration_cast<JSExecutionGuard::Clock::duration>(std::chrono::duration<double>(value));
+    return std::chrono::duration_cast<JSExecutionGuard::Clock::duration>(
+        std::chrono::duration<double>(value));
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ bool terminateTimedOutScript(JSContextRef context, void* data) {
     // would let the script run unbounded.
     if (context && guard.library) {
         guard.library->JSContextGroupSetExecutionTimeLimit(guard.library->JSContextGetGroup(context),
-                                                           guard.sliceDuration(now), terminateTimedOutScript, data);
+                                                           guard.sliceDuration(now), terminateTimedOutScript,
+                                                           data);
     }
     return false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <mutex>
-
 #include <JavaScriptCore/JavaScript.h>
+
+#include <mutex>
 
 namespace app {
 

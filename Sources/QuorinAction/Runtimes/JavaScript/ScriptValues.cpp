@@ -91,7 +91,8 @@ JSValueRef ScriptValues::null() const { return js_.JSValueMakeNull(context_); }
 JSObjectRef ScriptValues::object() const { return js_.JSObjectMake(context_, nullptr, nullptr); }
 
 JSObjectRef ScriptValues::array(const std::vector<JSValueRef>& elements) const {
-    return js_.JSObjectMakeArray(context_, elements.size(), elements.empty() ? nullptr : elements.data(), nullptr);
+    return js_.JSObjectMakeArray(context_, elements.size(), elements.empty() ? nullptr : elements.data(),
+                                 nullptr);
 }
 
 void ScriptValues::set(JSObjectRef object, std::string_view name, JSValueRef value) const {

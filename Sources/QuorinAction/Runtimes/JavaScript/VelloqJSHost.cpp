@@ -190,8 +190,8 @@ class CurrentRun {
 
 }  // namespace
 
-// The bridge members, each a native function of the engine.
-struct Bridge {
+// The members of the `velloq` object, each a native function of the engine.
+struct VelloqJSBridge {
     using Run = VelloqJSHost::Run;
 
     struct Call {
@@ -200,7 +200,9 @@ struct Bridge {
         std::size_t count;
         const JSValueRef* arguments;
 
-        JSValueRef at(std::size_t index) const { return index < count ? arguments[index] : values.undefined(); }
+        JSValueRef at(std::size_t index) const {
+            return index < count ? arguments[index] : values.undefined();
+        }
         /// A string argument as the engine converts it.
         std::string text(std::size_t index) const { return values.text(at(index)).value_or(""); }
         /// An optional string argument: none when absent, "undefined" or "null".
@@ -365,7 +367,8 @@ struct Bridge {
     static void attach(const ScriptValues& values, JSObjectRef object, std::string_view name,
                        JSObjectCallAsFunctionCallback callback) {
         const ScriptValues::String key(values.js(), name);
-        values.set(object, name, values.js().JSObjectMakeFunctionWithCallback(values.context(), key.get(), callback));
+        values.set(object, name,
+                   values.js().JSObjectMakeFunctionWithCallback(values.context(), key.get(), callback));
     }
 };
 
@@ -373,14 +376,16 @@ std::vector<std::pair<std::string, std::variant<bool, std::string>>> VelloqJSHos
     const Request& request) {
     std::vector<std::pair<std::string, std::variant<bool, std::string>>> result;
     for (const auto& option : request.options) {
-        std::string value = request.optionStore ? request.optionStore->stringValue(request.actionID, option) : "";
+        std::string value =
+            request.optionStore ? request.optionStore->stringValue(request.actionID, option) : "";
         std::variant<bool, std::string> entry = value;
         if (option.type == core::ExtensionOptionType::boolean) {
             auto word = core::text::trim(value);
             for (auto& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
             entry = word == "true" || word == "1";
         }
-        const auto same = std::find_if(result.begin(), result.end(), [&](const auto& e) { return e.first == option.identifier; });
+        const auto same = std::find_if(result.begin(), result.end(),
+                                       [&](const auto& e) { return e.first == option.identifier; });
         if (same != result.end()) {
             same->second = std::move(entry);
         } else {
@@ -437,8 +442,10 @@ core::ActionResult VelloqJSHost::run(const Request& request) const {
     return std::move(*result);
 }
 
-VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request, const core::AtomicFlag& cancellationFlag,
-                                                      FetchTaskBox& fetchTasks, RunCompletionQueue& completions) const {
+VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
+                                                      const core::AtomicFlag& cancellationFlag,
+                                                      FetchTaskBox& fetchTasks,
+                                                      RunCompletionQueue& completions) const {
     const auto& js = JavaScriptCoreLibrary::shared();
     core::AtomicFlag timeoutFlag;
     double timeout = request.timeout.value_or(defaultTimeout);
@@ -458,27 +465,30 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request, co
 
     // The console: `log` only, describing its arguments without their content.
     if (JSObjectRef console = values.object()) {
-        Bridge::attach(values, console, "__log", Bridge::function<Bridge::consoleLog>);
+        VelloqJSBridge::attach(values, console, "__log",
+                               VelloqJSBridge::function<VelloqJSBridge::consoleLog>);
         values.set(values.global(), "console", console);
         values.evaluate(consolePrelude, nullptr);
     }
 
-    const auto pasteboard = request.pasteboardContent   ? *request.pasteboardContent
-                            : environment_.clipboard ? PasteboardContent::read(*environment_.clipboard)
-                                                     : PasteboardContent{};
+    const auto pasteboard = request.pasteboardContent ? *request.pasteboardContent
+                            : environment_.clipboard  ? PasteboardContent::read(*environment_.clipboard)
+                                                      : PasteboardContent{};
 
     JSObjectRef bridge = values.object();
     JSObjectRef input = values.object();
     JSObjectRef app = values.object();
     JSObjectRef pasteboardObject = values.object();
-    if (!bridge || !input || !app || !pasteboardObject) throw contextError("Could not build velloq bridge object");
+    if (!bridge || !input || !app || !pasteboardObject)
+        throw contextError("Could not build velloq bridge object");
 
     const auto& context_ = request.context;
     const auto& selection = context_.selection;
     values.set(input, "text", values.string(selection.text));
     values.set(input, "html", values.string(selection.html.value_or("")));
     values.set(input, "rtf", values.string(selection.rtf.value_or("")));
-    values.set(input, "matchedText", values.string(context_.match ? context_.match->matchedText : selection.text));
+    values.set(input, "matchedText",
+               values.string(context_.match ? context_.match->matchedText : selection.text));
     std::vector<JSValueRef> captures;
     if (context_.match) {
         for (const auto& capture : context_.match->captures) captures.push_back(values.string(capture));
@@ -511,7 +521,7 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request, co
     values.set(pasteboardObject, "types", values.array(types));
     values.set(bridge, "pasteboard", pasteboardObject);
 
-    using B = Bridge;
+    using B = VelloqJSBridge;
     B::attach(values, bridge, "paste", B::function<B::paste>);
     B::attach(values, bridge, "copy", B::function<B::copy>);
     B::attach(values, bridge, "pasteContent", B::function<B::pasteContent>);
@@ -528,7 +538,8 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request, co
     B::attach(values, bridge, "toast", B::function<B::toast>);
     B::attach(values, bridge, "requireConfiguration", B::function<B::requireConfiguration>);
     if (request.packageDirectory) B::attach(values, bridge, "__resolveModule", B::resolveModule);
-    if (request.dataDirectory) values.set(bridge, "dataDirectory", values.string(request.dataDirectory->string()));
+    if (request.dataDirectory)
+        values.set(bridge, "dataDirectory", values.string(request.dataDirectory->string()));
 
     values.set(values.global(), "velloq", bridge);
     values.evaluate(pasteboardPrelude, nullptr);
@@ -577,7 +588,7 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request, co
         if (!run.effects.empty()) return true;
         auto payload = parseFilePayload(values, returned, nullptr, environment_.outputsDirectory);
         if (!payload) {
-            Bridge::fileNotFound(run);
+            VelloqJSBridge::fileNotFound(run);
             return true;
         }
         auto action = stringValue(values, values.member(returned, "action"));
@@ -606,7 +617,8 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request, co
             settled = promise.isSettled();
         }
         if (promise.isRejected()) {
-            result.exceptionMessage = values.text(promise.rejectedValue()).value_or("JavaScript promise rejected");
+            result.exceptionMessage =
+                values.text(promise.rejectedValue()).value_or("JavaScript promise rejected");
         } else {
             JSValueRef resolved = promise.resolvedValue();
             returnedFile(resolved);

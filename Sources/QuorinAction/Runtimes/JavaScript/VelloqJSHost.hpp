@@ -116,8 +116,8 @@ class VelloqJSHost {
         std::string message = {};  // why it failed
     };
     /// Resolves `specifier` from the folder `dir` inside the package at `packageDirectory`.
-    using ModuleResolver = std::function<ModuleResolution(const std::filesystem::path& packageDirectory,
-                                                          const std::string& dir, const std::string& specifier)>;
+    using ModuleResolver = std::function<ModuleResolution(
+        const std::filesystem::path& packageDirectory, const std::string& dir, const std::string& specifier)>;
 
     /// Where the run reads what the request does not carry.
     struct Environment {
@@ -142,14 +142,17 @@ class VelloqJSHost {
     // Value readers: script values handed to the bridge into the system's values. None throws;
     // a value that cannot be read gives none.
     static std::optional<std::string> stringValue(const ScriptValues& values, JSValueRef value);
-    static std::optional<core::RichPasteboardPayload> parseRichPayload(const ScriptValues& values, JSValueRef value);
-    static std::optional<core::FileOutputPayload> parseFilePayload(const ScriptValues& values, JSValueRef value,
-                                                                   JSValueRef options,
-                                                                   const std::filesystem::path& outputsDirectory);
+    static std::optional<core::RichPasteboardPayload> parseRichPayload(const ScriptValues& values,
+                                                                       JSValueRef value);
+    static std::optional<core::FileOutputPayload> parseFilePayload(
+        const ScriptValues& values, JSValueRef value, JSValueRef options,
+        const std::filesystem::path& outputsDirectory);
     static std::optional<std::string> mimeType(const ScriptValues& values, JSValueRef object);
-    static std::optional<std::string> parseFileAction(const ScriptValues& values, JSValueRef value, JSValueRef options);
+    static std::optional<std::string> parseFileAction(const ScriptValues& values, JSValueRef value,
+                                                      JSValueRef options);
     static std::optional<std::filesystem::path> parseURLFromJS(const ScriptValues& values, JSValueRef value);
-    static std::vector<core::KeyPressSpec::KeyModifier> mapModifiers(const ScriptValues& values, JSValueRef list);
+    static std::vector<core::KeyPressSpec::KeyModifier> mapModifiers(const ScriptValues& values,
+                                                                     JSValueRef list);
     static core::StatusFeedback::Style mapToastStyle(std::string_view style);
     static core::ConfigurationRequest parseConfiguration(const ScriptValues& values, JSValueRef value,
                                                          const std::string& actionID);
@@ -160,7 +163,8 @@ class VelloqJSHost {
 
     /// The options' values as the script sees them: booleans for boolean options ("true" or
     /// "1", trimmed, in any case), texts for the rest; a later identifier replaces an earlier.
-    static std::vector<std::pair<std::string, std::variant<bool, std::string>>> optionValues(const Request& request);
+    static std::vector<std::pair<std::string, std::variant<bool, std::string>>> optionValues(
+        const Request& request);
 
     /// The script's `velloq.locale` and `velloq.language` for the ICU default locale.
     static std::string localeIdentifier();
@@ -173,7 +177,7 @@ class VelloqJSHost {
     struct Run;
 
   private:
-    friend struct Bridge;
+    friend struct VelloqJSBridge;
 
     EvaluationResult evaluate(const Request& request, const core::AtomicFlag& cancellationFlag,
                               FetchTaskBox& fetchTasks, RunCompletionQueue& completions) const;

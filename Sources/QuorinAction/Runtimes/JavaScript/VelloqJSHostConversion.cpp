@@ -43,7 +43,8 @@ std::optional<core::RichPasteboardPayload> VelloqJSHost::parseRichPayload(const 
                                                                           JSValueRef value) {
     if (!values.isObject(value)) return std::nullopt;
     core::RichPasteboardPayload payload;
-    payload.plainText = firstPresentText(values, value, {"public.utf8-plain-text", "text", "plainText", "string"});
+    payload.plainText =
+        firstPresentText(values, value, {"public.utf8-plain-text", "text", "plainText", "string"});
     payload.rtf = firstPresentText(values, value, {"public.rtf", "rtf"});
     payload.html = firstPresentText(values, value, {"public.html", "html"});
     if (!payload.plainText && !payload.rtf && !payload.html) return std::nullopt;
@@ -57,9 +58,9 @@ std::optional<std::string> VelloqJSHost::mimeType(const ScriptValues& values, JS
     return std::nullopt;
 }
 
-std::optional<core::FileOutputPayload> VelloqJSHost::parseFilePayload(const ScriptValues& values, JSValueRef value,
-                                                                      JSValueRef options,
-                                                                      const std::filesystem::path& outputsDirectory) {
+std::optional<core::FileOutputPayload> VelloqJSHost::parseFilePayload(
+    const ScriptValues& values, JSValueRef value, JSValueRef options,
+    const std::filesystem::path& outputsDirectory) {
     std::optional<std::string> path, data, filename, mime;
     if (values.isString(value)) {
         path = stringValue(values, value);
@@ -79,12 +80,13 @@ std::optional<core::FileOutputPayload> VelloqJSHost::parseFilePayload(const Scri
         if (!mime) mime = mimeType(values, options);
     }
     const auto named = [&](const std::filesystem::path& url, bool temporary) {
-        return core::FileOutputPayload(url, filename ? filename : std::optional(url.filename().string()), mime,
-                                       temporary);
+        return core::FileOutputPayload(url, filename ? filename : std::optional(url.filename().string()),
+                                       mime, temporary);
     };
     if (data) {
         if (const auto bytes = core::json::base64Decode(*data)) {
-            const auto url = core::ShellResultMapper::writeTemporaryOutput(*bytes, filename, mime, outputsDirectory);
+            const auto url =
+                core::ShellResultMapper::writeTemporaryOutput(*bytes, filename, mime, outputsDirectory);
             if (!url) return std::nullopt;
             return named(*url, true);
         }
@@ -108,7 +110,8 @@ std::optional<std::string> VelloqJSHost::parseFileAction(const ScriptValues& val
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> VelloqJSHost::parseURLFromJS(const ScriptValues& values, JSValueRef value) {
+std::optional<std::filesystem::path> VelloqJSHost::parseURLFromJS(const ScriptValues& values,
+                                                                  JSValueRef value) {
     if (!value) return std::nullopt;
     if (values.isString(value)) {
         const auto text = stringValue(values, value);
@@ -132,10 +135,14 @@ std::vector<core::KeyPressSpec::KeyModifier> VelloqJSHost::mapModifiers(const Sc
     for (JSValueRef element : values.elements(list)) {
         if (!values.isString(element)) continue;
         const auto name = lowercased(values.text(element).value_or(""));
-        if (name == "command") modifiers.push_back(Modifier::command);
-        else if (name == "shift") modifiers.push_back(Modifier::shift);
-        else if (name == "option") modifiers.push_back(Modifier::option);
-        else if (name == "control") modifiers.push_back(Modifier::control);
+        if (name == "command")
+            modifiers.push_back(Modifier::command);
+        else if (name == "shift")
+            modifiers.push_back(Modifier::shift);
+        else if (name == "option")
+            modifiers.push_back(Modifier::option);
+        else if (name == "control")
+            modifiers.push_back(Modifier::control);
     }
     return modifiers;
 }
@@ -177,7 +184,8 @@ core::ActionResult VelloqJSHost::effectResult(const Effect& effect, const std::s
 core::ActionResult VelloqJSHost::makeActionResult(const EvaluationResult& result, const Request& request) {
     const std::string input = inputText(request);
     if (result.exceptionMessage) {
-        return core::result::Toast{core::StatusFeedback{*result.exceptionMessage, core::StatusFeedback::Style::error}};
+        return core::result::Toast{
+            core::StatusFeedback{*result.exceptionMessage, core::StatusFeedback::Style::error}};
     }
     const auto& collected = result.collected;
     if (collected.configuration) return core::result::OpenConfiguration{*collected.configuration};

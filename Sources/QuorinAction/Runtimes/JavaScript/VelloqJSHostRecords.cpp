@@ -28,8 +28,8 @@ VelloqJSHost::PasteboardContent VelloqJSHost::PasteboardContent::read(gleaner::C
     PasteboardContent content;
     content.types = clipboard.types();
     if (content.types.empty()) return content;
-    const bool marked = std::find(content.types.begin(), content.types.end(), passwordManagerMarker) !=
-                        content.types.end();
+    const bool marked =
+        std::find(content.types.begin(), content.types.end(), passwordManagerMarker) != content.types.end();
     if (marked || types::isConcealed(clipboard)) return content;
     content.text = types::text(clipboard).value_or("");
     content.html = firstData(clipboard, content.types, {std::string(types::html)});

@@ -28,7 +28,9 @@ TEST(JSExecutionGuard, SlicesAreTheTimeLeftBetweenAMillisecondAndATenthOfASecond
         const char* name;
         double secondsLeft;
         double slice;
-    } cases[] = {{"0.35 s left", 0.35, 0.1}, {"0.05 s left", 0.05, 0.05}, {"0.0005 s left", 0.0005, 0.001},
+    } cases[] = {{"0.35 s left", 0.35, 0.1},
+                 {"0.05 s left", 0.05, 0.05},
+                 {"0.0005 s left", 0.0005, 0.001},
                  {"past the deadline", -1, 0.001}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

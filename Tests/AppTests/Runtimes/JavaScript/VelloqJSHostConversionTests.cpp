@@ -38,7 +38,7 @@ TEST_F(ScriptValueReaders, StringRuleDropsEmptyUndefinedAndNull) {
     } cases[] = {
         {"'null'", std::nullopt}, {"'undefined'", std::nullopt}, {"''", std::nullopt},
         {"null", std::nullopt},   {"undefined", std::nullopt},   {"0", "0"},
-        {"' x '", " x "},         {"({})", "[object Object]"},  {"'a\\u0000b'", std::string("a\0b", 3)},
+        {"' x '", " x "},         {"({})", "[object Object]"},   {"'a\\u0000b'", std::string("a\0b", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -70,7 +70,8 @@ TEST_F(ScriptValueReaders, RichPayloadTakesTheFirstPresentKeyOfEachKind) {
 TEST_F(ScriptValueReaders, MimeTypeComesFromMimeTypeElseASlashedType) {
     EXPECT_EQ(VelloqJSHost::mimeType(values_, value("{type: 'text/plain'}")), "text/plain");
     EXPECT_EQ(VelloqJSHost::mimeType(values_, value("{type: 'file', mimeType: ''}")), std::nullopt);
-    EXPECT_EQ(VelloqJSHost::mimeType(values_, value("{type: 'image/png', mimeType: 'image/jpeg'}")), "image/jpeg");
+    EXPECT_EQ(VelloqJSHost::mimeType(values_, value("{type: 'image/png', mimeType: 'image/jpeg'}")),
+              "image/jpeg");
 }
 
 TEST_F(ScriptValueReaders, FilePayloadWritesDecodedDataOrResolvesAnExistingPath) {
@@ -97,18 +98,21 @@ TEST_F(ScriptValueReaders, FilePayloadWritesDecodedDataOrResolvesAnExistingPath)
     EXPECT_FALSE(broken);
     EXPECT_FALSE(VelloqJSHost::parseFilePayload(values_, value("{path: " + quoted(folder_ / "missing") + "}"),
                                                 nullptr, outputs));
-    EXPECT_FALSE(VelloqJSHost::parseFilePayload(values_, value("{path: " + quoted(folder_) + "}"), nullptr, outputs));
+    EXPECT_FALSE(
+        VelloqJSHost::parseFilePayload(values_, value("{path: " + quoted(folder_) + "}"), nullptr, outputs));
 
-    auto fromOptions = VelloqJSHost::parseFilePayload(values_, value(quoted(existing_)),
-                                                      value("{name: 'shown.txt', type: 'text/plain'}"), outputs);
+    auto fromOptions = VelloqJSHost::parseFilePayload(
+        values_, value(quoted(existing_)), value("{name: 'shown.txt', type: 'text/plain'}"), outputs);
     ASSERT_TRUE(fromOptions);
     EXPECT_EQ(fromOptions->filename(), "shown.txt");
     EXPECT_EQ(fromOptions->mimeType(), "text/plain");
 }
 
 TEST_F(ScriptValueReaders, FileActionAndFileURL) {
-    EXPECT_EQ(VelloqJSHost::parseFileAction(values_, value("{action: 'COPY'}"), value("{action: 'save'}")), "copy");
-    EXPECT_EQ(VelloqJSHost::parseFileAction(values_, value("'/x'"), value("{action: 'SaveFile'}")), "savefile");
+    EXPECT_EQ(VelloqJSHost::parseFileAction(values_, value("{action: 'COPY'}"), value("{action: 'save'}")),
+              "copy");
+    EXPECT_EQ(VelloqJSHost::parseFileAction(values_, value("'/x'"), value("{action: 'SaveFile'}")),
+              "savefile");
     EXPECT_EQ(VelloqJSHost::parseFileAction(values_, value("{}"), nullptr), std::nullopt);
 
     const auto missing = quoted(folder_ / "missing");
@@ -116,15 +120,18 @@ TEST_F(ScriptValueReaders, FileActionAndFileURL) {
     EXPECT_EQ(VelloqJSHost::parseURLFromJS(values_, value("'file://" + existing_.string() + "'")), existing_);
     EXPECT_EQ(VelloqJSHost::parseURLFromJS(values_, value("{url: " + quoted(existing_) + "}")), existing_);
     // A "path" naming a missing file decides: "url" is not tried.
-    EXPECT_EQ(VelloqJSHost::parseURLFromJS(values_, value("{path: " + missing + ", url: " + quoted(existing_) + "}")),
+    EXPECT_EQ(VelloqJSHost::parseURLFromJS(values_,
+                                           value("{path: " + missing + ", url: " + quoted(existing_) + "}")),
               std::nullopt);
     EXPECT_EQ(VelloqJSHost::parseURLFromJS(values_, value(quoted(folder_))), std::nullopt);
     EXPECT_EQ(VelloqJSHost::parseURLFromJS(values_, value("42")), std::nullopt);
 }
 
 TEST_F(ScriptValueReaders, ModifiersStylesConfigurationAndPromises) {
-    EXPECT_EQ(VelloqJSHost::mapModifiers(values_, value("['Command', 'SHIFT', 'cmd', 3, 'shift', 'Control', 'option']")),
-              (std::vector{Modifier::command, Modifier::shift, Modifier::shift, Modifier::control, Modifier::option}));
+    EXPECT_EQ(VelloqJSHost::mapModifiers(
+                  values_, value("['Command', 'SHIFT', 'cmd', 3, 'shift', 'Control', 'option']")),
+              (std::vector{Modifier::command, Modifier::shift, Modifier::shift, Modifier::control,
+                           Modifier::option}));
     EXPECT_TRUE(VelloqJSHost::mapModifiers(values_, value("undefined")).empty());
 
     EXPECT_EQ(VelloqJSHost::mapToastStyle("Warning"), Style::info);
@@ -132,10 +139,13 @@ TEST_F(ScriptValueReaders, ModifiersStylesConfigurationAndPromises) {
     EXPECT_EQ(VelloqJSHost::mapToastStyle("ERROR"), Style::error);
     EXPECT_EQ(VelloqJSHost::mapToastStyle("Success"), Style::success);
 
-    EXPECT_EQ(VelloqJSHost::parseConfiguration(values_, value("{reason: 'Needs a key', missing: ['a', 7, 'b']}"), "act"),
+    EXPECT_EQ(VelloqJSHost::parseConfiguration(
+                  values_, value("{reason: 'Needs a key', missing: ['a', 7, 'b']}"), "act"),
               (core::ConfigurationRequest{"act", "Needs a key", {"a", "b"}}));
-    EXPECT_EQ(VelloqJSHost::parseConfiguration(values_, value("{missing: 'a'}"), "act"), core::ConfigurationRequest{"act"});
-    EXPECT_EQ(VelloqJSHost::parseConfiguration(values_, value("'x'"), "act"), core::ConfigurationRequest{"act"});
+    EXPECT_EQ(VelloqJSHost::parseConfiguration(values_, value("{missing: 'a'}"), "act"),
+              core::ConfigurationRequest{"act"});
+    EXPECT_EQ(VelloqJSHost::parseConfiguration(values_, value("'x'"), "act"),
+              core::ConfigurationRequest{"act"});
 
     EXPECT_TRUE(VelloqJSHost::isPromiseLike(values_, value("Promise.resolve(1)")));
     EXPECT_TRUE(VelloqJSHost::isPromiseLike(values_, value("{then: {}}")));
@@ -174,7 +184,8 @@ TEST_F(ResultMapping, PrecedenceOfExceptionConfigurationToastEffectsAndValue) {
     VelloqJSHost::EvaluationResult toastOnly;
     toastOnly.collected.toast = info("only");
     toastOnly.collected.returnValue = "ignored";
-    EXPECT_EQ(the<core::result::Toast>(VelloqJSHost::makeActionResult(toastOnly, request())).feedback, info("only"));
+    EXPECT_EQ(the<core::result::Toast>(VelloqJSHost::makeActionResult(toastOnly, request())).feedback,
+              info("only"));
 
     VelloqJSHost::EvaluationResult copyThenToast;
     copyThenToast.effects.push_back(core::result::Copy{"c"});
@@ -189,7 +200,8 @@ TEST_F(ResultMapping, PrecedenceOfExceptionConfigurationToastEffectsAndValue) {
     VelloqJSHost::EvaluationResult pasteAndValue;
     pasteAndValue.effects.push_back(core::result::Paste{"first"});
     pasteAndValue.collected.returnValue = "other";
-    EXPECT_EQ(the<core::result::Paste>(VelloqJSHost::makeActionResult(pasteAndValue, request())).text, "first");
+    EXPECT_EQ(the<core::result::Paste>(VelloqJSHost::makeActionResult(pasteAndValue, request())).text,
+              "first");
 
     VelloqJSHost::EvaluationResult two;
     two.effects.push_back(core::result::Copy{"a"});
@@ -223,10 +235,13 @@ TEST_F(ResultMapping, AShortcutWithoutInputGetsTheMatchedTextElseTheSelection) {
     shortcut.effects.push_back(core::result::RunShortcut{"Go"});
     auto withMatch = request();
     withMatch.context.match = core::ActionMatchInfo{"selected", "lect"};
-    EXPECT_EQ(the<core::result::RunShortcut>(VelloqJSHost::makeActionResult(shortcut, withMatch)).input, "lect");
-    EXPECT_EQ(the<core::result::RunShortcut>(VelloqJSHost::makeActionResult(shortcut, request())).input, "selected");
+    EXPECT_EQ(the<core::result::RunShortcut>(VelloqJSHost::makeActionResult(shortcut, withMatch)).input,
+              "lect");
+    EXPECT_EQ(the<core::result::RunShortcut>(VelloqJSHost::makeActionResult(shortcut, request())).input,
+              "selected");
     shortcut.effects[0] = core::result::RunShortcut{"Go", "given"};
-    EXPECT_EQ(the<core::result::RunShortcut>(VelloqJSHost::makeActionResult(shortcut, request())).input, "given");
+    EXPECT_EQ(the<core::result::RunShortcut>(VelloqJSHost::makeActionResult(shortcut, request())).input,
+              "given");
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
 #include <chrono>
@@ -7,12 +6,12 @@
 #include <future>
 #include <thread>
 
+#include "AppTests/Runtimes/JavaScript/ScriptContextFixture.hpp"
 #include "Core/System/Task.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
 #include "Gleaner/Platform/Clipboard.hpp"
 #include "QuorinAction/Runtimes/JavaScript/SyncEvaluationGate.hpp"
 #include "QuorinAction/Runtimes/JavaScript/VelloqJSHost.hpp"
-#include "AppTests/Runtimes/JavaScript/ScriptContextFixture.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
@@ -67,7 +66,8 @@ class VelloqJSHostTest : public ::testing::Test {
   protected:
     VelloqJSHostTest() : host_(VelloqJSHost::Environment{testsupport::home() / "outputs", &clipboard_}) {}
 
-    static VelloqJSHost::Request request(std::string script, bool isAsync = false, std::optional<double> timeout = 5) {
+    static VelloqJSHost::Request request(std::string script, bool isAsync = false,
+                                         std::optional<double> timeout = 5) {
         VelloqJSHost::Request r{"test.action", std::move(script)};
         r.context.selection.text = "abc";
         r.isAsync = isAsync;
@@ -136,8 +136,8 @@ TEST_F(VelloqJSHostTest, SynchronousScriptsBecomeTextOrSuccess) {
     EXPECT_EQ(text("return selection + '!';"), "abc!");
     EXPECT_EQ(text("return '';"), "");
     const char* succeeding[] = {
-        "return {};",                                   // a plain object has no text
-        "var x = 1;",                                   // no entry, no return
+        "return {};",                                          // a plain object has no text
+        "var x = 1;",                                          // no entry, no return
         "function action() { return Promise.resolve('x'); }",  // not awaited
         "return null;",
         "return undefined;",
@@ -149,9 +149,11 @@ TEST_F(VelloqJSHostTest, SynchronousScriptsBecomeTextOrSuccess) {
 }
 
 TEST_F(VelloqJSHostTest, AsynchronousScriptsAreAwaited) {
-    EXPECT_EQ(text("async function action() { var a = await Promise.resolve('x'); return await a; }", true), "x");
-    EXPECT_EQ(text("function main(s) { return Promise.resolve(s).then(function(v) { return v + 1; }); }", true),
-              "abc1");
+    EXPECT_EQ(text("async function action() { var a = await Promise.resolve('x'); return await a; }", true),
+              "x");
+    EXPECT_EQ(
+        text("function main(s) { return Promise.resolve(s).then(function(v) { return v + 1; }); }", true),
+        "abc1");
     EXPECT_TRUE(run("async function action() { return {}; }", true).is<core::result::Success>());
     EXPECT_TRUE(run("var nothing = 0;", true).is<core::result::Success>());
     const auto rejected = run("async function action() { throw new Error('nope'); }", true);
@@ -197,7 +199,8 @@ TEST_F(VelloqJSHostTest, CancellingEndsTheRunWhileTheScriptRunsAndWhileItWaits) 
         bool isAsync;
     } cases[] = {
         {"mid-script", "console.log('go'); while (true) {}", false},
-        {"mid-pump", "async function action() { console.log('go'); await new Promise(function() {}); }", true},
+        {"mid-pump", "async function action() { console.log('go'); await new Promise(function() {}); }",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +215,8 @@ TEST_F(VelloqJSHostTest, CancellingEndsTheRunWhileTheScriptRunsAndWhileItWaits) 
 
 TEST_F(VelloqJSHostTest, AFifthRunIsRefusedAtOnceAndAdmittedAfterOneEnds) {
     std::vector<Background> busy;
-    for (int i = 0; i < 4; ++i) busy.push_back(start(request("function action() { return new Promise(function() {}); }", true, 60)));
+    for (int i = 0; i < 4; ++i)
+        busy.push_back(start(request("function action() { return new Promise(function() {}); }", true, 60)));
     waitUntil([] { return app::SyncEvaluationGate::shared().inFlightCount() == 4; });
     const auto refusal = errorOf([&] { run("return 1;"); });
     EXPECT_EQ(refusal.code(), 3);
@@ -248,12 +252,14 @@ TEST_F(VelloqJSHostTest, ConsoleLinesKeepTheirTextPrivate) {
     const auto error = run("console.error('x');");
     ASSERT_TRUE(error.as<core::result::Toast>());
     EXPECT_EQ(error.as<core::result::Toast>()->feedback.style, core::StatusFeedback::Style::error);
-    EXPECT_EQ(text("return typeof fetch + ' ' + typeof velloq.__resolve + ' ' + typeof velloq.__resolveModule;"),
-              "undefined undefined undefined");
+    EXPECT_EQ(
+        text("return typeof fetch + ' ' + typeof velloq.__resolve + ' ' + typeof velloq.__resolveModule;"),
+        "undefined undefined undefined");
 }
 
 TEST_F(VelloqJSHostTest, ThePasteboardSnapshotHidesConcealedContent) {
-    const char* script = "var p = velloq.pasteboard; return [p.text, p.html, p.hasContent, p.hasHtml, p.types].join('|');";
+    const char* script =
+        "var p = velloq.pasteboard; return [p.text, p.html, p.hasContent, p.hasHtml, p.types].join('|');";
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> representations;
@@ -267,7 +273,8 @@ TEST_F(VelloqJSHostTest, ThePasteboardSnapshotHidesConcealedContent) {
         {"password manager",
          {{"text/plain;charset=utf-8", "pw"}, {"com.agilebits.onepassword", ""}},
          "||false|false|text/plain;charset=utf-8,com.agilebits.onepassword"},
-        {"hint", {{"text/plain;charset=utf-8", "pw"}, {"x-kde-passwordManagerHint", "secret"}},
+        {"hint",
+         {{"text/plain;charset=utf-8", "pw"}, {"x-kde-passwordManagerHint", "secret"}},
          "||false|false|text/plain;charset=utf-8,x-kde-passwordManagerHint"},
         {"empty", {}, "||false|false|"},
     };
@@ -282,12 +289,13 @@ TEST_F(VelloqJSHostTest, ThePasteboardSnapshotHidesConcealedContent) {
 }
 
 TEST_F(VelloqJSHostTest, PasteboardAccessorsCopyWhatIsAssigned) {
-    const auto result = run(
-        "velloq.pasteboard.text = null; velloq.pasteboard.text = 5;"
-        "var after = velloq.pasteboard.text;"
-        "var given = {text: 't', html: '<i>h</i>'}; velloq.pasteboard.content = given;"
-        "velloq.pasteboard.rtf = 'r';"
-        "velloq.toast(after + '|' + velloq.pasteboard.hasContent + '|' + velloq.pasteboard.content['public.html']);");
+    const auto result =
+        run("velloq.pasteboard.text = null; velloq.pasteboard.text = 5;"
+            "var after = velloq.pasteboard.text;"
+            "var given = {text: 't', html: '<i>h</i>'}; velloq.pasteboard.content = given;"
+            "velloq.pasteboard.rtf = 'r';"
+            "velloq.toast(after + '|' + velloq.pasteboard.hasContent + '|' + "
+            "velloq.pasteboard.content['public.html']);");
     const auto* sequence = result.as<core::result::Sequence>();
     ASSERT_TRUE(sequence);
     ASSERT_EQ(sequence->results.size(), 5u);
@@ -295,7 +303,8 @@ TEST_F(VelloqJSHostTest, PasteboardAccessorsCopyWhatIsAssigned) {
     EXPECT_EQ(sequence->results[1].as<core::result::Copy>()->text, "5");
     EXPECT_EQ(sequence->results[2].as<core::result::CopyContent>()->content,
               (core::RichPasteboardPayload{.plainText = "t", .html = "<i>h</i>"}));
-    EXPECT_EQ(sequence->results[3].as<core::result::CopyContent>()->content, (core::RichPasteboardPayload{.rtf = "r"}));
+    EXPECT_EQ(sequence->results[3].as<core::result::CopyContent>()->content,
+              (core::RichPasteboardPayload{.rtf = "r"}));
     EXPECT_EQ(sequence->results[4].as<core::result::Toast>()->feedback.message, "5|true|<i>h</i>");
 }
 
@@ -307,8 +316,12 @@ TEST_F(VelloqJSHostTest, I18nPicksTheLanguageThenEnglishThenTheFirstText) {
         const char* texts;
         const char* expected;
     } cases[] = {
-        {"{fr: 'Bonjour', en: 'Hello'}", "Hello"}, {"{}", ""},           {"undefined", ""},
-        {"{de: 'Hallo', en: 'Hello'}", "Hallo"},   {"{de_DE: 'Servus'}", "Servus"}, {"{fr: 'Salut', es: 'Hola'}", "Salut"},
+        {"{fr: 'Bonjour', en: 'Hello'}", "Hello"},
+        {"{}", ""},
+        {"undefined", ""},
+        {"{de: 'Hallo', en: 'Hello'}", "Hallo"},
+        {"{de_DE: 'Servus'}", "Servus"},
+        {"{fr: 'Salut', es: 'Hola'}", "Salut"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.texts);
@@ -333,8 +346,10 @@ TEST_F(VelloqJSHostTest, BridgeMembersRecordTheirEffectsInCallOrder) {
     } toasts[] = {
         {"velloq.toast('m');", {"m", core::StatusFeedback::Style::info}},
         {"velloq.toast('m', 'ERROR');", {"m", core::StatusFeedback::Style::error}},
-        {"velloq.toast('m', null, {keepVisible: true});", {"m", core::StatusFeedback::Style::info, std::nullopt, false, true}},
-        {"velloq.toast('first'); velloq.toast('second', 'success');", {"second", core::StatusFeedback::Style::success}},
+        {"velloq.toast('m', null, {keepVisible: true});",
+         {"m", core::StatusFeedback::Style::info, std::nullopt, false, true}},
+        {"velloq.toast('first'); velloq.toast('second', 'success');",
+         {"second", core::StatusFeedback::Style::success}},
     };
     for (const auto& c : toasts) {
         SCOPED_TRACE(c.script);
@@ -349,7 +364,8 @@ TEST_F(VelloqJSHostTest, BridgeMembersRecordTheirEffectsInCallOrder) {
     EXPECT_EQ(share.as<core::result::ShareService>()->text, "abc");
     const auto keys = run("velloq.keyPress('K', ['command', 'alt', 'Shift']);");
     EXPECT_EQ(keys.as<core::result::KeyPress>()->spec,
-              (core::KeyPressSpec{"K", {core::KeyPressSpec::KeyModifier::command, core::KeyPressSpec::KeyModifier::shift}}));
+              (core::KeyPressSpec{
+                  "K", {core::KeyPressSpec::KeyModifier::command, core::KeyPressSpec::KeyModifier::shift}}));
 
     const auto missingFile = run("velloq.file({path: '/nonexistent/file'}); velloq.copyFile(42);");
     ASSERT_TRUE(missingFile.as<core::result::Sequence>());
@@ -375,19 +391,22 @@ TEST_F(VelloqJSHostTest, AReturnedFileObjectBecomesAFileUnlessEffectsCameFirst) 
     ASSERT_TRUE(returned.as<core::result::File>());
     EXPECT_EQ(returned.as<core::result::File>()->payload.url(), file);
     EXPECT_TRUE(run("velloq.paste('p'); return " + object + ";").is<core::result::Paste>());
-    EXPECT_EQ(the<core::result::CopyFile>(run("return {type: 'CopyFile', path: '" + file.string() + "'};")).url, file);
-    const auto saved = run("async function action() { return {type: 'file', action: 'save', path: '" +
-                               file.string() + "'}; }",
-                           true);
+    EXPECT_EQ(
+        the<core::result::CopyFile>(run("return {type: 'CopyFile', path: '" + file.string() + "'};")).url,
+        file);
+    const auto saved = run(
+        "async function action() { return {type: 'file', action: 'save', path: '" + file.string() + "'}; }",
+        true);
     EXPECT_EQ(the<core::result::SaveFile>(saved).url, file);
     EXPECT_TRUE(run("return {type: 'file', path: '/nonexistent'};").is<core::result::Toast>());
 }
 
 TEST_F(VelloqJSHostTest, OptionsAndInputReachTheScript) {
     const MapOptionStore store({{"flag", " TRUE\n"}, {"off", "yes"}, {"name", "Ann"}});
-    auto r = request("return [options.flag, options.off, velloq.option('name'), typeof options.flag,"
-                     " velloq.input.matchedText, velloq.input.captures.join(','), velloq.input.app.bundleID,"
-                     " velloq.input.isSecondaryClick].join('|');");
+    auto r = request(
+        "return [options.flag, options.off, velloq.option('name'), typeof options.flag,"
+        " velloq.input.matchedText, velloq.input.captures.join(','), velloq.input.app.bundleID,"
+        " velloq.input.isSecondaryClick].join('|');");
     r.options = {{"flag", "Flag", core::ExtensionOptionType::boolean},
                  {"off", "Off", core::ExtensionOptionType::boolean},
                  {"name", "Name"}};
@@ -395,7 +414,8 @@ TEST_F(VelloqJSHostTest, OptionsAndInputReachTheScript) {
     r.context.match = core::ActionMatchInfo{"abc", "b", {"x", "y"}};
     r.context.selection.sourceApp.bundleIdentifier = "org.example.editor";
     r.context.isSecondaryClick = true;
-    EXPECT_EQ(the<core::result::Text>(host_.run(r)).text, "true|false|Ann|boolean|b|x,y|org.example.editor|true");
+    EXPECT_EQ(the<core::result::Text>(host_.run(r)).text,
+              "true|false|Ann|boolean|b|x,y|org.example.editor|true");
 }
 
 }  // namespace
