@@ -145,6 +145,7 @@ TEST(OfficeScripts, ScriptsByExactIdentifier) {
     EXPECT_FALSE(Coordinator::isMicrosoftOffice(std::string("libreoffice-writer")));
 }
 
+// A quick answer read as a time-out when the machine was loaded.
 TEST(OfficeScripts, AnswersAndFailures) {
     struct Case {
         const char* name;
@@ -177,7 +178,9 @@ TEST(OfficeScripts, AnswersAndFailures) {
         target.bounds = core::Rect{{5, 6}, {7, 8}};
         fakes.targets = {target};
         SelectionConfiguration configuration;
-        configuration.officeScriptTimeout = 0.02;
+        // Only the slow case may reach the time-out: a loaded machine must not turn a quick
+        // answer into a time-out.
+        configuration.officeScriptTimeout = std::string_view(c.name) == "too slow" ? 0.02 : 30;
         auto services = fakes.services();
         if (!c.runner) services.scriptRunner = RetrievalServices::platformDefault().scriptRunner;
         const Coordinator coordinator(configuration, services);
