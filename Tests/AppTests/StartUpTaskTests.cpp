@@ -53,7 +53,7 @@ protected:
                          "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"},
                         &out);
             return out.find("object path \"/org/freedesktop/secrets/collection/") != std::string::npos;
-        }));
+        }, std::chrono::seconds(30)));
     }
 
     void TearDown() override { app::ActionCatalogue::installShared(nullptr); }

@@ -222,7 +222,9 @@ TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
     ASSERT_GT(session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}), 0);
     ASSERT_TRUE(DesktopSession::waitFor([&] { return testsupport::hasSystemTray(x.display); }));
 
-    const auto pid = session.spawn({VELLOQ_EXECUTABLE});
+    // The status is the application's own: the leak check's report at exit (Qt's threads'
+    // objects under a loaded machine) would set it and take part of the two seconds.
+    const auto pid = session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_GT(pid, 0);
     std::optional<FoundWindow> icon;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findOwnWindow(x.display, false)).has_value(); }, 20s))
