@@ -26,7 +26,9 @@ std::unique_ptr<ActionCatalogue>& sharedCatalogue() {
     return *catalogue;
 }
 
-ActionCatalogue::Collaborators processCollaborators() {
+}  // namespace
+
+ActionCatalogue::Collaborators ActionCatalogue::processCollaborators() {
     static core::ShellProcessRunner runner;
     return {
         .settings = core::DefaultSettingsStore::shared(),
@@ -40,8 +42,6 @@ ActionCatalogue::Collaborators processCollaborators() {
         .appVersion = AppDelegate::runningVersion().first,
     };
 }
-
-}  // namespace
 
 ActionCatalogue::ActionCatalogue(Collaborators collaborators)
     : c_(std::move(collaborators)),

@@ -53,6 +53,8 @@ public:
     /// The process's catalogue over Core's shared objects, the default settings store and the
     /// current user's folders, with no keyring; created on first use unless one was installed.
     static ActionCatalogue& shared();
+    /// What `shared()` builds its catalogue over, for an installed one to start from.
+    static Collaborators processCollaborators();
     /// Makes `catalogue` the process's one (the tray application installs one with the
     /// session keyring before its start-up task); null drops it. Main thread, before loading.
     static void installShared(std::unique_ptr<ActionCatalogue> catalogue);

@@ -59,6 +59,7 @@ std::vector<std::string> AppDelegate::linkArguments(const std::vector<std::strin
 
 std::optional<int> AppDelegate::runCommandLine(const std::vector<std::string>& arguments, Environment& environment) {
     startLogging(environment.settings, environment.paths);
+    if (environment.purgeStaleCalendarFiles) environment.purgeStaleCalendarFiles();
     const auto mode = DebugLogCommand::parse(arguments);
     return std::visit(
         core::Overloaded{

@@ -30,6 +30,10 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
         /// Waits the collect window of the log dump.
         std::function<void(double seconds)> wait;
+        /// Removes the calendar event files earlier runs left in the temporary folder; runs
+        /// after the log file starts, before the command line is read. A slot, empty until the
+        /// result handler exists.
+        std::function<void()> purgeStaleCalendarFiles = {};
     };
 
     /// The launch steps that every mode runs: the one-time copy of the old log folder, the

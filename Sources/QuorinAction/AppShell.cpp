@@ -27,6 +27,8 @@ std::function<void()> AppShell::weakly(Body body) {
 
 void AppShell::launch() {
     core::MainQueue::assertMainThread("AppShell");
+    if (s_.makeResultHandler) s_.makeResultHandler();
+    if (s_.makePopup) popup_ = s_.makePopup();
     if (s_.makeSelectionMonitor) selectionMonitor_ = s_.makeSelectionMonitor();
     if (selectionMonitor_) {
         std::weak_ptr<bool> alive = alive_;
@@ -36,7 +38,7 @@ void AppShell::launch() {
     } else {
         core::Log::shell().notice("Selection monitor is not part of this build; selections are not watched");
     }
-    if (s_.setupHotkeys) s_.setupHotkeys(s_.popup.get(), selectionMonitor_);
+    if (s_.setupHotkeys) s_.setupHotkeys(popup_.controlling, selectionMonitor_);
 
     // Queued, so the launch scenario and the observers below come first and the monitor can
     // report selections before the catalogue has loaded.
@@ -52,7 +54,7 @@ void AppShell::launch() {
 
     observers_.push_back(s_.hub.showOnboarding.observe([this](const NoObject&) { showOnboarding(); }));
     observers_.push_back(s_.hub.showSandboxPopup.observe([this](const core::SelectionContext& context) {
-        if (s_.popup) s_.popup->show(context, false);
+        if (popup_) popup_.presenting->show(context, false);
     }));
     observers_.push_back(s_.hub.accessibilityChanged.observe([this](const std::optional<bool>& object) {
         const bool granted = object.value_or(s_.permissions && s_.permissions->isAccessibilityGranted());
@@ -67,7 +69,7 @@ void AppShell::launch() {
 
 void AppShell::runStartUpTask() {
     startUpTaskRan_ = true;
-    if (s_.loadActions) s_.loadActions();
+    if (s_.startUpTask) s_.startUpTask();
 }
 
 void AppShell::carryOutLaunchScenario() {
@@ -119,9 +121,9 @@ void AppShell::showOnboarding() {
         return;
     }
     if (s_.firstRun->isOnboardingVisible()) return;
-    if (s_.popup) s_.popup->setOnboardingVisible(true);
+    if (popup_) popup_.presenting->setOnboardingVisible(true);
     s_.firstRun->showOnboarding(weakly([this] {
-        if (s_.popup) s_.popup->setOnboardingVisible(false);
+        if (popup_) popup_.presenting->setOnboardingVisible(false);
         finishSetup();
         showPostOnboardingCoachMark();
     }));
@@ -152,8 +154,8 @@ void AppShell::showPostOnboardingCoachMark() {
 
 void AppShell::purgeOutputCache() {
     auto inUse = core::OutputCacheJanitor::copiedFilePaths();
-    if (s_.popup) {
-        if (const auto presented = s_.popup->presentedFile()) inUse.insert(presented->string());
+    if (popup_) {
+        if (const auto presented = popup_.presenting->presentedFile()) inUse.insert(presented->string());
     }
     auto work = [folder = s_.paths.outputsDirectory, inUse = std::move(inUse)] {
         const auto removed = core::OutputCacheJanitor::purge(folder, core::Constants::outputCacheRetention,
@@ -172,8 +174,8 @@ void AppShell::purgeOutputCache() {
 void AppShell::onSelection(const core::SelectionContext& context, std::optional<bool> canPaste) {
     if (core::AppPause::isActive(s_.settings, s_.now())) return;
     if (s_.firstRun) s_.firstRun->dismissCoachMark();
-    if (s_.popup) {
-        s_.popup->show(context, canPaste);
+    if (popup_) {
+        popup_.presenting->show(context, canPaste);
     } else {
         // Where the bar would show; the text itself stays out of the log.
         core::Log::shell().info("A selection ({} bytes) from {}; the action bar is not part of this build",
@@ -183,8 +185,8 @@ void AppShell::onSelection(const core::SelectionContext& context, std::optional<
 }
 
 bool AppShell::isSuppressedForApp(const std::optional<std::string>& bundleIdentifier) const {
-    if (!s_.popup || !bundleIdentifier || !s_.popup->isCardModal()) return false;
-    const auto current = s_.popup->currentContext();
+    if (!popup_ || !bundleIdentifier || !popup_.presenting->isCardModal()) return false;
+    const auto current = popup_.presenting->currentContext();
     if (!current || !current->sourceApp.bundleIdentifier) return false;
     return *current->sourceApp.bundleIdentifier == *bundleIdentifier;
 }

@@ -12,7 +12,9 @@
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/NotificationHub.hpp"
 #include "QuorinAction/Platform/PermissionManager.hpp"
+#include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/Platform/Timers.hpp"
+#include "QuorinAction/PopupSlot.hpp"
 #include "QuorinAction/ShellServices.hpp"
 
 namespace app {
@@ -39,18 +41,24 @@ public:
         Clock now;
         std::shared_ptr<PermissionManager> permissions;
         Version runningVersion;
-        /// The bar; null until the popup windows exist.
-        std::unique_ptr<PopupPresenting> popup;
+        /// The one result handler, which the popup carries results out through (pasteboard, key
+        /// poster, 0.8 s pasteboard restore, 20 s calendar-file clean-up); a slot, empty until
+        /// the result handler exists.
+        std::function<void()> makeResultHandler;
+        /// The popup window controller, made once after the result handler; none, or an empty
+        /// slot, until the popup exists.
+        std::function<PopupSlot()> makePopup;
         /// Built stopped; none or null: selections are not watched.
         std::function<std::shared_ptr<core::SelectionMonitoring>()> makeSelectionMonitor;
-        /// Sets up the global hotkeys with the popup and the monitor (either may be null); the
-        /// hotkeys hold the monitor weakly.
-        std::function<void(PopupPresenting*, const std::shared_ptr<core::SelectionMonitoring>&)> setupHotkeys;
+        /// Sets up the global hotkeys with the popup and the monitor (either may be empty); the
+        /// hotkeys hold both weakly.
+        std::function<void(std::weak_ptr<PopupControlling>, const std::shared_ptr<core::SelectionMonitoring>&)>
+            setupHotkeys;
         std::shared_ptr<FirstRunPresenting> firstRun;
         /// Opens the Settings window on its current page.
         std::function<void()> showPreferences;
-        /// The start-up task's catalogue load.
-        std::function<void()> loadActions;
+        /// The start-up task (`StartUpTask`), queued on the main thread after `launch` returns.
+        std::function<void()> startUpTask;
         /// Runs the purge of the outputs folder off the main thread.
         std::function<void(std::function<void()>)> runInBackground;
     };
@@ -78,6 +86,7 @@ public:
     bool isSuppressedForApp(const std::optional<std::string>& bundleIdentifier) const;
 
     core::SelectionMonitoring* selectionMonitor() const { return selectionMonitor_.get(); }
+    const PopupSlot& popup() const { return popup_; }
     bool hasStartedUpTask() const { return startUpTaskRan_; }
 
 private:
@@ -87,6 +96,7 @@ private:
     std::function<void()> weakly(Body body);
 
     Services s_;
+    PopupSlot popup_;
     std::shared_ptr<core::SelectionMonitoring> selectionMonitor_;
     std::unique_ptr<TimerHandle> outputCacheTimer_;
     std::vector<core::Subscription> observers_;

@@ -32,7 +32,9 @@ struct FakeMonitor final : core::SelectionMonitoring {
     void stop() override { running = false; }
 };
 
-struct FakePopup final : app::PopupPresenting {
+// The popup window controller is one object behind both interfaces; the hotkeys' side is not
+// driven here.
+struct FakePopup final : app::PopupPresenting, app::PopupControlling {
     std::vector<std::string>* log;
     bool modal = false;
     std::optional<core::SelectionContext> current;
@@ -43,6 +45,19 @@ struct FakePopup final : app::PopupPresenting {
     std::optional<core::SelectionContext> currentContext() const override { return current; }
     std::optional<std::filesystem::path> presentedFile() const override { return std::nullopt; }
     void setOnboardingVisible(bool visible) override { log->push_back(visible ? "onboarding visible" : "onboarding hidden"); }
+
+    bool isVisible() const override { return false; }
+    app::PopupMode mode() const override { return app::PopupMode::actions; }
+    void toggleMode() override {}
+    void enterSearch() override {}
+    void show(const core::SelectionContext&, std::optional<bool>, app::PopupMode) override {}
+    bool runPaletteRow(int) override { return false; }
+    std::optional<core::ActionContext> currentActionContext() const override { return std::nullopt; }
+    void runBoundAction(const core::ActionPtr&, const core::ActionContext&, std::optional<bool>) override {}
+    std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication&,
+                                                const core::AppPolicyContext&) override {
+        return std::nullopt;
+    }
 };
 
 struct FakeFirstRun final : app::FirstRunPresenting {
@@ -82,22 +97,26 @@ protected:
     void launch(bool granted) {
         trust->status = {granted, granted ? "" : "accessibility (AT-SPI) is off for this session"};
         auto permissions = app::PermissionManager::create(trust, timers, nullptr, hub);
-        auto ownedPopup = std::make_unique<FakePopup>();
+        auto ownedPopup = std::make_shared<FakePopup>();
         popup = ownedPopup.get();
         popup->log = &log;
         firstRun->log = &log;
         shell = std::make_unique<app::AppShell>(app::AppShell::Services{
             settings, paths, hub, timers, [this] { return timers->now(); }, permissions, {"1.2.0", "7"},
-            std::move(ownedPopup),
+            [this] { log.push_back("result handler"); },
+            [this, ownedPopup] {
+                log.push_back("popup made");
+                return app::PopupSlot(ownedPopup);
+            },
             [this] {
                 auto made = std::make_shared<FakeMonitor>();
                 monitor = made.get();
                 return made;
             },
-            [this](app::PopupPresenting* p, const std::shared_ptr<core::SelectionMonitoring>& m) {
-                log.push_back(std::string("hotkeys") + (p && m ? " with both" : ""));
+            [this](std::weak_ptr<app::PopupControlling> p, const std::shared_ptr<core::SelectionMonitoring>& m) {
+                log.push_back(std::string("hotkeys") + (p.lock() == shell->popup().controlling && m ? " with both" : ""));
             },
-            firstRun, [this] { log.push_back("settings"); }, [this] { log.push_back("load actions"); }, nullptr});
+            firstRun, [this] { log.push_back("settings"); }, [this] { log.push_back("start-up task"); }, nullptr});
         shell->launch();
     }
     void storeLastRun(const std::string& version, const std::string& build, bool onboarded) {
@@ -118,14 +137,17 @@ TEST_F(AppShellTest, NormalLaunchStartsTheMonitorBeforeTheStartUpTaskRuns) {
     launch(true);
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->running);
-    EXPECT_EQ(log, (std::vector<std::string>{"hotkeys with both", "coach granted"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"result handler", "popup made", "hotkeys with both", "coach granted"}));
+    EXPECT_EQ(shell->popup().presenting.get(), static_cast<app::PopupPresenting*>(popup));
+    EXPECT_EQ(shell->popup().controlling.get(), static_cast<app::PopupControlling*>(popup))
+        << "one object behind both interfaces";
     EXPECT_FALSE(shell->hasStartedUpTask()) << "the start-up task waits for the launch to return";
 
     monitor->callback(context("hello"), true);
     EXPECT_EQ(log.back(), "popup hello paste") << "a selection can show before the catalogue loaded";
     mainQueue.drain();
     EXPECT_TRUE(shell->hasStartedUpTask());
-    EXPECT_NE(std::find(log.begin(), log.end(), "load actions"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "start-up task"), log.end());
 }
 
 TEST_F(AppShellTest, UpdateWithoutThePermissionRecordsTheVersionAndOpensRecovery) {
@@ -139,7 +161,7 @@ TEST_F(AppShellTest, UpdateWithoutThePermissionRecordsTheVersionAndOpensRecovery
 
 TEST_F(AppShellTest, FirstInstallShowsOnboardingAndRecordsNothing) {
     launch(true);
-    EXPECT_EQ(log, (std::vector<std::string>{"hotkeys with both", "onboarding visible", "onboarding"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"result handler", "popup made", "hotkeys with both", "onboarding visible", "onboarding"}));
     EXPECT_EQ(settings.get(K::lastRunVersion()), "");
     EXPECT_FALSE(monitor->running);
     hub.showOnboarding.post();

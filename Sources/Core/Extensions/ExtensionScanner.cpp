@@ -42,6 +42,13 @@ bool isAcceptedScriptName(const std::string& name, const fs::path& folder) {
     return files::standardize(script) != files::standardize(folder);
 }
 
+/// Scripts in a language other than the shell's. Without an action factory nothing here can run
+/// them, and handing them to the shell would run their text as shell commands.
+bool isForeignLanguageScript(const fs::path& script) {
+    const auto extension = text::lowercasedRoot(script.extension().string());
+    return extension == ".js" || extension == ".applescript" || extension == ".scpt";
+}
+
 ActionList coreBuiltActions(const ExtensionMetadata& manifest, const fs::path& directory,
                             const ExtensionScanServices& services) {
     ActionList actions;
@@ -64,6 +71,12 @@ ActionList coreBuiltActions(const ExtensionMetadata& manifest, const fs::path& d
         }
         if (!services.makeScriptAction) {
             Log::extensions().debug("No script runtime is installed; skipped {}", pub(id));
+            continue;
+        }
+        const auto kind = entry.kind();
+        if (kind == ExtensionActionKind::js || kind == ExtensionActionKind::applescript ||
+            isForeignLanguageScript(name)) {
+            Log::extensions().notice("No runtime for the script of {}; skipped", pub(id));
             continue;
         }
         if (auto action = services.makeScriptAction(ScriptActionSpec{
@@ -320,6 +333,10 @@ std::optional<ScannedPackage> ExtensionScanner::loadStandaloneFile(const fs::pat
     if (headers.url && !headers.url->empty()) {
         return package(identifier,
                        std::make_shared<URLTemplateAction>(identifier, *headers.title, icon, *headers.url, headers.regex));
+    }
+    if (isForeignLanguageScript(file)) {
+        Log::extensions().notice("No runtime for the script of {}; skipped", pub(identifier));
+        return std::nullopt;
     }
     if (!isRunnableScript(file) || !services.makeScriptAction) return std::nullopt;
     auto action = services.makeScriptAction(

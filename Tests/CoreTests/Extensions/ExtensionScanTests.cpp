@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "Core/Actions/URLTemplateAction.hpp"
@@ -50,7 +52,6 @@ TEST_F(ExtensionScanTest, WithoutFactoryCoreBuildsURLAndScriptActions) {
     const std::map<std::string, std::vector<std::string>> expected = {
         {"com.example.tools", {"com.example.tools.translate", "com.example.tools.action.1", "org.other.x"}},
         {"com.custom.a.sh", {"com.custom.a.sh"}},
-        {"com.custom.b.js", {"com.custom.b.js"}},
         {"com.custom.top.sh", {"com.custom.top.sh"}},
     };
     EXPECT_EQ(idsByPackage(packages), expected);
@@ -66,6 +67,49 @@ TEST_F(ExtensionScanTest, WithoutFactoryCoreBuildsURLAndScriptActions) {
         EXPECT_EQ(script.origin(), "run.sh");
         EXPECT_EQ(script.chrome(), testsupport::packageChrome("com.example.tools", "Tools"));
     }
+}
+
+// Without a factory only the shell runs scripts: code in another language is skipped, never
+// handed to the shell, whether a loose file or a manifest entry.
+TEST(ExtensionScanFallbackTest, SkipsScriptsInOtherLanguagesInsteadOfRunningThemInTheShell) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool executable;
+        bool built;
+    };
+    const Case looseFiles[] = {
+        {"shell script", "tool.sh", false, true},
+        {"JavaScript", "tool.js", false, false},
+        {"executable JavaScript", "run.js", true, false},
+        {"upper-case extension", "LOUD.JS", true, false},
+        {"AppleScript source", "tool.applescript", true, false},
+        {"compiled AppleScript", "tool.scpt", true, false},
+    };
+    testsupport::TempTree tree;
+    const core::ExtensionScanServices services{
+        .factory = nullptr, .makeScriptAction = testsupport::fakeScriptMaker(), .customActionServices = nullptr};
+    for (const auto& c : looseFiles) {
+        SCOPED_TRACE(c.name);
+        const auto file = tree.write(std::string("loose/") + c.file, "# Title: Tool");
+        if (c.executable) ::chmod(file.c_str(), 0755);
+        EXPECT_EQ(core::ExtensionScanner::loadStandaloneFile(file, services, nullptr).has_value(), c.built);
+    }
+
+    const Json actions = Json::array({
+        {{"id", "shell"}, {"script", "run.sh"}},
+        {{"id", "jsFile"}, {"script", "main.js"}},
+        {{"id", "jsType"}, {"type", "javascript"}, {"scriptCode", "return 1"}},
+        {{"id", "osa"}, {"type", "applescript"}, {"script", "tell.applescript"}},
+        {{"id", "compiled"}, {"script", "tell.scpt"}},
+    });
+    tree.write("pkg/velloq.json", Json{{"identifier", "com.example.pkg"}, {"name", "Pkg"}, {"actions", actions}}.dump());
+    for (const auto* script : {"run.sh", "main.js", "tell.applescript", "tell.scpt"}) tree.write(std::string("pkg/") + script, "echo hi");
+    const auto package = core::ExtensionScanner::loadManifestPackage(tree.root() / "pkg/velloq.json", tree.root() / "pkg", services);
+    ASSERT_TRUE(package);
+    std::vector<std::string> ids;
+    for (const auto& action : package->actions) ids.push_back(action->id());
+    EXPECT_EQ(ids, std::vector<std::string>{"com.example.pkg.shell"});
 }
 
 TEST_F(ExtensionScanTest, FactoryBuildsEveryEntryInManifestOrder) {

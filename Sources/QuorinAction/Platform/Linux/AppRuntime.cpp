@@ -12,20 +12,26 @@
 #include <thread>
 
 #include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Log.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SystemPaths.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
+#include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
 #include "QuorinAction/Platform/Linux/DesktopInput.hpp"
+#include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
+#include "QuorinAction/StartUpTask.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 
 namespace app {
@@ -45,7 +51,7 @@ public:
     void checkForUpdates() override { core::Log::updates().notice("Update check ignored: the updater cannot check right now"); }
     void openReportIssue() override { core::Log::shell().notice("No support page is configured for this build"); }
     void quit() override { QCoreApplication::quit(); }
-    void setAIEnabled(bool) override {}
+    void setAIEnabled(bool enabled) override { AIServiceManager::shared().setAIEnabled(enabled); }
 };
 
 /// Link writes reach the tray through the in-process notifications.
@@ -237,10 +243,40 @@ int AppRuntime::run(int argc, char** argv) {
             &publishedActions(),
         });
     };
-    auto setupHotkeys = [&](PopupPresenting*, const std::shared_ptr<core::SelectionMonitoring>& monitor) {
-        // The popup controller is not part of this build: the hotkeys are grabbed and find no
-        // popup to show.
-        if (auto* desktop = input.get()) desktop->setupHotkeys(std::weak_ptr<PopupControlling>(), monitor);
+    auto setupHotkeys = [&](std::weak_ptr<PopupControlling> popup,
+                            const std::shared_ptr<core::SelectionMonitoring>& monitor) {
+        // Until the popup exists the hotkeys are grabbed and find no popup to show.
+        if (auto* desktop = input.get()) desktop->setupHotkeys(std::move(popup), monitor);
+    };
+
+    // The start-up task is made when it runs, from the main queue after the launch: nothing of
+    // it delays the icon.
+    std::unique_ptr<DBusUserNotificationCenter> notifications;
+    std::unique_ptr<StartUpTask> startUp;
+    auto runStartUpTask = [&] {
+        startUp = std::make_unique<StartUpTask>(StartUpTask::Steps{
+            .extensions = core::ExtensionManager::shared(),
+            .makeCatalogue =
+                [] {
+                    auto collaborators = ActionCatalogue::processCollaborators();
+                    collaborators.keychain = std::make_shared<LoginKeychainSecretStorage>();
+                    // The system dictionary lookup: none in this build yet.
+                    collaborators.dictionaryLookup = {};
+                    return std::make_unique<ActionCatalogue>(std::move(collaborators));
+                },
+            .ai = AIServiceManager::shared(),
+            .notifications = [&notifications]() -> UserNotificationCenter* {
+                if (!notifications) notifications = std::make_unique<DBusUserNotificationCenter>();
+                return notifications.get();
+            },
+            // The action factory, the JavaScript runner, the application's own built-in actions
+            // and the extensions-folder watcher are not part of this build yet.
+            .installActionFactory = {},
+            .installJavaScriptRunner = {},
+            .registerBuiltinActions = {},
+            .startExtensionsWatcher = {},
+        });
+        startUp->run();
     };
 
     const auto version = AppDelegate::runningVersion();
@@ -252,12 +288,14 @@ int AppRuntime::run(int argc, char** argv) {
         [] { return std::chrono::system_clock::now(); },
         permissions,
         {version.first, version.second},
-        nullptr,
+        // The result handler and the popup window controller are not part of this build yet.
+        {},
+        {},
         makeSelectionMonitor,
         setupHotkeys,
         nullptr,
         showPreferences,
-        [] { AppDelegate::loadActions(); },
+        runStartUpTask,
         [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
     });
     shellForHooks = &shell;

@@ -15,6 +15,10 @@
 #include <X11/keysym.h>
 
 #include "Support/X11Windows.hpp"
+#include <sys/wait.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -164,6 +168,90 @@ TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
 
     EXPECT_NE(trust.request().find("may need a restart"), std::string::npos);
     EXPECT_TRUE(trust.query().granted);
+}
+
+/// A viewable window of ours (WM_CLASS instance "velloq") with its frame in root coordinates:
+/// the tray icon inside the tray, or the tray menu, our only top-level window on screen.
+struct FoundWindow {
+    Window window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<FoundWindow> findOwnWindow(Display* display, bool topLevelMenu) {
+    std::optional<FoundWindow> result;
+    const std::function<void(Window, bool)> search = [&](Window window, bool topLevel) {
+        if (result) return;
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+        XClassHint hint{};
+        bool ours = false;
+        if (XGetClassHint(display, window, &hint)) {
+            ours = hint.res_name && std::string(hint.res_name) == "velloq";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        if (ours && topLevelMenu == topLevel) {
+            Window child = 0;
+            int x = 0, y = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            result = FoundWindow{window, x, y, attributes.width, attributes.height};
+            return;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+        for (unsigned i = 0; i < count; ++i) search(children[i], false);
+        if (children) XFree(children);
+    };
+    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) search(children[i], true);
+        if (children) XFree(children);
+    }
+    XSetErrorHandler(previousHandler);
+    return result;
+}
+
+TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    XDisplay x;
+    ASSERT_NE(x.display, nullptr);
+    ASSERT_GT(session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}), 0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return testsupport::hasSystemTray(x.display); }));
+
+    // The status is the application's own: the leak check's report at exit (Qt's threads'
+    // objects under a loaded machine) would set it and take part of the two seconds.
+    const auto pid = session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_GT(pid, 0);
+    std::optional<FoundWindow> icon;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findOwnWindow(x.display, false)).has_value(); }, 20s))
+        << logText();
+    // Quit comes after the start-up task, so it also ends what the task started.
+    ASSERT_TRUE(logHas("Start-up task finished")) << logText();
+
+    // The tray menu opens on a right click on the icon; its last item is Quit.
+    std::optional<FoundWindow> menu;
+    const auto cx = std::to_string(icon->x + icon->width / 2), cy = std::to_string(icon->y + icon->height / 2);
+    ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", cx, cy, "click", "3"}), 0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (menu = findOwnWindow(x.display, true)).has_value(); }, 20s))
+        << "the tray menu shows";
+    ASSERT_GT(menu->height, 40);
+    const auto mx = std::to_string(menu->x + menu->width / 2), my = std::to_string(menu->y + menu->height - 10);
+    ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", mx, my}), 0);
+    ASSERT_EQ(session.run({"xdotool", "click", "1"}), 0);
+
+    int status = -1;
+    bool exited = false;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return exited = session.hasExited(pid, &status); }, 2s))
+        << "Quit ends the process within two seconds";
+    if (!exited) {
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return exited = session.hasExited(pid, &status); }, 20s)) << logText();
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << logText();
 }
 
 }  // namespace
