@@ -76,6 +76,10 @@ public:
     /// Drops a reference on the connection's thread, where libatspi's caches live.
     void unrefLater(AtspiAccessible* object);
 
+    /// Moves the connections of the applications seen so far onto this thread's context
+    /// (connection thread only).
+    void adoptConnections();
+
     /// Whether a job runs on this thread now.
     bool isConnectionThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
@@ -105,8 +109,6 @@ private:
     static void onSelectionEvent(void* event, void* self);
     /// Remembers the application of `object` (connection thread only).
     void noteApplication(AtspiAccessible* object);
-    /// Moves the connections of the applications seen so far onto this thread's context.
-    void adoptConnections();
 
     struct KnownApplication {
         AtspiApplication* application;  // referenced

@@ -3,6 +3,14 @@
 // accessibility bus.
 #include <gtest/gtest.h>
 
+// Qt before Xlib, which defines Bool and Status as macros.
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "AppTests/Support/QtApplication.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -11,11 +19,6 @@
 #include <X11/keysym.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -29,7 +32,6 @@
 #include "QuorinAction/Platform/Linux/SessionCheck.hpp"
 #include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
 #include "Support/DesktopSession.hpp"
-#include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 
 namespace {
