@@ -14,7 +14,7 @@ public:
 
     /// Only a trailing ".*" is a wildcard (the base itself or the base, ".", and more); every
     /// other pattern, a trailing "*" included, is compared literally and case-sensitively.
-    static constexpr std::array<std::string_view, 97> excludedBundleIDPatterns = {
+    static constexpr std::array<std::string_view, 95> excludedBundleIDPatterns = {
         "com.adobe.*",
         "com.adobe.aerendercore",
         "com.amazon.Kindle",
