@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask | ButtonPressMask;
+    // Releases too: the server passes recorded events on when it flushes output to some client.
+    attributes.event_mask = PropertyChangeMask | ButtonPressMask | ButtonReleaseMask;
     const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 200, 60, 0, CopyFromParent,
                                         InputOutput, CopyFromParent, CWEventMask, &attributes);
     XClassHint hint{const_cast<char*>("velloq-primary-owner"), const_cast<char*>("velloq-primary-owner")};
