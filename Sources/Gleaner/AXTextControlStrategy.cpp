@@ -39,10 +39,10 @@ std::optional<std::string> AXTextControlStrategy::cutUTF16(std::string_view text
 }
 
 std::optional<SelectionResult> AXTextControlStrategy::read(const AXElementInspector::Target& target) {
-    if (TextSanitizer::isSubstantial(target.selectedText)) return textControlResult(*target.selectedText, target.bounds);
+    if (TextSanitizer::isSelectionText(target.selectedText)) return textControlResult(*target.selectedText, target.bounds);
     if (target.value && !target.value->empty() && target.selectedTextRange && target.selectedTextRange->range) {
         auto cut = cutUTF16(*target.value, *target.selectedTextRange->range);
-        if (cut && TextSanitizer::isSubstantial(*cut)) return textControlResult(std::move(*cut), target.bounds);
+        if (cut && TextSanitizer::isSelectionText(*cut)) return textControlResult(std::move(*cut), target.bounds);
     }
     return std::nullopt;
 }

@@ -17,16 +17,16 @@ std::optional<SelectionResult> AXWebAreaStrategy::read(const AXElementInspector:
                                 : target.webArea                    ? target.webArea
                                                                     : target.focusedElement;
     const auto& range = target.selectedTextMarkerRange;
-    if (TextSanitizer::isSubstantial(target.selectedMarkerText)) {
+    if (TextSanitizer::isSelectionText(target.selectedMarkerText)) {
         // With a range the bounds come from it alone; a failed bounds query gives none.
         const auto bounds = (owner && range) ? owner->bounds(*range) : target.bounds;
         return webAreaResult(*target.selectedMarkerText, bounds);
     }
     if (owner && range) {
         auto text = owner->string(*range);
-        if (TextSanitizer::isSubstantial(text)) return webAreaResult(std::move(*text), owner->bounds(*range));
+        if (TextSanitizer::isSelectionText(text)) return webAreaResult(std::move(*text), owner->bounds(*range));
     }
-    if (TextSanitizer::isSubstantial(target.selectedText)) return webAreaResult(*target.selectedText, target.bounds);
+    if (TextSanitizer::isSelectionText(target.selectedText)) return webAreaResult(*target.selectedText, target.bounds);
     return std::nullopt;
 }
 
@@ -34,10 +34,10 @@ std::optional<SelectionResult> AXWebAreaStrategy::pollFresh(const AXElementRef& 
     if (!element) return std::nullopt;
     if (auto range = element->selectedTextMarkerRange()) {
         auto text = element->string(*range);
-        if (TextSanitizer::isSubstantial(text)) return webAreaResult(std::move(*text), element->bounds(*range));
+        if (TextSanitizer::isSelectionText(text)) return webAreaResult(std::move(*text), element->bounds(*range));
     }
     auto text = element->selectedText();
-    if (TextSanitizer::isSubstantial(text)) return webAreaResult(std::move(*text), std::nullopt);
+    if (TextSanitizer::isSelectionText(text)) return webAreaResult(std::move(*text), std::nullopt);
     return std::nullopt;
 }
 

@@ -18,7 +18,8 @@ SelectionBridge::Details SelectionBridge::retrieveDetails(const SelectionRetriev
                                                           const core::AppPolicyContext& policy,
                                                           core::CursorClass cursor, bool isSelectAll,
                                                           bool allowCopyFallback, bool requireCopyEvidence,
-                                                          std::optional<std::uint32_t> gestureTime) {
+                                                          std::optional<std::uint32_t> gestureTime,
+                                                          SelectionRetrievalCoordinator::Gesture gesture) {
     SelectionRetrievalCoordinator::Request request;
     request.policy = SelectionBridge::policy(policy);
     request.cursor = cursor;
@@ -26,9 +27,10 @@ SelectionBridge::Details SelectionBridge::retrieveDetails(const SelectionRetriev
     request.allowCopyFallback = allowCopyFallback;
     request.requireCopyEvidence = requireCopyEvidence;
     request.gestureTime = gestureTime;
+    request.gesture = gesture;
     const auto details = coordinator.retrieveDetails(app, request);
-    if (!details.result) return {std::nullopt, details.isEditable};
-    return {textResult(*details.result), details.isEditable};
+    if (!details.result) return {std::nullopt, details.isEditable, std::nullopt};
+    return {textResult(*details.result), details.isEditable, details.result->strategy};
 }
 
 std::optional<core::TextResult> SelectionBridge::retrieve(const SelectionRetrievalCoordinator& coordinator,

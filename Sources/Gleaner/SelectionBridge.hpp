@@ -20,6 +20,8 @@ public:
     struct Details {
         std::optional<core::TextResult> result;
         bool isEditable = false;
+        /// The strategy that read `result`; absent without a result.
+        std::optional<SelectionStrategy> strategy;
     };
 
     SelectionBridge() = delete;
@@ -34,7 +36,9 @@ public:
     static Details retrieveDetails(const SelectionRetrievalCoordinator& coordinator, const core::AppIdentity& app,
                                    const core::AppPolicyContext& policy, core::CursorClass cursor, bool isSelectAll,
                                    bool allowCopyFallback, bool requireCopyEvidence,
-                                   std::optional<std::uint32_t> gestureTime = std::nullopt);
+                                   std::optional<std::uint32_t> gestureTime = std::nullopt,
+                                   SelectionRetrievalCoordinator::Gesture gesture =
+                                       SelectionRetrievalCoordinator::Gesture::unknown);
     static std::optional<core::TextResult> retrieve(const SelectionRetrievalCoordinator& coordinator,
                                                     const core::AppIdentity& app, const core::AppPolicyContext& policy,
                                                     core::CursorClass cursor, bool isSelectAll, bool allowCopyFallback,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
+#include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 #include "Gleaner/AXTextControlStrategy.hpp"
 #include "Gleaner/AccessibilityRoles.hpp"
@@ -29,7 +31,7 @@ bool isCopy(SelectionStrategy strategy) {
 }
 
 std::optional<SelectionResult> nonBlank(std::optional<SelectionResult> result) {
-    if (result && TextSanitizer::isSubstantial(result->text)) return result;
+    if (result && TextSanitizer::isSelectionText(result->text)) return result;
     return std::nullopt;
 }
 
@@ -142,13 +144,27 @@ std::optional<std::string> SelectionRetrievalCoordinator::copyEvidence(Selection
 SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDetails(const AppIdentity& app,
                                                                                       const Request& request) const {
     const std::string b = name(app);
-    const auto target = inspectWithWatchdog();
+    const auto& gate = request.policy.gate;
+    if (request.gesture == Gesture::mouse && services_.readPrimary && request.gestureTime) {
+        // PRIMARY first: exact within milliseconds of the release in every application measured,
+        // where finding the focused object over accessibility can take a tree walk.
+        if (request.cursor != CursorClass::unknown && !gate.allowedCursors.contains(request.cursor)) {
+            log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
+            return {std::nullopt, false};
+        }
+        if (auto result = settlePrimary(app, request)) {
+            log("coordinator: primary primary-selection succeeded for " + b);
+            return {std::move(result), false};
+        }
+    }
+    auto target = inspectWithWatchdog();
     if (!target) {
-        log("coordinator: AX inspect timed out for " + b + "; no selection");
-        return {std::nullopt, false};
+        // PRIMARY and the copies need no element: a slow or hung accessibility tree is no reason
+        // to give up on them.
+        log("coordinator: AX inspect timed out for " + b + "; trying the strategies that need no element");
+        target = Target{};
     }
     const bool isEditable = isEditableContext(*target);
-    const auto& gate = request.policy.gate;
     if (target->role && AccessibilityRoles::isSkipped(gate, *target->role) &&
         !(*target->role == "AXButton" && hasWebEvidence(*target))) {
         log("coordinator: skipping " + b + "; role " + *target->role + " is gated");
@@ -217,7 +233,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::read(const AppIden
             log("coordinator: " + raw(s) + " permitted for " + b + "; text-selection evidence=" + *evidence);
         }
         auto result = run(s, app, target, request);
-        if (result && TextSanitizer::isSubstantial(result->text)) {
+        if (result && TextSanitizer::isSelectionText(result->text)) {
             log(std::string("coordinator: ") + (i == 0 ? "primary " : "fallback ") + raw(s) + " succeeded for " + b);
             return enrichRichContent(*result, s, app, target, request);
         }
@@ -418,29 +434,56 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runOfficeScript(co
 
 // MARK: PRIMARY
 
-std::optional<SelectionResult> SelectionRetrievalCoordinator::readPrimarySelection(const AppIdentity& app,
-                                                                                   const Target& target,
-                                                                                   const Request& request) const {
+std::optional<SelectionResult> SelectionRetrievalCoordinator::primaryOnce(const AppIdentity& app,
+                                                                          const Target& target,
+                                                                          const Request& request,
+                                                                          std::string& why) const {
+    why.clear();
     if (!services_.readPrimary) return std::nullopt;
     const std::string b = name(app);
     if (!request.gestureTime) {
-        log("coordinator: primary-selection needs the gesture's time for " + b + "; skipped");
+        why = "coordinator: primary-selection needs the gesture's time for " + b + "; skipped";
         return std::nullopt;
     }
     auto primary = services_.readPrimary();
     if (!primary) return std::nullopt;
     // Another application's selection, or one older than this gesture, is not this selection.
     if (!app.bundleIdentifier || primary->ownerBundleIdentifier != app.bundleIdentifier) {
-        log("coordinator: primary-selection owned by " + primary->ownerBundleIdentifier.value_or("unknown") +
-            ", not " + b + "; ignored");
+        why = "coordinator: primary-selection owned by " + primary->ownerBundleIdentifier.value_or("unknown") +
+              ", not " + b + "; ignored";
         return std::nullopt;
     }
     if (!notBefore(primary->ownerTimestamp, *request.gestureTime)) {
-        log("coordinator: primary-selection taken before the gesture in " + b + "; ignored");
+        why = "coordinator: primary-selection taken before the gesture in " + b + "; ignored";
         return std::nullopt;
     }
+    if (!TextSanitizer::isSelectionText(primary->text)) return std::nullopt;
     return SelectionResult{std::move(primary->text), target.bounds, std::nullopt, std::nullopt, {}, std::nullopt,
                            Strategy::primarySelection, false};
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::readPrimarySelection(const AppIdentity& app,
+                                                                                   const Target& target,
+                                                                                   const Request& request) const {
+    std::string why;
+    auto result = primaryOnce(app, target, request, why);
+    if (!why.empty()) log(why);
+    return result;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::settlePrimary(const AppIdentity& app,
+                                                                            const Request& request) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(primarySettleTime));
+    std::string why;
+    for (;;) {
+        if (auto result = primaryOnce(app, Target{}, request, why)) return result;
+        if (core::Task::isCancelled() || Clock::now() >= deadline) break;
+        services_.sleep(primaryPollInterval);
+    }
+    if (!why.empty()) log(why);
+    return std::nullopt;
 }
 
 std::optional<std::uint32_t> SelectionRetrievalCoordinator::keysymForVirtualKey(std::uint16_t virtualKey) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Gleaner/AXElementInspector.hpp"
@@ -30,6 +31,11 @@ public:
         bool isEditable = false;  // the coordinator's own judgement of the focused element
     };
 
+    /// What made the selection. On X11 a mouse selection is in PRIMARY a few milliseconds after
+    /// the release, before any accessibility lookup could answer; a keyboard selection is not
+    /// always published there (some editors never do, others one keystroke late).
+    enum class Gesture { unknown, mouse, keyboard };
+
     /// What one retrieval is asked.
     struct Request {
         SelectionPolicy policy;
@@ -40,7 +46,13 @@ public:
         /// X server time at which the gesture began; PRIMARY is trusted only when its owner took
         /// it since. Without it PRIMARY is never used.
         std::optional<std::uint32_t> gestureTime;
+        Gesture gesture = Gesture::unknown;
     };
+
+    /// How long a mouse gesture waits for its application to take PRIMARY before the
+    /// accessibility lookup, and how often it looks.
+    static constexpr double primarySettleTime = 0.025;
+    static constexpr double primaryPollInterval = 0.002;
 
     explicit SelectionRetrievalCoordinator(SelectionConfiguration configuration,
                                            RetrievalServices services = RetrievalServices::platformDefault());
@@ -106,6 +118,11 @@ private:
     static std::string name(const AppIdentity& app);
     std::optional<SelectionResult> runWebAreaLoop(const Target& target) const;
     std::optional<SelectionResult> runCopy(SelectionStrategy strategy, const Target& target) const;
+    /// One look at PRIMARY; `why` says why it was refused.
+    std::optional<SelectionResult> primaryOnce(const AppIdentity& app, const Target& target, const Request& request,
+                                               std::string& why) const;
+    /// A mouse gesture's PRIMARY, waiting up to `primarySettleTime` for the application to take it.
+    std::optional<SelectionResult> settlePrimary(const AppIdentity& app, const Request& request) const;
 
     SelectionConfiguration configuration_;
     RetrievalServices services_;

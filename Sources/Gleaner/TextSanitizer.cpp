@@ -44,6 +44,22 @@ bool TextSanitizer::isSubstantial(std::optional<std::string_view> text) {
     return false;
 }
 
+bool TextSanitizer::isSelectionText(std::optional<std::string_view> text) {
+    if (!isSubstantial(text)) return false;
+    // U+FFFC is three bytes in UTF-8: EF BF BC.
+    static constexpr std::string_view objectReplacement = "\xEF\xBF\xBC";
+    std::string rest;
+    rest.reserve(text->size());
+    for (std::size_t i = 0; i < text->size();) {
+        if (text->compare(i, objectReplacement.size(), objectReplacement) == 0) {
+            i += objectReplacement.size();
+            continue;
+        }
+        rest.push_back((*text)[i++]);
+    }
+    return rest.size() == text->size() || isSubstantial(rest);
+}
+
 std::string TextSanitizer::trimInvisible(std::string_view text) {
     int32_t start = 0;
     const auto length = static_cast<int32_t>(text.size());

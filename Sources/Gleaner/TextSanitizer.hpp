@@ -19,6 +19,9 @@ public:
     /// True at the first scalar outside the invisible set; false for nothing or an empty text.
     /// Bytes that are not UTF-8 count as visible.
     static bool isSubstantial(std::optional<std::string_view> text);
+    /// A selection's text: substantial, and not only embedded objects (U+FFFC, what a browser's
+    /// document answers for a selection inside its content) and invisible characters.
+    static bool isSelectionText(std::optional<std::string_view> text);
 
     /// Invisible scalars trimmed from both ends; nothing when nothing is left.
     static std::optional<std::string> sanitize(std::optional<std::string_view> text);

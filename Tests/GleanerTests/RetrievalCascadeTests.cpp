@@ -2,12 +2,17 @@
 // relabelling of copies, rich enrichment and PRIMARY.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
+#include "Gleaner/TextSanitizer.hpp"
 #include "GleanerTests/Support/RetrievalFakes.hpp"
 
 namespace gleaner {
 namespace {
 
+using testing::eventually;
 using testing::FakeElement;
 using testing::FakeServices;
 using testing::LogCapture;
@@ -317,6 +322,148 @@ TEST(RetrievalCascade, PrimarySelectionGoesAfterAccessibilityAndBeforeAnyCopy) {
                              "coordinator: primary-selection produced no text for org.gnome.TextEditor; falling back "
                              "to keyboard-copy",
                          }));
+}
+
+
+TEST(RetrievalCascade, AMouseGestureReadsPrimaryBeforeAnyAccessibilityLookup) {
+    using Gesture = Coordinator::Gesture;
+    struct Case {
+        const char* name;
+        Gesture gesture;
+        int staleReads;  // PRIMARY still held by the old owner for this many reads
+        bool inspected;
+    };
+    const Case cases[] = {
+        {"mouse, owner already took it", Gesture::mouse, 0, false},
+        {"mouse, owner takes it a few reads after the release", Gesture::mouse, 3, false},
+        {"keyboard: accessibility first", Gesture::keyboard, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        Target target;
+        target.role = "AXTextArea";
+        fakes.targets = {target};
+        auto services = fakes.services();
+        auto reads = std::make_shared<int>(0);
+        services.readPrimary = [reads, stale = c.staleReads]() -> std::optional<PrimarySelection> {
+            ++*reads;
+            if (*reads <= stale) return PrimarySelection{"older words", "org.gnome.TextEditor", 900};
+            return PrimarySelection{"dragged words", "org.gnome.TextEditor", 1001};
+        };
+        const Coordinator coordinator(SelectionConfiguration{}, services);
+        auto r = request();
+        r.gestureTime = 1000;
+        r.gesture = c.gesture;
+        const auto details = coordinator.retrieveDetails(kEditor, r);
+        ASSERT_TRUE(details.result);
+        EXPECT_EQ(details.result->text, "dragged words");
+        EXPECT_EQ(details.result->strategy, S::primarySelection);
+        EXPECT_EQ(fakes.inspections, c.inspected ? 1 : 0);
+        EXPECT_TRUE(fakes.keys.empty());
+    }
+}
+
+TEST(RetrievalCascade, AStalePrimaryOnAMouseGestureFallsThroughToAccessibility) {
+    LogCapture log;
+    FakeServices fakes;
+    fakes.withPrimary = true;
+    fakes.primary = PrimarySelection{"older words", "org.gnome.TextEditor", 900};
+    Target target;
+    target.role = "AXTextArea";
+    target.selectedText = "accessible words";
+    fakes.targets = {target};
+    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    auto r = request();
+    r.gestureTime = 1000;
+    r.gesture = Coordinator::Gesture::mouse;
+    const auto result = coordinator.retrieve(kEditor, r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, "accessible words");
+    EXPECT_EQ(fakes.inspections, 1);
+    EXPECT_TRUE(log.contains("coordinator: primary-selection taken before the gesture in org.gnome.TextEditor; ignored"));
+}
+
+TEST(RetrievalCascade, AnInspectionTimeOutFallsThroughToPrimaryAndNeverCopiesInATerminal) {
+    struct Case {
+        const char* name;
+        AppIdentity app;
+        std::optional<PrimarySelection> primary;
+        std::optional<std::string> text;
+        bool copies;
+    };
+    const Case cases[] = {
+        {"editor with PRIMARY", kEditor, PrimarySelection{"typed words", "org.gnome.TextEditor", 1001}, "typed words",
+         false},
+        {"editor without PRIMARY: the copy comes last", kEditor, std::nullopt, "copied words", true},
+        {"emacs-gtk without PRIMARY: no chord", AppIdentity{"emacs-gtk", "Emacs"}, std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        fakes.withPrimary = true;
+        fakes.primary = c.primary;
+        fakes.copied = copiedText("copied words");
+        std::promise<void> unblock;
+        auto services = fakes.services();
+        services.inspect = [released = unblock.get_future().share()] {
+            released.wait();
+            return Target{};
+        };
+        SelectionConfiguration configuration;
+        configuration.axReadTimeout = 0.05;
+        const Coordinator coordinator(configuration, services);
+        auto r = request();
+        r.gestureTime = 1000;
+        r.gesture = Coordinator::Gesture::keyboard;
+        r.cursor = CursorClass::beam;
+        const auto result = coordinator.retrieve(c.app, r);
+        EXPECT_EQ(result ? std::optional<std::string>(result->text) : std::nullopt, c.text);
+        EXPECT_EQ(!fakes.keys.empty(), c.copies);
+        EXPECT_TRUE(log.contains("coordinator: AX inspect timed out for " + *c.app.bundleIdentifier +
+                                 "; trying the strategies that need no element"));
+        unblock.set_value();
+        EXPECT_TRUE(eventually([&] { return fakes.gate->abandoned() == 0; }));
+    }
+}
+
+TEST(RetrievalCascade, OnlyEmbeddedObjectsAndWhiteSpaceAreNoSelection) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool selection;
+    };
+    const Case cases[] = {
+        {"one object replacement", "\uFFFC", false},
+        {"objects and white space", " \uFFFC\n\uFFFC\t", false},
+        {"text around an object", "see \uFFFC here", true},
+        {"plain text", "words", true},
+        {"white space only", " \n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextSanitizer::isSelectionText(c.text), c.selection);
+    }
+
+    // A browser document that reads as an embedded object: the next strategy is asked.
+    LogCapture log;
+    FakeServices fakes;
+    fakes.withPrimary = true;
+    fakes.primary = PrimarySelection{"page words", "org.gnome.TextEditor", 1001};
+    Target target;
+    target.role = "AXTextArea";
+    target.selectedText = "\uFFFC";
+    fakes.targets = {target};
+    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    auto r = request();
+    r.gestureTime = 1000;
+    r.gesture = Coordinator::Gesture::keyboard;
+    const auto result = coordinator.retrieve(kEditor, r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, "page words");
+    EXPECT_EQ(result->strategy, S::primarySelection);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ SelectionConfiguration fastConfiguration() {
     return c;
 }
 
-TEST(RetrievalWatchdog, AHungInspectionEndsTheRetrievalAtItsDeadline) {
+TEST(RetrievalWatchdog, AHungInspectionLeavesTheRetrievalToTheStrategiesThatNeedNoElement) {
     LogCapture log;
     FakeServices fakes;
     std::promise<void> unblock;
@@ -36,10 +36,15 @@ TEST(RetrievalWatchdog, AHungInspectionEndsTheRetrievalAtItsDeadline) {
     const auto details = coordinator.retrieveDetails(AppIdentity{"org.x.App", {}}, {});
     EXPECT_FALSE(details.result);
     EXPECT_FALSE(details.isEditable);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "coordinator: AX inspect exceeded 0.05s deadline; returning nil",
-                               "coordinator: AX inspect timed out for org.x.App; no selection",
-                           }));
+    // The strategies that need no element still run: nothing copied here, so nothing comes back.
+    const auto lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+              (std::vector<std::string>{
+                  "coordinator: AX inspect exceeded 0.05s deadline; returning nil",
+                  "coordinator: AX inspect timed out for org.x.App; trying the strategies that need no element",
+              }));
+    EXPECT_EQ(lines.back(), "coordinator: all strategies exhausted for org.x.App; no selection");
     EXPECT_EQ(fakes.gate->inFlight(), 0);
     unblock.set_value();
     EXPECT_TRUE(eventually([&] { return fakes.gate->abandoned() == 0; }));
@@ -65,10 +70,13 @@ TEST(RetrievalWatchdog, FiveRetrievalsAgainstAHungApplicationWithTheCapOfFour) {
     ASSERT_TRUE(eventually([&] { return started == 4; }));
 
     EXPECT_FALSE(coordinator.retrieveDetails(AppIdentity{}, {}).result);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "coordinator: inspect concurrency cap reached; skipping read",
-                               "coordinator: AX inspect timed out for unknown; no selection",
-                           }));
+    const auto lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+              (std::vector<std::string>{
+                  "coordinator: inspect concurrency cap reached; skipping read",
+                  "coordinator: AX inspect timed out for unknown; trying the strategies that need no element",
+              }));
     unblock.set_value();  // the four answer before their deadline and free their slots
     for (auto& call : four) EXPECT_FALSE(call.get().result);
     EXPECT_EQ(fakes.gate->inFlight(), 0);

@@ -292,10 +292,48 @@ const std::vector<std::string>& terminalApps() {
                                                 "Guake",
                                                 "tilda",
                                                 "com.raggesilver.BlackBox",
-                                                "emacs",
-                                                "emacsclient",
-                                                "Emacs",
-                                                "org.gnu.emacs"};
+                                                // More terminal emulators Debian ships, by desktop id,
+                                                // WM_CLASS instance and class (a window without a desktop
+                                                // entry is named by its class in lower case) and program.
+                                                "gnome-terminal",
+                                                "gnome-terminal-server",
+                                                "yakuake",
+                                                "tilix",
+                                                "QTerminal",
+                                                "org.lxqt.QTerminal",
+                                                "roxterm",
+                                                "Roxterm",
+                                                "mlterm",
+                                                "eterm",
+                                                "Eterm",
+                                                "aterm",
+                                                "rxvt",
+                                                "rxvt-unicode-256color",
+                                                "urxvtc",
+                                                "mrxvt",
+                                                "kterm",
+                                                "koi8rxterm",
+                                                "lxterm",
+                                                "stterm",
+                                                "termit",
+                                                "zutty",
+                                                "Zutty",
+                                                "pterm",
+                                                "Pterm",
+                                                "cool-retro-term",
+                                                "deepin-terminal",
+                                                "com.deepin.terminal",
+                                                "io.elementary.terminal",
+                                                "net.kovidgoyal.kitty",
+                                                "org.alacritty.Alacritty",
+                                                "x-terminal-emulator",
+                                                // Emacs in every build: the desktop ids, the WM_CLASS
+                                                // "emacs"/"Emacs" and the programs emacs-gtk, emacs-lucid,
+                                                // emacs-nox, emacs-pgtk and emacsclient. A text-mode Emacs
+                                                // is the terminal it runs in.
+                                                "emacs*",
+                                                "Emacs*",
+                                                "org.gnu.emacs*"};
     return group;
 }
 

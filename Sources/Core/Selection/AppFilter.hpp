@@ -14,7 +14,7 @@ public:
 
     /// Only a trailing ".*" is a wildcard (the base itself or the base, ".", and more); every
     /// other pattern, a trailing "*" included, is compared literally and case-sensitively.
-    static constexpr std::array<std::string_view, 81> excludedBundleIDPatterns = {
+    static constexpr std::array<std::string_view, 95> excludedBundleIDPatterns = {
         "com.adobe.*",
         "com.adobe.aerendercore",
         "com.amazon.Kindle",
@@ -50,6 +50,20 @@ public:
         "com.bitwarden.desktop",
         "1password",
         "1Password",
+        "keepass2",
+        "KeePass2",
+        "org.gnome.World.Secrets",
+        "org.gnome.PasswordSafe",
+        "gnome-passwordsafe",
+        "secrets",
+        "qtpass",
+        "QtPass",
+        "org.qtpass.QtPass",
+        "enpass",
+        "Enpass",
+        "proton-pass",
+        "Proton Pass",
+        "me.proton.Pass",
         "org.gnome.seahorse.Application",
         "seahorse",
         "Seahorse",

@@ -95,6 +95,9 @@ TEST(AppFilterTest, ExclusionPatterns) {
         {"", false},
         // Linux application ids.
         {"org.keepassxc.KeePassXC", true},
+        {"keepass2", true},
+        {"org.gnome.World.Secrets", true},
+        {"qtpass", true},
         {"KeePassXC", true},
         {"bitwarden", true},
         {"1password", true},

@@ -8,8 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using AtspiAccessible = struct _AtspiAccessible;
+using AtspiApplication = struct _AtspiApplication;
+using DBusConnection = struct DBusConnection;
 using GMainContext = struct _GMainContext;
 using GMainLoop = struct _GMainLoop;
 
@@ -20,7 +23,14 @@ namespace app {
 /// and waits for it at most until the job's deadline. A job checks its deadline before each
 /// accessibility message (`beginMessage`), and each message's own time-out never reaches past
 /// it, so a hung application holds the thread no longer than the deadline of the job that
-/// asked. The thread also keeps track of the focused object from focus events.
+/// asked. The thread also keeps track of the focused object from focus events, and of the object
+/// that last reported a change of its text selection.
+///
+/// Every D-Bus connection of the client is dispatched by this thread's own GLib main context and
+/// by nothing else. libatspi attaches the direct connection an application hands out to the
+/// process's default main context, which Qt's event loop dispatches on the main thread: the main
+/// thread would then read the replies that this thread waits for. So each application's
+/// connection is moved onto this thread's context before any message goes out on it.
 class AtspiConnection {
 public:
     using Clock = std::chrono::steady_clock;
@@ -51,15 +61,24 @@ public:
     /// On the connection's thread, inside a job: false when the job's deadline has passed;
     /// otherwise bounds the next message by `messageTimeout` and the deadline.
     static bool beginMessage(double messageTimeout = 0.5);
+    /// The same, for a message to `object`: its application's connection is adopted first.
+    static bool beginMessage(double messageTimeout, AtspiAccessible* object);
     /// The deadline of the job running now (connection thread only).
     static Clock::time_point jobDeadline();
 
     /// The object that last gained the focus and has not lost it since (connection thread only);
     /// not referenced for the caller.
     AtspiAccessible* trackedFocus() const { return focused_; }
+    /// The object that last reported a change of its text selection (connection thread only);
+    /// not referenced for the caller.
+    AtspiAccessible* trackedSelectionSource() const { return selectionSource_; }
 
     /// Drops a reference on the connection's thread, where libatspi's caches live.
     void unrefLater(AtspiAccessible* object);
+
+    /// Moves the connections of the applications seen so far onto this thread's context
+    /// (connection thread only).
+    void adoptConnections();
 
     /// Whether a job runs on this thread now.
     bool isConnectionThread() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -87,12 +106,23 @@ private:
     bool post(Clock::time_point deadline, std::function<void()> job);
     void run(std::promise<bool>* started);
     static void onFocusEvent(void* event, void* self);
+    static void onSelectionEvent(void* event, void* self);
+    /// Remembers the application of `object` (connection thread only).
+    void noteApplication(AtspiAccessible* object);
+
+    struct KnownApplication {
+        AtspiApplication* application;  // referenced
+        DBusConnection* adopted;        // referenced; the connection last moved here
+    };
 
     std::thread thread_;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     bool available_ = false;
     AtspiAccessible* focused_ = nullptr;
+    AtspiAccessible* selectionSource_ = nullptr;
+    // Connection thread only.
+    std::vector<KnownApplication> applications_;
 };
 
 }  // namespace app

@@ -56,19 +56,23 @@ template <class T>
 std::optional<T> AtspiElement::read(std::function<std::optional<T>(AtspiAccessible*, double)> reader) {
     const double timeout = timeout_.load();
     auto answer = connection_->call<std::optional<T>>(
-        timeout, [object = object_, timeout, reader = std::move(reader)] { return reader(object, timeout); });
+        timeout, [object = object_, timeout, reader = std::move(reader)] {
+            // Notes the object's application, so that its connection is this thread's.
+            AtspiConnection::beginMessage(timeout, object);
+            return reader(object, timeout);
+        });
     return answer ? *answer : std::nullopt;
 }
 
 std::optional<std::string> AtspiElement::readName(AtspiAccessible* object, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    if (!AtspiConnection::beginMessage(timeout, object)) return std::nullopt;
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_name(object, &error);
     return takeString(name, error);
 }
 
 std::optional<std::string> AtspiElement::readRoleName(AtspiAccessible* object, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    if (!AtspiConnection::beginMessage(timeout, object)) return std::nullopt;
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_role_name(object, &error);
     return takeString(name, error);
@@ -82,7 +86,7 @@ std::optional<std::string> AtspiElement::readRole(AtspiAccessible* object, doubl
 }
 
 std::optional<pid_t> AtspiElement::readProcessId(AtspiAccessible* object, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    if (!AtspiConnection::beginMessage(timeout, object)) return std::nullopt;
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(object, &error);
     if (error) {
@@ -105,7 +109,7 @@ AtspiAccessible* AtspiElement::readApplicationOfProcess(pid_t pid, double timeou
 }
 
 std::optional<std::string> AtspiElement::readKeyBinding(AtspiAccessible* object, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    if (!AtspiConnection::beginMessage(timeout, object)) return std::nullopt;
     AtspiAction* action = atspi_accessible_get_action_iface(object);
     if (!action) return std::nullopt;
     std::optional<std::string> binding;
@@ -123,7 +127,7 @@ std::optional<std::string> AtspiElement::readKeyBinding(AtspiAccessible* object,
 }
 
 bool AtspiElement::hasState(AtspiAccessible* object, int state, double timeout) {
-    if (!AtspiConnection::beginMessage(timeout)) return false;
+    if (!AtspiConnection::beginMessage(timeout, object)) return false;
     // States change without the cache hearing of it when events are off; read them afresh.
     atspi_accessible_clear_cache(object);
     AtspiStateSet* states = atspi_accessible_get_state_set(object);
@@ -135,7 +139,7 @@ bool AtspiElement::hasState(AtspiAccessible* object, int state, double timeout) 
 
 std::vector<AtspiAccessible*> AtspiElement::readChildren(AtspiAccessible* object, double timeout, int limit) {
     std::vector<AtspiAccessible*> children;
-    if (!AtspiConnection::beginMessage(timeout)) return children;
+    if (!AtspiConnection::beginMessage(timeout, object)) return children;
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(object, &error);
     if (error) {
@@ -147,7 +151,10 @@ std::vector<AtspiAccessible*> AtspiElement::readChildren(AtspiAccessible* object
         error = nullptr;
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
         clear(error);
-        if (child) children.push_back(child);
+        if (child) {
+            AtspiConnection::beginMessage(timeout, child);
+            children.push_back(child);
+        }
     }
     return children;
 }

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "Gleaner/TextSanitizer.hpp"
 #include "QuorinAction/Platform/Linux/AtspiElement.hpp"
 #include "QuorinAction/Platform/Linux/AtspiObjectRef.hpp"
 
@@ -68,7 +69,7 @@ struct Selection {
 
 Selection readSelection(AtspiAccessible* object, double timeout) {
     Selection selection;
-    if (!AtspiConnection::beginMessage(timeout)) return selection;
+    if (!AtspiConnection::beginMessage(timeout, object)) return selection;
     AtspiText* text = atspi_accessible_get_text_iface(object);
     if (!text) return selection;
     // The interface is the object itself; the caller's reference keeps it alive.
@@ -200,13 +201,23 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                 target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
             }
         }
-        if (target->focused) {
-            auto selection = readSelection(target->focused.object, timeout);
-            fields.selectedText = std::move(selection.selectedText);
-            fields.value = std::move(selection.value);
-            fields.selectedTextRange = selection.range;
-            fields.bounds = selection.bounds;
+        Selection selection;
+        if (target->focused) selection = readSelection(target->focused.object, timeout);
+        if (!gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
+            // A browser's focused document reads its selection as an embedded object; the text
+            // is in the object that reported the selection change, when it is of this process.
+            // Held: an event during the reads below may replace the tracked object.
+            const Ref source = Ref::adding(connection->trackedSelectionSource());
+            if (source && source.object != target->focused.object &&
+                (!pid || AtspiElement::readProcessId(source.object, timeout) == pid)) {
+                auto other = readSelection(source.object, timeout);
+                if (gleaner::TextSanitizer::isSelectionText(other.selectedText)) selection = std::move(other);
+            }
         }
+        fields.selectedText = std::move(selection.selectedText);
+        fields.value = std::move(selection.value);
+        fields.selectedTextRange = selection.range;
+        fields.bounds = selection.bounds;
         return target;
     });
     if (!raw || !*raw) return {};

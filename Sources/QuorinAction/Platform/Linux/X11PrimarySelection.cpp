@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,7 +27,29 @@ X11PrimarySelection::X11PrimarySelection(std::unique_ptr<X11Connection> connecti
     window_ = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                             CopyFromParent, CWEventMask, &attributes);
     property_ = XInternAtom(display, "_VELLOQ_PRIMARY", False);
+    int errorBase = 0;
+    if (XFixesQueryExtension(display, &fixesEventBase_, &errorBase)) {
+        int major = 0, minor = 0;
+        XFixesQueryVersion(display, &major, &minor);
+        XFixesSelectSelectionInput(display, window_, XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+    } else {
+        fixesEventBase_ = -1;
+    }
     XSync(display, False);
+}
+
+void X11PrimarySelection::takeNotifications() {
+    Display* display = connection_->display();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) continue;
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (notify.selection != XA_PRIMARY) continue;
+        // The server's time of the change, whatever time the owner claimed for it.
+        notifiedOwner_ = notify.owner;
+        notifiedTime_ = static_cast<std::uint32_t>(notify.timestamp);
+    }
 }
 
 X11PrimarySelection::~X11PrimarySelection() {
@@ -58,6 +81,8 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
     const auto lock = connection_->lock();
     Display* display = connection_->display();
     const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+    // The reply came after every notification of changes before it.
+    takeNotifications();
     if (owner == None) return std::nullopt;
     const pid_t pid = X11Windows::processOf(display, owner).value_or(0);
     if (pid == getpid()) return std::nullopt;
@@ -78,8 +103,14 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
     } else {
         selection.text = std::move(text->bytes);
     }
-    if (const auto time = convert(XInternAtom(display, "TIMESTAMP", False)); time && time->bytes.size() >= 4) {
-        std::memcpy(&selection.ownerTimestamp, time->bytes.data(), 4);
+    if (fixesEventBase_ >= 0 && notifiedOwner_ == owner) {
+        selection.ownerTimestamp = notifiedTime_;
+    } else {
+        const Atom timestamp = XInternAtom(display, "TIMESTAMP", False);
+        if (const auto time = convert(timestamp); time && time->format == 32 && time->bytes.size() >= 4 &&
+                                                  (time->type == XA_INTEGER || time->type == timestamp)) {
+            std::memcpy(&selection.ownerTimestamp, time->bytes.data(), 4);
+        }
     }
     selection.ownerBundleIdentifier = ownerIdentifier(owner, pid);
     return selection;

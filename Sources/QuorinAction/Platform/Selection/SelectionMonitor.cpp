@@ -37,6 +37,8 @@ std::string describe(std::optional<bool> value) {
 /// has ended (for `currentSelection`).
 struct SelectionMonitor::Attempt {
     core::CancellationToken token;
+    // When the gesture ended (the release, or the last select key): hand-offs are timed from it.
+    std::chrono::steady_clock::time_point gestureEnd = std::chrono::steady_clock::now();
     MonitorClock::TimerID timer = 0;
     std::mutex mutex;
     std::condition_variable ended;
@@ -67,7 +69,8 @@ SelectionMonitor::Reader SelectionMonitor::libraryReader() {
             gleaner::SelectionRetrievalCoordinator(gleaner::SelectionConfiguration::defaultConfiguration());
         return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
                                                          request.isSelectAll, request.allowCopyFallback,
-                                                         request.requireCopyEvidence, request.gestureTime);
+                                                         request.requireCopyEvidence, request.gestureTime,
+                                                         request.gesture);
     };
 }
 
@@ -175,6 +178,7 @@ void SelectionMonitor::handleEvent(const GestureEvent& event) {
             if (event.button != leftButton) return;
             buttonDown_ = true;
             pressClickCount_ = clicks_.press(event.position, event.serverTime);
+            if (pressClickCount_ <= 1) gesturePressTime_ = event.serverTime;
             handleMouseDown(event);
             return;
         case GestureEvent::Kind::buttonRelease:
@@ -265,7 +269,7 @@ void SelectionMonitor::handleMouseUp(const GestureEvent& event) {
         std::lock_guard lock(mutex_);
         debounceTask_ = attempt;
     }
-    runMouseUp(attempt, *app, u, down, event.serverTime);
+    runMouseUp(attempt, *app, u, down, gesturePressTime_);
 }
 
 void SelectionMonitor::handleKeyDown(const GestureEvent& event) {
@@ -281,6 +285,21 @@ void SelectionMonitor::handleKeyDown(const GestureEvent& event) {
 }
 
 void SelectionMonitor::handleSelectionTrigger(bool isSelectAll, std::uint32_t serverTime) {
+    {
+        // A key that extends a selection still waiting for its read continues that gesture.
+        std::shared_ptr<Attempt> pending;
+        {
+            std::lock_guard lock(mutex_);
+            pending = debounceTask_;
+        }
+        bool continues = false;
+        if (pending) {
+            std::lock_guard lock(pending->mutex);
+            continues = !pending->finished;
+        }
+        if (!continues) keyGestureTime_ = serverTime;
+    }
+    serverTime = keyGestureTime_;
     cancelDebounce();
     if (isPaused() || shouldSuppress(std::nullopt)) return;
     auto attempt = std::make_shared<Attempt>();
@@ -400,6 +419,8 @@ void SelectionMonitor::finishHold(const std::shared_ptr<Attempt>& attempt, const
     setLatest(core::RememberedSelection{context, canPaste});
     if (prewarm) prewarm(context);
     attempt->finish();
+    logHandOff(*attempt, context.sourceApp, isClipboardFallback ? std::nullopt : details.strategy,
+               context.text.size());
     // The hold answers the user's deliberate gesture whatever "Appear Automatically" says.
     if (onSelection_) onSelection_(context, canPaste);
 }
@@ -416,7 +437,8 @@ void SelectionMonitor::runMouseUp(const std::shared_ptr<Attempt>& attempt, const
     const auto probe = probeFor(app, policy);
     const bool allowCopyFallback =
         settings_.get(core::SettingKeys::isAppEnabled()) && !policy.hotkeyOnly && !isOverlayPresent(release);
-    ReadRequest request{identity, policy, currentCursorProvider(), false, allowCopyFallback, true, serverTime};
+    ReadRequest request{identity,          policy, currentCursorProvider(), false, allowCopyFallback, true,
+                        serverTime,        gleaner::SelectionRetrievalCoordinator::Gesture::mouse};
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
     readInBackground(attempt, std::move(request), probe, std::nullopt,
                      [weak, attempt, identity, policy, release, down](const Details& details,
@@ -441,7 +463,8 @@ void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool
     const bool overlay = isOverlayPresent(pointer_);
     // Keyboard selections in editors that never publish PRIMARY for them must not be read from
     // a stale PRIMARY: the reader gets the key's time and asks accessibility first.
-    ReadRequest request{identity, policy, cursor, isSelectAll, !overlay, false, serverTime};
+    ReadRequest request{identity,   policy, cursor, isSelectAll, !overlay, false,
+                        serverTime, gleaner::SelectionRetrievalCoordinator::Gesture::keyboard};
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
     readInBackground(attempt, std::move(request), probe, std::nullopt,
                      [weak, attempt, identity, policy, isSelectAll](const Details& details,
@@ -481,6 +504,7 @@ void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt,
     setLatest(core::RememberedSelection{context, canPaste});
     attempt->finish();
     if (policy.hotkeyOnly || !settings_.get(core::SettingKeys::isAppEnabled())) return;
+    logHandOff(*attempt, identity, details.strategy, context.text.size());
     if (onSelection_) onSelection_(context, canPaste);
 }
 
@@ -496,7 +520,15 @@ void SelectionMonitor::readInBackground(const std::shared_ptr<Attempt>& attempt,
         core::Task::run(attempt->token, [&] { details = reader(request); });
         // The probe started before the read and ran alongside it.
         std::optional<bool> canPaste;
-        if (probe && !attempt->isCancelled()) canPaste = probe->get();
+        if (probe && !attempt->isCancelled()) {
+            // The text is in hand: a slow answer must not hold it up.
+            if (probe->wait_for(pasteProbeBudget) == std::future_status::ready) {
+                canPaste = probe->get();
+            } else {
+                core::Log::selection().debug("monitor: paste availability missed its {} ms budget; unknown",
+                                             core::pub(std::to_string(pasteProbeBudget.count())));
+            }
+        }
         canPaste = core::PasteAvailability::effective(request.policy, canPaste);
         PressTarget target = PressTarget::other;
         const bool blank = !details.result || core::text::trimmedView(details.result->text).empty();
@@ -510,6 +542,17 @@ void SelectionMonitor::readInBackground(const std::shared_ptr<Attempt>& attempt,
 }
 
 // MARK: - Helpers
+
+void SelectionMonitor::logHandOff(const Attempt& attempt, const core::AppIdentity& identity,
+                                  std::optional<gleaner::SelectionStrategy> strategy, std::size_t bytes) {
+    // What explains a miss or a slow bar afterwards; never the text itself.
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt.gestureEnd);
+    core::Log::selection().info("monitor: hand-off app={} strategy={} bytes={} ms={}",
+                                core::pub(identity.bundleIdentifier.value_or("unknown")),
+                                core::pub(std::string(strategy ? gleaner::toRaw(*strategy) : "unknown")),
+                                core::pub(std::to_string(bytes)), core::pub(std::to_string(elapsed.count())));
+}
 
 bool SelectionMonitor::shouldSuppress(const std::optional<std::string>& bundleIdentifier) const {
     if (isSuppressed()) return true;

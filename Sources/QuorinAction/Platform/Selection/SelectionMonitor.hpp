@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
 #include "Gleaner/SelectionBridge.hpp"
+#include "Gleaner/SelectionRetrievalCoordinator.hpp"
 #include "Gleaner/Platform/ClickCounter.hpp"
 #include "QuorinAction/Platform/Selection/ClipboardTextReading.hpp"
 #include "QuorinAction/Platform/Selection/EditableTextHitTesting.hpp"
@@ -48,6 +50,7 @@ public:
         bool allowCopyFallback = false;
         bool requireCopyEvidence = false;
         std::optional<std::uint32_t> gestureTime;
+        gleaner::SelectionRetrievalCoordinator::Gesture gesture = gleaner::SelectionRetrievalCoordinator::Gesture::unknown;
     };
     using Reader = std::function<gleaner::SelectionBridge::Details(const ReadRequest&)>;
     using PasteProbe = std::shared_future<std::optional<bool>>;
@@ -107,6 +110,10 @@ public:
     /// A selection worth showing: substantial and at most 10,485,760 bytes of UTF-8.
     static bool isUsableText(const std::string& text);
 
+    /// How long a hand-off waits, once the text is read, for the paste-availability answer that
+    /// ran alongside the read; past it the answer is unknown.
+    static constexpr std::chrono::milliseconds pasteProbeBudget{30};
+
     core::Point currentMouseLocation() const { return pointer_; }
     bool primaryButtonPressed() const { return buttonDown_; }
 
@@ -144,6 +151,8 @@ private:
                           std::function<void(const Details&, std::optional<bool>, PressTarget)> then);
 
     bool shouldSuppress(const std::optional<std::string>& bundleIdentifier) const;
+    static void logHandOff(const Attempt& attempt, const core::AppIdentity& identity,
+                           std::optional<gleaner::SelectionStrategy> strategy, std::size_t bytes);
     bool isPaused() const;
     void cancelHold();
     void cancelDebounce();
@@ -168,6 +177,11 @@ private:
     bool pressInOwnWindow_ = false;
     bool triggeredByHold_ = false;
     int pressClickCount_ = 0;
+    // X server time of the press that began the current click series: an application that takes
+    // PRIMARY at the second press of a double-click takes it within the gesture.
+    std::uint32_t gesturePressTime_ = 0;
+    // X server time of the first select key of the series the keyboard debounce is waiting on.
+    std::uint32_t keyGestureTime_ = 0;
     core::Point pointer_;
     bool buttonDown_ = false;
 

@@ -3,6 +3,14 @@
 // accessibility bus.
 #include <gtest/gtest.h>
 
+// Qt before Xlib, which defines Bool and Status as macros.
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "AppTests/Support/QtApplication.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -15,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Gleaner/AXMenuNavigator.hpp"
 #include "Gleaner/GleanerLogging.hpp"
@@ -122,6 +131,48 @@ TEST_F(SelectionBackends, InspectorReadsTheSelectionItsRangeAndRectangleFromQtAn
         EXPECT_LE(target.bounds->origin.y + target.bounds->size.height, y + height + 2);
         session.stop(pid);
     }
+}
+
+// GTK 3 applications hand out a direct connection; the Qt event loop dispatches the process's
+// default GLib context, and must never read the replies the accessibility thread waits for.
+TEST_F(SelectionBackends, GtkSelectionReadsEveryTimeWhileTheQtEventLoopRuns) {
+    testsupport::qtApplication();
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_TRUE(dispatcher);
+    ASSERT_NE(std::string(dispatcher->metaObject()->className()).find("Glib"), std::string::npos)
+        << dispatcher->metaObject()->className() << ": the loop under test is the GLib one";
+    start(gtkFixture);
+
+    QEventLoop loop;
+    int readsInTime = 0;
+    int reads = 0;
+    std::vector<std::string> misses;
+    std::thread worker([&] {
+        // The first read opens the direct connection; each later one travels on it.
+        const auto first = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < first &&
+               services.inspector->inspect().selectedText != std::optional<std::string>("velloq")) {
+            std::this_thread::sleep_for(20ms);
+        }
+        for (reads = 0; reads < 30; ++reads) {
+            const auto started = std::chrono::steady_clock::now();
+            const auto target = services.inspector->inspect();
+            // A stolen reply holds the read until its deadline, which then answers nothing.
+            if (target.selectedText == std::optional<std::string>("velloq")) {
+                ++readsInTime;
+            } else {
+                misses.push_back(target.selectedText.value_or("(nothing)") + " after " +
+                                 std::to_string(secondsSince(started)) + " s");
+            }
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    // Keeps the loop busy with timers too, as the application's is.
+    QTimer tick;
+    tick.start(1);
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(readsInTime, reads) << (misses.empty() ? std::string() : misses.front());
 }
 
 TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
@@ -494,4 +545,60 @@ TEST_F(SelectionBackends, PrimaryReadsTextOwnerAndTimeAndNothingWithoutAForeignO
         ASSERT_EQ(XGetSelectionOwner(display, XA_PRIMARY), own);
     }
     EXPECT_FALSE(readPrimary());
+}
+
+namespace {
+
+// The server time at which the fake owner took PRIMARY, once it owns it.
+std::optional<std::uint32_t> ownershipTime(const fs::path& file) {
+    std::optional<std::uint32_t> time;
+    DesktopSession::waitFor([&] {
+        std::ifstream in(file);
+        unsigned long value = 0;
+        if (!(in >> value)) return false;
+        time = static_cast<std::uint32_t>(value);
+        return true;
+    }, 20s);
+    return time;
+}
+
+}  // namespace
+
+TEST_F(SelectionBackends, PrimaryTimeComesFromTheOwnershipNotificationElseOnlyFromA32BitTimestamp) {
+    const fs::path home = std::getenv("HOME");
+    struct Case {
+        const char* answer;
+        bool trusted;  // the TIMESTAMP answer is taken as the time
+    };
+    // Owners that took PRIMARY before the reader opened: only their TIMESTAMP answer tells.
+    for (const auto& c : {Case{"integer", true}, Case{"timestamp", true}, Case{"text", false},
+                          Case{"integer8", false}, Case{"refuse", false}}) {
+        SCOPED_TRACE(c.answer);
+        const fs::path file = home / (std::string("owner-") + c.answer);
+        const pid_t owner = session.spawn({VELLOQ_PRIMARY_OWNER_FIXTURE, "owned words", c.answer, file.string()});
+        const auto taken = ownershipTime(file);
+        ASSERT_TRUE(taken);
+        const auto reader = app::X11PrimarySelection::open(services.identities);
+        ASSERT_TRUE(reader);
+        const auto read = reader->read();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text, "owned words");
+        EXPECT_EQ(read->ownerBundleIdentifier, std::optional<std::string>("velloq-primary-owner"));
+        EXPECT_EQ(read->ownerTimestamp, c.trusted ? *taken : 0u);
+        session.stop(owner);
+    }
+
+    // An owner that took it while the reader watched: the notification's time, whatever its
+    // TIMESTAMP answer says.
+    const auto reader = app::X11PrimarySelection::open(services.identities);
+    ASSERT_TRUE(reader);
+    const fs::path file = home / "owner-watched";
+    const pid_t owner = session.spawn({VELLOQ_PRIMARY_OWNER_FIXTURE, "watched words", "text", file.string()});
+    const auto taken = ownershipTime(file);
+    ASSERT_TRUE(taken);
+    std::optional<gleaner::PrimarySelection> read;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (read = reader->read()) && read->text == "watched words"; }, 20s));
+    EXPECT_GE(read->ownerTimestamp, *taken);
+    EXPECT_LT(read->ownerTimestamp - *taken, 60'000u) << "a time of the change, not the text read as one";
+    session.stop(owner);
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
+#include <mutex>
 
+#include "Core/Log.hpp"
+#include "Core/Rules/PasteAvailability.hpp"
 #include "Core/Selection/Constants.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -188,7 +192,8 @@ TEST_F(SelectionMonitorTest, DragHandsOffTheReleaseContextAndRemembersIt) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].requireCopyEvidence);
     EXPECT_TRUE(requests[0].allowCopyFallback);
-    EXPECT_EQ(requests[0].gestureTime, serverTime);
+    EXPECT_EQ(requests[0].gestureTime, serverTime - 10) << "the press that began the drag";
+    EXPECT_EQ(requests[0].gesture, gleaner::SelectionRetrievalCoordinator::Gesture::mouse);
     ASSERT_TRUE(monitor->latestSelection());
     EXPECT_EQ(monitor->latestSelection()->context.text, "selected words");
 
@@ -446,3 +451,85 @@ TEST_F(SelectionMonitorTest, StopForgetsAndIgnoresLaterEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RecordingSink : core::LogSink {
+    std::mutex mutex;
+    std::vector<std::pair<core::LogLevel, std::string>> records;
+    void record(std::chrono::system_clock::time_point, const std::string&, core::LogLevel level,
+                const std::string& message) override {
+        const std::scoped_lock lock(mutex);
+        records.emplace_back(level, message);
+    }
+};
+
+}  // namespace
+
+TEST_F(SelectionMonitorTest, ReadsCarryTheGestureKindAndTheTimeOfItsFirstPressOrKey) {
+    using Gesture = gleaner::SelectionRetrievalCoordinator::Gesture;
+    // A double-click: an editor may take PRIMARY at the second press, within the gesture.
+    press(100, 100);
+    const std::uint32_t firstPress = serverTime;
+    release(100, 100);
+    press(100, 100, 100);
+    release(100, 100);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].gestureTime, firstPress);
+    EXPECT_EQ(requests[0].gesture, Gesture::mouse);
+
+    // Shift+Right three times within the debounce: the series began at the first key.
+    requests.clear();
+    serverTime += 5000;
+    const std::uint32_t firstKey = serverTime;
+    for (int i = 0; i < 3; ++i) {
+        key(keyRight, shift);
+        serverTime += 40;
+        clock->advance(0.04);
+    }
+    clock->advance(0.3);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].gestureTime, firstKey);
+    EXPECT_EQ(requests[0].gesture, Gesture::keyboard);
+
+    // A later key after that read begins a gesture of its own.
+    requests.clear();
+    serverTime += 5000;
+    key(keyRight, shift);
+    clock->advance(0.3);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].gestureTime, serverTime);
+}
+
+TEST_F(SelectionMonitorTest, ASlowPasteAnswerDoesNotHoldTheHandOffAndEachHandOffIsLoggedWithoutItsText) {
+    auto sink = std::make_shared<RecordingSink>();
+    core::Log::addSink(sink);
+    answer.strategy = gleaner::SelectionStrategy::primarySelection;
+    // An answer that never comes within the budget.
+    std::promise<std::optional<bool>> never;
+    const auto pending = never.get_future().share();
+    monitor->preparePasteProbe = [pending](const auto&, const auto&) {
+        return std::optional<SelectionMonitor::PasteProbe>(pending);
+    };
+    drag(100, 180);
+    settle();
+    ASSERT_EQ(handoffs.size(), 1u);
+    EXPECT_EQ(handoffs[0].canPaste, core::PasteAvailability::effective(policy, std::nullopt));
+
+    std::vector<std::string> infos;
+    {
+        const std::scoped_lock lock(sink->mutex);
+        for (const auto& [level, message] : sink->records) {
+            if (level == core::LogLevel::info && message.find("hand-off") != std::string::npos) infos.push_back(message);
+            EXPECT_EQ(message.find("selected words"), std::string::npos) << message;
+        }
+    }
+    core::Log::removeAllSinks();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_NE(infos[0].find("app=org.example.Editor strategy=primary-selection bytes=14 ms="), std::string::npos)
+        << infos[0];
+    never.set_value(true);
+}
