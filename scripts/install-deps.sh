@@ -25,6 +25,9 @@ packages=(
   trayer
   # Opening reply links and folders for the user.
   xdg-utils
+  # A journal of the tests' own for the log dump (systemd-journald, journalctl, logger), and
+  # GIO's launcher for the desktop entry's test.
+  systemd bsdutils libglib2.0-bin
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

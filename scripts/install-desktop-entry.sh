@@ -10,23 +10,52 @@ case "$executable" in
 esac
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+applications="$data/applications"
 mkdir -p "$applications"
 
-# The Exec key quotes its program: inside double quotes the desktop-entry format escapes
-# backslash, double quote, dollar and backquote with a backslash, and "%" is written "%%".
-quoted="$executable"
-quoted="${quoted//\\/\\\\\\\\}"
-quoted="${quoted//\"/\\\\\"}"
-quoted="${quoted//\$/\\\\\$}"
-quoted="${quoted//\`/\\\\\`}"
-quoted="${quoted//%/%%}"
+# Whether a path can stand in the Exec key as it is: the desktop-entry format reserves these
+# characters (and "%" for field codes), and xdg-open's generic launcher, used outside GNOME and
+# KDE, takes the key's first word literally, quotes and escapes included.
+needs_quoting() {
+  case "$1" in
+    *[[:space:][:cntrl:]\"\'\\\>\<~\|\&\;\$\*\?#\(\)\`%]*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+program="$executable"
+if needs_quoting "$program"; then
+  # A link whose path needs no quoting lets every launcher start it; the program finds its
+  # libraries through its real path.
+  link="$data/velloq/velloq"
+  if ! needs_quoting "$link"; then
+    mkdir -p "$data/velloq"
+    ln -sfn "$executable" "$link"
+    program="$link"
+  fi
+fi
+
+if needs_quoting "$program"; then
+  # Quoted: inside double quotes the format escapes backslash, double quote, dollar and
+  # backquote with a backslash, the string value then escapes every backslash once more, and
+  # "%" is written "%%". GIO launches this; xdg-open's generic launcher cannot.
+  quoted="$program"
+  quoted="${quoted//\\/\\\\\\\\}"
+  quoted="${quoted//\"/\\\\\"}"
+  quoted="${quoted//\$/\\\\\$}"
+  quoted="${quoted//\`/\\\\\`}"
+  quoted="${quoted//%/%%}"
+  exec_value="\"$quoted\""
+else
+  exec_value="$program"
+fi
 
 entry="$applications/velloq.desktop"
 temporary="$(mktemp "$applications/.velloq.desktop.XXXXXX")"
 while IFS= read -r line; do
   if [ "$line" = "Exec=@EXEC@ %u" ]; then
-    printf 'Exec="%s" %%u\n' "$quoted"
+    printf 'Exec=%s %%u\n' "$exec_value"
   else
     printf '%s\n' "$line"
   fi

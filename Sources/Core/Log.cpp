@@ -85,9 +85,11 @@ decltype(&sd_journal_sendv) journalSend() {
 
 void writeChannelRecord(const std::string& category, LogLevel level, const std::string& message) {
     if (!journalSend()) return;
+    // The level's own name beside the priority, which folds notice and warning into one: the
+    // log dump reads it back.
     Log::writeToJournal({"MESSAGE=" + message, "PRIORITY=" + std::to_string(syslogPriority(osLogType(level))),
                          "SYSLOG_IDENTIFIER=velloq", std::string("VELLOQ_SUBSYSTEM=") + Log::subsystem,
-                         "VELLOQ_CATEGORY=" + category});
+                         "VELLOQ_CATEGORY=" + category, "VELLOQ_LEVEL=" + std::string(toRaw(level))});
 }
 
 }  // namespace

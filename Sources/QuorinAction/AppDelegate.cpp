@@ -1,5 +1,7 @@
 #include "QuorinAction/AppDelegate.hpp"
 
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "Core/System/Text.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
+#include "QuorinAction/Platform/DebugLogging/JournalLogReader.hpp"
+#include "QuorinAction/Platform/DebugLogging/LogFileReader.hpp"
 #include "QuorinAction/Platform/DebugLogging/RotatingFileLogSink.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 
@@ -145,10 +149,17 @@ void afterLoadingActions(Work work) {
 
 }  // namespace
 
+std::vector<DebugLogEntry> AppDelegate::recentLogEntries(const DebugLogFilter& filter, const core::SystemPaths& paths) {
+    if (auto fromJournal = JournalLogReader::entries(filter, static_cast<int>(::getpid()))) return std::move(*fromJournal);
+    // Without a journal the file holds the records, this process's own among them once written.
+    if (const auto& sink = RotatingFileLogSink::shared()) sink->flush();
+    return LogFileReader::entries(RotatingFileLogSink::defaultLogDirectory(paths), filter);
+}
+
 int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment) {
     afterLoadingActions([&](const std::vector<std::string>&) {
         if (options.collectSeconds > 0 && environment.wait) environment.wait(options.collectSeconds);
-        const auto entries = DebugLogStore::shared().entries(options.filter());
+        const auto entries = recentLogEntries(options.filter(), environment.paths);
         environment.out << DebugLogCommand::dumpHeader(entries.size()) << "\n";
         for (const auto& entry : entries) environment.out << DebugLogCommand::formattedLine(entry) << "\n";
         environment.out.flush();

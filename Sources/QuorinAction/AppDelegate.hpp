@@ -45,6 +45,9 @@ public:
     static std::optional<int> runCommandLine(const std::vector<std::string>& arguments, Environment& environment);
 
     static int runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment);
+    /// Velloq's recent records for the log dump, newest first: from the journal, leaving out
+    /// this process's own, or from the log file when the journal holds none of Velloq's.
+    static std::vector<DebugLogEntry> recentLogEntries(const DebugLogFilter& filter, const core::SystemPaths& paths);
     static int runDumpSettingsCommand(Environment& environment);
 
     /// Installs the application's collaborators into Core and loads the process's action

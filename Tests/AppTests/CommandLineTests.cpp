@@ -1,13 +1,18 @@
 // The executable's command line, run as a real process with no display and no session bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
+#include <thread>
 
+#include "Core/Log.hpp"
 #include "Core/Settings/ActionOptionKey.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
+#include "Support/PrivateJournal.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/StoredCustomActions.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -79,25 +84,97 @@ std::string withoutTimes(const std::string& text) {
     return std::regex_replace(text, stamp, "<time> ");
 }
 
-// The dump loads the catalogue first, so it shows what this process logged while loading: a
-// new user's missing rules file and the package it found.
-TEST(CommandLineTest, LogDumpShowsWhatLoadingTheCatalogueLogged) {
-    installPackage(testsupport::home());
-    const std::string rules = "<time> error settings Failed to load rules from rules.json: <private>\n";
-    // The digest is the manifest file's SHA-256.
-    const std::string package =
-        "<time> notice extensions Loaded extension manifest com.example.pkg (v-, schema2, <private> action(s), "
-        "sha256 1f06fee0b3c1a69b691164536cbdcdb2b415da9773f9ae4dc1c5686f505f5a93)\n";
+// The package notice that loading the catalogue logs.
+const std::string packageNotice =
+    "<time> notice extensions Loaded extension manifest com.example.pkg (v-, schema2, <private> action(s), "
+    "sha256 1f06fee0b3c1a69b691164536cbdcdb2b415da9773f9ae4dc1c5686f505f5a93)\n";
+
+// The dump showed only what its own process logged, never the running application's records.
+// Where no journal runs, it reads the log file that every process appends to (backups first),
+// its own records included; and loading the catalogue for a new user logs no error.
+TEST(CommandLineTest, LogDumpReadsTheLogFileWhereNoJournalRuns) {
+    apptest::PrivateJournal journal;
+    if (const auto reason = journal.isolate()) {
+        // The host's journal stays visible; only a host without one gives the file's answer.
+        if (std::filesystem::exists("/run/systemd/journal/socket")) GTEST_SKIP() << *reason;
+    }
+    const auto home = testsupport::home();
+    installPackage(home);
+    const auto folder = home / ".local/state/QuorinAction";
+    core::files::createDirectories(folder);
+    // What the tray wrote earlier: a rotated backup and a record whose message spans two lines.
+    core::files::atomicWrite(folder / "velloq.1.log", "2026-01-02 10:00:00.000 info selection Older selection\n");
+    core::files::atomicWrite(folder / "velloq.log", "2026-01-02 10:00:01.250 warning selection Two\nlines\n");
+    ASSERT_EQ(velloq({"--dump-logs", "--collect=0"}).status, 0);
+
     const struct {
         std::vector<std::string> arguments;
         std::string out;
     } cases[] = {
-        {{"--dump-logs", "--collect=0"}, "Velloq log dump (2 entries)\n" + package + rules},
-        {{"--dump-logs", "--collect=0", "--category=extensions"}, "Velloq log dump (1 entry)\n" + package},
+        // This dump's notice and the first dump's.
+        {{"--dump-logs", "--collect=0", "--category=extensions"}, "Velloq log dump (2 entries)\n" + packageNotice + packageNotice},
+        {{"--dump-logs", "--collect=0", "--category=selection"},
+         "Velloq log dump (2 entries)\n<time> warning selection Two\nlines\n<time> info selection Older selection\n"},
+        {{"--dump-logs", "--collect=0", "--category=selection", "--count=1"},
+         "Velloq log dump (1 entry)\n<time> warning selection Two\nlines\n"},
+        {{"--dump-logs", "--collect=0", "--level=error"}, "Velloq log dump (0 entries)\n"},
         {{"--dump-logs", "--collect=0", "--level=fault"}, "Velloq log dump (0 entries)\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.back());
+        SCOPED_TRACE(core::text::join(c.arguments, " "));
+        const auto result = velloq(c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(withoutTimes(result.out), c.out);
+    }
+}
+
+// Lines of the journal's records of Velloq matching `match` (journalctl's FIELD=value).
+std::size_t journalLines(const std::string& match) {
+    const auto result = runProgram("/usr/bin/journalctl", {"-q", "-o", "cat", "SYSLOG_IDENTIFIER=velloq", match});
+    return static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\n'));
+}
+
+// Where a journal runs, the dump reads Velloq's records from it, whichever process wrote them:
+// an earlier velloq and another program writing our identifier and fields. Its own records stay
+// out; a record with our identifier but without our fields is not ours.
+TEST(CommandLineTest, LogDumpShowsTheRecordsOtherProcessesWroteToTheJournal) {
+    apptest::PrivateJournal journal;
+    if (const auto reason = journal.isolate()) GTEST_SKIP() << *reason;
+    ASSERT_TRUE(journal.startJournald()) << "systemd-journald did not start";
+    installPackage(testsupport::home());
+    ASSERT_EQ(velloq({"--dump-logs", "--collect=0"}).status, 0);
+    const auto fields = testsupport::home() / "fields";
+    const std::string own = std::string("SYSLOG_IDENTIFIER=velloq\nVELLOQ_SUBSYSTEM=") + core::Log::subsystem + "\n";
+    for (const std::string& record : {
+             own + "VELLOQ_CATEGORY=selection\nPRIORITY=4\nMESSAGE=Selection without its own level\n",
+             own + "VELLOQ_CATEGORY=selection\nVELLOQ_LEVEL=info\nPRIORITY=6\nMESSAGE=Selection from the tray\n",
+             std::string("SYSLOG_IDENTIFIER=velloq\nPRIORITY=4\nMESSAGE=Not one of ours\n"),
+         }) {
+        core::files::atomicWrite(fields, record);
+        ASSERT_EQ(runProgram("/usr/bin/logger", {"--journald=" + fields.string()}).status, 0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((journalLines("VELLOQ_CATEGORY=extensions") < 1 || journalLines("MESSAGE=Not one of ours") < 1) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        // The first velloq's notice; each later dump's own go to the journal after it.
+        {{"--dump-logs", "--collect=0", "--category=extensions", "--count=1"}, "Velloq log dump (1 entry)\n" + packageNotice},
+        {{"--dump-logs", "--collect=0", "--category=selection"},
+         "Velloq log dump (2 entries)\n<time> info selection Selection from the tray\n"
+         "<time> warning selection Selection without its own level\n"},
+        {{"--dump-logs", "--collect=0", "--level=warning"},
+         "Velloq log dump (1 entry)\n<time> warning selection Selection without its own level\n"},
+        {{"--dump-logs", "--collect=0", "--level=error"}, "Velloq log dump (0 entries)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::text::join(c.arguments, " "));
         const auto result = velloq(c.arguments);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");

@@ -176,17 +176,22 @@ std::map<std::string, std::string> CustomAction::processEnvironment() { return S
 
 std::map<std::string, std::string> CustomAction::scriptEnvironment(const ActionContext& context,
                                                                    std::map<std::string, std::string> environment) {
-    return ScriptEnvironment::forSelection(context, std::move(environment));
+    // No inherited variable of ours may pose as this action's id or data folder.
+    auto variables = ScriptEnvironment::forSelection(context, ScriptEnvironment::withoutOwn(std::move(environment)));
+    ScriptEnvironment::leaveOutOversized(variables);
+    return variables;
 }
 
 ActionResult CustomAction::performShellScript(const CustomActionType::ShellScript& shell,
                                               const ActionContext& context) const {
-    // The script text runs as stored: the selection reaches it only through the environment, so
-    // selected text can never become shell syntax.
+    // The script text runs as stored: the selection reaches it only through the environment and
+    // standard input, so selected text can never become shell syntax. Standard input carries the
+    // whole text even when it is too long for a variable.
     ProcessRunner::Invocation invocation;
     invocation.executableURL = shellPath;
     invocation.arguments = {"-c", shell.script};
     invocation.environment = scriptEnvironment(context, processEnvironment());
+    invocation.stdinText = context.selection.text;
     invocation.timeout = scriptTimeout;
     invocation.maxOutputBytes = scriptOutputLimit;
     const auto output = services_->processRunner.run(invocation);

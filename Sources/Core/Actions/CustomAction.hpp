@@ -115,12 +115,13 @@ class CustomAction final : public ConfigurableAction, public ActionWithRules {
     std::optional<ActionMatchInfo> matchInfo(const ActionContext& context) const override;
     /// Open-URL: `None` when the filled template is no URL; in the browser the text came from
     /// when that is a known browser. Snippet: the filled text. Shell: runs the script with the
-    /// selection in environment variables only; throws the runner's error, or the
-    /// output-too-large error when standard output was cut. JavaScript: the installed runner's
+    /// selection in environment variables and, whole, on standard input; throws the runner's
+    /// error, or the output-too-large error when standard output was cut. JavaScript: the installed runner's
     /// result, or an error toast when none is installed.
     ActionResult perform(const ActionContext& context) const override;
 
-    /// The environment of a shell script: `ScriptEnvironment::forSelection`.
+    /// The environment of a shell script: `inherited` without any variable of ours, then
+    /// `ScriptEnvironment::forSelection`; a variable too long to pass is left out and logged.
     static std::map<std::string, std::string> scriptEnvironment(const ActionContext& context,
                                                                 std::map<std::string, std::string> inherited);
     /// The application's own environment.

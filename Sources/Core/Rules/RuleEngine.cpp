@@ -72,7 +72,11 @@ std::optional<std::vector<AppRule>> readRules(const fs::path& file) {
             files::removeStaleTemporaries(file);
         }
         auto stored = readStoredRules(file);
-        if (!stored) throw Error(kDomain, ENOENT, "The file \"" + name + "\" does not exist.");
+        // A user who never made a rule has no file: that is an empty rule set, not a fault.
+        if (!stored) {
+            Log::settings().info("No rules file {}: no user rules", pub(name));
+            return std::vector<AppRule>{};
+        }
         if (!stored->rules) throw Error(kDomain, 1, stored->error);
         logSkipped(*stored, name);
         Log::settings().info("Successfully loaded {} rules from {}", stored->rules->size(), pub(name));

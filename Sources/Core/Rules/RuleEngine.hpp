@@ -37,8 +37,8 @@ class RuleEngine final {
     AppPolicyContext resolvePolicies(std::string_view bundleID) const;
 
     /// Reads and decodes the file on a background thread, then on the main queue replaces the
-    /// user rules with the file's and calls `completion`. A file that cannot be read or decoded
-    /// changes nothing and is logged; a rule that does not decode is skipped and logged while
+    /// user rules with the file's and calls `completion`. A missing file is an empty rule set; a
+    /// file that exists and cannot be read or decoded changes nothing and is logged as an error; a rule that does not decode is skipped and logged while
     /// the others load. Edits not yet saved are applied again over the loaded list; a save that
     /// succeeded meanwhile already holds the file's rules, and the load's list is dropped.
     /// First removes temporary files that interrupted saves left beside the file.

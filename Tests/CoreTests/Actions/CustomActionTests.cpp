@@ -242,7 +242,7 @@ TEST(CustomActionShellInvocationTest, RunsTheStoredScriptWithZshAndTheScriptLimi
     const auto& invocation = invocations[0];
     EXPECT_EQ(invocation.executableURL, fs::path("/bin/zsh"));
     EXPECT_EQ(invocation.arguments, (std::vector<std::string>{"-c", "echo {text} \"$VELLOQ_TEXT\""}));
-    EXPECT_FALSE(invocation.stdinText);
+    EXPECT_EQ(invocation.stdinText, "sel");
     EXPECT_EQ(invocation.timeout, 300);
     EXPECT_EQ(invocation.maxOutputBytes, 16777216);
     EXPECT_EQ(invocation.environment.at("VELLOQ_TEXT"), "sel");
@@ -263,10 +263,18 @@ TEST(CustomActionShellInvocationTest, RunsTheStoredScriptWithZshAndTheScriptLimi
 TEST(CustomActionEnvironmentTest, SelectionVariables) {
     auto context = makeContext("  raw text ", "org.example.Editor");
     context.selection.rtf = "{\\rtf1}";
-    const std::map<std::string, std::string> inherited = {
-        {"PATH", "/usr/bin"}, {"VELLOQ_HTML", "<stale>"}, {"VELLOQ_RTF", "stale"}, {"VELLOQ_ACTION_ID", "kept"}};
+    const std::map<std::string, std::string> inherited = {{"PATH", "/usr/bin"},
+                                                          {"VELLOQ_HTML", "<stale>"},
+                                                          {"VELLOQ_RTF", "stale"},
+                                                          {"VELLOQ_ACTION_ID", "inherited"},
+                                                          {"VELLOQ_CAPTURE_7", "inherited"},
+                                                          {"QUORIN_EXTENSION_DATA_DIR", "/inherited"}};
     auto environment = CustomAction::scriptEnvironment(context, inherited);
     EXPECT_EQ(environment.at("PATH"), "/usr/bin");
+    // A custom script has no action id and no data folder, inherited or not.
+    EXPECT_EQ(environment.count("VELLOQ_ACTION_ID"), 0u);
+    EXPECT_EQ(environment.count("VELLOQ_CAPTURE_7"), 0u);
+    EXPECT_EQ(environment.count("QUORIN_EXTENSION_DATA_DIR"), 0u);
     EXPECT_EQ(environment.at("VELLOQ_TEXT"), "  raw text ");
     EXPECT_EQ(environment.count("VELLOQ_HTML"), 0u);
     EXPECT_EQ(environment.at("VELLOQ_RTF"), "{\\rtf1}");
@@ -286,6 +294,30 @@ TEST(CustomActionEnvironmentTest, SelectionVariables) {
 
     context.match.reset();
     EXPECT_EQ(CustomAction::scriptEnvironment(context, {}).count("VELLOQ_BUNDLE_ID"), 0u);
+}
+
+// A selection over 128 KiB made VELLOQ_MATCHED too long, and the script never started.
+TEST(CustomActionShellScriptTest, ASelectionTooLongForAVariableReachesTheScriptWholeOnStandardInput) {
+    std::string text;
+    while (text.size() < 1024 * 1024) text += "é selected tex\n";  // 16 bytes
+    ASSERT_EQ(text.size(), 1024u * 1024u);
+    const struct {
+        const char* name;
+        std::string script;
+        std::string expected;
+    } cases[] = {
+        {"reads standard input", "printf '%s|%s|' \"${VELLOQ_TEXT-unset}\" \"${VELLOQ_MATCHED-unset}\"; cat",
+         "unset|unset|" + text},
+        {"ignores standard input", "echo ignored", "ignored\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = shellAction(c.script, false).perform(makeContext(text));
+        ASSERT_TRUE(result.is<result::Copy>());
+        const auto& printed = result.as<result::Copy>()->text;
+        EXPECT_EQ(printed.size(), c.expected.size());
+        EXPECT_TRUE(printed == c.expected);
+    }
 }
 
 class RecordingJSRunner final : public CustomActionJSRunning {

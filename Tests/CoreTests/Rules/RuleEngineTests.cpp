@@ -34,6 +34,17 @@ class RecordingSink final : public LogSink {
         }
         return false;
     }
+    bool containsLevel(LogLevel level) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& r : records_) {
+            if (r.level == level) return true;
+        }
+        return false;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        records_.clear();
+    }
 
   private:
     struct Record {
@@ -191,20 +202,26 @@ TEST_F(RuleEngineTest, LoadReplacesTheListOnlyWhenTheFileDecodes) {
 
     const struct {
         const char* name;
-        std::optional<std::string> content;
+        std::optional<std::string> content;  // none: a folder stands in the file's place
     } failures[] = {
-        {"missing file", std::nullopt},
+        {"unreadable file", std::nullopt},
         {"no rules key", R"({"other": []})"},
         {"not JSON", "rules"},
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
-        fs::remove(file_);
-        if (c.content) files::atomicWrite(file_, *c.content);
+        fs::remove_all(file_);
+        if (c.content) {
+            files::atomicWrite(file_, *c.content);
+        } else {
+            fs::create_directory(file_);
+        }
+        sink_->clear();
         load(engine, file_);
         EXPECT_EQ(engine.userRules(), std::vector<AppRule>{rule({"kept"})});
         EXPECT_TRUE(sink_->contains(LogLevel::error, "Failed to load rules from rules.json: <private>"));
     }
+    fs::remove_all(file_);
 
     files::atomicWrite(
         file_,
@@ -214,6 +231,19 @@ TEST_F(RuleEngineTest, LoadReplacesTheListOnlyWhenTheFileDecodes) {
     expected.hotkeyOnly = true;
     EXPECT_EQ(engine.userRules(), (std::vector<AppRule>{expected, rule({})}));
     EXPECT_TRUE(sink_->contains(LogLevel::info, "Successfully loaded <private> rules from rules.json"));
+}
+
+// Every start logged an error for a user who never made a rule and so has no rules file.
+TEST_F(RuleEngineTest, AMissingFileIsAnEmptyRuleSetAndNoError) {
+    RuleEngine engine;
+    engine.addOrUpdateRule(rule({"gone"}), root_ / "elsewhere.json");
+    for (const auto& file : {file_, root_ / "no-folder" / "rules.json"}) {
+        SCOPED_TRACE(file.string());
+        load(engine, file);
+        EXPECT_EQ(engine.userRules(), std::vector<AppRule>{});
+        EXPECT_FALSE(sink_->containsLevel(LogLevel::error));
+        EXPECT_TRUE(sink_->contains(LogLevel::info, "No rules file rules.json: no user rules"));
+    }
 }
 
 // One bad rule used to drop every rule, and the next save replaced the file.

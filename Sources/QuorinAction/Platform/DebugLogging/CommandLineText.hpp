@@ -9,13 +9,15 @@ namespace app::commandlinetext {
 
 /// The help text, without a final line feed.
 inline constexpr std::string_view usage =
-    R"(Usage: Velloq [--version | --help] [--dump-logs [options] | --dump-settings]
+    R"(Usage: velloq [--version | --help] [--dump-logs [options] | --dump-settings]
 
 Prints the Velloq version, shows help, dumps recent Velloq log entries
-(subsystem com.velloq), or prints a JSON snapshot of every known setting, then
-exits. Run the app binary directly (not via dev_run.sh).
+(journal identifier velloq), or prints a JSON snapshot of every known setting,
+then exits. Without options, velloq starts the tray application.
 
-Logs are also persistently written to ~/.local/state/QuorinAction/velloq.log.
+Logs go to the journal (journalctl -t velloq) and are also persistently written
+to ~/.local/state/QuorinAction/velloq.log (under $XDG_STATE_HOME when set).
+The dump reads the journal, or that file when the journal holds no Velloq entries.
 
 Options:
   --version, -v          Print the Velloq version and exit
@@ -28,10 +30,10 @@ Options:
   --collect=<seconds>    Collect window before dumping (default 4)
 
 Examples:
-  Velloq --version
-  Velloq --dump-logs --category=extensions --level=error
-  Velloq --dump-logs --count=20 --collect=0
-  Velloq --dump-settings)";
+  velloq --version
+  velloq --dump-logs --category=extensions --level=error
+  velloq --dump-logs --count=20 --collect=0
+  velloq --dump-settings)";
 
 /// Hands `write` the version line in pieces: "Velloq ", the version ("unknown" when empty),
 /// then " (" build ")" when the build is not empty. No final line feed.

@@ -92,10 +92,15 @@ TEST(DebugLogCommandTest, VersionAndDumpTexts) {
 
 TEST(DebugLogCommandTest, UsageLinesAreAlignedAndUnterminated) {
     const auto& usage = DebugLogCommand::usage();
-    EXPECT_TRUE(usage.starts_with("Usage: Velloq [--version | --help] [--dump-logs [options] | --dump-settings]\n\n"));
+    // The executable as the user types it, and the Linux log places.
+    EXPECT_TRUE(usage.starts_with("Usage: velloq [--version | --help] [--dump-logs [options] | --dump-settings]\n\n"));
     EXPECT_NE(usage.find("\n  --collect=<seconds>    Collect window before dumping (default 4)\n"), std::string::npos);
+    EXPECT_NE(usage.find("journalctl -t velloq"), std::string::npos);
     EXPECT_NE(usage.find("~/.local/state/QuorinAction/velloq.log"), std::string::npos);
-    EXPECT_TRUE(usage.ends_with("  Velloq --dump-settings"));
+    EXPECT_TRUE(usage.ends_with("  velloq --dump-settings"));
+    for (const char* stale : {"Velloq --", "dev_run.sh", "com.velloq", "Library/Logs"}) {
+        EXPECT_EQ(usage.find(stale), std::string::npos) << stale;
+    }
 }
 
 TEST(DebugLogCommandTest, FormattedLineUsesLocalTimeAndKeepsTheMessage) {
