@@ -176,12 +176,16 @@ TEST_F(InputHubTest, MotionIsPostedOnlyWhileAskedAndCoalesced) {
     ASSERT_TRUE(clickAndWait());
     EXPECT_EQ(recorder.count(Kind::pointerMotion), 0u);
 
-    // Asked for: thirty moves made while the main thread is busy come as one, the latest, and
-    // before the click that followed them.
+    // Asked for: thirty moves made while the main thread runs nothing come as one job, the
+    // latest, queued before the click that followed them (three jobs in all).
     sink->setNeeds({.buttons = true, .motion = Motion::always});
     recorder.events.clear();
     for (int x = 10; x <= 300; x += 10) input.moveTo(x, 80);
-    ASSERT_TRUE(clickAndWait());
+    click(3);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return mainQueue.queue().pending() >= 3; }));
+    mainQueue.drain();
+    ASSERT_EQ(recorder.events.size(), 3u);
+    EXPECT_EQ(recorder.events.back().kind, Kind::buttonRelease);
     ASSERT_EQ(recorder.count(Kind::pointerMotion), 1u);
     EXPECT_EQ(recorder.events.front().kind, Kind::pointerMotion);
     EXPECT_EQ(recorder.events.front().position, (core::Point{300, 80}));
