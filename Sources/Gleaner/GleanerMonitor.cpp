@@ -270,6 +270,9 @@ void GleanerMonitor::handleEvent(const GestureEvent& event) {
         case GestureEvent::Kind::keyPress:
             handleKeyDown(event.keysym, event.state);
             return;
+        case GestureEvent::Kind::scroll:
+        case GestureEvent::Kind::modifiersChanged:
+            return;
     }
 }
 

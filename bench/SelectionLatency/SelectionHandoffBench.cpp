@@ -15,7 +15,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/XRecordInputSource.hpp"
+#include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
 
@@ -106,7 +106,7 @@ void BM_MouseUpToHandoff(benchmark::State& state) {
         auto monitor = app::SelectionMonitor::create(
             {.settings = settings,
              .clock = std::make_shared<gleaner::MainQueueClock>(),
-             .events = std::make_shared<app::XRecordInputSource>(),
+             .events = app::XRecordInputHub().makeMonitorSink(),
              .reader = [primary, primaryMutex](const app::SelectionMonitor::ReadRequest&) {
                  std::lock_guard lock(*primaryMutex);
                  gleaner::SelectionBridge::Details details;

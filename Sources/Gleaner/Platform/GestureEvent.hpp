@@ -7,10 +7,12 @@
 
 namespace gleaner {
 
-/// One global input event as the selection monitor needs it. Keys carry a keysym only so the
-/// gesture rules can look at it; nothing here is ever logged.
+/// One global input event. Keys carry a keysym only for the selection monitor's gesture rules;
+/// other consumers see a key's kind and whether it was Escape. Nothing here is ever logged.
 struct GestureEvent {
-    enum class Kind { buttonPress, buttonRelease, pointerMotion, keyPress };
+    /// `scroll`: one wheel notch (X buttons 4 to 7), never a button press. `modifiersChanged`:
+    /// Shift, Control, Alt or Super went down or up, with `state` as it is after the change.
+    enum class Kind { buttonPress, buttonRelease, pointerMotion, keyPress, scroll, modifiersChanged };
 
     Kind kind = Kind::pointerMotion;
     core::Point position;        // root-window coordinates of the pointer
@@ -20,6 +22,8 @@ struct GestureEvent {
     std::uint32_t serverTime = 0;
     bool inOwnWindow = false;    // pointer (or keyboard focus) in one of this process's windows
     bool isAutoRepeat = false;   // a key press the server repeated while the key was held
+    bool isEscape = false;       // a key press of Escape
+    core::Point scrollDelta;     // notches: y +1 up, -1 down; x +1 left, -1 right
 
     bool operator==(const GestureEvent&) const = default;
 };

@@ -25,7 +25,7 @@
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
-#include "QuorinAction/Platform/Linux/DesktopInput.hpp"
+#include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
@@ -111,16 +111,16 @@ private:
     std::string reason_;
 };
 
-/// The session's input, opened on first use, which comes after the icon shows. Without its
+/// The session's services, opened on first use, which comes after the icon shows. Without its
 /// library the tray still runs: no front application, no selection monitor, and the permission
 /// reported missing with the reason.
 class DeferredInput final : public FrontmostApplicationSource {
 public:
-    DesktopInput* get() {
+    DesktopServices* get() {
         if (!tried_) {
             tried_ = true;
             try {
-                input_ = DesktopInput::load();
+                input_ = DesktopServices::load();
             } catch (const core::Error& error) {
                 reason_ = error.description();
                 core::Log::shell().error("{}", core::pub(reason_));
@@ -139,7 +139,7 @@ public:
 
 private:
     bool tried_ = false;
-    std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<DesktopServices> input_;
     std::string reason_;
 };
 
@@ -233,7 +233,7 @@ int AppRuntime::run(int argc, char** argv) {
     auto makeSelectionMonitor = [&]() -> std::shared_ptr<core::SelectionMonitoring> {
         auto* desktop = input.get();
         if (!desktop) return nullptr;
-        return desktop->makeSelectionMonitor(DesktopInput::Options{
+        return desktop->makeSelectionMonitor(DesktopServices::Options{
             settings,
             static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
             [permissions] { return permissions->isAccessibilityGranted(); },

@@ -5,7 +5,8 @@
 
 namespace app {
 
-LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIdentityResolver> identities) {
+LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIdentityResolver> identities,
+                                                      std::shared_ptr<XTestKeyPoster> keyPoster) {
     LinuxSelectionServices services;
     services.atspi = AtspiConnection::shared();
     services.x11 = X11Connection::open();
@@ -23,7 +24,7 @@ LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIden
             return X11Windows::processOf(connection->display(), *window);
         },
         timeout);
-    services.keyPoster = XTestKeyPoster::create();
+    services.keyPoster = keyPoster ? std::move(keyPoster) : std::shared_ptr<XTestKeyPoster>(XTestKeyPoster::create());
     services.cursor = X11CursorClassifier::create();
     services.copyGate = X11CopyTriggerGate::create(services.identities);
     services.primary = X11PrimarySelection::open(services.identities);

@@ -26,8 +26,9 @@ struct LinuxSelectionServices {
     std::shared_ptr<X11CopyTriggerGate> copyGate;
     std::shared_ptr<X11PrimarySelection> primary;
 
-    /// `identities` none: a resolver of their own.
-    static LinuxSelectionServices create(std::shared_ptr<WindowIdentityResolver> identities = nullptr);
+    /// `identities`, `keyPoster` none: their own.
+    static LinuxSelectionServices create(std::shared_ptr<WindowIdentityResolver> identities = nullptr,
+                                         std::shared_ptr<XTestKeyPoster> keyPoster = nullptr);
 
     /// The retrieval's platform hooks over these backends.
     gleaner::RetrievalServices retrievalServices() const;

@@ -15,7 +15,6 @@
 #include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
-#include "QuorinAction/Platform/Linux/XRecordInputSource.hpp"
 
 namespace app {
 
@@ -37,19 +36,22 @@ std::vector<gleaner::ScreenArea> screenAreas() {
 
 /// The selection library's platform services: the backends' retrieval hooks, the CLIPBOARD for
 /// copies that leave the user's clipboard as it was, and window activation for replacements.
-void installLibraryServices(const LinuxSelectionServices& services, const std::string& display) {
+void installLibraryServices(const LinuxSelectionServices& services, const std::string& display,
+                            const std::shared_ptr<XRecordInputHub>& hub, std::shared_ptr<X11Clipboard> clipboard) {
     auto retrieval = services.retrievalServices();
-    try {
-        retrieval.clipboard = X11Clipboard::open(display);
-    } catch (const std::exception& failure) {
-        core::Log::selection().error("No clipboard for copies: {}", core::pub(std::string(failure.what())));
+    if (!clipboard) {
+        try {
+            clipboard = X11Clipboard::open(display);
+        } catch (const std::exception& failure) {
+            core::Log::selection().error("No clipboard for copies: {}", core::pub(std::string(failure.what())));
+        }
     }
+    retrieval.clipboard = std::move(clipboard);
     retrieval.activate = [display](const gleaner::RunningApplication& app) {
         return X11WindowActivator::activate(app.processIdentifier, 1.0, display);
     };
     gleaner::RetrievalServices::installPlatformDefault(std::move(retrieval));
-    gleaner::GleanerMonitor::installPlatformEventSource(
-        [display] { return std::make_shared<XRecordInputSource>(display); });
+    gleaner::GleanerMonitor::installPlatformEventSource([hub] { return hub->makeMonitorSink(); });
 }
 
 std::optional<SelectionMonitor::PasteProbe> startPasteProbe(const std::shared_ptr<PasteAvailabilityProbe>& probe,
@@ -68,8 +70,9 @@ std::optional<SelectionMonitor::PasteProbe> startPasteProbe(const std::shared_pt
 }  // namespace
 
 LinuxShellInput::LinuxShellInput(Options options)
-    : options_(std::move(options)), services_(LinuxSelectionServices::create(options_.identities)) {
-    installLibraryServices(services_, options_.display);
+    : options_(std::move(options)), services_(LinuxSelectionServices::create(options_.identities, options_.keyPoster)) {
+    if (!options_.hub) options_.hub = std::make_shared<XRecordInputHub>(options_.display);
+    installLibraryServices(services_, options_.display, options_.hub, options_.clipboard);
     if (services_.inspector) {
         pasteProbe_ = std::make_shared<PasteAvailabilityProbe>(
             [inspector = services_.inspector](pid_t pid) { return inspector->applicationElement(pid); },
@@ -78,13 +81,14 @@ LinuxShellInput::LinuxShellInput(Options options)
 }
 
 LinuxShellInput::~LinuxShellInput() {
+    if (hotkeyPointer_) hotkeyPointer_->stop();
     if (shortcuts_) shortcuts_->stop();
 }
 
 std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     auto monitor = SelectionMonitor::create({.settings = options_.settings,
                                              .clock = std::make_shared<MainQueueClock>(),
-                                             .events = std::make_shared<XRecordInputSource>(options_.display),
+                                             .events = options_.hub->makeMonitorSink(),
                                              .clipboard = std::make_shared<QtClipboardTextReader>(),
                                              .hitTest = options_.hitTest,
                                              .doubleClickInterval = options_.doubleClickInterval});
@@ -135,7 +139,15 @@ void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
             return identities->frontmostApplication(*x11);
         };
     }
-    collaborators.mouseLocation = [weak = monitor_] {
+    // The pointer where the user last pressed a button or key, the hotkey's own press included
+    // when its recording arrives first; the monitor's last position when the hub cannot record.
+    auto pointer = std::make_shared<std::optional<core::Point>>();
+    hotkeyPointer_ = options_.hub->makeSink({.buttons = true, .keys = InputHub::Keys::kindAndEscape});
+    if (!hotkeyPointer_->start([pointer](const gleaner::GestureEvent& event) { *pointer = event.position; })) {
+        core::Log::shell().error("Hotkeys: no pointer position from the input hub: {}", core::pub(options_.hub->error()));
+    }
+    collaborators.mouseLocation = [pointer, weak = monitor_] {
+        if (*pointer) return **pointer;
         const auto selection = weak.lock();
         return selection ? selection->currentMouseLocation() : core::Point{};
     };

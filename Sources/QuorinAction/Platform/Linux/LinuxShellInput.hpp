@@ -13,6 +13,8 @@
 #include "QuorinAction/Platform/GlobalShortcuts.hpp"
 #include "QuorinAction/Platform/HotkeyManager.hpp"
 #include "QuorinAction/Platform/Linux/LinuxSelectionServices.hpp"
+#include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
+#include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 #include "QuorinAction/UI/StatusMenu.hpp"
@@ -20,9 +22,10 @@
 namespace app {
 
 /// What the application shell starts of this X11 session's input: the selection backends (also
-/// installed as the selection library's platform services), the global selection monitor over
-/// RECORD with its desktop hooks, the paste probe, and the global hotkeys over key grabs. Built
-/// on the main thread when the shell asks for the monitor; main thread only.
+/// installed as the selection library's platform services), the global selection monitor on the
+/// input hub with its desktop hooks, the paste probe, and the global hotkeys over key grabs (the
+/// pointer they show at comes from a sink of the hub). Built on the main thread when the shell
+/// asks for the monitor; main thread only.
 class LinuxShellInput final {
 public:
     struct Options {
@@ -41,6 +44,10 @@ public:
         std::shared_ptr<WindowIdentityResolver> identities;
         /// The X display; empty: the process's DISPLAY.
         std::string display;
+        /// The session's input hub, clipboard and key poster; none: their own.
+        std::shared_ptr<XRecordInputHub> hub;
+        std::shared_ptr<X11Clipboard> clipboard;
+        std::shared_ptr<XTestKeyPoster> keyPoster;
     };
 
     explicit LinuxShellInput(Options options);
@@ -70,6 +77,7 @@ private:
     std::weak_ptr<SelectionMonitor> monitor_;
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<HotkeyManager> hotkeys_;
+    std::shared_ptr<InputHub::Sink> hotkeyPointer_;
 };
 
 /// The tray's front application: the active window's application as the selection backends

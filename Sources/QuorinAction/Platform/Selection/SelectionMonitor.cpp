@@ -195,6 +195,9 @@ void SelectionMonitor::handleEvent(const GestureEvent& event) {
             if (event.inOwnWindow) return;
             handleKeyDown(event);
             return;
+        case GestureEvent::Kind::scroll:
+        case GestureEvent::Kind::modifiersChanged:
+            return;
     }
 }
 

@@ -7,7 +7,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Platform/GlobalShortcuts.hpp"
 #include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
-#include "QuorinAction/Platform/Linux/XRecordInputSource.hpp"
+#include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
@@ -50,12 +50,12 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
     const int left = origin->left, top = origin->top;
 
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
-    auto source = std::make_shared<app::XRecordInputSource>();
+    app::XRecordInputHub hub;
     std::atomic<int> reads = 0;
     auto monitor = app::SelectionMonitor::create(
         {.settings = settings,
          .clock = std::make_shared<gleaner::MainQueueClock>(),
-         .events = source,
+         .events = hub.makeMonitorSink(),
          .reader = [&reads](const app::SelectionMonitor::ReadRequest&) {
              ++reads;
              testsupport::X11PrimaryReader primary;
@@ -72,7 +72,7 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
         handoffs.push_back(context.text);
     });
     monitor->start();
-    ASSERT_TRUE(monitor->isRunning()) << source->error();
+    ASSERT_TRUE(monitor->isRunning()) << hub.error();
 
     Input input;
     ASSERT_TRUE(input.ok());

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/X11WorkspaceWatcher.hpp"
+#include "Support/DesktopSession.hpp"
+// Xlib last: its macros (Status, Bool, None) would rename what comes after.
+#include <X11/Xlib.h>
+
+namespace {
+
+using testsupport::DesktopSession;
+
+class WorkspaceWatcherTest : public ::testing::Test {
+protected:
+    core::ScopedMainQueue mainQueue;
+    DesktopSession session{{.windowManager = true}};
+    Display* display = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return DesktopSession::waitFor(
+            [&] {
+                mainQueue.drain();
+                return condition();
+            },
+            std::chrono::seconds(20));
+    }
+
+    /// A managed window of the test, mapped.
+    Window makeWindow(int x) {
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, 50, 200, 150, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        return window;
+    }
+
+    int xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return session.run(argv);
+    }
+};
+
+TEST_F(WorkspaceWatcherTest, FollowsTheActiveWindowAndTheDesktop) {
+    app::X11WorkspaceWatcher watcher;
+    ASSERT_TRUE(watcher.isWatching());
+    // The window manager names the desktop from the start.
+    ASSERT_TRUE(pumpUntil([&] { return watcher.currentDesktop().get() == 0u; }));
+
+    std::vector<std::optional<app::WorkspaceWatcher::WindowId>> seen;
+    const auto subscription = watcher.activeWindow().subscribe([&](const auto& window) { seen.push_back(window); });
+    const Window first = makeWindow(50);
+    const Window second = makeWindow(400);
+    for (const Window window : {first, second, first}) {
+        SCOPED_TRACE(window);
+        ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(window)}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return watcher.activeWindow().get() == window; }));
+    }
+    // Each change once, never the same window twice in a row.
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), first);
+
+    std::vector<std::optional<std::uint32_t>> desktops;
+    const auto desktopSubscription =
+        watcher.currentDesktop().subscribe([&](const auto& desktop) { desktops.push_back(desktop); });
+    ASSERT_EQ(xdotool({"set_desktop", "2"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return watcher.currentDesktop().get() == 2u; }));
+    ASSERT_EQ(xdotool({"set_desktop", "0"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return watcher.currentDesktop().get() == 0u; }));
+    EXPECT_EQ(desktops, (std::vector<std::optional<std::uint32_t>>{2u, 0u}));
+}
+
+}  // namespace
