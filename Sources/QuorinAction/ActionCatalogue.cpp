@@ -98,4 +98,17 @@ std::vector<std::string> ActionCatalogue::hotkeyActionIDs() const {
     return ids;
 }
 
+std::vector<core::TopLevelActionItem> ActionCatalogue::topLevelItems(const std::set<std::string>& disabledActionIDs,
+                                                                     bool isAIEnabled) const {
+    std::set<std::string> groupMembers;
+    for (const auto& group : coordinator_->actionGroupDefs()) {
+        groupMembers.insert(group.memberActionIDs.begin(), group.memberActionIDs.end());
+    }
+    const auto& customizations = c_.customizations;
+    return core::TopLevelActionResolver::resolveTopLevelItems(
+        coordinator_->actions(), groupMembers, disabledActionIDs, isAIEnabled, [&customizations](const core::Action& action) {
+            return core::ActionPresentationModel{customizations.displayTitle(action), customizations.tableIcon(action)};
+        });
+}
+
 }  // namespace app

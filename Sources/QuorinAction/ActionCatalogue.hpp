@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Core/Actions/ActionCoordinator.hpp"
+#include "Core/Actions/TopLevelActionResolver.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Extensions/ProcessRunner.hpp"
 #include "Core/Settings/SettingsActionOptionStore.hpp"
@@ -67,6 +69,11 @@ public:
 
     /// The ids of the actions that can carry a hotkey, in catalogue order.
     std::vector<std::string> hotkeyActionIDs() const;
+    /// The catalogue as it stands now, one switchable row per top-level entry (members of the
+    /// user's groups hidden), titled and drawn as the user customised them: the tray menu's
+    /// action rows. Empty until the load has landed.
+    std::vector<core::TopLevelActionItem> topLevelItems(const std::set<std::string>& disabledActionIDs,
+                                                        bool isAIEnabled) const;
 
     core::ActionCoordinator& coordinator() { return *coordinator_; }
     core::ActionRegistry& registry() { return c_.registry; }

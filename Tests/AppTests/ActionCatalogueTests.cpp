@@ -12,6 +12,8 @@
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/UI/StatusMenu.hpp"
+#include "AppTests/Support/ManualTimers.hpp"
 #include "Support/FakeProcessRunner.hpp"
 #include "Support/StoredCustomActions.hpp"
 
@@ -103,6 +105,83 @@ TEST_F(ActionCatalogueTest, InstallsTheOptionStoresAndNeverKeepsASecretInTheSett
     EXPECT_THROW(extensions.optionWriter()->setStringValue("sk-secret", "com.example.pkg", secret), core::Error);
     EXPECT_EQ(extensions.optionReader()->stringValue("com.example.pkg", secret), "");
     EXPECT_EQ(environment.backend->allKeys(), keysBefore);
+}
+
+struct NoFrontmost final : app::FrontmostApplicationSource {
+    std::optional<app::RunningApplication> frontmost() override { return std::nullopt; }
+};
+
+struct NoMenuActions final : app::StatusMenuActions {
+    void showPreferences(std::optional<app::PreferenceTab>) override {}
+    void checkForUpdates() override {}
+    void openReportIssue() override {}
+    void quit() override {}
+    void setAIEnabled(bool) override {}
+};
+
+// The tray's Actions submenu stayed "No Actions Available" although the catalogue had loaded.
+TEST_F(ActionCatalogueTest, TheTrayMenuShowsTheCatalogueRowsAndFollowsItsChanges) {
+    auto collaborators = this->collaborators();
+    collaborators.makeBuiltins = [](core::SettingsStore&, const auto&) {
+        return core::ActionList{testsupport::builtinAction("builtin.copy"), testsupport::builtinAction("builtin.search"),
+                                std::make_shared<testsupport::CatalogAction>(
+                                    "builtin.ask", testsupport::chromeFrom(core::ActionChrome::Source::builtin(), true))};
+    };
+    app::ActionCatalogue catalogue(collaborators);
+    app::NotificationHub hub;
+    NoFrontmost frontmost;
+    NoMenuActions menuActions;
+    auto timers = std::make_shared<apptest::ManualTimers>();
+    app::StatusMenu menu(app::StatusMenu::Collaborators{
+        environment.store, hub, rules, paths.rulesFile, timers, [&] { return timers->now(); }, frontmost, "velloq",
+        menuActions,
+        [&](const std::set<std::string>& disabledIDs, bool isAIEnabled) {
+            return catalogue.topLevelItems(disabledIDs, isAIEnabled);
+        },
+        nullptr});
+    struct Row {
+        std::string title;
+        bool isChecked;
+        bool operator==(const Row&) const = default;
+    };
+    const auto rows = [&] {
+        std::vector<Row> shown;
+        for (const auto& entry : menu.actionsMenu()) {
+            if (!entry.isSeparator) shown.push_back({entry.title, entry.isChecked});
+        }
+        return shown;
+    };
+    const auto entryFor = [&](const std::string& id) {
+        for (const auto& entry : menu.actionsMenu()) {
+            if (entry.row && entry.row->id == id) return entry;
+        }
+        ADD_FAILURE() << "no row for " << id;
+        return app::MenuEntry{};
+    };
+
+    EXPECT_EQ(rows(), (std::vector<Row>{{"Manage Actions…", false}, {"No Actions Available", false}}))
+        << "nothing before the load lands";
+    loadAndWait(catalogue);
+    EXPECT_EQ(rows(), (std::vector<Row>{{"Manage Actions…", false},
+                                        {"Title of builtin.copy", true},
+                                        {"Title of builtin.search", true},
+                                        {"Title of builtin.ask", true}}));
+
+    // The switches write the settings the catalogue reads; the next opening shows them.
+    menu.perform(entryFor("builtin.copy"));
+    EXPECT_EQ(environment.store.get(core::SettingKeys::disabledActionIDs()), std::set<std::string>{"builtin.copy"});
+    menu.perform(entryFor("builtin.ask"));
+    EXPECT_FALSE(environment.store.get(core::SettingKeys::isAIEnabled()));
+
+    // A renamed action and a user group of one member.
+    customizations.setOverride("builtin.copy", "Copy Plain", std::nullopt, std::nullopt);
+    ASSERT_TRUE(catalogue.coordinator().createGroup("Look Up", "folder", {"builtin.search"}));
+    environment.queue->drain();
+    const auto changed = rows();
+    ASSERT_EQ(changed.size(), 4u);
+    EXPECT_EQ(changed[1], (Row{"Copy Plain", false}));
+    EXPECT_EQ(changed[2], (Row{"Look Up", true})) << "the group stands where its member stood";
+    EXPECT_EQ(changed[3], (Row{"Title of builtin.ask", false}));
 }
 
 }  // namespace

@@ -41,6 +41,21 @@ PermissionManager::PermissionManager(std::shared_ptr<AccessibilityTrust> trust, 
     const auto status = trust_->query();
     granted_.set(status.granted);
     reason_ = status.reason;
+    // A tray that watches nothing must say so: the user has no other sign of it.
+    if (!status.granted) logStatus(status);
+}
+
+void PermissionManager::logStatus(const AccessibilityStatus& status) {
+    if (status.granted) {
+        core::Log::permissions().notice("Accessibility is on: selections are watched");
+        return;
+    }
+    const auto reason = status.reason.empty() ? std::string("the session does not allow it") : status.reason;
+    if (status.advice.empty()) {
+        core::Log::permissions().notice("Selections are not watched: {}", core::pub(reason));
+    } else {
+        core::Log::permissions().notice("Selections are not watched: {}. {}", core::pub(reason), core::pub(status.advice));
+    }
 }
 
 std::shared_ptr<PermissionManager> PermissionManager::create(std::shared_ptr<AccessibilityTrust> trust,
@@ -57,11 +72,15 @@ void PermissionManager::installShared(std::shared_ptr<PermissionManager> manager
 void PermissionManager::checkStatus() {
     core::MainQueue::assertMainThread("PermissionManager");
     const auto status = trust_->query();
+    const bool reasonChanged = status.reason != reason_;
     reason_ = status.reason;
-    if (status.granted == granted_.get()) return;
+    if (status.granted == granted_.get()) {
+        // Still missing, but for another reason: what to do has changed with it.
+        if (!status.granted && reasonChanged) logStatus(status);
+        return;
+    }
     granted_.set(status.granted);
-    core::Log::permissions().notice("Accessibility permission is now {}",
-                                    core::pub(std::string(status.granted ? "granted" : "missing")));
+    logStatus(status);
     hub_.accessibilityChanged.post(status.granted);
 }
 

@@ -18,9 +18,15 @@ namespace app {
 /// What the session allows: reading selections and posting key presses need an X11 session
 /// with the XTest, XFixes and RECORD extensions, and AT-SPI switched on.
 struct AccessibilityStatus {
+    AccessibilityStatus() = default;
+    AccessibilityStatus(bool isGranted, std::string why, std::string whatToDo = {})
+        : granted(isGranted), reason(std::move(why)), advice(std::move(whatToDo)) {}
+
     bool granted = false;
     /// Why not, for the user: empty when granted.
     std::string reason;
+    /// What the user can do about it: empty when granted or when nothing can be done.
+    std::string advice;
 
     bool operator==(const AccessibilityStatus&) const = default;
 };
@@ -66,7 +72,8 @@ private:
 /// The one source of the accessibility permission state. It polls the session's answer fast
 /// (0.5 s) while someone watches and for 120 s after a request, slowly (5 s) in the
 /// background, and whenever the application becomes active; each change is published and
-/// posted once as `accessibilityChanged`. Main thread only, except releasing a token.
+/// posted once as `accessibilityChanged`. While the permission is missing the log says why and
+/// what to do, once at creation and once per change. Main thread only, except releasing a token.
 class PermissionManager final : public std::enable_shared_from_this<PermissionManager> {
 public:
     static constexpr Timers::Duration interactiveInterval{500};
@@ -106,6 +113,7 @@ private:
     void startInteractivePollingIfNeeded();
     void followUpAfterRequest();
     std::unique_ptr<TimerHandle> poll(Timers::Duration interval, Timers::Duration tolerance);
+    static void logStatus(const AccessibilityStatus& status);
 
     std::shared_ptr<AccessibilityTrust> trust_;
     std::shared_ptr<Timers> timers_;

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "Core/Log.hpp"
+#include "QuorinAction/Platform/Icons/ActionIconImageHelper.hpp"
+#include "QuorinAction/UI/Icons/LocalIconCache.hpp"
 
 namespace app {
 
@@ -36,10 +38,23 @@ QPixmap drawGlyph(qreal opacity) {
     painter.drawPath(clip);
     return pixmap;
 }
+
+// A template image takes the colour of the menu's text, as the symbols of the rest of the
+// desktop do.
+QIcon menuIcon(const ActionIconImageHelper::MenuImage& menuImage, const QPalette& palette) {
+    if (!menuImage.isTemplate) return QIcon(QPixmap::fromImage(menuImage.image));
+    QImage tinted = menuImage.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), palette.color(QPalette::WindowText));
+    painter.end();
+    return QIcon(QPixmap::fromImage(tinted));
+}
 }  // namespace
 
-StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, QObject* parent)
-    : QObject(parent), model_(std::move(menu)) {
+StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, std::filesystem::path customIconsDirectory,
+                                         QObject* parent)
+    : QObject(parent), model_(std::move(menu)), customIconsDirectory_(std::move(customIconsDirectory)) {
     iconSubscription_ = model_->iconChanged().subscribe([this](const StatusIconState& state) { apply(state); });
     apply(model_->iconState());
     // The icon shows first: the other glyph and the system bus are not worth delaying it.
@@ -114,6 +129,10 @@ void StatusBarController::fill(QMenu* menu, const std::vector<MenuEntry>& entrie
             continue;
         }
         auto* action = menu->addAction(QString::fromStdString(entry.title));
+        if (entry.icon) {
+            const ActionIconImageHelper icons(customIconsDirectory_, LocalIconCache::shared());
+            if (const auto image = icons.menuImage(*entry.icon)) action->setIcon(menuIcon(*image, menu->palette()));
+        }
         action->setEnabled(entry.isEnabled);
         action->setCheckable(entry.isCheckable);
         action->setChecked(entry.isChecked);

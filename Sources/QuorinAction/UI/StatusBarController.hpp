@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <filesystem>
 #include <memory>
 
 #include "QuorinAction/UI/StatusMenu.hpp"
@@ -15,12 +16,14 @@ namespace app {
 /// The tray icon and its menu, drawn from `StatusMenu`: the menus are rebuilt each time they
 /// open, the icon switches between two prepared images (full and dimmed) and hides with the
 /// "showMenuBarIcon" setting. Follows logind's wake-up so an ended pause never leaves the icon
-/// dim. Main thread only.
+/// dim. Action rows show their icons; "custom:" icons are read from `customIconsDirectory`.
+/// Main thread only.
 class StatusBarController final : public QObject {
     Q_OBJECT
 
 public:
-    explicit StatusBarController(std::unique_ptr<StatusMenu> menu, QObject* parent = nullptr);
+    StatusBarController(std::unique_ptr<StatusMenu> menu, std::filesystem::path customIconsDirectory,
+                        QObject* parent = nullptr);
     ~StatusBarController() override;
 
     StatusMenu& model() { return *model_; }
@@ -38,6 +41,7 @@ private:
     void fill(QMenu* menu, const std::vector<MenuEntry>& entries);
 
     std::unique_ptr<StatusMenu> model_;
+    std::filesystem::path customIconsDirectory_;
     QIcon icon_;
     QIcon dimmedIcon_;
     QPointer<QSystemTrayIcon> tray_;

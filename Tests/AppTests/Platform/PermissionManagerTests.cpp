@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "AppTests/Support/ManualTimers.hpp"
+#include "Core/Log.hpp"
 
 namespace {
 
@@ -63,6 +66,55 @@ TEST_F(PermissionManagerTest, StartsFromOneQueryAndPostsEachChangeOnce) {
     trust->status = {true, {}};
     manager->checkStatus();
     EXPECT_EQ(posted, (std::vector<bool>{false, true}));
+}
+
+class NoticeSink final : public core::LogSink {
+public:
+    void record(std::chrono::system_clock::time_point, const std::string& category, core::LogLevel level,
+                const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        if (category == "permissions" && level == core::LogLevel::notice) notices_.push_back(message);
+    }
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(notices_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> notices_;
+};
+
+// The tray watched nothing while AT-SPI was off, and nothing said why.
+TEST_F(PermissionManagerTest, TheLogSaysWhyNothingIsWatchedAtStartAndOnEachChange) {
+    auto sink = std::make_shared<NoticeSink>();
+    core::Log::addSink(sink);
+    using Notices = std::vector<std::string>;
+
+    trust->status = {false, "accessibility (AT-SPI) is off for this session", "Switch it on"};
+    auto manager = makeManager();
+    EXPECT_EQ(sink->take(), Notices{"Selections are not watched: accessibility (AT-SPI) is off for this session. "
+                                    "Switch it on"});
+    manager->checkStatus();
+    EXPECT_EQ(sink->take(), Notices{}) << "an unchanged state is not repeated";
+
+    trust->status = {true, {}, {}};
+    manager->checkStatus();
+    manager->checkStatus();
+    EXPECT_EQ(sink->take(), Notices{"Accessibility is on: selections are watched"});
+
+    trust->status = {false, "the X server lacks the extensions RECORD", "Use Xorg"};
+    manager->checkStatus();
+    trust->status = {false, "accessibility (AT-SPI) is off for this session", ""};
+    manager->checkStatus();
+    EXPECT_EQ(sink->take(), (Notices{"Selections are not watched: the X server lacks the extensions RECORD. Use Xorg",
+                                     "Selections are not watched: accessibility (AT-SPI) is off for this session"}))
+        << "a new reason while still missing is told too";
+
+    trust->status = {true, {}, {}};
+    auto granted = makeManager();
+    EXPECT_EQ(sink->take(), Notices{}) << "nothing to say when granted from the start";
+    core::Log::removeAllSinks();
 }
 
 TEST_F(PermissionManagerTest, WaylandIsNeverGrantedAndSaysWhy) {

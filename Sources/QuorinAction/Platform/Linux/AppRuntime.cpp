@@ -160,9 +160,10 @@ int AppRuntime::run(int argc, char** argv) {
         std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
         return 1;
     }
-    // The bus name is asked for while the display connection starts.
-    auto nameRequest = SingleInstance::requestName();
+    // The application object comes first: Qt's main thread is the first thread that touches Qt.
     QApplication application(argc, argv);
+    // The bus name is asked for while the rest of the start runs.
+    auto nameRequest = SingleInstance::requestName();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Velloq");
     QApplication::setDesktopFileName("velloq");
@@ -206,7 +207,13 @@ int AppRuntime::run(int argc, char** argv) {
     if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
     StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
         settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, input,
-        ownBundleIdentifier, menuActions, nullptr, nullptr}));
+        ownBundleIdentifier, menuActions,
+        // Read at each opening, so the rows follow the catalogue's load and later changes.
+        [](const std::set<std::string>& disabledIDs, bool isAIEnabled) {
+            return ActionCatalogue::shared().topLevelItems(disabledIDs, isAIEnabled);
+        },
+        nullptr}),
+        paths.customIconsDirectory);
     showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
 
     // The permission check asks the X server and the accessibility bus: after the icon.

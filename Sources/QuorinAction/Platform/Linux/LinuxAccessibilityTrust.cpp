@@ -61,13 +61,23 @@ bool LinuxAccessibilityTrust::setAccessibilityBusEnabled(bool enabled) {
 }
 
 AccessibilityStatus LinuxAccessibilityTrust::query() {
-    if (isWaylandSession()) return {false, unsupportedSession};
+    if (isWaylandSession()) {
+        return {false, unsupportedSession,
+                core::L("Velloq needs an X11 session: log out and choose an X11 (Xorg) session at the login screen")};
+    }
     if (!missingExtensions_) missingExtensions_ = findMissingExtensions();
     if (!missingExtensions_->empty()) {
-        return {false, core::L("the X server lacks the extensions ") + *missingExtensions_};
+        return {false, core::L("the X server lacks the extensions ") + *missingExtensions_,
+                core::L("Velloq needs an X11 server with XTEST, XFIXES and RECORD; Xorg and Xvfb offer them unless "
+                        "they were switched off in the server's configuration")};
     }
-    if (isAccessibilityBusEnabled() != true) return {false, core::L("accessibility (AT-SPI) is off for this session")};
-    return {true, {}};
+    if (isAccessibilityBusEnabled() != true) {
+        return {false, core::L("accessibility (AT-SPI) is off for this session"),
+                core::L("Switch it on with \"gsettings set org.gnome.desktop.interface toolkit-accessibility true\" "
+                        "or in the desktop's accessibility settings (the at-spi2-core package provides it); Velloq "
+                        "starts watching within seconds, and applications opened before may need a restart")};
+    }
+    return {true, {}, {}};
 }
 
 std::string LinuxAccessibilityTrust::request() {

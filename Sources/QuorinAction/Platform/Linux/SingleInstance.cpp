@@ -1,5 +1,6 @@
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,10 +17,14 @@ SingleInstance::SingleInstance(OpenHandler open, ReopenHandler reopen, QObject* 
 bool SingleInstance::hasBus() { return QDBusConnection::sessionBus().isConnected(); }
 
 std::future<bool> SingleInstance::requestName() {
-    return std::async(std::launch::async, [] {
+    const auto request = [] {
         auto bus = QDBusConnection::sessionBus();
         return bus.isConnected() && bus.registerService(service);
-    });
+    };
+    // Qt takes the first thread that touches any of its objects for its main thread; before the
+    // application object exists, only this one may.
+    if (!QCoreApplication::instance()) return std::async(std::launch::deferred, request);
+    return std::async(std::launch::async, request);
 }
 
 bool SingleInstance::claim(std::future<bool> nameRequest) {

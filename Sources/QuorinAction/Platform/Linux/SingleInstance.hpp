@@ -30,8 +30,9 @@ public:
     SingleInstance(OpenHandler open, ReopenHandler reopen, QObject* parent = nullptr);
 
     /// Asks the session bus for the name on a thread of its own, so that connecting and asking
-    /// overlap the start of the display; it may run before the application object exists. The
-    /// answer is true when this process now owns the name.
+    /// overlap the rest of the start; before the application object exists it is asked only
+    /// when the answer is awaited, on the awaiting thread. The answer is true when this process
+    /// now owns the name.
     static std::future<bool> requestName();
     /// Serves the object, then waits for `nameRequest`. False when another process owns the
     /// name (or there is no session bus: `hasBus` then says so).

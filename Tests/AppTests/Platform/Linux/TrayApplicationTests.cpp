@@ -143,12 +143,32 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     // Accessibility switched off stops the monitor: a drag then is not seen at all.
     setAccessibility(session, false);
     ASSERT_TRUE(logHas("monitor: stopped")) << logText();
+    EXPECT_TRUE(logHas("Selections are not watched: accessibility (AT-SPI) is off for this session. Switch it on"))
+        << logText();
     input.drag(left + 220, left + 420, lineY);
     setAccessibility(session, true);
     ASSERT_TRUE(logCountReaches("monitor: started", 2)) << logText();
     input.drag(left + 12, left + 300, lineY);
     ASSERT_TRUE(logCountReaches(handoff, 2)) << logText();
     EXPECT_EQ(logCount(handoff), 2u) << "one hand-off per drag while the monitor ran, none while stopped";
+}
+
+// With AT-SPI off the tray watched nothing and said nothing.
+TEST(TrayApplicationTest, AStartWithAccessibilityOffSaysWhyAndWatchesOnceItIsSwitchedOn) {
+    std::filesystem::remove(logFile());
+    DesktopSession session({.windowManager = false, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    setAccessibility(session, false);
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
+    ASSERT_TRUE(logHas("Selections are not watched: accessibility (AT-SPI) is off for this session. Switch it on with "
+                       "\"gsettings set org.gnome.desktop.interface toolkit-accessibility true\""))
+        << logText();
+    EXPECT_EQ(logText().find("monitor: started"), std::string::npos) << logText();
+
+    setAccessibility(session, true);
+    EXPECT_TRUE(logHas("Accessibility is on: selections are watched")) << logText();
+    EXPECT_TRUE(logHas("monitor: started")) << logText();
+    EXPECT_EQ(logCount("Selections are not watched"), 1u) << "told once, not at every check";
 }
 
 TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
@@ -165,6 +185,7 @@ TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
     const auto off = trust.query();
     EXPECT_FALSE(off.granted);
     EXPECT_EQ(off.reason, "accessibility (AT-SPI) is off for this session");
+    EXPECT_NE(off.advice.find("gsettings set org.gnome.desktop.interface toolkit-accessibility true"), std::string::npos);
 
     EXPECT_NE(trust.request().find("may need a restart"), std::string::npos);
     EXPECT_TRUE(trust.query().granted);
