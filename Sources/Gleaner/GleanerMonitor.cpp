@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Workers.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
@@ -196,7 +196,8 @@ GleanerMonitor::GleanerMonitor(SelectionConfiguration configuration, std::set<st
     }
     if (!platform_.clock) platform_.clock = std::make_shared<MainQueueClock>();
     if (!platform_.background) {
-        platform_.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+        platform_.background = [workers = std::make_shared<core::Workers>("Selection monitor")](
+                                   std::function<void()> job) { workers->start("Selection read", std::move(job)); };
     }
     frontmostAppProvider = [] {
         const auto services = RetrievalServices::platformDefault();

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <thread>
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Log.hpp"
@@ -17,6 +16,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SystemPaths.hpp"
+#include "Core/System/Workers.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
@@ -258,13 +258,17 @@ int AppRuntime::run(int argc, char** argv) {
         nullptr,
         showPreferences,
         [] { AppDelegate::loadActions(); },
-        [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
+        [workers = std::make_shared<core::Workers>("Shell")](std::function<void()> work) {
+            workers->start("Shell task", std::move(work));
+        },
     });
     shellForHooks = &shell;
     shell.launch();
     linkQueue->add(links);
 
     const int status = application.exec();
+    // Quit: no worker outlives the event loop unnoticed, and none holds the exit up for long.
+    core::Workers::shutdown(std::chrono::milliseconds(500));
     shellForHooks = nullptr;
     PermissionManager::installShared(nullptr);
     return status;

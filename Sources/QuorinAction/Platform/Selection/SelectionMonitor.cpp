@@ -1,6 +1,5 @@
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 
-#include <thread>
 
 #include "Core/Log.hpp"
 #include "Core/Rules/PasteAvailability.hpp"
@@ -11,6 +10,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/Workers.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
 namespace app {
@@ -87,7 +87,9 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
     if (!clock_) clock_ = std::make_shared<MainQueueClock>();
     if (!reader_) reader_ = libraryReader();
     if (!background_) {
-        background_ = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+        background_ = [workers = std::make_shared<core::Workers>("Selection monitor")](std::function<void()> job) {
+            workers->start("Selection read", std::move(job));
+        };
     }
     isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
     policyResolver = [](const std::optional<std::string>& id) {
