@@ -167,7 +167,7 @@ void SelectionStream::finish() {
 
 struct GleanerMonitor::PendingRead {
     core::CancellationToken token;
-    MonitorClock::TimerID timer = 0;
+    core::Clock::TimerID timer = 0;
 };
 
 void GleanerMonitor::installPlatformEventSource(std::function<std::shared_ptr<GestureEventSource>()> factory) {
@@ -194,7 +194,7 @@ GleanerMonitor::GleanerMonitor(SelectionConfiguration configuration, std::set<st
         std::lock_guard lock(eventSourceMutex());
         if (eventSourceFactory()) platform_.events = eventSourceFactory()();
     }
-    if (!platform_.clock) platform_.clock = std::make_shared<MainQueueClock>();
+    if (!platform_.clock) platform_.clock = core::Clock::system();
     if (!platform_.background) {
         platform_.background = [workers = std::make_shared<core::Workers>("Selection monitor")](
                                    std::function<void()> job) { workers->start("Selection read", std::move(job)); };

@@ -9,6 +9,13 @@ namespace core {
 
 class TimerHandle;
 
+/// How a `Clock` timer runs.
+struct TimerOptions {
+    bool repeating = false;
+    /// Seconds by which a wake-up may be late, so the system can coalesce it with others.
+    double tolerance = 0;
+};
+
 /// Time and main-queue timers. Objects that read the time or wait take a clock through their
 /// constructor; the application's is `Clock::system()` (over Qt timers once the application
 /// installs them), tests pass `testsupport::ManualClock`.
@@ -19,11 +26,7 @@ public:
     using Duration = std::chrono::milliseconds;
     using TimerID = std::uint64_t;
 
-    struct TimerOptions {
-        bool repeating = false;
-        /// Seconds by which a wake-up may be late, so the system can coalesce it with others.
-        double tolerance = 0;
-    };
+    using TimerOptions = core::TimerOptions;
 
     virtual ~Clock() = default;
 

@@ -9,6 +9,7 @@
 
 #include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Support/ManualClock.hpp"
 
 namespace {
 
@@ -76,6 +77,61 @@ TEST_F(SystemClockTest, RepeatingTimersRunUntilTheirHandleGoes) {
         return marker;
     }));
     EXPECT_EQ(runs, atCancel);
+}
+
+TEST(ClockTest, TheInstalledClockIsTheSystemOne) {
+    const auto builtIn = core::Clock::system();
+    auto manual = std::make_shared<testsupport::ManualClock>();
+    core::Clock::install(manual);
+    EXPECT_EQ(core::Clock::system(), manual);
+    core::Clock::install(nullptr);
+    EXPECT_NE(core::Clock::system(), manual);
+    EXPECT_NE(core::Clock::system(), nullptr);
+}
+
+TEST(ManualClockTest, AdvancesFiresInOrderRepeatsAndSleepsWithoutFiring) {
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    std::vector<std::string> fired;
+    const auto start = clock->now();
+    const auto steadyStart = clock->steadyNow();
+    clock->after(0.3, [&] {
+        fired.push_back("0.3");
+        // Added by a job and due within the same advance: it runs too.
+        clock->after(0.1, [&] { fired.push_back("0.4"); });
+    });
+    clock->after(0.1, [&] { fired.push_back("0.1"); });
+    const auto cancelled = clock->after(0.2, [&] { fired.push_back("cancelled"); });
+    clock->cancel(cancelled);
+    core::Clock::TimerID repeating = 0;
+    int repeats = 0;
+    repeating = clock->after(0.25, [&] {
+        if (++repeats == 3) clock->cancel(repeating);
+    }, {.repeating = true});
+
+    clock->advance(0.5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"0.1", "0.3", "0.4"}));
+    EXPECT_EQ(repeats, 2);
+    EXPECT_EQ(clock->now() - start, 500ms);
+    clock->advance(1s);
+    EXPECT_EQ(repeats, 3);
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+
+    // The machine sleeps: wall time moves, monotonic time and timers do not.
+    bool fires = false;
+    clock->after(1, [&] { fires = true; });
+    clock->jump(2h);
+    EXPECT_FALSE(fires);
+    EXPECT_EQ(clock->now() - start, 2h + 1500ms);
+    EXPECT_EQ(clock->steadyNow() - steadyStart, 1500ms);
+    clock->advance(1);
+    EXPECT_TRUE(fires);
+
+    // A handle cancels when it goes.
+    bool handled = false;
+    auto handle = clock->schedule(100ms, 0ms, false, [&] { handled = true; });
+    handle.reset();
+    clock->advance(1);
+    EXPECT_FALSE(handled);
 }
 
 }  // namespace

@@ -161,11 +161,12 @@ int AppRuntime::run(int argc, char** argv) {
     QApplication::setApplicationName("Velloq");
     QApplication::setDesktopFileName("velloq");
     core::MainQueue::install(std::make_shared<QtMainQueue>());
+    auto clock = std::make_shared<QtClock>();
+    core::Clock::install(clock);
 
     auto& hub = NotificationHub::shared();
     auto& settings = core::DefaultSettingsStore::shared();
     const auto paths = core::SystemPaths::forCurrentUser();
-    auto timers = std::make_shared<QtTimers>();
 
     std::unique_ptr<DeepLinkRouter> router;
     std::unique_ptr<LinkQueue> linkQueue;
@@ -199,13 +200,13 @@ int AppRuntime::run(int argc, char** argv) {
     // A new user has no rules file yet; that is not a failure worth a log line.
     if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
     StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
-        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, input,
+        settings, hub, rules, paths.rulesFile, clock, input,
         ownBundleIdentifier, menuActions, nullptr, nullptr}));
     showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
 
     // The permission check asks the X server and the accessibility bus: after the icon.
     auto permissions = PermissionManager::create(
-        input.accessibilityTrust(), timers,
+        input.accessibilityTrust(), clock,
         [](std::function<void()> handler) {
             auto connection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                                                [handler](Qt::ApplicationState state) {
@@ -220,7 +221,7 @@ int AppRuntime::run(int argc, char** argv) {
     router = std::make_unique<DeepLinkRouter>(
         settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->open(url); },
         [](const std::vector<std::string>& names) { DBusSettingsBroadcast::post(names); },
-        [] { return std::chrono::system_clock::now(); }, std::make_shared<HubSideEffects>(hub));
+        clock, std::make_shared<HubSideEffects>(hub));
     router->configure([&] { showPreferences(); });
     linkQueue = std::make_unique<LinkQueue>(*router);
 
@@ -248,8 +249,7 @@ int AppRuntime::run(int argc, char** argv) {
         settings,
         paths,
         hub,
-        timers,
-        [] { return std::chrono::system_clock::now(); },
+        clock,
         permissions,
         {version.first, version.second},
         nullptr,

@@ -86,7 +86,7 @@ LinuxShellInput::~LinuxShellInput() {
 
 std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     auto monitor = SelectionMonitor::create({.settings = options_.settings,
-                                             .clock = std::make_shared<MainQueueClock>(),
+                                             .clock = core::Clock::system(),
                                              .events = std::make_shared<XRecordInputSource>(options_.display),
                                              .clipboard = std::make_shared<QtClipboardTextReader>(),
                                              .hitTest = options_.hitTest,

@@ -37,7 +37,7 @@ std::string describe(std::optional<bool> value) {
 /// has ended (for `currentSelection`).
 struct SelectionMonitor::Attempt {
     core::CancellationToken token;
-    MonitorClock::TimerID timer = 0;
+    core::Clock::TimerID timer = 0;
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
@@ -84,7 +84,7 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
       clipboard_(std::move(collaborators.clipboard)),
       hitTest_(std::move(collaborators.hitTest)),
       clicks_(collaborators.doubleClickInterval) {
-    if (!clock_) clock_ = std::make_shared<MainQueueClock>();
+    if (!clock_) clock_ = core::Clock::system();
     if (!reader_) reader_ = libraryReader();
     if (!background_) {
         background_ = [workers = std::make_shared<core::Workers>("Selection monitor")](std::function<void()> job) {
