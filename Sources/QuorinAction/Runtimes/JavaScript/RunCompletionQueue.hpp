@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace app {
+
+/// The jobs delivered to one run's evaluating thread (answers of its fetch requests), which only
+/// that thread's pump runs. `post` and `wake` are safe from any thread.
+class RunCompletionQueue {
+  public:
+    using Job = std::function<void()>;
+
+    void post(Job job);
+    /// Ends a wait in progress (or the next one) without a job: the pump then checks its flags.
+    void wake();
+    /// Waits at most `timeout` for one job and runs it; answers whether one ran.
+    bool runOne(std::chrono::steady_clock::duration timeout);
+    /// Drops the jobs still queued without running them; later posts are dropped too.
+    void close();
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    bool woken_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace app

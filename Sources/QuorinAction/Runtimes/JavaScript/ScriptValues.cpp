@@ -1,0 +1,110 @@
+#include "QuorinAction/Runtimes/JavaScript/ScriptValues.hpp"
+
+#include "Core/System/Text.hpp"
+
+namespace app {
+
+ScriptValues::String::String(const JavaScriptCoreLibrary& js, std::string_view utf8) : js_(js) {
+    // ICU's conversion replaces invalid sequences by U+FFFD and keeps NULs.
+    const std::u16string units = core::text::toUTF16(utf8);
+    ref_ = js_.JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
+}
+
+ScriptValues::String::~String() { js_.JSStringRelease(ref_); }
+
+std::string ScriptValues::utf8(const JavaScriptCoreLibrary& js, JSStringRef string) {
+    const JSChar* characters = js.JSStringGetCharactersPtr(string);
+    const std::size_t length = js.JSStringGetLength(string);
+    // Lone surrogates become U+FFFD in ICU's conversion.
+    return core::text::toUTF8(std::u16string_view(reinterpret_cast<const char16_t*>(characters), length));
+}
+
+std::optional<std::string> ScriptValues::text(JSValueRef value) const {
+    if (!value) return std::nullopt;
+    JSValueRef exception = nullptr;
+    JSStringRef string = js_.JSValueToStringCopy(context_, value, &exception);
+    if (!string) return std::nullopt;
+    std::string result = utf8(js_, string);
+    js_.JSStringRelease(string);
+    return result;
+}
+
+bool ScriptValues::isPresent(JSValueRef value) const {
+    return value && !js_.JSValueIsUndefined(context_, value) && !js_.JSValueIsNull(context_, value);
+}
+
+bool ScriptValues::isObject(JSValueRef value) const { return value && js_.JSValueIsObject(context_, value); }
+
+bool ScriptValues::isString(JSValueRef value) const { return value && js_.JSValueIsString(context_, value); }
+
+bool ScriptValues::isArray(JSValueRef value) const { return value && js_.JSValueIsArray(context_, value); }
+
+bool ScriptValues::isFunction(JSValueRef value) const {
+    if (!isObject(value)) return false;
+    JSObjectRef object = js_.JSValueToObject(context_, value, nullptr);
+    return object && js_.JSObjectIsFunction(context_, object);
+}
+
+bool ScriptValues::truth(JSValueRef value) const { return value && js_.JSValueToBoolean(context_, value); }
+
+JSValueRef ScriptValues::member(JSValueRef object, std::string_view name) const {
+    if (!isObject(object)) return undefined();
+    JSObjectRef target = js_.JSValueToObject(context_, object, nullptr);
+    if (!target) return undefined();
+    const String key(js_, name);
+    JSValueRef exception = nullptr;
+    JSValueRef value = js_.JSObjectGetProperty(context_, target, key.get(), &exception);
+    return exception || !value ? undefined() : value;
+}
+
+std::vector<JSValueRef> ScriptValues::elements(JSValueRef array) const {
+    std::vector<JSValueRef> result;
+    if (!isArray(array)) return result;
+    const auto lengthText = text(member(array, "length"));
+    std::size_t length = 0;
+    try {
+        length = lengthText ? std::stoul(*lengthText) : 0;
+    } catch (const std::exception&) {
+        return result;
+    }
+    JSObjectRef object = js_.JSValueToObject(context_, array, nullptr);
+    result.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        JSValueRef exception = nullptr;
+        JSValueRef value = js_.JSObjectGetPropertyAtIndex(context_, object, unsigned(i), &exception);
+        result.push_back(exception || !value ? undefined() : value);
+    }
+    return result;
+}
+
+JSValueRef ScriptValues::string(std::string_view utf8) const {
+    const String value(js_, utf8);
+    return js_.JSValueMakeString(context_, value.get());
+}
+
+JSValueRef ScriptValues::boolean(bool value) const { return js_.JSValueMakeBoolean(context_, value); }
+
+JSValueRef ScriptValues::undefined() const { return js_.JSValueMakeUndefined(context_); }
+
+JSValueRef ScriptValues::null() const { return js_.JSValueMakeNull(context_); }
+
+JSObjectRef ScriptValues::object() const { return js_.JSObjectMake(context_, nullptr, nullptr); }
+
+JSObjectRef ScriptValues::array(const std::vector<JSValueRef>& elements) const {
+    return js_.JSObjectMakeArray(context_, elements.size(), elements.empty() ? nullptr : elements.data(),
+                                 nullptr);
+}
+
+void ScriptValues::set(JSObjectRef object, std::string_view name, JSValueRef value) const {
+    const String key(js_, name);
+    js_.JSObjectSetProperty(context_, object, key.get(), value, kJSPropertyAttributeNone, nullptr);
+}
+
+JSObjectRef ScriptValues::global() const { return js_.JSContextGetGlobalObject(context_); }
+
+JSValueRef ScriptValues::evaluate(std::string_view script, JSValueRef* exception) const {
+    const String source(js_, script);
+    return js_.JSEvaluateScript(context_, source.get(), nullptr, nullptr, 1, exception);
+}
+
+}  // namespace app
