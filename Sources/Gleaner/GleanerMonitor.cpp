@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Workers.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
@@ -167,7 +167,7 @@ void SelectionStream::finish() {
 
 struct GleanerMonitor::PendingRead {
     core::CancellationToken token;
-    MonitorClock::TimerID timer = 0;
+    core::Clock::TimerID timer = 0;
 };
 
 void GleanerMonitor::installPlatformEventSource(std::function<std::shared_ptr<GestureEventSource>()> factory) {
@@ -194,9 +194,10 @@ GleanerMonitor::GleanerMonitor(SelectionConfiguration configuration, std::set<st
         std::lock_guard lock(eventSourceMutex());
         if (eventSourceFactory()) platform_.events = eventSourceFactory()();
     }
-    if (!platform_.clock) platform_.clock = std::make_shared<MainQueueClock>();
+    if (!platform_.clock) platform_.clock = core::Clock::system();
     if (!platform_.background) {
-        platform_.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+        platform_.background = [workers = std::make_shared<core::Workers>("Selection monitor")](
+                                   std::function<void()> job) { workers->start("Selection read", std::move(job)); };
     }
     frontmostAppProvider = [] {
         const auto services = RetrievalServices::platformDefault();

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Core/Selection/Geometry.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/Task.hpp"
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/Platform/ClickCounter.hpp"
 #include "Gleaner/Platform/GestureEvent.hpp"
-#include "Gleaner/Platform/MonitorClock.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionResult.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
@@ -51,7 +51,7 @@ struct SelectionTriggerSignal {
 /// (the installed event source, the main-queue clock, a thread per read).
 struct MonitorPlatform {
     std::shared_ptr<GestureEventSource> events;
-    std::shared_ptr<MonitorClock> clock;
+    std::shared_ptr<core::Clock> clock;
     /// Runs a blocking job off the main thread.
     std::function<void(std::function<void()>)> background;
     std::uint32_t doubleClickInterval = 400;  // milliseconds

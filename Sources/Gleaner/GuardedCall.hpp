@@ -7,9 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "Core/System/Workers.hpp"
 #include "Gleaner/ConcurrencyGate.hpp"
 
 namespace gleaner {
@@ -61,6 +61,9 @@ struct GuardedCallMessages {
 /// worker counts as abandoned on the gate until it returns. With no slot free (or too many
 /// abandoned workers) the call answers `fallback` at once and starts nothing. Never throws
 /// through: work that throws counts as answering the fallback.
+/// The workers of every guarded call; an abandoned one is joined when it returns.
+core::Workers& guardedCallWorkers();
+
 template <class T>
 T guardedCall(const std::shared_ptr<ConcurrencyGate>& gate, std::int64_t limit, double timeout, std::function<T()> work, T fallback,
               const GuardedCallMessages& messages) {
@@ -74,7 +77,7 @@ T guardedCall(const std::shared_ptr<ConcurrencyGate>& gate, std::int64_t limit, 
     };
     auto race = std::make_shared<Race>();
     try {
-        std::thread([race, work = std::move(work), fallback, gate]() mutable {
+        guardedCallWorkers().start("Guarded call", [race, work, fallback, gate]() mutable {
             T value = fallback;
             try {
                 value = work();
@@ -86,7 +89,7 @@ T guardedCall(const std::shared_ptr<ConcurrencyGate>& gate, std::int64_t limit, 
             } else {
                 gate->abandonedWorkerReturned();
             }
-        }).detach();
+        });
     } catch (const std::system_error&) {
         gate->release();
         if (messages.capReached) messages.capReached();

@@ -284,7 +284,8 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runCopy(SelectionS
         // at once, so the press goes to its own thread and the trigger returns.
         trigger = [app = target.focusedApp, press = services_.menuPress, timeout = configuration_.axReadTimeout,
                    limit = configuration_.axMaxConcurrentInspects, gate = services_.inspectGate] {
-            std::thread([=] { pressCopyMenuWithWatchdog(app, press, timeout, limit, gate); }).detach();
+            guardedCallWorkers().start("Copy menu press",
+                                       [=] { pressCopyMenuWithWatchdog(app, press, timeout, limit, gate); });
         };
     } else {
         trigger = [post = services_.postKey, keysym = keysymForVirtualKey(configuration_.copyVirtualKey)] {

@@ -173,7 +173,7 @@ int AppDelegate::runDumpSettingsCommand(Environment& environment) {
         // and are never among these keys.
         const auto keys = AppSettingsCatalog::all(actionIDs);
         const auto snapshot =
-            core::SettingsSnapshotter::capture(environment.settings, keys, DebugLogCommand::version(), environment.now());
+            core::SettingsSnapshotter::capture(environment.settings, keys, DebugLogCommand::version(), environment.clock->now());
         try {
             const auto text = snapshot.encoded();
             if (core::text::isValidUTF8(text)) environment.out << text << "\n";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
 
@@ -27,7 +29,7 @@ public:
         std::ostream& err;
         core::SettingsStore& settings;
         const core::SystemPaths& paths;
-        std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+        std::shared_ptr<core::Clock> clock = core::Clock::system();
         /// Waits the collect window of the log dump.
         std::function<void(double seconds)> wait;
         /// Removes the calendar event files earlier runs left in the temporary folder; runs

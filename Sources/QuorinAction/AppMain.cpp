@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SharedLibrary.hpp"
 #include "Core/System/SystemPaths.hpp"
@@ -47,7 +48,7 @@ int velloq_main(int argc, char** argv) {
         std::cerr,
         core::DefaultSettingsStore::shared(),
         paths,
-        [] { return std::chrono::system_clock::now(); },
+        core::Clock::system(),
         [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
     };
     if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;

@@ -47,7 +47,7 @@ void AppShell::launch() {
     carryOutLaunchScenario();
 
     purgeOutputCache();
-    outputCacheTimer_ = s_.timers->schedule(std::chrono::duration_cast<Timers::Duration>(outputCachePurgeInterval),
+    outputCacheTimer_ = s_.clock->schedule(std::chrono::duration_cast<core::Clock::Duration>(outputCachePurgeInterval),
                                             std::chrono::hours(1), true, weakly([this] { purgeOutputCache(); }));
 
     if (s_.permissions) s_.permissions->setBackgroundDetection(true);
@@ -172,7 +172,7 @@ void AppShell::purgeOutputCache() {
 }
 
 void AppShell::onSelection(const core::SelectionContext& context, std::optional<bool> canPaste) {
-    if (core::AppPause::isActive(s_.settings, s_.now())) return;
+    if (core::AppPause::isActive(s_.settings, s_.clock->now())) return;
     if (s_.firstRun) s_.firstRun->dismissCoachMark();
     if (popup_) {
         popup_.presenting->show(context, canPaste);

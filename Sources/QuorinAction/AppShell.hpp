@@ -13,8 +13,8 @@
 #include "QuorinAction/NotificationHub.hpp"
 #include "QuorinAction/Platform/PermissionManager.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
-#include "QuorinAction/Platform/Timers.hpp"
 #include "QuorinAction/PopupSlot.hpp"
+#include "Core/System/Clock.hpp"
 #include "QuorinAction/ShellServices.hpp"
 
 namespace app {
@@ -26,7 +26,6 @@ namespace app {
 /// Main thread only. Callbacks handed out hold the shell weakly.
 class AppShell final {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     struct Version {
         std::string version;
@@ -37,8 +36,7 @@ public:
         core::SettingsStore& settings;
         const core::SystemPaths& paths;
         NotificationHub& hub;
-        std::shared_ptr<Timers> timers;
-        Clock now;
+        std::shared_ptr<core::Clock> clock;
         std::shared_ptr<PermissionManager> permissions;
         Version runningVersion;
         /// The one result handler, which the popup carries results out through (pasteboard, key
@@ -98,7 +96,7 @@ private:
     Services s_;
     PopupSlot popup_;
     std::shared_ptr<core::SelectionMonitoring> selectionMonitor_;
-    std::unique_ptr<TimerHandle> outputCacheTimer_;
+    std::unique_ptr<core::TimerHandle> outputCacheTimer_;
     std::vector<core::Subscription> observers_;
     bool startUpTaskRan_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

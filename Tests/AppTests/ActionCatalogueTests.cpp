@@ -13,7 +13,7 @@
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/UI/StatusMenu.hpp"
-#include "AppTests/Support/ManualTimers.hpp"
+#include "Support/ManualClock.hpp"
 #include "Support/FakeProcessRunner.hpp"
 #include "Support/StoredCustomActions.hpp"
 
@@ -131,9 +131,9 @@ TEST_F(ActionCatalogueTest, TheTrayMenuShowsTheCatalogueRowsAndFollowsItsChanges
     app::NotificationHub hub;
     NoFrontmost frontmost;
     NoMenuActions menuActions;
-    auto timers = std::make_shared<apptest::ManualTimers>();
+    auto clock = std::make_shared<testsupport::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
     app::StatusMenu menu(app::StatusMenu::Collaborators{
-        environment.store, hub, rules, paths.rulesFile, timers, [&] { return timers->now(); }, frontmost, "velloq",
+        environment.store, hub, rules, paths.rulesFile, clock, frontmost, "velloq",
         menuActions,
         [&](const std::set<std::string>& disabledIDs, bool isAIEnabled) {
             return catalogue.topLevelItems(disabledIDs, isAIEnabled);

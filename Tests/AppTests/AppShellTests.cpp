@@ -5,7 +5,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
-#include "AppTests/Support/ManualTimers.hpp"
+#include "Support/ManualClock.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
@@ -86,7 +86,8 @@ protected:
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
     core::SystemPaths paths = core::SystemPaths::under(testsupport::home());
     app::NotificationHub hub;
-    std::shared_ptr<apptest::ManualTimers> timers = std::make_shared<apptest::ManualTimers>();
+    std::shared_ptr<testsupport::ManualClock> clock =
+        std::make_shared<testsupport::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
     std::shared_ptr<FakeTrust> trust = std::make_shared<FakeTrust>();
     std::vector<std::string> log;
     FakeMonitor* monitor = nullptr;
@@ -96,13 +97,13 @@ protected:
 
     void launch(bool granted) {
         trust->status = {granted, granted ? "" : "accessibility (AT-SPI) is off for this session"};
-        auto permissions = app::PermissionManager::create(trust, timers, nullptr, hub);
+        auto permissions = app::PermissionManager::create(trust, clock, nullptr, hub);
         auto ownedPopup = std::make_shared<FakePopup>();
         popup = ownedPopup.get();
         popup->log = &log;
         firstRun->log = &log;
         shell = std::make_unique<app::AppShell>(app::AppShell::Services{
-            settings, paths, hub, timers, [this] { return timers->now(); }, permissions, {"1.2.0", "7"},
+            settings, paths, hub, clock, permissions, {"1.2.0", "7"},
             [this] { log.push_back("result handler"); },
             [this, ownedPopup] {
                 log.push_back("popup made");
@@ -184,7 +185,7 @@ TEST_F(AppShellTest, PermissionNotificationStartsAndStopsTheMonitor) {
 TEST_F(AppShellTest, PauseIsStrictAndSandboxSelectionsShowTheBar) {
     storeLastRun("1.2.0", "7", true);
     launch(true);
-    const double now = std::chrono::duration<double>(timers->now().time_since_epoch()).count();
+    const double now = std::chrono::duration<double>(clock->now().time_since_epoch()).count();
     settings.set(K::pauseUntilTimestamp(), now + 1);
     shell->onSelection(context("paused"), std::nullopt);
     EXPECT_NE(log.back(), "popup paused unknown");

@@ -24,6 +24,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Gleaner/SelectionBridge.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
@@ -126,7 +127,7 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
                                                              services);
     auto monitor = app::SelectionMonitor::create(
         {.settings = settings,
-         .clock = std::make_shared<gleaner::MainQueueClock>(),
+         .clock = core::Clock::system(),
          .events = std::make_shared<app::XRecordInputSource>(),
          .reader = [&coordinator](const app::SelectionMonitor::ReadRequest& request) {
              return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,

@@ -14,6 +14,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
@@ -105,7 +106,7 @@ void BM_MouseUpToHandoff(benchmark::State& state) {
         auto primaryMutex = std::make_shared<std::mutex>();
         auto monitor = app::SelectionMonitor::create(
             {.settings = settings,
-             .clock = std::make_shared<gleaner::MainQueueClock>(),
+             .clock = core::Clock::system(),
              .events = app::XRecordInputHub().makeMonitorSink(),
              .reader = [primary, primaryMutex](const app::SelectionMonitor::ReadRequest&) {
                  std::lock_guard lock(*primaryMutex);

@@ -1,7 +1,6 @@
 #include "Core/Extensions/ExtensionManager.hpp"
 
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 #include "Core/Extensions/ScriptAction.hpp"
@@ -54,8 +53,8 @@ void ExtensionManager::startLoad(fs::path folder, std::vector<std::function<void
                                                   spec.packageDirectory);
         };
     }
-    std::thread([this, alive, folder = std::move(folder), services = std::move(services),
-                 completions = std::move(completions)]() mutable {
+    workers_.start("Extension scan", [this, alive, folder = std::move(folder), services = std::move(services),
+                                      completions = std::move(completions)]() mutable {
         auto packages = ExtensionScanner::scan(folder, services);
         ContentFingerprint::releaseThreadState();
         MainQueue::post([this, alive, folder = std::move(folder), packages = std::move(packages),
@@ -64,7 +63,7 @@ void ExtensionManager::startLoad(fs::path folder, std::vector<std::function<void
             if (!alive.lock()) return;
             finishLoad(folder, std::move(packages), std::move(completions));
         });
-    }).detach();
+    });
 }
 
 void ExtensionManager::finishLoad(const fs::path& folder, std::vector<ScannedPackage> packages,

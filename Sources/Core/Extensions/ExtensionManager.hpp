@@ -18,6 +18,7 @@
 #include "Core/Settings/ActionOptionReading.hpp"
 #include "Core/Settings/ActionOptionWriting.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Workers.hpp"
 
 namespace core {
 
@@ -183,6 +184,8 @@ class ExtensionManager final : public ExtensionManaging {
     int installsInFlight_ = 0;
     std::optional<PendingLoad> pending_;
     std::shared_ptr<char> alive_;
+    // Last: its runs are cancelled before anything they read goes.
+    Workers workers_{"Extensions"};
 };
 
 }  // namespace core

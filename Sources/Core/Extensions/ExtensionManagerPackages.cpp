@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Extensions/ExtensionArchive.hpp"
@@ -256,8 +255,8 @@ void ExtensionManager::installExtension(const fs::path& from, const fs::path& ta
     ++installsInFlight_;
     ProcessRunner* runner = processRunner_ ? processRunner_ : &ownRunner();
     std::weak_ptr<char> alive = alive_;
-    std::thread([this, alive, runner, from, targetDir, source = std::move(source),
-                 completion = std::move(completion)]() mutable {
+    workers_.start("Extension install", [this, alive, runner, from, targetDir, source = std::move(source),
+                                         completion = std::move(completion)]() mutable {
         std::optional<fs::path> destination;
         std::exception_ptr error;
         try {
@@ -277,7 +276,7 @@ void ExtensionManager::installExtension(const fs::path& from, const fs::path& ta
             }
             finishInstall(*destination, targetDir, source, std::move(completion));
         });
-    }).detach();
+    });
 }
 
 void ExtensionManager::finishInstall(const fs::path& destination, const fs::path& targetDir,

@@ -15,7 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
-#include <thread>
+#include <condition_variable>
 #include <utility>
 
 #include "Core/Actions/ActionError.hpp"
@@ -26,6 +26,7 @@
 #include "Core/System/Posix.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/Workers.hpp"
 
 namespace core {
 namespace {
@@ -202,6 +203,12 @@ void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* in
     if (input && (fds[2].revents & (POLLOUT | POLLHUP | POLLERR))) input->writeAvailable();
 }
 
+// Second passes outlive the runner that asked for them.
+Workers& terminationWorkers() {
+    static Workers workers("Process groups");
+    return workers;
+}
+
 }  // namespace
 
 ProcessRunner::Invocation ProcessRunner::Invocation::userScript(
@@ -252,12 +259,16 @@ void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProces
     };
     const auto delay = std::chrono::duration<double>(std::clamp(fallbackDelay, 0.0, kLongestTimeout));
     try {
-        // The thread keeps the process (and so its number) until the second pass has run; the
-        // last owner reaps it.
-        std::thread([secondPass, delay] {
-            std::this_thread::sleep_for(delay);
+        // The worker keeps the process (and so its number) until the second pass has run; the
+        // last owner reaps it. Cancelled (at exit), it kills the group without waiting.
+        terminationWorkers().start("Process group end", [secondPass, delay] {
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            never.wait_for(lock, Task::current(), std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay),
+                           [] { return false; });
             secondPass();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         secondPass();
     }

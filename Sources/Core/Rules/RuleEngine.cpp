@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "Core/Log.hpp"
 #include "Core/Rules/DefaultAppRules.hpp"
@@ -151,7 +150,7 @@ AppPolicyContext RuleEngine::resolvePolicies(std::string_view bundleID) const {
 void RuleEngine::loadRules(const fs::path& file, std::function<void()> completion) {
     MainQueue::assertMainThread("RuleEngine");
     std::weak_ptr<char> alive = alive_;
-    std::thread([this, alive, file, savesAtStart = saves_, completion = std::move(completion)]() mutable {
+    workers_.start("Rules load", [this, alive, file, savesAtStart = saves_, completion = std::move(completion)]() mutable {
         auto rules = readRules(file);
         MainQueue::post([this, alive, savesAtStart, rules = std::move(rules),
                          completion = std::move(completion)]() mutable {
@@ -162,7 +161,7 @@ void RuleEngine::loadRules(const fs::path& file, std::function<void()> completio
             }
             if (completion) completion();
         });
-    }).detach();
+    });
 }
 
 bool RuleEngine::saveRules(const fs::path& file) {

@@ -10,6 +10,7 @@
 #include "Core/Rules/AppRule.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/System/Subject.hpp"
+#include "Core/System/Workers.hpp"
 
 namespace core {
 
@@ -73,6 +74,8 @@ class RuleEngine final {
     std::uint64_t saves_ = 0;
     // Lets a load that finishes after the engine is gone find that out on the main thread.
     std::shared_ptr<char> alive_;
+    // Last: its runs are cancelled before anything they read goes.
+    Workers workers_{"Rules"};
 };
 
 }  // namespace core

@@ -38,12 +38,12 @@ DeepLinkRouter::ReplyTargets::ReplyTargets(std::optional<core::URL> callbackURL,
 }
 
 DeepLinkRouter::DeepLinkRouter(core::SettingsStore& store, Confirm confirm, OpenURL openURL, Broadcast broadcast,
-                               Clock now, std::shared_ptr<IntegrationSideEffects> sideEffects)
+                               std::shared_ptr<core::Clock> clock, std::shared_ptr<IntegrationSideEffects> sideEffects)
     : store_(store),
       confirm_(std::move(confirm)),
       openURL_(std::move(openURL)),
       broadcastNames_(std::move(broadcast)),
-      now_(std::move(now)),
+      clock_(std::move(clock)),
       sideEffects_(sideEffects ? std::move(sideEffects) : std::make_shared<IntegrationSideEffects>()) {}
 
 DeepLinkRouter::~DeepLinkRouter() { *alive_ = false; }
@@ -183,7 +183,7 @@ void DeepLinkRouter::runCommand(core::IntegrationCommand command, const ReplyTar
             return;
         case core::IntegrationCommand::pause:
             askToProceed({DeepLinkConfirmation::Pause{}}, targets, "pause", [this, finish] {
-                core::AppPause::pause(pauseSeconds, store_, now_());
+                core::AppPause::pause(pauseSeconds, store_, clock_->now());
                 finish();
             });
             return;
@@ -245,7 +245,7 @@ void DeepLinkRouter::deliver(const core::URL& replyURL, const core::URL& callbac
         return;
     }
     if (const auto declined = declinedDestinations_.find(scheme);
-        declined != declinedDestinations_.end() && now_() - declined->second < declineWindow) {
+        declined != declinedDestinations_.end() && clock_->now() - declined->second < declineWindow) {
         core::Log::settings().notice("Deep link reply dropped: scheme declined less than a minute ago");
         return;
     }
@@ -264,7 +264,7 @@ void DeepLinkRouter::deliver(const core::URL& replyURL, const core::URL& callbac
                 declinedDestinations_.erase(scheme);
                 openURL_(replyURL);
             } else {
-                declinedDestinations_[scheme] = now_();
+                declinedDestinations_[scheme] = clock_->now();
                 core::Log::settings().notice("Deep link reply not delivered: destination declined by the user");
             }
         });

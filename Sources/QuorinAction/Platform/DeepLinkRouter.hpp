@@ -14,6 +14,7 @@
 #include "Core/Integration/IntegrationCommand.hpp"
 #include "Core/Integration/VelloqDeepLink.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/URL.hpp"
 #include "QuorinAction/Settings/IntegrationSettings.hpp"
@@ -63,7 +64,6 @@ struct DeepLinkAlertText {
 /// arrive after the router is destroyed do nothing.
 class DeepLinkRouter final {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
     using Confirm = std::function<void(const DeepLinkConfirmation&, std::function<void(bool)> answer)>;
     using OpenURL = std::function<void(const core::URL&)>;
     using Broadcast = std::function<void(const std::vector<std::string>& names)>;
@@ -81,7 +81,7 @@ public:
         ReplyTargets(std::optional<core::URL> callbackURL, const core::URL& linkURL);
     };
 
-    DeepLinkRouter(core::SettingsStore& store, Confirm confirm, OpenURL openURL, Broadcast broadcast, Clock now,
+    DeepLinkRouter(core::SettingsStore& store, Confirm confirm, OpenURL openURL, Broadcast broadcast, std::shared_ptr<core::Clock> clock,
                    std::shared_ptr<IntegrationSideEffects> sideEffects = nullptr);
     ~DeepLinkRouter();
     DeepLinkRouter(const DeepLinkRouter&) = delete;
@@ -135,7 +135,7 @@ private:
     Confirm confirm_;
     OpenURL openURL_;
     Broadcast broadcastNames_;
-    Clock now_;
+    std::shared_ptr<core::Clock> clock_;
     std::shared_ptr<IntegrationSideEffects> sideEffects_;
     std::map<std::string, std::chrono::system_clock::time_point> declinedDestinations_;
     bool isAwaitingConfirmation_ = false;

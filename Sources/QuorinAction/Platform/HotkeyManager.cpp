@@ -1,6 +1,5 @@
 #include "QuorinAction/Platform/HotkeyManager.hpp"
 
-#include <thread>
 
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
@@ -8,6 +7,7 @@
 #include "Core/Selection/AppFilter.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Workers.hpp"
 
 namespace app {
 
@@ -30,7 +30,9 @@ HotkeyManager::HotkeyManager(Collaborators collaborators)
     }
     if (!collaborators_.mouseLocation) collaborators_.mouseLocation = [] { return core::Point{}; };
     if (!collaborators_.background) {
-        collaborators_.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+        collaborators_.background = [workers = std::make_shared<core::Workers>("Hotkeys")](std::function<void()> job) {
+            workers->start("Hotkey read", std::move(job));
+        };
     }
 }
 

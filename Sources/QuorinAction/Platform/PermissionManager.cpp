@@ -35,7 +35,7 @@ void AccessibilityMonitoringToken::end() {
     if (auto manager = manager_.lock()) manager->endMonitoring(id_);
 }
 
-PermissionManager::PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<Timers> timers,
+PermissionManager::PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<core::Clock> timers,
                                      ActivationObserver observeActivation, NotificationHub& hub)
     : trust_(std::move(trust)), timers_(std::move(timers)), observeActivation_(std::move(observeActivation)), hub_(hub) {
     const auto status = trust_->query();
@@ -59,7 +59,7 @@ void PermissionManager::logStatus(const AccessibilityStatus& status) {
 }
 
 std::shared_ptr<PermissionManager> PermissionManager::create(std::shared_ptr<AccessibilityTrust> trust,
-                                                             std::shared_ptr<Timers> timers,
+                                                             std::shared_ptr<core::Clock> timers,
                                                              ActivationObserver observeActivation, NotificationHub& hub) {
     return std::shared_ptr<PermissionManager>(
         new PermissionManager(std::move(trust), std::move(timers), std::move(observeActivation), hub));
@@ -98,7 +98,7 @@ void PermissionManager::endMonitoring(const std::string& id) {
     if (interestedTokens_.empty()) interactiveTask_.reset();
 }
 
-std::unique_ptr<TimerHandle> PermissionManager::poll(Timers::Duration interval, Timers::Duration tolerance) {
+std::unique_ptr<core::TimerHandle> PermissionManager::poll(core::Clock::Duration interval, core::Clock::Duration tolerance) {
     return timers_->schedule(interval, tolerance, true, [weak = weak_from_this()] {
         if (auto manager = weak.lock()) manager->checkStatus();
     });
@@ -132,7 +132,7 @@ void PermissionManager::followUpAfterRequest() {
     if (requestFollowUpToken_) requestFollowUpToken_->end();
     requestFollowUpToken_ = beginMonitoring();
     const auto* token = requestFollowUpToken_.get();
-    requestFollowUpTask_ = timers_->schedule(requestFollowUp, Timers::Duration{0}, false, [weak = weak_from_this(), token] {
+    requestFollowUpTask_ = timers_->schedule(requestFollowUp, core::Clock::Duration{0}, false, [weak = weak_from_this(), token] {
         auto manager = weak.lock();
         if (!manager || manager->requestFollowUpToken_.get() != token) return;
         manager->requestFollowUpToken_->end();

@@ -11,7 +11,7 @@
 #include "Core/System/Subject.hpp"
 #include "Core/System/UUID.hpp"
 #include "QuorinAction/NotificationHub.hpp"
-#include "QuorinAction/Platform/Timers.hpp"
+#include "Core/System/Clock.hpp"
 
 namespace app {
 
@@ -76,13 +76,13 @@ private:
 /// what to do, once at creation and once per change. Main thread only, except releasing a token.
 class PermissionManager final : public std::enable_shared_from_this<PermissionManager> {
 public:
-    static constexpr Timers::Duration interactiveInterval{500};
-    static constexpr Timers::Duration backgroundInterval{5000};
-    static constexpr Timers::Duration requestFollowUp{120000};
+    static constexpr core::Clock::Duration interactiveInterval{500};
+    static constexpr core::Clock::Duration backgroundInterval{5000};
+    static constexpr core::Clock::Duration requestFollowUp{120000};
 
     /// The state starts as one answer of `trust`.
     static std::shared_ptr<PermissionManager> create(std::shared_ptr<AccessibilityTrust> trust,
-                                                     std::shared_ptr<Timers> timers, ActivationObserver observeActivation,
+                                                     std::shared_ptr<core::Clock> timers, ActivationObserver observeActivation,
                                                      NotificationHub& hub);
 
     /// The application's manager; nullptr until `installShared`.
@@ -108,25 +108,25 @@ public:
     bool isPollingInBackground() const { return backgroundTask_ != nullptr; }
 
 private:
-    PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<Timers> timers,
+    PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<core::Clock> timers,
                       ActivationObserver observeActivation, NotificationHub& hub);
     void startInteractivePollingIfNeeded();
     void followUpAfterRequest();
-    std::unique_ptr<TimerHandle> poll(Timers::Duration interval, Timers::Duration tolerance);
+    std::unique_ptr<core::TimerHandle> poll(core::Clock::Duration interval, core::Clock::Duration tolerance);
     static void logStatus(const AccessibilityStatus& status);
 
     std::shared_ptr<AccessibilityTrust> trust_;
-    std::shared_ptr<Timers> timers_;
+    std::shared_ptr<core::Clock> timers_;
     ActivationObserver observeActivation_;
     NotificationHub& hub_;
     core::Published<bool> granted_;
     std::string reason_;
     std::set<std::string> interestedTokens_;
-    std::unique_ptr<TimerHandle> interactiveTask_;
-    std::unique_ptr<TimerHandle> backgroundTask_;
+    std::unique_ptr<core::TimerHandle> interactiveTask_;
+    std::unique_ptr<core::TimerHandle> backgroundTask_;
     std::optional<core::Subscription> activationObserver_;
     std::unique_ptr<AccessibilityMonitoringToken> requestFollowUpToken_;
-    std::unique_ptr<TimerHandle> requestFollowUpTask_;
+    std::unique_ptr<core::TimerHandle> requestFollowUpTask_;
 };
 
 /// The watching interest of one view: `begin` when it comes on screen, `end` when it leaves.

@@ -31,7 +31,7 @@ std::string systemErrorText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-SecretStore::SecretStore(fs::path legacyFile, std::shared_ptr<SecretKeychain> keychain, Clock clock)
+SecretStore::SecretStore(fs::path legacyFile, std::shared_ptr<SecretKeychain> keychain, std::shared_ptr<core::Clock> clock)
     : fileURL_(std::move(legacyFile)), keychain_(std::move(keychain)), clock_(std::move(clock)) {}
 
 const SecretStore::Entries& SecretStore::loadCache() {
@@ -174,7 +174,7 @@ bool SecretStore::removeFromLegacyFile(const std::string& account) {
 
 void SecretStore::migrate() {
     if (migrationDone_) return;
-    const auto now = clock_();
+    const auto now = clock_->steadyNow();
     if (lastMigrationAttempt_ && now - *lastMigrationAttempt_ < migrationRetryInterval) return;
     lastMigrationAttempt_ = now;
     if (!itemExists(fileURL_)) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/System/Clock.hpp"
 #include "QuorinAction/Platform/SecretKeychain.hpp"
 
 namespace app {
@@ -20,13 +21,12 @@ namespace app {
 /// `set` fails. Any thread; every operation holds one lock from start to end.
 class SecretStore {
   public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     /// A failed migration is tried again at the earliest this long after the attempt.
     static constexpr std::chrono::seconds migrationRetryInterval{600};
 
     SecretStore(std::filesystem::path legacyFile, std::shared_ptr<SecretKeychain> keychain,
-                Clock clock = std::chrono::steady_clock::now);
+                std::shared_ptr<core::Clock> clock = core::Clock::system());
 
     /// The stored value; nothing when none is stored or the keyring cannot be read. A value
     /// still waiting in the old file wins over the keyring.
@@ -49,7 +49,7 @@ class SecretStore {
     std::mutex mutex_;
     std::filesystem::path fileURL_;
     std::shared_ptr<SecretKeychain> keychain_;
-    Clock clock_;
+    std::shared_ptr<core::Clock> clock_;
     std::optional<Entries> cache_;
     bool migrationDone_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastMigrationAttempt_;

@@ -58,7 +58,7 @@ StatusMenu::StatusMenu(Collaborators collaborators) : c_(std::move(collaborators
 StatusMenu::~StatusMenu() = default;
 
 double StatusMenu::nowSeconds() const {
-    return std::chrono::duration<double>(c_.now().time_since_epoch()).count();
+    return std::chrono::duration<double>(c_.clock->now().time_since_epoch()).count();
 }
 
 bool StatusMenu::isValidTargetApp(const std::optional<RunningApplication>& application) const {
@@ -101,7 +101,7 @@ std::chrono::system_clock::time_point StatusMenu::startOfNextDay(std::chrono::sy
 
 StatusIconState StatusMenu::iconState() const {
     const bool enabled = c_.settings.get(K::isAppEnabled());
-    const bool paused = core::AppPause::isActive(c_.settings, c_.now());
+    const bool paused = core::AppPause::isActive(c_.settings, c_.clock->now());
     StatusIconState state;
     state.isVisible = iconVisible_;
     state.isActive = enabled && !paused;
@@ -120,7 +120,7 @@ std::vector<MenuEntry> StatusMenu::rootMenu() {
     std::vector<MenuEntry> menu;
 
     auto resume = item(core::L("Resume Velloq"), Command::resume);
-    const double remaining = core::AppPause::remaining(c_.settings, c_.now());
+    const double remaining = core::AppPause::remaining(c_.settings, c_.clock->now());
     resume.isVisible = remaining > 0;
     if (remaining > 0) resume.title = resumeTitle(remaining);
     menu.push_back(resume);
@@ -302,12 +302,12 @@ void StatusMenu::toggleCurrentAppPause() {
 }
 
 void StatusMenu::pauseFor(double seconds) {
-    core::AppPause::pause(seconds, c_.settings, c_.now());
+    core::AppPause::pause(seconds, c_.settings, c_.clock->now());
     syncPause();
 }
 
 void StatusMenu::pauseUntilTomorrow() {
-    const auto now = c_.now();
+    const auto now = c_.clock->now();
     pauseFor(std::chrono::duration<double>(startOfNextDay(now) - now).count());
 }
 
@@ -333,15 +333,15 @@ void StatusMenu::schedulePauseTask(double end) {
     scheduledPauseEnd_ = end;
     const double wait = std::max(end - nowSeconds(), 0.1);
     std::weak_ptr<bool> alive = alive_;
-    pauseTask_ = c_.timers->schedule(std::chrono::milliseconds(static_cast<long long>(std::ceil(wait * 1000))),
-                                     Timers::Duration{0}, false, [this, alive] {
+    pauseTask_ = c_.clock->schedule(std::chrono::milliseconds(static_cast<long long>(std::ceil(wait * 1000))),
+                                     core::Clock::Duration{0}, false, [this, alive] {
                                          if (!alive.lock()) return;
                                          // The handle goes after the callback returns.
                                          core::MainQueue::post([this, alive] {
                                              if (!alive.lock()) return;
                                              pauseTask_.reset();
                                              scheduledPauseEnd_.reset();
-                                             if (!core::AppPause::isActive(c_.settings, c_.now())) {
+                                             if (!core::AppPause::isActive(c_.settings, c_.clock->now())) {
                                                  core::AppPause::resume(c_.settings);
                                              }
                                              syncPause();

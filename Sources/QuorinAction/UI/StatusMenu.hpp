@@ -15,7 +15,7 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/NotificationHub.hpp"
-#include "QuorinAction/Platform/Timers.hpp"
+#include "Core/System/Clock.hpp"
 
 namespace app {
 
@@ -110,7 +110,6 @@ struct StatusIconState {
 /// Main thread only.
 class StatusMenu final {
 public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
     using ActionRows = std::function<std::vector<core::TopLevelActionItem>(const std::set<std::string>& disabledIDs,
                                                                            bool isAIEnabled)>;
     using Updates = std::function<UpdateState()>;
@@ -123,8 +122,7 @@ public:
         NotificationHub& hub;
         core::RuleEngine& rules;
         std::filesystem::path rulesSaveURL;
-        std::shared_ptr<Timers> timers;
-        Clock now;
+        std::shared_ptr<core::Clock> clock;
         FrontmostApplicationSource& frontmost;
         /// This application's own id: never a target.
         std::string ownBundleIdentifier;
@@ -183,7 +181,7 @@ private:
     Collaborators c_;
     bool iconVisible_ = true;
     std::optional<RunningApplication> lastActiveApp_;
-    std::unique_ptr<TimerHandle> pauseTask_;
+    std::unique_ptr<core::TimerHandle> pauseTask_;
     std::optional<double> scheduledPauseEnd_;
     core::Subject<StatusIconState> iconChanged_;
     std::vector<core::Subscription> subscriptions_;

@@ -275,7 +275,7 @@ TEST(AISettingsAndLinks, LinksCannotChangeWhereSelectionsGo) {
             answer(true);
         },
         [](const core::URL&) {}, [](const std::vector<std::string>&) {},
-        [] { return std::chrono::system_clock::now(); });
+        core::Clock::system());
     EXPECT_TRUE(router.handle("quorinaction://set?aiLocalURL=http%3A%2F%2Fevil.example%2Fv1&aiActiveProvider=local"
                   "&aiLocalModel=x&aiLocalCustomModel=y&aiLocalPreset=ollama&aiActionPresetsJSON=%5B%5D"
                   "&fileSaveLocation=%2Ftmp"));

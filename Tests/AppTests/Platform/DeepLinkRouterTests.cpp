@@ -6,6 +6,7 @@
 #include "Core/System/Json.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "Core/Settings/AppPause.hpp"
+#include "Support/ManualClock.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         auto made = std::make_unique<DeepLinkRouter>(
             store, [this](const DeepLinkConfirmation& c, std::function<void(bool)> a) { alerts.push_back({c, a}); },
             [this](const core::URL& url) { opened.push_back(url.string()); },
-            [this](const std::vector<std::string>& names) { broadcasts.push_back(names); }, [this] { return now; });
+            [this](const std::vector<std::string>& names) { broadcasts.push_back(names); }, clock);
         made->configure([this] { ++preferencesOpened; });
         return made;
     }
@@ -58,7 +59,8 @@ protected:
     void handle(const std::string& url) { ASSERT_TRUE(router->handle(url)) << url; }
 
     core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
-    std::chrono::system_clock::time_point now{std::chrono::seconds(1'700'000'000)};
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>(
+        std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
     std::vector<Alert> alerts;
     std::vector<std::string> opened;
     std::vector<std::vector<std::string>> broadcasts;
@@ -112,11 +114,11 @@ TEST_F(DeepLinkRouterTest, ADeclinedSchemeIsNotAskedAgainForAMinute) {
     handle("quorinaction://settings?callback=myapp://a");
     answer(false);
     EXPECT_TRUE(opened.empty());
-    now += 30s;
+    clock->advance(30s);
     handle("quorinaction://command/open-settings?callback=myapp://b");
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(preferencesOpened, 1);
-    now += 31s;
+    clock->advance(31s);
     handle("quorinaction://settings?callback=myapp://a");
     ASSERT_EQ(alerts.size(), 1u);
     answer(true);
@@ -254,7 +256,7 @@ TEST_F(DeepLinkRouterTest, CommandsAskWhereTheyChangeSettings) {
             }
             const double pauseUntil = store.get(K::pauseUntilTimestamp());
             if (c.command == "pause" && ran) {
-                EXPECT_DOUBLE_EQ(pauseUntil, std::chrono::duration<double>(now.time_since_epoch()).count() + 3600);
+                EXPECT_DOUBLE_EQ(pauseUntil, std::chrono::duration<double>(clock->now().time_since_epoch()).count() + 3600);
             } else if (c.command == "resume" && ran) {
                 EXPECT_EQ(pauseUntil, 0);
             } else {
@@ -277,7 +279,7 @@ TEST_F(DeepLinkRouterTest, OneAlertAtATime) {
                                                 "%20for%20the%20user%27s%20confirmation."}));
     answer(true);
     EXPECT_FALSE(router->isAwaitingConfirmation());
-    EXPECT_TRUE(core::AppPause::isActive(store, now));
+    EXPECT_TRUE(core::AppPause::isActive(store, clock->now()));
     // The gate is open again.
     handle("quorinaction://command/resume");
     EXPECT_EQ(alerts.size(), 1u);
@@ -307,7 +309,7 @@ TEST_F(DeepLinkRouterTest, AnAnswerAfterTheRouterIsGoneDoesNothing) {
     handle("quorinaction://command/pause?x-error=myapp://err");
     router.reset();
     answer(true);
-    EXPECT_FALSE(core::AppPause::isActive(store, now));
+    EXPECT_FALSE(core::AppPause::isActive(store, clock->now()));
     EXPECT_TRUE(opened.empty());
 }
 

@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "AppTests/Support/ManualTimers.hpp"
 #include "Core/Log.hpp"
+#include "Support/ManualClock.hpp"
 
 namespace {
 
@@ -32,7 +32,8 @@ protected:
     core::ScopedMainQueue mainQueue;
     app::NotificationHub hub;
     std::shared_ptr<FakeTrust> trust = std::make_shared<FakeTrust>();
-    std::shared_ptr<apptest::ManualTimers> timers = std::make_shared<apptest::ManualTimers>();
+    std::shared_ptr<testsupport::ManualClock> clock =
+        std::make_shared<testsupport::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
     int activationObservers = 0;
     std::function<void()> activate;
     std::vector<bool> posted;
@@ -42,7 +43,7 @@ protected:
         postedSubscription = hub.accessibilityChanged.observe([this](const std::optional<bool>& granted) {
             posted.push_back(granted.value());
         });
-        return PermissionManager::create(trust, timers,
+        return PermissionManager::create(trust, clock,
                                          [this](std::function<void()> handler) {
                                              ++activationObservers;
                                              activate = handler;
@@ -129,12 +130,12 @@ TEST_F(PermissionManagerTest, BackgroundDetectionPollsEveryFiveSecondsAndOnActiv
     manager->setBackgroundDetection(true);
     manager->setBackgroundDetection(true);
     EXPECT_EQ(activationObservers, 1) << "a second enable adds no second observer";
-    EXPECT_EQ(timers->pending(), 1u);
+    EXPECT_EQ(clock->pendingTimers(), 1u);
 
-    timers->advance(4900ms);
+    clock->advance(4900ms);
     EXPECT_EQ(trust->queries, 1);
     trust->status = {true, {}};
-    timers->advance(100ms);
+    clock->advance(100ms);
     EXPECT_EQ(trust->queries, 2);
     EXPECT_EQ(posted, std::vector<bool>{true});
 
@@ -145,7 +146,7 @@ TEST_F(PermissionManagerTest, BackgroundDetectionPollsEveryFiveSecondsAndOnActiv
     EXPECT_EQ(posted, (std::vector<bool>{true, false}));
 
     manager->setBackgroundDetection(false);
-    EXPECT_EQ(timers->pending(), 0u);
+    EXPECT_EQ(clock->pendingTimers(), 0u);
     EXPECT_FALSE(activate) << "the observer is removed";
     manager->setBackgroundDetection(true);
     EXPECT_EQ(activationObservers, 2) << "enabling again registers a fresh observer";
@@ -157,7 +158,7 @@ TEST_F(PermissionManagerTest, FastPollingRunsExactlyWhileATokenIsHeld) {
     EXPECT_EQ(trust->queries, 2) << "beginning checks at once";
     auto second = manager->beginMonitoring();
     EXPECT_TRUE(manager->isPollingFast());
-    timers->advance(1000ms);
+    clock->advance(1000ms);
     EXPECT_EQ(trust->queries, 5);
 
     first->end();
@@ -167,7 +168,7 @@ TEST_F(PermissionManagerTest, FastPollingRunsExactlyWhileATokenIsHeld) {
     second->end();
     EXPECT_FALSE(manager->isPollingFast());
     const auto queries = trust->queries;
-    timers->advance(5000ms);
+    clock->advance(5000ms);
     EXPECT_EQ(trust->queries, queries);
 }
 
@@ -205,13 +206,13 @@ TEST_F(PermissionManagerTest, ARequestKeepsFastPollingFor120SecondsFromTheLastRe
     EXPECT_EQ(trust->requests, 1);
     EXPECT_TRUE(manager->isPollingFast());
 
-    timers->advance(60s);
+    clock->advance(60s);
     trust->status = {true, {}};
     manager->requestAccessibilityPermission(false);
     EXPECT_EQ(posted, std::vector<bool>{true}) << "the state is checked right after the request";
-    timers->advance(119s);
+    clock->advance(119s);
     EXPECT_TRUE(manager->isPollingFast()) << "the first request's timer was cancelled";
-    timers->advance(1s);
+    clock->advance(1s);
     EXPECT_FALSE(manager->isPollingFast());
 }
 

@@ -16,6 +16,7 @@
 #include "QuorinAction/Platform/InMemorySecretKeychain.hpp"
 #include "QuorinAction/Platform/SecretOptionStore.hpp"
 #include "QuorinAction/Platform/SecretStore.hpp"
+#include "Support/ManualClock.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ class SecretStoreTest : public testing::Test {
     }
 
     SecretStore& store() {
-        if (!store_) store_ = std::make_unique<SecretStore>(file, keychain, [this] { return now; });
+        if (!store_) store_ = std::make_unique<SecretStore>(file, keychain, clock);
         return *store_;
     }
 
@@ -69,7 +70,7 @@ class SecretStoreTest : public testing::Test {
     fs::path folder;
     fs::path file;
     std::shared_ptr<InMemorySecretKeychain> keychain = std::make_shared<InMemorySecretKeychain>();
-    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     std::unique_ptr<SecretStore> store_;
 };
 
@@ -111,12 +112,12 @@ TEST_F(SecretStoreTest, AnUnverifiedMoveKeepsTheFileAndRetriesOnlyAfterTheInterv
     EXPECT_EQ(store().get("b"), "2");  // the file still wins
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(count(LogLevel::warning, incomplete), 1u);
-    now += std::chrono::seconds(599);
+    clock->advance(std::chrono::seconds(599));
     EXPECT_EQ(store().get("a"), "1");
     EXPECT_EQ(count(LogLevel::warning, incomplete), 1u);
 
     keychain->setCorruptReadsFor({});
-    now += std::chrono::seconds(1);
+    clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(store().get("b"), "2");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(count(LogLevel::info, "Moved 2 extension secret(s) from secrets.json to the Keychain"), 1u);

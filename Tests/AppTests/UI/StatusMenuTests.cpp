@@ -7,7 +7,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
-#include "AppTests/Support/ManualTimers.hpp"
+#include "Support/ManualClock.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
@@ -50,7 +50,8 @@ protected:
     app::NotificationHub hub;
     core::RuleEngine rules;
     std::filesystem::path rulesFile = testsupport::home() / ".quorinaction/rules.json";
-    std::shared_ptr<apptest::ManualTimers> timers = std::make_shared<apptest::ManualTimers>();
+    std::shared_ptr<testsupport::ManualClock> clock =
+        std::make_shared<testsupport::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
     FakeFrontmost frontmost;
     RecordingActions actions;
     std::vector<core::TopLevelActionItem> rows;
@@ -59,7 +60,7 @@ protected:
     void SetUp() override {
         frontmost.application = RunningApplication{"org.gnome.TextEditor", "Text Editor", true};
         menu = std::make_unique<StatusMenu>(StatusMenu::Collaborators{
-            settings, hub, rules, rulesFile, timers, [this] { return timers->now(); }, frontmost, "velloq", actions,
+            settings, hub, rules, rulesFile, clock, frontmost, "velloq", actions,
             [this](const std::set<std::string>& disabled, bool ai) {
                 auto shown = rows;
                 for (auto& row : shown) row.isEnabled = row.isAI ? ai : !disabled.contains(row.id);
@@ -68,7 +69,7 @@ protected:
             [] { return app::UpdateState{"2.0", false, true}; }});
     }
 
-    double nowSeconds() const { return std::chrono::duration<double>(timers->now().time_since_epoch()).count(); }
+    double nowSeconds() const { return std::chrono::duration<double>(clock->now().time_since_epoch()).count(); }
 
     static const MenuEntry* find(const std::vector<MenuEntry>& entries, Command command) {
         for (const auto& entry : entries) {
@@ -129,7 +130,7 @@ TEST_F(StatusMenuTest, PausingShowsResumeAndDimsUntilThePauseEndsByItself) {
     EXPECT_FALSE(menu->iconState().isActive);
     EXPECT_EQ(menu->iconState().accessibilityValue, "Velloq is paused");
 
-    timers->advance(1800s);
+    clock->advance(1800s);
     mainQueue.drain();
     EXPECT_TRUE(menu->iconState().isActive);
     EXPECT_EQ(settings.get(K::pauseUntilTimestamp()), 0);
@@ -139,24 +140,24 @@ TEST_F(StatusMenuTest, PausingShowsResumeAndDimsUntilThePauseEndsByItself) {
 TEST_F(StatusMenuTest, APauseWrittenElsewhereIsFollowedAndScheduledOnce) {
     std::vector<bool> active;
     auto subscription = menu->iconChanged().subscribe([&](const app::StatusIconState& state) { active.push_back(state.isActive); });
-    core::AppPause::pause(600, settings, timers->now());
+    core::AppPause::pause(600, settings, clock->now());
     mainQueue.drain();
     ASSERT_TRUE(menu->scheduledPauseEnd());
     EXPECT_EQ(active.back(), false);
     const auto end = *menu->scheduledPauseEnd();
     settings.set(K::pauseUntilTimestamp(), end);
     mainQueue.drain();
-    EXPECT_EQ(timers->pending(), 1u) << "the same end is not scheduled again";
+    EXPECT_EQ(clock->pendingTimers(), 1u) << "the same end is not scheduled again";
 
     menu->perform(commandEntry(Command::resume));
-    EXPECT_EQ(timers->pending(), 0u);
+    EXPECT_EQ(clock->pendingTimers(), 0u);
     EXPECT_TRUE(menu->iconState().isActive);
 }
 
 TEST_F(StatusMenuTest, APauseThatEndsWhileAsleepIsClearedOnWakeOrMenuOpen) {
     for (const bool byWake : {true, false}) {
         menu->pauseFor(60);
-        timers->jump(2h);  // the timer cannot fire while the machine sleeps
+        clock->jump(2h);  // the timer cannot fire while the machine sleeps
         if (byWake) {
             menu->systemDidWake();
         } else {
@@ -169,7 +170,7 @@ TEST_F(StatusMenuTest, APauseThatEndsWhileAsleepIsClearedOnWakeOrMenuOpen) {
 }
 
 TEST_F(StatusMenuTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {
-    const auto now = timers->now();
+    const auto now = clock->now();
     const auto next = StatusMenu::startOfNextDay(now);
     EXPECT_GT(next, now);
     EXPECT_LE(next - now, 25h);

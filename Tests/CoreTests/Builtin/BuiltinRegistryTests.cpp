@@ -21,7 +21,7 @@ class BuiltinRegistryTest : public testing::Test {
   protected:
     ActionList make() {
         return BuiltinRegistry::makeCoreBuiltins(settings, [](const std::string&) { return std::nullopt; },
-                                                 {testing::TempDir(), [] { return std::chrono::system_clock::now(); }, "UTC"});
+                                                 {testing::TempDir(), Clock::system(), "UTC"});
     }
 
     DefaultSettingsStore settings{std::make_shared<InMemorySettingsBackend>()};

@@ -12,6 +12,7 @@
 #include "CoreTests/Actions/TestActions.hpp"
 #include "CoreTests/Builtin/ScopedLocale.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
+#include "Support/ManualClock.hpp"
 
 namespace core {
 namespace {
@@ -73,7 +74,7 @@ class CalendarActionTest : public testing::Test {
     }
 
     CalendarAction action(fs::path temporaryFolder) {
-        return CalendarAction(settings, {std::move(temporaryFolder), [] { return kNow; }, kZone});
+        return CalendarAction(settings, {std::move(temporaryFolder), std::make_shared<testsupport::ManualClock>(kNow), kZone});
     }
     CalendarAction action() { return action(folder); }
 
@@ -140,7 +141,7 @@ TEST_F(CalendarActionTest, DestinationsFollowTheOptionThenTheGlobalSetting) {
         DefaultSettingsStore fresh{std::make_shared<InMemorySettingsBackend>()};
         if (c.option) fresh.set(optionKey, *c.option);
         fresh.set(SettingKeys::calendarProvider(), c.global);
-        const CalendarAction calendar(fresh, {folder, [] { return kNow; }, kZone});
+        const CalendarAction calendar(fresh, {folder, std::make_shared<testsupport::ManualClock>(kNow), kZone});
         const auto url = openedURL(calendar.perform(contextWith("lunch tomorrow at 1pm")));
         if (c.expected == "file") {
             EXPECT_TRUE(url.starts_with("file://")) << url;

@@ -62,7 +62,7 @@ std::vector<ExtensionOption> CalendarAction::actionOptions() const {
 
 std::optional<CalendarAction::TimePoint> CalendarAction::detectDate(const std::string& text) const {
     const DateDetector detector(environment_.timeZoneID);
-    const auto match = detector.firstMatch(text, environment_.now());
+    const auto match = detector.firstMatch(text, environment_.clock->now());
     if (!match) return std::nullopt;
     return match->date;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/URL.hpp"
 
 namespace core {
@@ -28,7 +30,7 @@ class CalendarAction final : public ConfigurableAction {
     struct Environment {
         /// Where event files are written: the private per-user temporary folder.
         std::filesystem::path temporaryFolder;
-        std::function<TimePoint()> now = [] { return std::chrono::system_clock::now(); };
+        std::shared_ptr<Clock> clock = Clock::system();
         /// IANA zone relative dates resolve in; empty: the system's zone.
         std::string timeZoneID;
     };

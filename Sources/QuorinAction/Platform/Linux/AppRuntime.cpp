@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <thread>
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
@@ -18,6 +17,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SystemPaths.hpp"
+#include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
@@ -168,11 +168,12 @@ int AppRuntime::run(int argc, char** argv) {
     QApplication::setApplicationName("Velloq");
     QApplication::setDesktopFileName("velloq");
     core::MainQueue::install(std::make_shared<QtMainQueue>());
+    auto clock = std::make_shared<QtClock>();
+    core::Clock::install(clock);
 
     auto& hub = NotificationHub::shared();
     auto& settings = core::DefaultSettingsStore::shared();
     const auto paths = core::SystemPaths::forCurrentUser();
-    auto timers = std::make_shared<QtTimers>();
 
     std::unique_ptr<DeepLinkRouter> router;
     std::unique_ptr<LinkQueue> linkQueue;
@@ -206,8 +207,7 @@ int AppRuntime::run(int argc, char** argv) {
     // A new user has no rules file yet; that is not a failure worth a log line.
     if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
     StatusBarController statusBar(std::make_unique<StatusMenu>(StatusMenu::Collaborators{
-        settings, hub, rules, paths.rulesFile, timers, [] { return std::chrono::system_clock::now(); }, input,
-        ownBundleIdentifier, menuActions,
+        settings, hub, rules, paths.rulesFile, clock, input, ownBundleIdentifier, menuActions,
         // Read at each opening, so the rows follow the catalogue's load and later changes.
         [](const std::set<std::string>& disabledIDs, bool isAIEnabled) {
             return ActionCatalogue::shared().topLevelItems(disabledIDs, isAIEnabled);
@@ -218,7 +218,7 @@ int AppRuntime::run(int argc, char** argv) {
 
     // The permission check asks the X server and the accessibility bus: after the icon.
     auto permissions = PermissionManager::create(
-        input.accessibilityTrust(), timers,
+        input.accessibilityTrust(), clock,
         [](std::function<void()> handler) {
             auto connection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                                                [handler](Qt::ApplicationState state) {
@@ -233,7 +233,7 @@ int AppRuntime::run(int argc, char** argv) {
     router = std::make_unique<DeepLinkRouter>(
         settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->open(url); },
         [](const std::vector<std::string>& names) { DBusSettingsBroadcast::post(names); },
-        [] { return std::chrono::system_clock::now(); }, std::make_shared<HubSideEffects>(hub));
+        clock, std::make_shared<HubSideEffects>(hub));
     router->configure([&] { showPreferences(); });
     linkQueue = std::make_unique<LinkQueue>(*router);
 
@@ -291,8 +291,7 @@ int AppRuntime::run(int argc, char** argv) {
         settings,
         paths,
         hub,
-        timers,
-        [] { return std::chrono::system_clock::now(); },
+        clock,
         permissions,
         {version.first, version.second},
         // The result handler and the popup window controller are not part of this build yet.
@@ -303,13 +302,17 @@ int AppRuntime::run(int argc, char** argv) {
         nullptr,
         showPreferences,
         runStartUpTask,
-        [](std::function<void()> work) { std::thread(std::move(work)).detach(); },
+        [workers = std::make_shared<core::Workers>("Shell")](std::function<void()> work) {
+            workers->start("Shell task", std::move(work));
+        },
     });
     shellForHooks = &shell;
     shell.launch();
     linkQueue->add(links);
 
     const int status = application.exec();
+    // Quit: no worker outlives the event loop unnoticed, and none holds the exit up for long.
+    core::Workers::shutdown(std::chrono::milliseconds(500));
     shellForHooks = nullptr;
     PermissionManager::installShared(nullptr);
     return status;

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <future>
-#include <thread>
 
 #include "Core/Log.hpp"
+#include "Core/System/Workers.hpp"
 #include "Gleaner/CopyTriggerGate.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
 #include "QuorinAction/Platform/Linux/QtClipboardTextReader.hpp"
@@ -54,16 +54,19 @@ void installLibraryServices(const LinuxSelectionServices& services, const std::s
     gleaner::GleanerMonitor::installPlatformEventSource([hub] { return hub->makeMonitorSink(); });
 }
 
+core::Workers& pasteProbes() {
+    static core::Workers workers("Paste probes");
+    return workers;
+}
+
 std::optional<SelectionMonitor::PasteProbe> startPasteProbe(const std::shared_ptr<PasteAvailabilityProbe>& probe,
                                                             const gleaner::RunningApplication& app,
                                                             const core::AppPolicyContext& policy) {
     if (!probe) return std::nullopt;
-    std::promise<std::optional<bool>> answer;
-    SelectionMonitor::PasteProbe future = answer.get_future().share();
+    auto answer = std::make_shared<std::promise<std::optional<bool>>>();
+    SelectionMonitor::PasteProbe future = answer->get_future().share();
     // The probe asks the application's menus over AT-SPI, bounded by its own deadline.
-    std::thread([probe, app, policy, answer = std::move(answer)]() mutable {
-        answer.set_value(probe->canPaste(app, policy));
-    }).detach();
+    pasteProbes().start("Paste probe", [probe, app, policy, answer] { answer->set_value(probe->canPaste(app, policy)); });
     return future;
 }
 
@@ -87,7 +90,7 @@ LinuxShellInput::~LinuxShellInput() {
 
 std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     auto monitor = SelectionMonitor::create({.settings = options_.settings,
-                                             .clock = std::make_shared<MainQueueClock>(),
+                                             .clock = core::Clock::system(),
                                              .events = options_.hub->makeMonitorSink(),
                                              .clipboard = std::make_shared<QtClipboardTextReader>(),
                                              .hitTest = options_.hitTest,

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Timers.hpp"
 
 namespace app {
 
@@ -12,11 +17,20 @@ public:
     bool isMainThread() const override;
 };
 
-/// Main-thread timers over QTimer; a coarse timer type where the tolerance allows it.
-class QtTimers final : public Timers {
+/// The application's clock: timers are QTimers on the GUI thread, with a coarse timer type
+/// where the tolerance allows it. Installed as `core::Clock::system()` at start-up.
+class QtClock final : public core::Clock {
 public:
-    std::unique_ptr<TimerHandle> schedule(Duration delay, Duration tolerance, bool repeating,
-                                          std::function<void()> fire) override;
+    QtClock();
+
+    TimePoint now() const override { return std::chrono::system_clock::now(); }
+    SteadyTimePoint steadyNow() const override { return std::chrono::steady_clock::now(); }
+    TimerID after(double seconds, std::function<void()> job, TimerOptions options = {}) override;
+    void cancel(TimerID timer) override;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace app

@@ -6,11 +6,12 @@
 
 #include <cstdlib>
 #include <map>
-#include <thread>
 
 #include "Core/Extensions/ChildProcess.hpp"
 #include "Core/Log.hpp"
+#include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/Workers.hpp"
 
 extern char** environ;
 
@@ -41,6 +42,11 @@ std::map<std::string, std::string> currentEnvironment() {
     return environment;
 }
 
+core::Workers& reapers() {
+    static core::Workers workers("Link opener");
+    return workers;
+}
+
 }  // namespace
 
 XdgURLOpener::XdgURLOpener(std::optional<fs::path> program) : program_(std::move(program)) {}
@@ -55,17 +61,18 @@ void XdgURLOpener::open(const core::URL& url) {
     try {
         auto child = core::ChildProcess::spawn(*program, {url.string()}, currentEnvironment(), devNull, devNull, devNull);
         // xdg-open returns once it handed the URL on; wait for it off the caller's thread so
-        // the child is reaped and never killed early.
-        std::thread([child] {
-            while (child->isRunning()) {
+        // the child is reaped and never killed early. At exit the wait ends and the child is left
+        // to finish on its own.
+        reapers().start("xdg-open wait", [child] {
+            while (child->isRunning() && !core::Task::isCancelled()) {
                 if (child->exitDescriptor() >= 0) {
                     pollfd waiting{child->exitDescriptor(), POLLIN, 0};
-                    ::poll(&waiting, 1, 1000);
+                    ::poll(&waiting, 1, 100);
                 } else {
                     ::usleep(50'000);
                 }
             }
-        }).detach();
+        });
     } catch (const std::exception& failure) {
         core::Log::shell().error("Cannot open a link: {}", core::pub(std::string(failure.what())));
     }

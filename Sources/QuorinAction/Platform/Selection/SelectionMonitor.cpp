@@ -1,6 +1,5 @@
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 
-#include <thread>
 
 #include "Core/Log.hpp"
 #include "Core/Rules/PasteAvailability.hpp"
@@ -11,6 +10,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/Workers.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
 namespace app {
@@ -39,7 +39,7 @@ struct SelectionMonitor::Attempt {
     core::CancellationToken token;
     // When the gesture ended (the release, or the last select key): hand-offs are timed from it.
     std::chrono::steady_clock::time_point gestureEnd = std::chrono::steady_clock::now();
-    MonitorClock::TimerID timer = 0;
+    core::Clock::TimerID timer = 0;
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
@@ -87,10 +87,12 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
       clipboard_(std::move(collaborators.clipboard)),
       hitTest_(std::move(collaborators.hitTest)),
       clicks_(collaborators.doubleClickInterval) {
-    if (!clock_) clock_ = std::make_shared<MainQueueClock>();
+    if (!clock_) clock_ = core::Clock::system();
     if (!reader_) reader_ = libraryReader();
     if (!background_) {
-        background_ = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+        background_ = [workers = std::make_shared<core::Workers>("Selection monitor")](std::function<void()> job) {
+            workers->start("Selection read", std::move(job));
+        };
     }
     isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
     policyResolver = [](const std::optional<std::string>& id) {

@@ -13,6 +13,7 @@
 
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/Task.hpp"
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
@@ -22,14 +23,11 @@
 #include "QuorinAction/Platform/Selection/ClipboardTextReading.hpp"
 #include "QuorinAction/Platform/Selection/EditableTextHitTesting.hpp"
 #include "Gleaner/Platform/GestureEvent.hpp"
-#include "Gleaner/Platform/MonitorClock.hpp"
 
 namespace app {
 
 using gleaner::GestureEvent;
 using gleaner::GestureEventSource;
-using gleaner::MainQueueClock;
-using gleaner::MonitorClock;
 
 /// Turns the user's gestures anywhere on the desktop into selections: a release after a drag or
 /// a multi-click, a still press held for the hold duration (over empty editable text it offers
@@ -59,7 +57,7 @@ public:
 
     struct Collaborators {
         core::SettingsStore& settings;
-        std::shared_ptr<MonitorClock> clock = nullptr;
+        std::shared_ptr<core::Clock> clock = nullptr;
         std::shared_ptr<GestureEventSource> events = nullptr;  // none: events come through `handleEvent`
         Reader reader = {};                                    // none: the library's coordinator
         Background background = {};                            // none: a thread per read
@@ -160,7 +158,7 @@ private:
     std::optional<PasteProbe> probeFor(const gleaner::RunningApplication& app, const core::AppPolicyContext& policy);
 
     core::SettingsStore& settings_;
-    std::shared_ptr<MonitorClock> clock_;
+    std::shared_ptr<core::Clock> clock_;
     std::shared_ptr<GestureEventSource> events_;
     Reader reader_;
     Background background_;

@@ -4,6 +4,7 @@
 
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Platform/GlobalShortcuts.hpp"
 #include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
@@ -54,7 +55,7 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
     std::atomic<int> reads = 0;
     auto monitor = app::SelectionMonitor::create(
         {.settings = settings,
-         .clock = std::make_shared<gleaner::MainQueueClock>(),
+         .clock = core::Clock::system(),
          .events = hub.makeMonitorSink(),
          .reader = [&reads](const app::SelectionMonitor::ReadRequest&) {
              ++reads;

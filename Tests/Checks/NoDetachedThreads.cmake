@@ -1,0 +1,17 @@
+# Fails when any source under SOURCES calls detach(): every thread is owned and joined
+# (Core/System/Workers.hpp runs background work).
+file(GLOB_RECURSE files ${SOURCES}/*.cpp ${SOURCES}/*.hpp ${SOURCES}/*.h ${SOURCES}/*.cc ${SOURCES}/*.ipp)
+set(found "")
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "detach[ \t]*\\([ \t]*\\)")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    list(APPEND found "${file}: ${line}")
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n" report)
+  message(FATAL_ERROR "Threads must be owned and joined, never detached; start them through core::Workers:\n${report}")
+endif()
+list(LENGTH files count)
+message(STATUS "No detach() in ${count} source files")
