@@ -31,7 +31,7 @@
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/X11PrimarySelection.hpp"
-#include "QuorinAction/Platform/Linux/XRecordInputSource.hpp"
+#include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/X11PrimaryReader.hpp"
@@ -128,7 +128,7 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
     auto monitor = app::SelectionMonitor::create(
         {.settings = settings,
          .clock = core::Clock::system(),
-         .events = std::make_shared<app::XRecordInputSource>(),
+         .events = app::XRecordInputHub().makeMonitorSink(),
          .reader = [&coordinator](const app::SelectionMonitor::ReadRequest& request) {
              return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
                                                               request.isSelectAll, request.allowCopyFallback,
