@@ -6,6 +6,7 @@
 #include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
 #include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/X11FrontWindowSource.hpp"
 
 namespace app {
 
@@ -17,7 +18,7 @@ public:
         return std::make_shared<LinuxAccessibilityTrust>();
     }
 
-    FrontmostApplicationSource& frontmost() override { return frontmost_; }
+    FrontmostApplicationSource& frontmost() override { return *frontmost_; }
 
     std::shared_ptr<core::SelectionMonitoring> makeSelectionMonitor(Options options) override {
         input_ = std::make_unique<LinuxShellInput>(LinuxShellInput::Options{
@@ -28,6 +29,7 @@ public:
             std::move(options.isSuppressedForApp),
             options.actions,
             identities_,
+            frontmost_,
             {},
         });
         return input_->makeSelectionMonitor();
@@ -38,9 +40,9 @@ public:
     }
 
 private:
-    // Window identities are shared by the tray's front application and the selection backends.
+    // One front window for the tray, the selection monitor and the hotkeys.
     std::shared_ptr<WindowIdentityResolver> identities_ = std::make_shared<WindowIdentityResolver>();
-    IdentityFrontmostApplication frontmost_{identities_};
+    std::shared_ptr<X11FrontWindowSource> frontmost_ = std::make_shared<X11FrontWindowSource>(identities_);
     std::unique_ptr<LinuxShellInput> input_;
 };
 
