@@ -32,7 +32,9 @@ TEST(KeyTableTest, NamesGiveTheSourceCodesAndTheirKeysyms) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyTable::virtualKeyCode(c.name), c.code);
         EXPECT_EQ(KeyTable::keysymNamed(c.name), c.keysym);
-        if (c.code) EXPECT_EQ(KeyTable::keysym(*c.code), c.keysym);
+        if (c.code) {
+            EXPECT_EQ(KeyTable::keysym(*c.code), c.keysym);
+        }
     }
     EXPECT_EQ(KeyTable::keysym(10), std::nullopt) << "an ANSI code with no key of the table";
     EXPECT_EQ(KeyTable::keysym(200), std::nullopt);
