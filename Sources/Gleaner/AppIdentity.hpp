@@ -6,20 +6,14 @@
 #include <string>
 #include <sys/types.h>
 
+#include "Core/Selection/RunningApplication.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 
 namespace gleaner {
 
-/// A running application as the window system names it: its process and its application id
-/// (desktop-entry id, else WM_CLASS class) and display name. Two handles are equal when they
-/// name the same process with the same identity.
-struct RunningApplication {
-    pid_t processIdentifier = 0;
-    std::optional<std::string> bundleIdentifier;  // application id; absent when none is known
-    std::optional<std::string> localizedName;
-
-    bool operator==(const RunningApplication&) const = default;
-};
+/// A running application: Core's type, so the monitor, the hotkeys and the tray pass one value
+/// across the library boundary.
+using RunningApplication = core::RunningApplication;
 
 /// An application's identity. Core's type is used as it stands, so the application passes it
 /// across the library boundary without conversion.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Rules/DefaultAppRules.hpp"
+#include "Core/Selection/AppFilter.hpp"
 
 namespace gleaner {
 
@@ -66,7 +67,7 @@ const std::set<std::string>& AppMatching::richDocumentApps() {
 }
 
 bool AppMatching::isBrowser(const std::optional<std::string>& bundleID) {
-    return bundleID && matchesAny(browserPatterns(), *bundleID);
+    return core::BrowserDetector::isBrowser(bundleID);
 }
 
 bool AppMatching::isMultiProcess(const std::optional<std::string>& bundleID) {

@@ -37,7 +37,7 @@ public:
     /// Terminals and Emacs: a synthetic copy chord interrupts or prefixes there.
     static const std::vector<std::string>& terminalGroup();
 
-    /// Each answers false for a missing id.
+    /// Each answers false for a missing id. Browsers are Core's `BrowserDetector`'s.
     static bool isBrowser(const std::optional<std::string>& bundleID);
     static bool isMultiProcess(const std::optional<std::string>& bundleID);
     static bool isMicrosoftOffice(const std::optional<std::string>& bundleID);

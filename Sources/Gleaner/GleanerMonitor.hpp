@@ -13,6 +13,7 @@
 
 #include "Core/Selection/Geometry.hpp"
 #include "Core/System/Clock.hpp"
+#include "Core/System/KeyTable.hpp"
 #include "Core/System/Task.hpp"
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/Platform/ClickCounter.hpp"
@@ -144,13 +145,13 @@ public:
     void handleSelectionTrigger(bool isSelectAll);
     void handleTriggerSignal(const SelectionTriggerSignal& signal);
 
-    static constexpr ModifierMask shiftMask = 1u << 0;
+    static constexpr ModifierMask shiftMask = core::KeyTable::shiftMask;
     static constexpr ModifierMask lockMask = 1u << 1;
-    static constexpr ModifierMask controlMask = 1u << 2;
-    static constexpr ModifierMask altMask = 1u << 3;      // Mod1
+    static constexpr ModifierMask controlMask = core::KeyTable::controlMask;
+    static constexpr ModifierMask altMask = core::KeyTable::altMask;
     static constexpr ModifierMask numLockMask = 1u << 4;  // Mod2
     static constexpr ModifierMask mod3Mask = 1u << 5;     // unassigned by default; Hyper on some maps
-    static constexpr ModifierMask superMask = 1u << 6;    // Mod4
+    static constexpr ModifierMask superMask = core::KeyTable::superMask;
     static constexpr ModifierMask altGrMask = 1u << 7;    // Mod5 (ISO_Level3_Shift)
 
     static constexpr KeySym selectAllKey = 0x0061;       // a

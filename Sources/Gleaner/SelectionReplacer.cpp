@@ -5,6 +5,7 @@
 #include "Gleaner/AppMatching.hpp"
 #include "Gleaner/GleanerError.hpp"
 #include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/PasteboardPayloadWriter.hpp"
 #include "Gleaner/PasteboardSnapshot.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
 #include "Gleaner/RetrievalServices.hpp"
@@ -16,28 +17,6 @@ namespace {
 void log(const std::string& message) { GleanerLogging::log(message); }
 
 bool present(const std::optional<std::string>& value) { return value && !value->empty(); }
-
-/// The replacement as one item: with flavors exactly those, else the text under every text
-/// target, the HTML and the RTF bytes; both transient markers in each case.
-PasteboardItem payload(const std::string& text, const std::optional<std::string>& html,
-                       const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors) {
-    PasteboardItem item;
-    if (!flavors.empty()) {
-        for (const auto& flavor : flavors) item.set(flavor.type, flavor.data);
-    } else {
-        item.set("UTF8_STRING", text);
-        item.set(std::string(PasteboardTypes::plainText), text);
-        item.set("text/plain", text);
-        if (present(html)) item.set(std::string(PasteboardTypes::html), *html);
-        if (present(rtf)) {
-            if (auto bytes = RichTextCoding::data(*rtf)) item.set(std::string(PasteboardTypes::rtf), std::move(*bytes));
-        }
-    }
-    const auto& markers = PasteboardTypes::markerTypes();
-    item.set(markers[0], {});
-    item.set(markers[1], {});
-    return item;
-}
 
 /// The types whose fetch shows that the target took the replacement.
 std::vector<std::string> contentTypes(const PasteboardItem& item) {
@@ -98,7 +77,7 @@ void SelectionReplacer::replace(const std::string& text, const std::optional<std
         // Pasting over a clipboard that cannot be put back whole would lose the user's data.
         if (!saved->complete) throw GleanerError::replacementFailed("the clipboard could not be saved whole");
     }
-    PasteboardItem item = payload(text, html, rtf, flavors);
+    PasteboardItem item = PasteboardPayloadWriter::item(text, html, rtf, flavors, true);
     const auto fetched = contentTypes(item);
     const auto writtenText = PasteboardTypes::text(item);
     clipboard.write({std::move(item)});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/System/KeyTable.hpp"
 #include "Gleaner/AXElementInspector.hpp"
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/PasteboardFlavor.hpp"
@@ -35,9 +36,9 @@ public:
     using Sleeper = std::function<void(double seconds)>;
 
     /// X11 modifier masks.
-    static constexpr std::uint32_t shiftMask = 1u << 0;
-    static constexpr std::uint32_t controlMask = 1u << 2;
-    static constexpr std::uint32_t altMask = 1u << 3;
+    static constexpr std::uint32_t shiftMask = core::KeyTable::shiftMask;
+    static constexpr std::uint32_t controlMask = core::KeyTable::controlMask;
+    static constexpr std::uint32_t altMask = core::KeyTable::altMask;
 
     /// The longest wait for the target to fetch the replacement before the clipboard is put back.
     static constexpr double deliveryCeiling = 2.0;

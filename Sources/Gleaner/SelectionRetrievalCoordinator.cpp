@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Core/System/Task.hpp"
+#include "Core/System/KeyTable.hpp"
 #include "Core/System/Text.hpp"
 #include "Gleaner/AXTextControlStrategy.hpp"
 #include "Gleaner/AccessibilityRoles.hpp"
@@ -488,15 +489,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::settlePrimary(cons
 }
 
 std::optional<std::uint32_t> SelectionRetrievalCoordinator::keysymForVirtualKey(std::uint16_t virtualKey) {
-    // ANSI key positions 0-17 and 31-46 hold the letters; keysyms of lower-case letters are ASCII.
-    static constexpr std::pair<std::uint16_t, char> letters[] = {
-        {0, 'a'},  {1, 's'},  {2, 'd'},  {3, 'f'},  {4, 'h'},  {5, 'g'},  {6, 'z'},  {7, 'x'},  {8, 'c'},
-        {9, 'v'},  {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'}, {17, 't'}, {31, 'o'},
-        {32, 'u'}, {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {40, 'k'}, {45, 'n'}, {46, 'm'}};
-    for (const auto& [code, letter] : letters) {
-        if (code == virtualKey) return static_cast<std::uint32_t>(letter);
-    }
-    return std::nullopt;
+    return core::KeyTable::keysym(virtualKey);
 }
 
 }  // namespace gleaner

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/System/KeyTable.hpp"
 #include "Gleaner/AXElementInspector.hpp"
 #include "Gleaner/AppIdentity.hpp"
 #include "Gleaner/RetrievalServices.hpp"
@@ -106,10 +107,10 @@ public:
     std::optional<SelectionResult> readPrimarySelection(const AppIdentity& app, const Target& target,
                                                         const Request& request) const;
 
-    /// The keysym of a configured copy or paste key (ANSI virtual key codes of the letters).
+    /// The keysym of a configured copy or paste key (Core's key table).
     static std::optional<std::uint32_t> keysymForVirtualKey(std::uint16_t virtualKey);
     /// The copy chord's modifier: Control.
-    static constexpr std::uint32_t copyModifiers = 1u << 2;
+    static constexpr std::uint32_t copyModifiers = core::KeyTable::controlMask;
 
     /// Seconds in their shortest decimal form, always with a fraction: "0.5", "0.25", "1.0".
     static std::string formatSeconds(double seconds);

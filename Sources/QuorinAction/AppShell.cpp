@@ -178,9 +178,11 @@ void AppShell::onSelection(const core::SelectionContext& context, std::optional<
         popup_.presenting->show(context, canPaste);
     } else {
         // Where the bar would show; the text itself stays out of the log.
-        core::Log::shell().info("A selection ({} bytes) from {}; the action bar is not part of this build",
-                                core::pub(context.text.size()),
-                                core::pub(context.sourceApp.bundleIdentifier.value_or("an unknown application")));
+        core::Log::shell().info(
+            "A selection ({} bytes) from {} (process {}, window {}); the action bar is not part of this build",
+            core::pub(context.text.size()),
+            core::pub(context.sourceApp.bundleIdentifier.value_or("an unknown application")),
+            core::pub(context.sourceProcessIdentifier), core::pub(context.sourceWindow));
     }
 }
 

@@ -118,12 +118,12 @@ public:
     static bool isExcluded(std::string_view bundleID);
 };
 
-/// Known web browsers, by exact application id.
+/// Known web browsers, by exact application id (the source platform's and this one's).
 class BrowserDetector {
 public:
     BrowserDetector() = delete;
 
-    static constexpr std::array<std::string_view, 64> knownBrowserBundleIDs = {
+    static constexpr std::array<std::string_view, 71> knownBrowserBundleIDs = {
         "com.apple.Safari",
         "com.apple.SafariTechnologyPreview",
         "com.google.Chrome",
@@ -189,9 +189,18 @@ public:
         "net.mullvad.MullvadBrowser",
         "floorp",
         "app.zen_browser.zen",
+        "org.gnome.Epiphany",
+        "epiphany",
+        "org.kde.falkon",
+        "falkon",
+        // A window without a desktop entry is named by its WM_CLASS class, lower-cased.
+        "tor browser",
+        "mullvad browser",
+        "zen",
     };
 
-    /// Trims white space first; absent or blank is no browser. No prefix rule.
+    /// Trims white space first; absent or blank is no browser. No prefix rule. The one test of
+    /// browsers: desktop-entry ids, Flatpak ids and the WM_CLASS names windows fall back to.
     static bool isBrowser(const std::optional<std::string>& bundleIdentifier);
 };
 

@@ -7,6 +7,17 @@ const AppPolicyContext& AppPolicyContext::defaultPolicy() {
     return policy;
 }
 
+void setSource(SelectionContext& context, const RunningApplication& application) {
+    context.sourceApp = AppIdentity{application.bundleIdentifier, application.localizedName};
+    context.sourceProcessIdentifier = application.processIdentifier;
+    context.sourceWindow = application.window;
+}
+
+RunningApplication sourceApplication(const SelectionContext& context) {
+    return RunningApplication{context.sourceProcessIdentifier, context.sourceApp.bundleIdentifier,
+                              context.sourceApp.localizedName, context.sourceWindow};
+}
+
 std::optional<RememberedSelection> SelectionMonitoring::synchronousSelection(
     const std::optional<std::string>& bundleIdentifier) const {
     auto latest = latestSelection();

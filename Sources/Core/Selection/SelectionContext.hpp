@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +12,7 @@
 #include "Core/Actions/RichPasteboardPayload.hpp"
 #include "Core/Rules/SelectionGatePolicy.hpp"
 #include "Core/Selection/Geometry.hpp"
+#include "Core/Selection/RunningApplication.hpp"
 
 namespace core {
 
@@ -37,6 +41,8 @@ struct AppPolicyContext {
 struct SelectionContext {
     std::string text;
     AppIdentity sourceApp;
+    pid_t sourceProcessIdentifier = 0;  // the source window's process; 0 when unknown
+    std::uint64_t sourceWindow = 0;     // the X window the text was selected in; 0 when unknown
     Point cursorPosition;
     std::optional<Point> mouseDownLocation;
     std::optional<Rect> selectionBounds;
@@ -47,6 +53,11 @@ struct SelectionContext {
     std::optional<std::string> rtf;
     std::vector<RichPasteboardFlavor> flavors;
 };
+
+/// Sets the context's source: the application's identity, its process and its window.
+void setSource(SelectionContext& context, const RunningApplication& application);
+/// The context's source as a running application, for activating the window it came from.
+RunningApplication sourceApplication(const SelectionContext& context);
 
 /// One retrieved selection before it becomes a context.
 struct TextResult {

@@ -159,13 +159,13 @@ void HotkeyManager::handleActionHotkey(const std::string& id) {
         if (!collaborators_.reader) return;
         SelectionMonitor::ReadRequest request{identity, policy, core::CursorClass::unknown, false, true, false, {}};
         const auto mouse = collaborators_.mouseLocation();
-        collaborators_.background([alive, reader = collaborators_.reader, request, probe, identity, policy, mouse, run] {
+        collaborators_.background([alive, reader = collaborators_.reader, request, probe, frontmost, policy, mouse, run] {
             const auto details = reader(request);
             const std::optional<bool> canPaste = probe ? probe->get() : std::nullopt;
             if (!details.result || !isUsableText(details.result->text)) return;
             Trigger trigger;
             trigger.context.text = details.result->text;
-            trigger.context.sourceApp = identity;
+            core::setSource(trigger.context, frontmost);
             trigger.context.cursorPosition = mouse;
             trigger.context.selectionBounds = details.result->bounds;
             trigger.context.timestamp = std::chrono::system_clock::now();

@@ -8,21 +8,15 @@ namespace app {
 namespace {
 
 constexpr std::uint32_t keysymF1 = 0xffbe;
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 4> namedKeys = {{
-    {"Space", 0x0020}, {"Tab", 0xff09}, {"Return", 0xff0d}, {"Escape", 0xff1b}}};
+// The names a shortcut is written with; their keysyms come from the key table.
+constexpr std::array<std::string_view, 4> namedKeys = {"Space", "Tab", "Return", "Escape"};
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 4> modifierNames = {{
     {"Ctrl", Shortcut::control}, {"Alt", Shortcut::alt}, {"Shift", Shortcut::shift}, {"Super", Shortcut::super}}};
 
 std::optional<std::uint32_t> keysymNamed(std::string_view name) {
-    if (name.size() == 1) {
-        const char c = name[0];
-        if (c >= 'A' && c <= 'Z') return static_cast<std::uint32_t>(c - 'A' + 'a');
-        if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c);
-        if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c);
-        return std::nullopt;
-    }
-    for (const auto& [keyName, keysym] : namedKeys) {
-        if (keyName == name) return keysym;
+    if (name.size() == 1) return core::KeyTable::keysymNamed(name);
+    for (const auto keyName : namedKeys) {
+        if (keyName == name) return core::KeyTable::keysymNamed(keyName);
     }
     if (name.size() <= 3 && name[0] == 'F') {
         int n = 0;
@@ -64,8 +58,8 @@ std::string Shortcut::text() const {
     }
     if (keysym >= 'a' && keysym <= 'z') return out + static_cast<char>(keysym - 'a' + 'A');
     if (keysym >= '0' && keysym <= '9') return out + static_cast<char>(keysym);
-    for (const auto& [name, value] : namedKeys) {
-        if (value == keysym) return out.append(name);
+    for (const auto name : namedKeys) {
+        if (core::KeyTable::keysymNamed(name) == keysym) return out.append(name);
     }
     if (keysym >= keysymF1 && keysym < keysymF1 + 24) return out + "F" + std::to_string(keysym - keysymF1 + 1);
     return out + "keysym" + std::to_string(keysym);

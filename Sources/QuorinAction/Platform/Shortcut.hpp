@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Core/System/KeyTable.hpp"
+
 namespace app {
 
 /// One key with its modifiers: an X11 keysym (the unshifted one: "a", "1", "F5") and the
@@ -14,10 +16,10 @@ struct Shortcut {
     std::uint32_t keysym = 0;
     std::uint32_t modifiers = 0;
 
-    static constexpr std::uint32_t shift = 1u << 0;
-    static constexpr std::uint32_t control = 1u << 2;
-    static constexpr std::uint32_t alt = 1u << 3;
-    static constexpr std::uint32_t super = 1u << 6;
+    static constexpr std::uint32_t shift = core::KeyTable::shiftMask;
+    static constexpr std::uint32_t control = core::KeyTable::controlMask;
+    static constexpr std::uint32_t alt = core::KeyTable::altMask;
+    static constexpr std::uint32_t super = core::KeyTable::superMask;
     static constexpr std::uint32_t allModifiers = shift | control | alt | super;
 
     bool operator==(const Shortcut&) const = default;

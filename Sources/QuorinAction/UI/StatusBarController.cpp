@@ -92,7 +92,16 @@ void StatusBarController::apply(const StatusIconState& state) {
     if (!tray_) {
         rootMenu_ = std::make_unique<QMenu>();
         auto* menu = rootMenu_.get();
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(menu, model_->rootMenu()); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            const auto entries = model_->rootMenu();
+            fill(menu, entries);
+            // Which application the per-application pause would name, for support logs.
+            std::string target = "no application";
+            for (const auto& entry : entries) {
+                if (entry.command == MenuEntry::Command::toggleAppPause && entry.isVisible) target = entry.title;
+            }
+            core::Log::shell().info("Tray menu opened ({})", core::pub(target));
+        });
         tray_ = new QSystemTrayIcon(this);
         tray_->setContextMenu(menu);
         // Most trays open the menu on a right click only; a left click opens it too.

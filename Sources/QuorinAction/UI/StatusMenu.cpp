@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "Core/Selection/AppFilter.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Core/Settings/SettingKeys.hpp"
@@ -61,13 +63,15 @@ double StatusMenu::nowSeconds() const {
     return std::chrono::duration<double>(c_.clock->now().time_since_epoch()).count();
 }
 
-bool StatusMenu::isValidTargetApp(const std::optional<RunningApplication>& application) const {
-    return application && !application->bundleIdentifier.empty() &&
-           application->bundleIdentifier != c_.ownBundleIdentifier &&
-           !core::AppFilter::isExcluded(application->bundleIdentifier) && application->isRegular;
+bool StatusMenu::isValidTargetApp(const std::optional<core::RunningApplication>& application) const {
+    if (!application || !application->bundleIdentifier || application->bundleIdentifier->empty()) return false;
+    // This process's own windows (the tray menu, a dialog) are never a target, whatever they are called.
+    if (application->processIdentifier == ::getpid()) return false;
+    const auto& id = *application->bundleIdentifier;
+    return id != c_.ownBundleIdentifier && !core::AppFilter::isExcluded(id) && application->isRegular;
 }
 
-std::optional<RunningApplication> StatusMenu::resolveFrontmostApp() {
+std::optional<core::RunningApplication> StatusMenu::resolveFrontmostApp() {
     auto front = c_.frontmost.frontmost();
     if (isValidTargetApp(front)) {
         lastActiveApp_ = front;
@@ -76,7 +80,7 @@ std::optional<RunningApplication> StatusMenu::resolveFrontmostApp() {
     return lastActiveApp_;
 }
 
-void StatusMenu::applicationActivated(const RunningApplication& application) {
+void StatusMenu::applicationActivated(const core::RunningApplication& application) {
     if (isValidTargetApp(application)) lastActiveApp_ = application;
 }
 
@@ -135,7 +139,7 @@ std::vector<MenuEntry> StatusMenu::rootMenu() {
     pauseApp.isVisible = false;
     if (const auto target = resolveFrontmostApp()) {
         const auto name = target->localizedName.value_or(core::L("Current App"));
-        const bool disabled = c_.rules.resolvePolicies(target->bundleIdentifier).disabled;
+        const bool disabled = c_.rules.resolvePolicies(*target->bundleIdentifier).disabled;
         pauseApp.isVisible = true;
         pauseApp.isChecked = disabled;
         pauseApp.title = fill(disabled ? "Paused in %@" : "Pause in %@", name);
@@ -241,8 +245,8 @@ void StatusMenu::toggleActionItem(const core::TopLevelActionItem& row) {
 
 void StatusMenu::toggleCurrentAppPause() {
     const auto target = resolveFrontmostApp();
-    if (!target || target->bundleIdentifier.empty()) return;
-    const auto& id = target->bundleIdentifier;
+    if (!target || !target->bundleIdentifier || target->bundleIdentifier->empty()) return;
+    const auto& id = *target->bundleIdentifier;
     const auto& save = c_.rulesSaveURL;
     const auto& userRules = c_.rules.userRules();
     std::optional<core::AppRule> rule;

@@ -12,27 +12,14 @@
 #include "Core/Actions/ActionIcon.hpp"
 #include "Core/Actions/TopLevelActionResolver.hpp"
 #include "Core/Rules/RuleEngine.hpp"
+#include "Core/Selection/RunningApplication.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/NotificationHub.hpp"
 #include "Core/System/Clock.hpp"
+#include "QuorinAction/Platform/FrontmostApplicationSource.hpp"
 
 namespace app {
-
-/// An application with a window on the desktop, as the tray menu sees it.
-struct RunningApplication {
-    std::string bundleIdentifier;             // desktop-entry id, else WM_CLASS class
-    std::optional<std::string> localizedName;
-    bool isRegular = true;                    // a normal application window, not a panel or dock
-    bool operator==(const RunningApplication&) const = default;
-};
-
-/// The application whose window is active now (X11: _NET_ACTIVE_WINDOW), if any.
-class FrontmostApplicationSource {
-public:
-    virtual ~FrontmostApplicationSource() = default;
-    virtual std::optional<RunningApplication> frontmost() = 0;
-};
 
 /// What the tray menu opens or asks of other parts of the application.
 class StatusMenuActions {
@@ -148,9 +135,9 @@ public:
 
     /// The current target application: the frontmost when it is a valid target (then also
     /// remembered), else the last valid one.
-    std::optional<RunningApplication> resolveFrontmostApp();
+    std::optional<core::RunningApplication> resolveFrontmostApp();
     /// Another application became active.
-    void applicationActivated(const RunningApplication& application);
+    void applicationActivated(const core::RunningApplication& application);
     /// The machine woke up (logind PrepareForSleep false).
     void systemDidWake() { syncPause(); }
 
@@ -163,7 +150,7 @@ public:
     void syncPause();
 
     std::optional<double> scheduledPauseEnd() const { return scheduledPauseEnd_; }
-    bool isValidTargetApp(const std::optional<RunningApplication>& application) const;
+    bool isValidTargetApp(const std::optional<core::RunningApplication>& application) const;
 
     /// "Resume Velloq (N m left)" for a remaining pause in seconds; N is the ceiling of the
     /// minutes, at least 1.
@@ -180,7 +167,7 @@ private:
 
     Collaborators c_;
     bool iconVisible_ = true;
-    std::optional<RunningApplication> lastActiveApp_;
+    std::optional<core::RunningApplication> lastActiveApp_;
     std::unique_ptr<core::TimerHandle> pauseTask_;
     std::optional<double> scheduledPauseEnd_;
     core::Subject<StatusIconState> iconChanged_;

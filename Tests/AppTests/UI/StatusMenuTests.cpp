@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Core/Settings/AppPause.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -13,7 +15,7 @@
 namespace {
 
 using app::MenuEntry;
-using app::RunningApplication;
+using core::RunningApplication;
 using app::StatusMenu;
 using Command = MenuEntry::Command;
 using K = core::SettingKeys;
@@ -58,7 +60,7 @@ protected:
     std::unique_ptr<StatusMenu> menu;
 
     void SetUp() override {
-        frontmost.application = RunningApplication{"org.gnome.TextEditor", "Text Editor", true};
+        frontmost.application = RunningApplication{4242, "org.gnome.TextEditor", "Text Editor", 0x1200007};
         menu = std::make_unique<StatusMenu>(StatusMenu::Collaborators{
             settings, hub, rules, rulesFile, clock, frontmost, "velloq", actions,
             [this](const std::set<std::string>& disabled, bool ai) {
@@ -244,12 +246,21 @@ TEST_F(StatusMenuTest, ActionsSubmenuTogglesActionsAndTheAISwitch) {
 
 TEST_F(StatusMenuTest, TargetIsTheLastValidApplicationWhenVelloqOrAPanelIsFrontmost) {
     EXPECT_EQ(menu->resolveFrontmostApp()->bundleIdentifier, "org.gnome.TextEditor");
-    for (const auto& other : std::vector<RunningApplication>{
-             {"velloq", "Velloq", true}, {"", std::nullopt, true}, {"xfce4-panel", "Panel", false}, {"keepassxc", "KeePassXC", true}}) {
+    const auto window = menu->resolveFrontmostApp()->window;
+    // This process's own window is never the target, whatever its id says (a dialog, the menu).
+    for (const auto& other : std::vector<RunningApplication>{{4243, "velloq", "Velloq"},
+                                                             {4243, "", std::nullopt},
+                                                             {4243, std::nullopt, std::nullopt},
+                                                             {4243, "xfce4-panel", "Panel", 7, false},
+                                                             {4243, "keepassxc", "KeePassXC"},
+                                                             {::getpid(), "org.example.Dialog", "Dialog"}}) {
         frontmost.application = other;
-        EXPECT_EQ(menu->resolveFrontmostApp()->bundleIdentifier, "org.gnome.TextEditor") << other.bundleIdentifier;
+        const auto target = menu->resolveFrontmostApp();
+        SCOPED_TRACE(other.bundleIdentifier.value_or("(none)"));
+        EXPECT_EQ(target->bundleIdentifier, "org.gnome.TextEditor");
+        EXPECT_EQ(target->window, window) << "the remembered target keeps its window";
     }
-    frontmost.application = RunningApplication{"firefox-esr", std::nullopt, true};
+    frontmost.application = RunningApplication{4244, "firefox-esr", std::nullopt};
     EXPECT_EQ(find(menu->rootMenu(), Command::toggleAppPause)->title, "Pause in Current App");
 }
 

@@ -64,6 +64,21 @@ TEST(SelectionMonitoringTest, SynchronousSelectionMatchesApplicationAndAge) {
     EXPECT_FALSE(empty.synchronousSelection("x"));
 }
 
+TEST(SelectionContextTest, SourceCarriesProcessAndWindowThroughTheRememberedSelection) {
+    const core::RunningApplication source{4321, "org.gnome.TextEditor", "Text Editor", 0x2a00007, true};
+    core::SelectionContext context;
+    core::setSource(context, source);
+    EXPECT_EQ(context.sourceApp, (core::AppIdentity{"org.gnome.TextEditor", "Text Editor"}));
+    EXPECT_EQ(context.sourceProcessIdentifier, 4321);
+    EXPECT_EQ(context.sourceWindow, 0x2a00007u);
+    context.timestamp = std::chrono::system_clock::now();
+    FixedMonitor monitor(core::RememberedSelection{context, std::nullopt});
+    const auto remembered = monitor.synchronousSelection("org.gnome.TextEditor");
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(core::sourceApplication(remembered->context), source);
+    EXPECT_EQ(core::sourceApplication(core::SelectionContext{}), core::RunningApplication{});
+}
+
 TEST(PasteAvailabilityTest, PolicyOverridesProbe) {
     core::AppPolicyContext deny;
     deny.denyPaste = true;
@@ -134,6 +149,10 @@ TEST(BrowserDetectorTest, KnownBrowsers) {
         {"microsoft-edge", true},
         {"Firefox-esr", false},
         {"code", false},
+        // Windows without a desktop entry are named by their WM_CLASS class, lower-cased.
+        {"tor browser", true},
+        {"org.gnome.Epiphany", true},
+        {"org.gnome.TextEditor", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundleID.value_or("<absent>"));

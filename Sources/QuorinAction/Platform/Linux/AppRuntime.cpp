@@ -128,7 +128,7 @@ public:
         }
         return input_.get();
     }
-    std::optional<RunningApplication> frontmost() override {
+    std::optional<core::RunningApplication> frontmost() override {
         auto* input = get();
         return input ? input->frontmost().frontmost() : std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
 #include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/X11FrontWindowSource.hpp"
 #include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowLayer.hpp"
@@ -24,7 +25,7 @@ public:
         return std::make_shared<LinuxAccessibilityTrust>();
     }
 
-    FrontmostApplicationSource& frontmost() override { return frontmost_; }
+    FrontmostApplicationSource& frontmost() override { return *frontmost_; }
 
     std::shared_ptr<gleaner::Clipboard> clipboard() override { return x11Clipboard(); }
 
@@ -60,6 +61,7 @@ public:
             .isSuppressedForApp = std::move(options.isSuppressedForApp),
             .actions = options.actions,
             .identities = identities_,
+            .front = frontmost_,
             .display = {},
             .hub = hub_,
             .clipboard = x11Clipboard(),
@@ -95,7 +97,7 @@ private:
 
     // Window identities are shared by the tray's front application and the selection backends.
     std::shared_ptr<WindowIdentityResolver> identities_ = std::make_shared<WindowIdentityResolver>();
-    IdentityFrontmostApplication frontmost_{identities_};
+    std::shared_ptr<X11FrontWindowSource> frontmost_ = std::make_shared<X11FrontWindowSource>(identities_);
     // The one recording of global input: the monitors, the hotkeys and the popup are its sinks.
     std::shared_ptr<XRecordInputHub> hub_ = std::make_shared<XRecordInputHub>();
     bool clipboardTried_ = false;

@@ -6,11 +6,13 @@
 namespace app {
 
 LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIdentityResolver> identities,
-                                                      std::shared_ptr<XTestKeyPoster> keyPoster) {
+                                                      std::shared_ptr<XTestKeyPoster> keyPoster,
+                                                      std::shared_ptr<FrontmostApplicationSource> front) {
     LinuxSelectionServices services;
     services.atspi = AtspiConnection::shared();
     services.x11 = X11Connection::open();
     services.identities = identities ? std::move(identities) : std::make_shared<WindowIdentityResolver>();
+    services.front = front ? std::move(front) : std::make_shared<X11FrontWindowSource>(services.identities);
     const double timeout = gleaner::SelectionConfiguration::defaultConfiguration().axReadTimeout;
     std::weak_ptr<X11Connection> x11 = services.x11;
     services.inspector = std::make_shared<AtspiElementInspector>(
@@ -43,11 +45,7 @@ gleaner::RetrievalServices LinuxSelectionServices::retrievalServices() const {
             poster->postKey(keysym, modifiers);
         };
     }
-    if (x11 && identities) {
-        services.frontmostApplication = [x11 = x11, identities = identities] {
-            return identities->frontmostApplication(*x11);
-        };
-    }
+    if (front) services.frontmostApplication = [front = front] { return front->frontmost(); };
     if (primary) services.readPrimary = [primary = primary] { return primary->read(); };
     if (cursor) services.currentCursor = [cursor = cursor] { return cursor->current(); };
     return services;

@@ -7,6 +7,7 @@
 #include "QuorinAction/Platform/Linux/AtspiElementInspector.hpp"
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/X11CopyTriggerGate.hpp"
+#include "QuorinAction/Platform/Linux/X11FrontWindowSource.hpp"
 #include "QuorinAction/Platform/Linux/X11CursorClassifier.hpp"
 #include "QuorinAction/Platform/Linux/X11PrimarySelection.hpp"
 #include "QuorinAction/Platform/Linux/XTestKeyPoster.hpp"
@@ -15,20 +16,23 @@ namespace app {
 
 /// The selection backends of an X11 session, built once and shared: the AT-SPI connection and
 /// inspector, the key poster, the cursor classifier, the copy trigger gate, the PRIMARY reader
-/// and the window identities. Members are null where the session lacks what they need.
+/// the window identities and the one source of the front window. Members are null where the
+/// session lacks what they need.
 struct LinuxSelectionServices {
     std::shared_ptr<AtspiConnection> atspi;
     std::shared_ptr<X11Connection> x11;
     std::shared_ptr<WindowIdentityResolver> identities;
+    std::shared_ptr<FrontmostApplicationSource> front;
     std::shared_ptr<AtspiElementInspector> inspector;
     std::shared_ptr<XTestKeyPoster> keyPoster;
     std::shared_ptr<X11CursorClassifier> cursor;
     std::shared_ptr<X11CopyTriggerGate> copyGate;
     std::shared_ptr<X11PrimarySelection> primary;
 
-    /// `identities`, `keyPoster` none: their own.
+    /// `identities`, `keyPoster` and `front` none: their own.
     static LinuxSelectionServices create(std::shared_ptr<WindowIdentityResolver> identities = nullptr,
-                                         std::shared_ptr<XTestKeyPoster> keyPoster = nullptr);
+                                         std::shared_ptr<XTestKeyPoster> keyPoster = nullptr,
+                                         std::shared_ptr<FrontmostApplicationSource> front = nullptr);
 
     /// The retrieval's platform hooks over these backends.
     gleaner::RetrievalServices retrievalServices() const;

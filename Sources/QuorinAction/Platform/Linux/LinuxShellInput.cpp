@@ -3,18 +3,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <unistd.h>
-
 #include <future>
 
 #include "Core/Log.hpp"
 #include "Core/System/Workers.hpp"
 #include "Gleaner/CopyTriggerGate.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
-#include "QuorinAction/Platform/Linux/QtClipboardTextReader.hpp"
 #include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
+#include "QuorinAction/Platform/Selection/ClipboardTextReader.hpp"
 
 namespace app {
 
@@ -37,18 +35,11 @@ std::vector<gleaner::ScreenArea> screenAreas() {
 /// The selection library's platform services: the backends' retrieval hooks, the CLIPBOARD for
 /// copies that leave the user's clipboard as it was, and window activation for replacements.
 void installLibraryServices(const LinuxSelectionServices& services, const std::string& display,
-                            const std::shared_ptr<XRecordInputHub>& hub, std::shared_ptr<X11Clipboard> clipboard) {
+                            const std::shared_ptr<XRecordInputHub>& hub, std::shared_ptr<gleaner::Clipboard> clipboard) {
     auto retrieval = services.retrievalServices();
-    if (!clipboard) {
-        try {
-            clipboard = X11Clipboard::open(display);
-        } catch (const std::exception& failure) {
-            core::Log::selection().error("No clipboard for copies: {}", core::pub(std::string(failure.what())));
-        }
-    }
     retrieval.clipboard = std::move(clipboard);
     retrieval.activate = [display](const gleaner::RunningApplication& app) {
-        return X11WindowActivator::activate(app.processIdentifier, 1.0, display);
+        return X11WindowActivator::activate(app, 1.0, display);
     };
     gleaner::RetrievalServices::installPlatformDefault(std::move(retrieval));
     gleaner::GleanerMonitor::installPlatformEventSource([hub] { return hub->makeMonitorSink(); });
@@ -73,9 +64,18 @@ std::optional<SelectionMonitor::PasteProbe> startPasteProbe(const std::shared_pt
 }  // namespace
 
 LinuxShellInput::LinuxShellInput(Options options)
-    : options_(std::move(options)), services_(LinuxSelectionServices::create(options_.identities, options_.keyPoster)) {
+    : options_(std::move(options)),
+      services_(LinuxSelectionServices::create(options_.identities, options_.keyPoster, options_.front)) {
     if (!options_.hub) options_.hub = std::make_shared<XRecordInputHub>(options_.display);
-    installLibraryServices(services_, options_.display, options_.hub, options_.clipboard);
+    clipboard_ = options_.clipboard;
+    if (!clipboard_) {
+        try {
+            clipboard_ = X11Clipboard::open(options_.display);
+        } catch (const std::exception& failure) {
+            core::Log::selection().error("No clipboard for copies: {}", core::pub(std::string(failure.what())));
+        }
+    }
+    installLibraryServices(services_, options_.display, options_.hub, clipboard_);
     if (services_.inspector) {
         pasteProbe_ = std::make_shared<PasteAvailabilityProbe>(
             [inspector = services_.inspector](pid_t pid) { return inspector->applicationElement(pid); },
@@ -92,14 +92,10 @@ std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     auto monitor = SelectionMonitor::create({.settings = options_.settings,
                                              .clock = core::Clock::system(),
                                              .events = options_.hub->makeMonitorSink(),
-                                             .clipboard = std::make_shared<QtClipboardTextReader>(),
+                                             .clipboard = std::make_shared<ClipboardTextReader>(clipboard_),
                                              .hitTest = options_.hitTest,
                                              .doubleClickInterval = options_.doubleClickInterval});
-    if (services_.x11 && services_.identities) {
-        monitor->frontmostAppProvider = [x11 = services_.x11, identities = services_.identities] {
-            return identities->frontmostApplication(*x11);
-        };
-    }
+    monitor->frontmostAppProvider = [front = services_.front] { return front->frontmost(); };
     if (services_.cursor) monitor->currentCursorProvider = [cursor = services_.cursor] { return cursor->current(); };
     if (options_.isSuppressedForApp) monitor->isSuppressedForApp = options_.isSuppressedForApp;
     monitor->screens = screenAreas;
@@ -137,11 +133,7 @@ void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
         return;
     }
     HotkeyManager::Collaborators collaborators{options_.settings, *shortcuts_};
-    if (services_.x11 && services_.identities) {
-        collaborators.frontmostApp = [x11 = services_.x11, identities = services_.identities] {
-            return identities->frontmostApplication(*x11);
-        };
-    }
+    collaborators.frontmostApp = [front = services_.front] { return front->frontmost(); };
     // The pointer where the user last pressed a button or key, the hotkey's own press included
     // when its recording arrives first; the monitor's last position when the hub cannot record.
     auto pointer = std::make_shared<std::optional<core::Point>>();
@@ -162,34 +154,6 @@ void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
     if (shortcuts_->status(name) == GlobalShortcuts::Status::active) {
         core::Log::shell().info("Hotkey {} is {}", core::pub(name), core::pub(shortcuts_->shortcut(name)->text()));
     }
-}
-
-std::optional<RunningApplication> IdentityFrontmostApplication::frontmost() {
-    if (!connection_) connection_ = std::shared_ptr<X11Connection>(X11Connection::open());
-    const auto& connection = *connection_;
-    if (!connection || !identities_) return std::nullopt;
-    X11Windows::WindowId window = 0;
-    RunningApplication application;
-    {
-        const auto lock = connection->lock();
-        Display* display = connection->display();
-        const auto active = X11Windows::activeWindow(display);
-        if (!active) return std::nullopt;
-        window = *active;
-        if (X11Windows::cardinalProperty(display, window, "_NET_WM_PID") == static_cast<std::uint32_t>(::getpid())) {
-            return RunningApplication{};
-        }
-        // Docks, panels and desktops are not applications the user works in.
-        if (const auto types = X11Windows::atomListProperty(display, window, "_NET_WM_WINDOW_TYPE"); !types.empty()) {
-            application.isRegular =
-                types.front() == "_NET_WM_WINDOW_TYPE_NORMAL" || types.front() == "_NET_WM_WINDOW_TYPE_DIALOG";
-        }
-    }
-    const auto resolved = identities_->applicationOf(*connection, window);
-    if (!resolved || !resolved->bundleIdentifier) return std::nullopt;
-    application.bundleIdentifier = *resolved->bundleIdentifier;
-    application.localizedName = resolved->localizedName;
-    return application;
 }
 
 }  // namespace app

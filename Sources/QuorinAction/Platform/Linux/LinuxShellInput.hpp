@@ -17,7 +17,6 @@
 #include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
-#include "QuorinAction/UI/StatusMenu.hpp"
 
 namespace app {
 
@@ -42,6 +41,8 @@ public:
         const core::Published<core::ActionList>* actions = nullptr;
         /// Window identities shared with the tray; none: the backends make their own.
         std::shared_ptr<WindowIdentityResolver> identities;
+        /// The front window's source shared with the tray; none: the backends make their own.
+        std::shared_ptr<FrontmostApplicationSource> front;
         /// The X display; empty: the process's DISPLAY.
         std::string display;
         /// The session's input hub, clipboard and key poster; none: their own.
@@ -71,6 +72,8 @@ public:
 private:
     Options options_;
     LinuxSelectionServices services_;
+    /// The session's one clipboard: copies of the selection library and the hold's fallback.
+    std::shared_ptr<gleaner::Clipboard> clipboard_;
     std::shared_ptr<PasteAvailabilityProbe> pasteProbe_;
     /// The permission as last seen on the main thread, for probes on workers.
     std::shared_ptr<std::atomic<bool>> granted_ = std::make_shared<std::atomic<bool>>(false);
@@ -78,20 +81,6 @@ private:
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<InputHub::Sink> hotkeyPointer_;
-};
-
-/// The tray's front application: the active window's application as the selection backends
-/// name it; this process's own windows give an empty id, docks and panels are not regular.
-class IdentityFrontmostApplication final : public FrontmostApplicationSource {
-public:
-    /// Opens its X connection on the first question, not at start. Main thread only.
-    explicit IdentityFrontmostApplication(std::shared_ptr<WindowIdentityResolver> identities)
-        : identities_(std::move(identities)) {}
-    std::optional<RunningApplication> frontmost() override;
-
-private:
-    std::optional<std::shared_ptr<X11Connection>> connection_;
-    std::shared_ptr<WindowIdentityResolver> identities_;
 };
 
 }  // namespace app

@@ -31,6 +31,13 @@ std::optional<std::string> flatpakApplicationId(pid_t pid) {
     return std::nullopt;
 }
 
+// Docks, panels and desktops are not applications the user works in.
+bool isRegular(Display* display, X11Windows::WindowId window) {
+    const auto types = X11Windows::atomListProperty(display, window, "_NET_WM_WINDOW_TYPE");
+    return types.empty() || types.front() == "_NET_WM_WINDOW_TYPE_NORMAL" ||
+           types.front() == "_NET_WM_WINDOW_TYPE_DIALOG";
+}
+
 std::string withoutDesktopSuffix(std::string id) {
     if (id.ends_with(".desktop")) id.resize(id.size() - 8);
     return id;
@@ -96,7 +103,7 @@ const ApplicationEntry* WindowIdentityResolver::entryForWMClass(const std::strin
     return nullptr;
 }
 
-std::optional<gleaner::RunningApplication> WindowIdentityResolver::applicationOfLocked(Display* display,
+std::optional<core::RunningApplication> WindowIdentityResolver::applicationOfLocked(Display* display,
                                                                                        X11Windows::WindowId window) {
     const auto pid = X11Windows::processOf(display, window);
     std::optional<std::string> id = X11Windows::stringProperty(display, window, "_GTK_APPLICATION_ID");
@@ -117,20 +124,20 @@ std::optional<gleaner::RunningApplication> WindowIdentityResolver::applicationOf
     }
     if (!id || id->empty()) {
         if (!pid) return std::nullopt;
-        return gleaner::RunningApplication{*pid, std::nullopt, std::nullopt};
+        return core::RunningApplication{*pid, std::nullopt, std::nullopt, window, isRegular(display, window)};
     }
     std::optional<std::string> name = found ? localizedName(*found) : std::nullopt;
     if (!name && wmClass && !wmClass->second.empty()) name = wmClass->second;
-    return gleaner::RunningApplication{pid.value_or(0), id, name};
+    return core::RunningApplication{pid.value_or(0), id, name, window, isRegular(display, window)};
 }
 
-std::optional<gleaner::RunningApplication> WindowIdentityResolver::applicationOf(X11Connection& connection,
+std::optional<core::RunningApplication> WindowIdentityResolver::applicationOf(X11Connection& connection,
                                                                                  X11Windows::WindowId window) {
     const auto lock = connection.lock();
     return applicationOfLocked(connection.display(), window);
 }
 
-std::optional<gleaner::RunningApplication> WindowIdentityResolver::frontmostApplication(X11Connection& connection) {
+std::optional<core::RunningApplication> WindowIdentityResolver::frontmostApplication(X11Connection& connection) {
     const auto lock = connection.lock();
     const auto window = X11Windows::activeWindow(connection.display());
     if (!window) return std::nullopt;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Gleaner/AppIdentity.hpp"
+#include "Core/Selection/RunningApplication.hpp"
 #include "QuorinAction/Platform/DesktopEntry.hpp"
 #include "QuorinAction/Platform/InstalledAppsScanner.hpp"
 #include "QuorinAction/Platform/Linux/X11Windows.hpp"
@@ -27,17 +27,18 @@ struct ApplicationEntry {
 /// Flatpak instance's application id, then the WM_CLASS class matched to an entry's
 /// StartupWMClass, then the WM_CLASS class lower-cased. The display name comes from the desktop
 /// entry in the user's language. Entries are read once from the XDG data folders, and again
-/// when a window names one that was not there yet.
+/// when a window names one that was not there yet. The answer carries the window and whether it
+/// is a regular application window.
 class WindowIdentityResolver {
 public:
     explicit WindowIdentityResolver(std::vector<std::filesystem::path> applicationFolders = InstalledAppsScanner::defaultSearchDirectories());
 
     /// Holds the connection's lock itself.
-    std::optional<gleaner::RunningApplication> applicationOf(X11Connection& connection, X11Windows::WindowId window);
+    std::optional<core::RunningApplication> applicationOf(X11Connection& connection, X11Windows::WindowId window);
     /// The application of the active window.
-    std::optional<gleaner::RunningApplication> frontmostApplication(X11Connection& connection);
+    std::optional<core::RunningApplication> frontmostApplication(X11Connection& connection);
     /// The same with the lock already held.
-    std::optional<gleaner::RunningApplication> applicationOfLocked(Display* display, X11Windows::WindowId window);
+    std::optional<core::RunningApplication> applicationOfLocked(Display* display, X11Windows::WindowId window);
 
     static std::optional<ApplicationEntry> readEntry(const std::filesystem::path& file, std::string id);
     /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG), else Name.

@@ -403,7 +403,7 @@ void SelectionMonitor::finishHold(const std::shared_ptr<Attempt>& attempt, const
     }
     core::SelectionContext context;
     context.text = std::move(text);
-    context.sourceApp = gleaner::makeAppIdentity(app);
+    core::setSource(context, app);
     context.cursorPosition = pointer;
     context.mouseDownLocation = mouseDownLocation_;
     if (details.result) {
@@ -446,10 +446,10 @@ void SelectionMonitor::runMouseUp(const std::shared_ptr<Attempt>& attempt, const
                         serverTime,        gleaner::SelectionRetrievalCoordinator::Gesture::mouse};
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
     readInBackground(attempt, std::move(request), probe, std::nullopt,
-                     [weak, attempt, identity, policy, release, down](const Details& details,
-                                                                      std::optional<bool> canPaste, PressTarget) {
+                     [weak, attempt, app, policy, release, down](const Details& details,
+                                                                 std::optional<bool> canPaste, PressTarget) {
                          if (auto self = weak.lock())
-                             self->deliverSelection(attempt, details, identity, policy, release, down, canPaste);
+                             self->deliverSelection(attempt, details, app, policy, release, down, canPaste);
                      });
 }
 
@@ -472,21 +472,21 @@ void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool
                         serverTime, gleaner::SelectionRetrievalCoordinator::Gesture::keyboard};
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
     readInBackground(attempt, std::move(request), probe, std::nullopt,
-                     [weak, attempt, identity, policy, isSelectAll](const Details& details,
-                                                                    std::optional<bool> canPaste, PressTarget) {
+                     [weak, attempt, app = *app, policy, isSelectAll](const Details& details,
+                                                                      std::optional<bool> canPaste, PressTarget) {
                          auto self = weak.lock();
                          if (!self) return;
                          std::optional<core::Rect> bounds;
                          if (details.result) bounds = details.result->bounds;
                          const auto anchor = gleaner::GleanerMonitor::keyboardAnchor(
                              bounds, isSelectAll, self->pointer_, self->screens());
-                         self->deliverSelection(attempt, details, identity, policy, anchor, std::nullopt, canPaste);
+                         self->deliverSelection(attempt, details, app, policy, anchor, std::nullopt, canPaste);
                      });
 }
 
 void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt, const Details& details,
-                                        const core::AppIdentity& identity, const core::AppPolicyContext& policy,
-                                        core::Point cursorPosition, std::optional<core::Point> mouseDownLocation,
+                                        const gleaner::RunningApplication& app,
+                                        const core::AppPolicyContext& policy, core::Point cursorPosition, std::optional<core::Point> mouseDownLocation,
                                         std::optional<bool> canPaste) {
     if (attempt->isCancelled()) return attempt->finish();
     if (!details.result || !isUsableText(details.result->text)) {
@@ -495,7 +495,7 @@ void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt,
     }
     core::SelectionContext context;
     context.text = details.result->text;
-    context.sourceApp = identity;
+    core::setSource(context, app);
     context.cursorPosition = cursorPosition;
     context.mouseDownLocation = mouseDownLocation;
     context.selectionBounds = details.result->bounds;

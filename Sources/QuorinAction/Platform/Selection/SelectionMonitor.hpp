@@ -138,7 +138,7 @@ private:
                     core::Point release, std::optional<core::Point> down, std::uint32_t serverTime);
     void runKeyboard(const std::shared_ptr<Attempt>& attempt, bool isSelectAll, std::uint32_t serverTime);
     void deliverSelection(const std::shared_ptr<Attempt>& attempt, const Details& details,
-                          const core::AppIdentity& identity, const core::AppPolicyContext& policy,
+                          const gleaner::RunningApplication& app, const core::AppPolicyContext& policy,
                           core::Point cursorPosition, std::optional<core::Point> mouseDownLocation,
                           std::optional<bool> canPaste);
 

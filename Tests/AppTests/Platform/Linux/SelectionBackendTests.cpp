@@ -30,6 +30,8 @@
 #include "QuorinAction/Platform/Linux/AtspiElement.hpp"
 #include "QuorinAction/Platform/Linux/LinuxSelectionServices.hpp"
 #include "QuorinAction/Platform/Linux/SessionCheck.hpp"
+#include "QuorinAction/Platform/Linux/X11FrontWindowSource.hpp"
+#include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
 #include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
@@ -199,6 +201,12 @@ TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
     EXPECT_EQ(gtkApp->bundleIdentifier, std::optional<std::string>("org.velloq.GtkFixture"));
     EXPECT_EQ(gtkApp->localizedName, std::optional<std::string>("GTK Fixture"));
     EXPECT_EQ(gtkApp->processIdentifier, gtk);
+    {
+        const auto lock = services.x11->lock();
+        EXPECT_EQ(std::optional<app::X11Windows::WindowId>(gtkApp->window),
+                  app::X11Windows::activeWindow(services.x11->display()));
+    }
+    EXPECT_TRUE(gtkApp->isRegular);
 
     // Windows naming no application id: WM_CLASS through StartupWMClass, else lower-cased.
     Display* display = services.x11->display();
@@ -214,6 +222,89 @@ TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
         EXPECT_EQ(named->processIdentifier, ::getpid());  // no _NET_WM_PID: the X client's process
         XDestroyWindow(display, window);
     }
+}
+
+/// A managed top-level window of this process, as an application would map it.
+Window mapClientWindow(Display* display, const char* name, const char* windowType = nullptr) {
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XClassHint hint{const_cast<char*>(name), const_cast<char*>("VelloqWindows")};
+    XSetClassHint(display, window, &hint);
+    XStoreName(display, window, name);
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (windowType) {
+        const Atom type = XInternAtom(display, windowType, False);
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+    }
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenItsProcess) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window first = mapClientWindow(display, "first");
+    const Window second = mapClientWindow(display, "second");
+    const auto managed = [&](Window window) {
+        const auto lock = services.x11->lock();
+        for (const auto listed : app::X11Windows::clientListStacking(services.x11->display())) {
+            if (listed == window) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return managed(first) && managed(second); }));
+    const pid_t gtk = start(gtkFixture);
+    app::X11FrontWindowSource front(services.identities);
+    const auto gtkFront = front.frontmost();
+    ASSERT_TRUE(gtkFront);
+    EXPECT_EQ(gtkFront->processIdentifier, gtk);
+
+    const core::RunningApplication firstApp{::getpid(), "velloqwindows", std::nullopt, first};
+    const core::RunningApplication secondApp{::getpid(), "velloqwindows", std::nullopt, second};
+    const struct {
+        const char* name;
+        core::RunningApplication target;
+        Window expected;
+    } cases[] = {
+        {"the first window, though the second is the process's newest", firstApp, first},
+        {"the second window", secondApp, second},
+        {"the process when the window is unknown", {::getpid(), "velloqwindows", std::nullopt, 0}, second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app::X11WindowActivator::activate(*gtkFront, 5.0));
+        ASSERT_TRUE(app::X11WindowActivator::activate(c.target, 5.0));
+        const auto now = front.frontmost();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->window, c.expected);
+        EXPECT_EQ(now->processIdentifier, ::getpid());
+        EXPECT_EQ(now->bundleIdentifier, std::optional<std::string>("velloqwindows"));
+        EXPECT_TRUE(now->isRegular);
+    }
+
+    // Once the window is gone its process's newest window stands in for it.
+    ASSERT_TRUE(app::X11WindowActivator::activate(secondApp, 5.0));
+    XDestroyWindow(display, second);
+    XSync(display, False);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return !managed(second); }));
+    ASSERT_TRUE(app::X11WindowActivator::activate(*gtkFront, 5.0));
+    EXPECT_TRUE(app::X11WindowActivator::activate(secondApp, 5.0));
+    const auto fallback = front.frontmost();
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->window, first);
+
+    // A dock is named, but not as a regular window.
+    const Window dock = mapClientWindow(display, "dock", "_NET_WM_WINDOW_TYPE_DOCK");
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return managed(dock); }));
+    const auto docked = services.identities->applicationOf(*services.x11, dock);
+    ASSERT_TRUE(docked);
+    EXPECT_EQ(docked->window, dock);
+    EXPECT_FALSE(docked->isRegular);
+    session.stop(gtk);
+    XCloseDisplay(display);
 }
 
 TEST_F(SelectionBackends, MenuNavigatorPressesCopyAndTheProbeReadsPaste) {

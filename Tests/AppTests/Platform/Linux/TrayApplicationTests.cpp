@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
 #include "Support/DesktopSession.hpp"
@@ -169,6 +171,82 @@ TEST(TrayApplicationTest, AStartWithAccessibilityOffSaysWhyAndWatchesOnceItIsSwi
     EXPECT_TRUE(logHas("Accessibility is on: selections are watched")) << logText();
     EXPECT_TRUE(logHas("monitor: started")) << logText();
     EXPECT_EQ(logCount("Selections are not watched"), 1u) << "told once, not at every check";
+}
+
+/// The first visible window `xdotool search` finds for the arguments, with its geometry.
+struct FoundWindow {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<FoundWindow> findWindow(DesktopSession& session, const std::vector<std::string>& search) {
+    std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
+    argv.insert(argv.end(), search.begin(), search.end());
+    argv.insert(argv.end(), {"getwindowgeometry", "--shell"});
+    std::string output;
+    if (session.run(argv, &output) != 0) return std::nullopt;
+    const auto field = [&](const std::string& name) -> std::optional<long> {
+        const auto at = output.find(name + "=");
+        if (at == std::string::npos) return std::nullopt;
+        return std::stol(output.substr(at + name.size() + 1));
+    };
+    const auto id = field("WINDOW"), x = field("X"), y = field("Y"), width = field("WIDTH"), height = field("HEIGHT");
+    if (!id || !x || !y || !width || !height) return std::nullopt;
+    return FoundWindow{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y),
+                       static_cast<int>(*width), static_cast<int>(*height)};
+}
+
+std::string activeWindowName(DesktopSession& session) {
+    std::string output;
+    session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPausesVelloq) {
+    std::filesystem::remove(logFile());
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_GT(session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}), 0);
+    const pid_t fixture =
+        session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    ASSERT_GT(fixture, 0);
+    const auto origin = apptest::textFixtureOrigin(session);
+    ASSERT_TRUE(origin);
+    const auto fixtureWindow = findWindow(session, {"--name", "^VelloqTextFixture$"});
+    ASSERT_TRUE(fixtureWindow);
+
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
+    ASSERT_TRUE(logHas("monitor: started")) << logText();
+    input.drag(origin->left + 12, origin->left + 200, origin->top + 40);
+    ASSERT_TRUE(logHas("A selection (")) << logText();
+    const std::string source =
+        "(process " + std::to_string(fixture) + ", window " + std::to_string(fixtureWindow->id) + ")";
+    EXPECT_NE(logText().find(source), std::string::npos) << "expected " << source << " in\n" << logText();
+
+    // Velloq's own window in front (the pause link's question): the menu still names the
+    // application the user worked in.
+    // The second launch's own exit status is not the subject here (its sanitizer may report
+    // leaks of Qt's on the way out); the question it leaves in front is.
+    std::string output;
+    session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, 20s);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "Quorin Action"; }, 20s))
+        << activeWindowName(session);
+    std::optional<FoundWindow> icon;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findWindow(session, {"--classname", "^velloq$"})).has_value(); }));
+    input.moveTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    input.button(true);
+    input.button(false);
+    ASSERT_TRUE(logHas("Tray menu opened (")) << logText();
+    const auto text = logText();
+    const auto at = text.find("Tray menu opened (");
+    const auto title = text.substr(at + 18, text.find(')', at) - at - 18);
+    EXPECT_TRUE(title.starts_with("Pause in ")) << title;
+    EXPECT_NE(title.find("fixture"), std::string::npos) << title;
+    EXPECT_NE(title, "Pause in velloq");
+    EXPECT_NE(title, "Pause in Velloq");
 }
 
 TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {

@@ -19,10 +19,12 @@
 #include "Gleaner/GleanerError.hpp"
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/PasteboardCopyEngine.hpp"
+#include "Gleaner/PasteboardPayloadWriter.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
 #include "Gleaner/SelectionReplacer.hpp"
 #include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
+#include "QuorinAction/Platform/Selection/ClipboardTextReader.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -279,6 +281,28 @@ TEST_F(X11ClipboardTest, WritesAreCountedAndServedWhole) {
                    "UTF8_STRING=" + (folder / "other.txt").string()});
     EXPECT_TRUE(clipboard->waitForChange(count, 10.0));
     EXPECT_EQ(gleaner::PasteboardTypes::text(*clipboard), "other");
+}
+
+TEST_F(X11ClipboardTest, TheHoldFallbackReadsTheOneClipboardAndHonoursThePasswordHint) {
+    ClipboardTextReader fallback(reader);
+    gleaner::PasteboardPayloadWriter::write(*clipboard, "plain words", "<b>plain</b> words", std::nullopt, {}, true);
+    const auto written = fallback.plainText();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->text, "plain words");
+    EXPECT_FALSE(written->isConcealed) << "this application's own transient markers are no secret";
+
+    PasteboardItem secret;
+    secret.set("UTF8_STRING", "hunter2");
+    secret.set(std::string(gleaner::PasteboardTypes::passwordManagerHint), "secret");
+    clipboard->write({secret});
+    const auto concealed = fallback.plainText();
+    ASSERT_TRUE(concealed);
+    EXPECT_TRUE(concealed->isConcealed);
+
+    PasteboardItem image;
+    image.set("image/png", "IMG");
+    clipboard->write({image});
+    EXPECT_FALSE(fallback.plainText()) << "no text offered";
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ public:
     std::vector<SelectionMonitor::ReadRequest> requests;
     gleaner::SelectionBridge::Details answer;
     std::optional<gleaner::RunningApplication> frontmost =
-        gleaner::RunningApplication{42, "org.example.Editor", "Editor"};
+        gleaner::RunningApplication{42, "org.example.Editor", "Editor", 0x3e00005};
     core::AppPolicyContext policy;
     std::vector<Handoff> handoffs;
     std::shared_ptr<SelectionMonitor> monitor;
@@ -187,6 +187,8 @@ TEST_F(SelectionMonitorTest, DragHandsOffTheReleaseContextAndRemembersIt) {
     const auto& context = handoffs[0].context;
     EXPECT_EQ(context.text, "selected words");
     EXPECT_EQ(context.sourceApp.bundleIdentifier, "org.example.Editor");
+    EXPECT_EQ(context.sourceProcessIdentifier, 42) << "the hand-off names the source's process";
+    EXPECT_EQ(context.sourceWindow, 0x3e00005u) << "and the window the text was selected in";
     EXPECT_EQ(context.cursorPosition, (core::Point{140, 104}));
     EXPECT_EQ(context.mouseDownLocation, (core::Point{100, 100}));
     EXPECT_EQ(context.html, "<b>selected</b> words");
@@ -198,6 +200,7 @@ TEST_F(SelectionMonitorTest, DragHandsOffTheReleaseContextAndRemembersIt) {
     EXPECT_EQ(requests[0].gesture, gleaner::SelectionRetrievalCoordinator::Gesture::mouse);
     ASSERT_TRUE(monitor->latestSelection());
     EXPECT_EQ(monitor->latestSelection()->context.text, "selected words");
+    EXPECT_EQ(core::sourceApplication(monitor->latestSelection()->context), *frontmost);
 
     // A plain click afterwards forgets it; a failed read does too.
     press(300, 300);
@@ -275,6 +278,7 @@ TEST_F(SelectionMonitorTest, HoldFiresOnceAndItsReleaseStartsNothing) {
     ASSERT_EQ(handoffs.size(), 1u);
     EXPECT_EQ(handoffs[0].context.mouseDownLocation, (core::Point{200, 200}));
     EXPECT_EQ(handoffs[0].context.cursorPosition, (core::Point{201, 201}));
+    EXPECT_EQ(core::sourceApplication(handoffs[0].context), *frontmost);
 
     release(201, 201);
     settle();

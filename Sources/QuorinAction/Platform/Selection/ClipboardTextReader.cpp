@@ -1,0 +1,17 @@
+#include "QuorinAction/Platform/Selection/ClipboardTextReader.hpp"
+
+#include "Gleaner/PasteboardTypes.hpp"
+
+namespace app {
+
+std::optional<ClipboardText> ClipboardTextReader::plainText() {
+    if (!clipboard_) return std::nullopt;
+    auto text = gleaner::PasteboardTypes::text(*clipboard_);
+    if (!text) return std::nullopt;
+    // Only the password managers' own hint: the concealed marker type also rides on every
+    // clipboard this application puts back after a copy, which is no secret.
+    const auto hint = clipboard_->data(gleaner::PasteboardTypes::passwordManagerHint);
+    return ClipboardText{std::move(*text), hint == "secret"};
+}
+
+}  // namespace app
