@@ -108,7 +108,7 @@ TEST_F(ActionCatalogueTest, InstallsTheOptionStoresAndNeverKeepsASecretInTheSett
 }
 
 struct NoFrontmost final : app::FrontmostApplicationSource {
-    std::optional<app::RunningApplication> frontmost() override { return std::nullopt; }
+    std::optional<core::RunningApplication> frontmost() override { return std::nullopt; }
 };
 
 struct NoMenuActions final : app::StatusMenuActions {

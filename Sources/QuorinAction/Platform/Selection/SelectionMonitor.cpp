@@ -509,7 +509,7 @@ void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt,
     setLatest(core::RememberedSelection{context, canPaste});
     attempt->finish();
     if (policy.hotkeyOnly || !settings_.get(core::SettingKeys::isAppEnabled())) return;
-    logHandOff(*attempt, identity, details.strategy, context.text.size());
+    logHandOff(*attempt, context.sourceApp, details.strategy, context.text.size());
     if (onSelection_) onSelection_(context, canPaste);
 }
 

@@ -174,12 +174,12 @@ TEST(TrayApplicationTest, AStartWithAccessibilityOffSaysWhyAndWatchesOnceItIsSwi
 }
 
 /// The first visible window `xdotool search` finds for the arguments, with its geometry.
-struct FoundWindow {
+struct XdoWindow {
     unsigned long id = 0;
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-std::optional<FoundWindow> findWindow(DesktopSession& session, const std::vector<std::string>& search) {
+std::optional<XdoWindow> findWindow(DesktopSession& session, const std::vector<std::string>& search) {
     std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
     argv.insert(argv.end(), search.begin(), search.end());
     argv.insert(argv.end(), {"getwindowgeometry", "--shell"});
@@ -192,7 +192,7 @@ std::optional<FoundWindow> findWindow(DesktopSession& session, const std::vector
     };
     const auto id = field("WINDOW"), x = field("X"), y = field("Y"), width = field("WIDTH"), height = field("HEIGHT");
     if (!id || !x || !y || !width || !height) return std::nullopt;
-    return FoundWindow{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y),
+    return XdoWindow{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y),
                        static_cast<int>(*width), static_cast<int>(*height)};
 }
 
@@ -234,7 +234,7 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, 20s);
     ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "Quorin Action"; }, 20s))
         << activeWindowName(session);
-    std::optional<FoundWindow> icon;
+    std::optional<XdoWindow> icon;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findWindow(session, {"--classname", "^velloq$"})).has_value(); }));
     input.moveTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
     input.button(true);
