@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace testsupport {
@@ -43,5 +45,19 @@ private:
 
 /// The test process's home folder (set by IsolatedHome).
 inline std::filesystem::path home() { return std::filesystem::path(std::getenv("HOME")); }
+
+/// Whether any file under `folder` holds `text` in the clear (a secret must never be found).
+inline bool anyFileHolds(const std::filesystem::path& folder, const std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream file(it->path(), std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (content.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
 
 }  // namespace testsupport

@@ -22,17 +22,7 @@ using app::SecretKeychainRead;
 using app::SecretStatus;
 using core::LogLevel;
 
-/// Whether any file under `folder` holds `text` in clear.
-bool anyFileHolds(const fs::path& folder, const std::string& text) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const auto content = core::files::readFile(it->path());
-        if (content && content->find(text) != std::string::npos) return true;
-    }
-    return false;
-}
+using testsupport::anyFileHolds;
 
 class KeyringTest : public testing::Test {
   protected:
