@@ -22,7 +22,9 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
+#include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
@@ -276,11 +278,14 @@ int AppRuntime::run(int argc, char** argv) {
                 if (!notifications) notifications = std::make_unique<DBusUserNotificationCenter>();
                 return notifications.get();
             },
-            // The action factory, the JavaScript runner, the application's own built-in actions
-            // and the extensions-folder watcher are not part of this build yet.
+            // The action factory, the JavaScript runner and the extensions-folder watcher are
+            // not part of this build yet.
             .installActionFactory = {},
             .installJavaScriptRunner = {},
-            .registerBuiltinActions = {},
+            .registerBuiltinActions =
+                [opener](core::ActionCoordinator& coordinator) {
+                    BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), opener, nullptr});
+                },
             .startExtensionsWatcher = {},
         });
         startUp->run();

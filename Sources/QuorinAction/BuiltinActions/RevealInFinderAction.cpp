@@ -1,0 +1,204 @@
+#include "QuorinAction/BuiltinActions/RevealInFinderAction.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "Core/Actions/ActionError.hpp"
+#include "Core/Log.hpp"
+#include "Core/System/Localization.hpp"
+#include "Core/System/Text.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t kMaximumCandidates = 5;
+
+constexpr std::array<std::pair<char32_t, char32_t>, 7> kDelimiterPairs = {{
+    {U'"', U'"'},
+    {U'\'', U'\''},
+    {U'\u201C', U'\u201D'},
+    {U'\u2018', U'\u2019'},
+    {U'<', U'>'},
+    {U'(', U')'},
+    {U'[', U']'},
+}};
+
+bool isLeadingStray(char32_t c) {
+    return c == U'"' || c == U'\u2018' || c == U'\u201C' || c == U'\'' || c == U'<' || c == U'(' || c == U'[';
+}
+
+bool isTrailingStray(char32_t c) {
+    return c == U'"' || c == U'\'' || c == U'\u201D' || c == U'\u2019' || c == U')' || c == U'>' || c == U']';
+}
+
+bool isTrailingPunctuation(char32_t c) {
+    switch (c) {
+        case U'.': case U',': case U';': case U':': case U'!': case U'?': case U'"': case U'\'': case U'\u201D':
+        case U'\u2019': case U')': case U']': case U'>':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
+
+std::string home() {
+    if (const char* value = std::getenv("HOME"); value && *value) return value;
+    if (const auto* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return {};
+}
+
+/// "~" and "~/..." become the home folder, "~name/..." that user's; other text is unchanged.
+std::string expandTilde(const std::string& path) {
+    if (!path.starts_with('~')) return path;
+    const auto slash = path.find('/');
+    const auto user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::string base;
+    if (user.empty()) {
+        base = home();
+    } else {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) base = found->pw_dir;
+    }
+    if (base.empty()) return path;
+    return slash == std::string::npos ? base : base + path.substr(slash);
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string RevealInFinderAction::title() const { return core::L("Show in File Manager"); }
+
+std::string RevealInFinderAction::stripDelimiters(std::string_view text) {
+    auto scalars = core::text::scalars(core::text::trimmedView(text));
+    auto trimScalars = [&scalars] {
+        scalars = core::text::scalars(core::text::trimmedView(core::text::fromScalars(scalars)));
+    };
+    for (const auto& [open, close] : kDelimiterPairs) {
+        if (scalars.size() >= 2 && scalars.front() == open && scalars.back() == close) {
+            scalars = std::vector<char32_t>(scalars.begin() + 1, scalars.end() - 1);
+            trimScalars();
+        }
+    }
+    std::size_t first = 0;
+    while (first < scalars.size() && isLeadingStray(scalars[first])) ++first;
+    std::size_t last = scalars.size();
+    while (last > first && isTrailingStray(scalars[last - 1])) --last;
+    return core::text::trim(core::text::fromScalars(std::vector<char32_t>(scalars.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                          scalars.begin() + static_cast<std::ptrdiff_t>(last))));
+}
+
+std::string RevealInFinderAction::stripLineNumbersAndPunctuation(std::string text) {
+    auto scalars = core::text::scalars(text);
+    while (!scalars.empty() && isTrailingPunctuation(scalars.back())) scalars.pop_back();
+    // A line and a column number at most: "file:12:3" loses both, a third group stays.
+    for (int round = 0; round < 2; ++round) {
+        std::size_t colon = scalars.size();
+        for (std::size_t i = scalars.size(); i > 0; --i) {
+            if (scalars[i - 1] == U':') {
+                colon = i - 1;
+                break;
+            }
+        }
+        if (colon == scalars.size() || scalars.size() - colon < 2) break;
+        bool numbers = true;
+        for (std::size_t i = colon + 1; i < scalars.size(); ++i) numbers = numbers && isNumber(scalars[i]);
+        if (!numbers) break;
+        scalars.resize(colon);
+    }
+    return core::text::fromScalars(scalars);
+}
+
+bool RevealInFinderAction::isExistingPath(const std::string& path) {
+    if (!path.starts_with('/')) return false;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::optional<std::filesystem::path> RevealInFinderAction::checkSinglePath(std::string_view text) {
+    auto path = stripDelimiters(text);
+    if (path.empty()) return std::nullopt;
+    if (path.starts_with("file://")) {
+        const auto url = core::URL::parse(path);
+        path = url ? url->path() : path.substr(7);
+    }
+    path = expandTilde(replaceAll(std::move(path), "\\ ", " "));
+    if (isExistingPath(path)) return std::filesystem::path(path);
+    path = expandTilde(stripDelimiters(stripLineNumbersAndPunctuation(path)));
+    if (isExistingPath(path)) return std::filesystem::path(path);
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> RevealInFinderAction::resolvePath(std::string_view text) {
+    const auto trimmed = core::text::trim(text);
+    if (trimmed.empty()) return std::nullopt;
+    if (auto path = checkSinglePath(trimmed)) return path;
+    if (trimmed.find_first_of("/~") == std::string::npos) return std::nullopt;
+    std::size_t tried = 0;
+    std::vector<char32_t> piece;
+    auto tryPiece = [&](const std::vector<char32_t>& scalars) -> std::optional<std::filesystem::path> {
+        const auto stripped = stripDelimiters(core::text::fromScalars(scalars));
+        if (!stripped.starts_with('/') && !stripped.starts_with('~') && !stripped.starts_with("file://")) {
+            return std::nullopt;
+        }
+        ++tried;
+        return checkSinglePath(stripped);
+    };
+    const auto scalars = core::text::scalars(trimmed);
+    for (std::size_t i = 0; i <= scalars.size(); ++i) {
+        if (i < scalars.size() && !core::text::isWhitespace(scalars[i])) {
+            piece.push_back(scalars[i]);
+            continue;
+        }
+        if (piece.empty()) continue;
+        if (tried >= kMaximumCandidates) return std::nullopt;
+        if (auto path = tryPiece(piece)) return path;
+        piece.clear();
+    }
+    return std::nullopt;
+}
+
+bool RevealInFinderAction::isEnabled(const core::ActionContext& context) const {
+    return resolvePath(context.selection.text).has_value();
+}
+
+core::ActionResult RevealInFinderAction::perform(const core::ActionContext& context) const {
+    const auto path = resolvePath(context.selection.text);
+    if (!path) {
+        return core::result::Failure{
+            core::Error(std::string(core::actionErrorDomain), 1, core::L("No existing file path found in selection."))};
+    }
+    auto item = path->string();
+    while (item.size() > 1 && item.back() == '/') item.pop_back();  // a folder's own parent
+    const std::filesystem::path itemPath(item);
+    auto folder = core::URL::fileURL(itemPath.has_relative_path() ? itemPath.parent_path() : itemPath);
+    auto openFolder = [opener = opener_, folder] {
+        core::Log::coordinator().notice("No file manager showed the item: opening its folder");
+        if (opener) opener->open(folder);
+    };
+    if (fileManager_) {
+        fileManager_->showItem(core::URL::fileURL(itemPath), std::move(openFolder));
+    } else {
+        openFolder();
+    }
+    return core::result::Success{};
+}
+
+}  // namespace app
