@@ -17,6 +17,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SystemPaths.hpp"
+#include "Core/System/Text.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
@@ -239,6 +240,19 @@ int AppRuntime::run(int argc, char** argv) {
     router->configure([&] { showPreferences(); });
     linkQueue = std::make_unique<LinkQueue>(*router);
 
+    // Word completions are looked up off the main thread while the bar gets ready, so the
+    // catalogue's filtering finds them; the action exists once the catalogue has loaded.
+    std::shared_ptr<const CompletionAction> completion;
+    core::Workers prewarmWorkers("Prewarm");
+    auto prewarm = [&completion, &prewarmWorkers](const core::SelectionContext& selection) {
+        if (!completion || core::text::trimmedView(selection.text).size() > 2048) return;
+        prewarmWorkers.newSession();  // only the latest selection matters
+        try {
+            prewarmWorkers.start("Completions", [action = completion, text = selection.text] { action->prewarm(text); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the bar computes them itself.
+        }
+    };
     auto makeSelectionMonitor = [&]() -> std::shared_ptr<core::SelectionMonitoring> {
         auto* desktop = input.get();
         if (!desktop) return nullptr;
@@ -250,6 +264,7 @@ int AppRuntime::run(int argc, char** argv) {
                 return shellForHooks && shellForHooks->isSuppressedForApp(bundleIdentifier);
             },
             &publishedActions(),
+            prewarm,
         });
     };
     auto setupHotkeys = [&](std::weak_ptr<PopupControlling> popup,
@@ -283,8 +298,9 @@ int AppRuntime::run(int argc, char** argv) {
             .installActionFactory = {},
             .installJavaScriptRunner = {},
             .registerBuiltinActions =
-                [opener](core::ActionCoordinator& coordinator) {
-                    BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), opener, nullptr});
+                [opener, &completion](core::ActionCoordinator& coordinator) {
+                    completion = BuiltinActionSet::registerAll(coordinator,
+                                                               {std::make_shared<DBusFileManager>(), opener, nullptr});
                 },
             .startExtensionsWatcher = {},
         });

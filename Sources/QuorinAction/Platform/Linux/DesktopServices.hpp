@@ -41,6 +41,8 @@ public:
         std::function<bool(const std::optional<std::string>&)> isSuppressedForApp;
         /// The published action list whose bindable actions get hotkeys.
         const core::Published<core::ActionList>* actions = nullptr;
+        /// The monitor's `prewarm` hook: work the bar will want for an accepted selection.
+        std::function<void(const core::SelectionContext&)> prewarm;
     };
 
     virtual ~DesktopServices() = default;

@@ -60,6 +60,7 @@ public:
             .accessibilityGranted = std::move(options.accessibilityGranted),
             .isSuppressedForApp = std::move(options.isSuppressedForApp),
             .actions = options.actions,
+            .prewarm = std::move(options.prewarm),
             .identities = identities_,
             .front = frontmost_,
             .display = {},

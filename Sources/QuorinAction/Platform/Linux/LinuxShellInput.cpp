@@ -98,6 +98,7 @@ std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     monitor->frontmostAppProvider = [front = services_.front] { return front->frontmost(); };
     if (services_.cursor) monitor->currentCursorProvider = [cursor = services_.cursor] { return cursor->current(); };
     if (options_.isSuppressedForApp) monitor->isSuppressedForApp = options_.isSuppressedForApp;
+    if (options_.prewarm) monitor->prewarm = options_.prewarm;
     monitor->screens = screenAreas;
     if (const auto gate = services_.copyGate) {
         monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };

@@ -39,6 +39,8 @@ public:
         std::function<bool(const std::optional<std::string>&)> isSuppressedForApp;
         /// The published action list whose bindable actions get hotkeys; none: no action hotkeys.
         const core::Published<core::ActionList>* actions = nullptr;
+        /// The monitor's `prewarm` hook; none: nothing is prepared ahead.
+        std::function<void(const core::SelectionContext&)> prewarm;
         /// Window identities shared with the tray; none: the backends make their own.
         std::shared_ptr<WindowIdentityResolver> identities;
         /// The front window's source shared with the tray; none: the backends make their own.
