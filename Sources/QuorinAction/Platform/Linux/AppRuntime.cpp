@@ -23,6 +23,14 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/NotificationReplies.hpp"
+#include "QuorinAction/Platform/AppUpdateManager.hpp"
+#include "QuorinAction/Platform/AppcastFeedReader.hpp"
+#include "QuorinAction/Platform/FeedUpdater.hpp"
+#include "QuorinAction/Platform/HttpFeedFetcher.hpp"
+#include "QuorinAction/Platform/Icons/CustomIconManager.hpp"
+#include "QuorinAction/Platform/Icons/QtImageProbe.hpp"
+#include "QuorinAction/Platform/LaunchAtLoginManager.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
@@ -44,29 +52,52 @@ namespace {
 /// This application's own id on the desktop (its desktop entry "velloq.desktop").
 constexpr const char* ownBundleIdentifier = "velloq";
 
-/// What the tray menu opens. The Settings window, the updater and the AI settings are not part
-/// of this build: their items say so in the log.
+/// What the tray menu opens. The Settings window and the AI settings are not part of this
+/// build: their items say so in the log.
 class ShellMenuActions final : public StatusMenuActions {
 public:
+    /// Made by the start-up task, after the icon shows.
+    AppUpdateManager* updates = nullptr;
+
     void showPreferences(std::optional<PreferenceTab>) override {
         core::Log::shell().notice("The Settings window is not part of this build");
     }
-    void checkForUpdates() override { core::Log::updates().notice("Update check ignored: the updater cannot check right now"); }
+    void checkForUpdates() override {
+        if (updates) {
+            updates->checkForUpdates();
+        } else {
+            core::Log::updates().info("Update check ignored: the updater cannot check right now");
+        }
+    }
     void openReportIssue() override { core::Log::shell().notice("No support page is configured for this build"); }
     void quit() override { QCoreApplication::quit(); }
     void setAIEnabled(bool enabled) override { AIServiceManager::shared().setAIEnabled(enabled); }
 };
 
-/// Link writes reach the tray through the in-process notifications.
+/// Link writes reach the tray through the in-process notifications, and the login item.
 class HubSideEffects final : public IntegrationSideEffects {
 public:
-    explicit HubSideEffects(NotificationHub& hub) : hub_(hub) {}
+    HubSideEffects(NotificationHub& hub, LaunchAtLoginManager& login) : hub_(hub), login_(login) {}
     void enabledStateChanged(bool enabled) override { hub_.enabledStateChanged.post(enabled); }
     void menuBarVisibilityChanged(bool visible) override { hub_.menuBarVisibilityChanged.post(visible); }
+    void startAtLoginChanged(bool enabled) override { login_.setEnabled(enabled); }
 
 private:
     NotificationHub& hub_;
+    LaunchAtLoginManager& login_;
 };
+
+/// The program the session starts at login: this launcher.
+std::filesystem::path ownExecutable() {
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("velloq") : executable;
+}
+
+/// Runs `work` on the main thread after `delay`.
+void runLater(std::chrono::milliseconds delay, std::function<void()> work) {
+    QTimer::singleShot(delay, qApp, std::move(work));
+}
 
 /// Links are carried out one at a time: the router refuses a link while its alert is up, and
 /// links that arrive together were all asked for.
@@ -203,6 +234,8 @@ int AppRuntime::run(int argc, char** argv) {
     core::Log::shell().notice("Velloq started");
 
     ShellMenuActions menuActions;
+    // Updates come with the start-up task; the tray reads their state at each opening.
+    std::unique_ptr<AppUpdateManager> updates;
     // The input's hooks ask the shell; they outlive it, so they find it through this pointer.
     AppShell* shellForHooks = nullptr;
     DeferredInput input;
@@ -215,7 +248,11 @@ int AppRuntime::run(int argc, char** argv) {
         [](const std::set<std::string>& disabledIDs, bool isAIEnabled) {
             return ActionCatalogue::shared().topLevelItems(disabledIDs, isAIEnabled);
         },
-        nullptr}),
+        [&updates] {
+            if (!updates) return UpdateState{};
+            return UpdateState{updates->availableUpdateVersion().get(), updates->isUpdateStagedForQuitInstall().get(),
+                               updates->canCheckForUpdates().get()};
+        }}),
         paths.customIconsDirectory);
     showPreferences = [&menuActions] { menuActions.showPreferences(std::nullopt); };
 
@@ -232,11 +269,15 @@ int AppRuntime::run(int argc, char** argv) {
         hub);
     PermissionManager::installShared(permissions);
 
+    // The login item is a file of the session's autostart folder; reading it costs nothing.
+    XdgAutostartLoginItem loginItem(XdgAutostartLoginItem::defaultEntryFile(), ownExecutable());
+    LaunchAtLoginManager login(loginItem, settings);
+
     auto opener = std::make_shared<XdgURLOpener>();
     router = std::make_unique<DeepLinkRouter>(
         settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->open(url); },
         [](const std::vector<std::string>& names) { DBusSettingsBroadcast::post(names); },
-        clock, std::make_shared<HubSideEffects>(hub));
+        clock, std::make_shared<HubSideEffects>(hub, login));
     router->configure([&] { showPreferences(); });
     linkQueue = std::make_unique<LinkQueue>(*router);
 
@@ -276,8 +317,35 @@ int AppRuntime::run(int argc, char** argv) {
     // The start-up task is made when it runs, from the main queue after the launch: nothing of
     // it delays the icon.
     std::unique_ptr<DBusUserNotificationCenter> notifications;
+    NotificationReplies replies([&updates] {
+        if (updates) updates->checkForUpdates();
+    });
+    auto notificationCenter = [&notifications, &replies]() -> DBusUserNotificationCenter& {
+        if (!notifications) {
+            notifications = std::make_unique<DBusUserNotificationCenter>();
+            notifications->setActivationHandler([&replies](const auto& userInfo) { replies.didReceive(userInfo); });
+        }
+        return *notifications;
+    };
+    const auto version = AppDelegate::runningVersion();
+    auto updateWorkers = std::make_shared<core::Workers>("Updates");
+    std::unique_ptr<FeedUpdater> feedUpdater;
+    std::unique_ptr<CustomIconManager> customIcons;
     std::unique_ptr<StartUpTask> startUp;
     auto runStartUpTask = [&] {
+        // The updater starts only with the signing key this build carries (the manager decides).
+        const auto configuration = AppUpdateManager::Configuration::forThisBuild();
+        feedUpdater = std::make_unique<FeedUpdater>(
+            AppcastFeedReader(AppcastFeedReader::decodePublicKey(configuration.signingKey).value_or(std::string())),
+            version.first, [](const std::string& url) { return HttpFeedFetcher::fetch(url); },
+            [updateWorkers](std::function<void()> work) { updateWorkers->start("Update check", std::move(work)); },
+            &runLater);
+        updates = std::make_unique<AppUpdateManager>(settings, *feedUpdater, notificationCenter(), configuration, &runLater);
+        menuActions.updates = updates.get();
+        if (!updates->plan().startUpdater) {
+            core::Log::updates().info("The update checker does not run: this build carries no signing key");
+        }
+        customIcons = std::make_unique<CustomIconManager>(paths.customIconsDirectory, &QtImageProbe::decodesAsImage);
         startUp = std::make_unique<StartUpTask>(StartUpTask::Steps{
             .extensions = core::ExtensionManager::shared(),
             .makeCatalogue =
@@ -289,10 +357,7 @@ int AppRuntime::run(int argc, char** argv) {
                     return std::make_unique<ActionCatalogue>(std::move(collaborators));
                 },
             .ai = AIServiceManager::shared(),
-            .notifications = [&notifications]() -> UserNotificationCenter* {
-                if (!notifications) notifications = std::make_unique<DBusUserNotificationCenter>();
-                return notifications.get();
-            },
+            .notifications = [&notificationCenter]() -> UserNotificationCenter* { return &notificationCenter(); },
             // The action factory, the JavaScript runner and the extensions-folder watcher are
             // not part of this build yet.
             .installActionFactory = {},
@@ -307,7 +372,6 @@ int AppRuntime::run(int argc, char** argv) {
         startUp->run();
     };
 
-    const auto version = AppDelegate::runningVersion();
     AppShell shell(AppShell::Services{
         settings,
         paths,
@@ -335,6 +399,9 @@ int AppRuntime::run(int argc, char** argv) {
     // Quit: no worker outlives the event loop unnoticed, and none holds the exit up for long.
     core::Workers::shutdown(std::chrono::milliseconds(500));
     shellForHooks = nullptr;
+    menuActions.updates = nullptr;
+    // The manager borrows the updater and the notification centre, which go first otherwise.
+    updates.reset();
     PermissionManager::installShared(nullptr);
     return status;
 }

@@ -14,38 +14,10 @@
 #include "Core/System/Error.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
 #include "Support/DesktopSession.hpp"
+#include "AppTests/Support/FakeNotificationService.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 
 namespace {
-
-class FakeNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-  public:
-    struct Notice {
-        QString appName, summary, body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-
-    std::vector<Notice> notices() {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-
-  public slots:
-    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int) {
-        std::lock_guard lock(mutex);
-        received.push_back({appName, summary, body, actions, hints});
-        return static_cast<uint>(received.size()) + 40;
-    }
-
-  private:
-    std::mutex mutex;
-    std::vector<Notice> received;
-};
 
 TEST(DBusUserNotificationCenterTest, PostsToTheServiceAndReportsClicks) {
     testsupport::qtApplication();
@@ -57,21 +29,9 @@ TEST(DBusUserNotificationCenterTest, PostsToTheServiceAndReportsClicks) {
                                                {{"type", "app_update"}, {"version", "2.0"}}};
     EXPECT_THROW(center.add(request), core::Error);  // no service yet
 
-    QThread thread;
-    thread.start();
-    FakeNotifications fake;
-    fake.moveToThread(&thread);
-    struct StopThread {
-        QThread& thread;
-        ~StopThread() {
-            QDBusConnection::disconnectFromBus("fake-notifications");
-            thread.quit();
-            thread.wait();
-        }
-    } stopThread{thread};
-    auto serviceBus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), "fake-notifications");
-    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+    testsupport::FakeNotificationService service(session.busAddress());
+    ASSERT_TRUE(service.start());
+    auto& fake = service.notifications();
 
     std::vector<std::map<std::string, std::string>> clicked;
     center.setActivationHandler([&](const auto& userInfo) { clicked.push_back(userInfo); });
@@ -87,10 +47,7 @@ TEST(DBusUserNotificationCenterTest, PostsToTheServiceAndReportsClicks) {
     // The click is sent again until the centre has learnt who owns the service name: it only
     // listens to that owner.
     const bool delivered = testsupport::DesktopSession::waitFor([&] {
-        auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                                 "ActionInvoked");
-        signal << uint(41) << QString("default");
-        serviceBus.send(signal);
+        service.invokeAction(41, "default");
         QCoreApplication::processEvents();
         return !clicked.empty();
     });
@@ -100,4 +57,3 @@ TEST(DBusUserNotificationCenterTest, PostsToTheServiceAndReportsClicks) {
 
 }  // namespace
 
-#include "DBusUserNotificationCenterTests.moc"
