@@ -117,6 +117,36 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
         << "only the first process started the application";
 }
 
+TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginItemALinkAllows) {
+    DesktopSession session({.windowManager = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    const auto pid = session.spawn({VELLOQ_EXECUTABLE});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(logHas("Start-up task finished")) << logText();
+    // The real update manager, which this build's missing signing key keeps from checking.
+    EXPECT_TRUE(logHas("The update checker does not run: this build carries no signing key"));
+
+    const auto entry = testsupport::home() / ".config/autostart/velloq.desktop";
+    ASSERT_FALSE(std::filesystem::exists(entry));
+    std::string output;
+    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://set?startAtLogin=true"}, &output, 20s), 0);
+    std::string alert;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        return session.run({"xdotool", "search", "--onlyvisible", "--name", "^Quorin Action$"}, &alert) == 0 &&
+               !alert.empty();
+    }, 20s)) << logText();
+    alert = alert.substr(0, alert.find('\n'));
+    // Cancel has the focus; the one other button, Allow, is next in the focus chain.
+    ASSERT_EQ(session.run({"xdotool", "windowactivate", "--sync", alert}), 0);
+    ASSERT_EQ(session.run({"xdotool", "key", "--window", alert, "Tab", "space"}), 0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return std::filesystem::exists(entry); }, 20s)) << logText();
+    std::ifstream file(entry);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Exec="), std::string::npos) << text.str();
+    EXPECT_FALSE(session.hasExited(pid));
+}
+
 TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibilityIsOn) {
     std::filesystem::remove(logFile());  // lines are counted from this launch on
     DesktopSession session({.windowManager = true, .accessibility = true});
