@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/uidna.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -181,29 +182,80 @@ std::vector<LinkDetector::Link> LinkDetector::links(std::string_view text) {
     std::vector<Link> found;
     const auto* regex = linkRegex();
     if (!regex || text.empty()) return found;
-    core::Regex::Outcome outcome = core::Regex::Outcome::noMatch;
-    const auto matches = regex->allMatches(text, &outcome);
-    if (outcome == core::Regex::Outcome::timedOut) core::Log::coordinator().notice("Link search ran out of time");
-    std::size_t utf16Offset = 0;
-    std::size_t byteOffset = 0;
-    for (const auto& match : matches) {
-        utf16Offset += core::text::utf16Length(text.substr(byteOffset, match.begin - byteOffset));
-        byteOffset = match.begin;
-        const auto matched = text.substr(match.begin, match.end - match.begin);
-        std::string urlText;
-        if (!match.captures[0].empty() || !match.captures[1].empty()) {
-            urlText = std::string(matched);
-        } else if (!match.captures[2].empty()) {
-            urlText = "mailto:" + std::string(matched);
-        } else {
-            const auto host = hostOf(matched);
-            const auto dot = host.rfind('.');
-            if (dot == std::string_view::npos || !isTopLevelDomain(host.substr(dot + 1))) continue;
-            urlText = "http://" + std::string(matched);
+    // No link spans white space: the pattern runs only over the words that could hold one, so
+    // prose costs one pass over its bytes.
+    forEachWord(text, mayHoldLink, [&](std::string_view word, std::size_t wordUTF16Offset) {
+        core::Regex::Outcome outcome = core::Regex::Outcome::noMatch;
+        const auto matches = regex->allMatches(word, &outcome);
+        if (outcome == core::Regex::Outcome::timedOut) core::Log::coordinator().notice("Link search ran out of time");
+        for (const auto& match : matches) {
+            const auto matched = word.substr(match.begin, match.end - match.begin);
+            std::string urlText;
+            if (!match.captures[0].empty() || !match.captures[1].empty()) {
+                urlText = std::string(matched);
+            } else if (!match.captures[2].empty()) {
+                urlText = "mailto:" + std::string(matched);
+            } else {
+                const auto host = hostOf(matched);
+                const auto dot = host.rfind('.');
+                if (dot == std::string_view::npos || !isTopLevelDomain(host.substr(dot + 1))) continue;
+                urlText = "http://" + std::string(matched);
+            }
+            const auto location = wordUTF16Offset + core::text::utf16Length(word.substr(0, match.begin));
+            found.push_back({location, core::text::utf16Length(matched), std::string(matched), std::move(urlText)});
         }
-        found.push_back({utf16Offset, core::text::utf16Length(matched), std::string(matched), std::move(urlText)});
-    }
+    });
     return found;
+}
+
+bool LinkDetector::mayHoldLink(std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c == '@' || (c == ':' && word.substr(i, 3) == "://")) return true;
+        // A dot followed by a letter: a domain name (any non-ASCII byte may start a letter).
+        if (c == '.' && i + 1 < word.size()) {
+            const auto next = static_cast<unsigned char>(word[i + 1]);
+            if ((next | 0x20) >= 'a' && (next | 0x20) <= 'z') return true;
+            if (next >= 0x80) return true;
+        }
+    }
+    return false;
+}
+
+void LinkDetector::forEachWord(std::string_view text, const std::function<bool(std::string_view)>& mayMatch,
+                               const std::function<void(std::string_view word, std::size_t utf16Offset)>& visit) {
+    std::size_t utf16Position = 0;  // of byte `i`
+    std::size_t wordUTF16Offset = 0;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    auto finish = [&](std::size_t end) {
+        if (end <= start) return;
+        const auto word = text.substr(start, end - start);
+        if (mayMatch(word)) visit(word, wordUTF16Offset);
+    };
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        char32_t scalar = c;
+        if (c >= 0x80) {
+            // One scalar; a malformed sequence counts as one unit that is no space (U+FFFD).
+            int32_t at = static_cast<int32_t>(i);
+            UChar32 decoded = 0;
+            U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), decoded);
+            length = static_cast<std::size_t>(at) - i;
+            scalar = decoded < 0 ? 0xFFFD : static_cast<char32_t>(decoded);
+        }
+        const std::size_t units = scalar > 0xFFFF ? 2 : 1;
+        const bool space = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : core::text::isWhitespace(scalar);
+        if (space) {
+            finish(i);
+            start = i + length;
+            wordUTF16Offset = utf16Position + units;
+        }
+        utf16Position += units;
+        i += length;
+    }
+    finish(text.size());
 }
 
 }  // namespace app

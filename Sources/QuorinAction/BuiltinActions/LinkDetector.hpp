@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ public:
     /// `text` as a URL: a non-ASCII host in its IDNA ASCII form, other non-ASCII bytes and
     /// stray "%" percent-encoded. Nothing when that still does not parse.
     static std::optional<core::URL> toURL(std::string_view text);
+    /// Calls `visit` with each run of text between white space (with its offset in UTF-16 units)
+    /// for which `mayMatch` holds. One pass over the bytes.
+    static void forEachWord(std::string_view text, const std::function<bool(std::string_view)>& mayMatch,
+                            const std::function<void(std::string_view word, std::size_t utf16Offset)>& visit);
+    /// Whether a word has what every link has: "://", "@", or a dot before a letter.
+    static bool mayHoldLink(std::string_view word);
     /// The first `count` characters (grapheme clusters) of `text`, reading no further than needed.
     static std::string_view prefix(std::string_view text, std::size_t count);
 };

@@ -32,6 +32,21 @@ const core::Regex* specialURLRegex() {
     return regex ? &*regex : nullptr;
 }
 
+/// Whether a word could hold a local or private address: "localhost" in any case, or a digit
+/// followed by a dot.
+bool mayHoldLocalAddress(std::string_view word) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        const auto c = word[i];
+        if (c >= '0' && c <= '9' && word[i + 1] == '.') return true;
+        if ((c | 0x20) == 'l' && i + 9 <= word.size()) {
+            bool same = true;
+            for (std::size_t k = 0; k < 9 && same; ++k) same = (word[i + k] | 0x20) == "localhost"[k];
+            if (same) return true;
+        }
+    }
+    return false;
+}
+
 bool isAllowedWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
 struct Candidate {
@@ -87,7 +102,9 @@ std::string OpenURLAction::cleanURLString(std::string text) {
 std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text) {
     const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return std::nullopt;
-    if (core::text::lowercasedRoot(trimmed) == "localhost") return core::URL::parse("http://localhost");
+    if (trimmed.size() == 9 && core::text::lowercasedRoot(trimmed) == "localhost") {
+        return core::URL::parse("http://localhost");
+    }
     const auto scanned = LinkDetector::prefix(text, maximumScannedCharacters);
 
     std::vector<Candidate> candidates;
@@ -102,17 +119,17 @@ std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text) {
         candidates.push_back({link.location, link.length, std::move(*url)});
     }
     if (const auto* special = specialURLRegex()) {
-        std::size_t utf16Offset = 0;
-        std::size_t byteOffset = 0;
-        for (const auto& match : special->allMatches(scanned)) {
-            utf16Offset += core::text::utf16Length(scanned.substr(byteOffset, match.begin - byteOffset));
-            byteOffset = match.begin;
-            const auto cleaned = cleanURLString(match.matched);
-            if (cleaned.empty()) continue;
-            auto url = LinkDetector::toURL("http://" + cleaned);
-            if (!url || !isAllowedWebScheme(url->scheme())) continue;
-            candidates.push_back({utf16Offset, core::text::utf16Length(match.matched), std::move(*url)});
-        }
+        // The addresses hold no white space either: only words that could be one are searched.
+        LinkDetector::forEachWord(scanned, mayHoldLocalAddress, [&](std::string_view word, std::size_t wordOffset) {
+            for (const auto& match : special->allMatches(word)) {
+                const auto cleaned = cleanURLString(match.matched);
+                if (cleaned.empty()) continue;
+                auto url = LinkDetector::toURL("http://" + cleaned);
+                if (!url || !isAllowedWebScheme(url->scheme())) continue;
+                const auto location = wordOffset + core::text::utf16Length(word.substr(0, match.begin));
+                candidates.push_back({location, core::text::utf16Length(match.matched), std::move(*url)});
+            }
+        });
     }
     std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
         if (a.location != b.location) return a.location < b.location;

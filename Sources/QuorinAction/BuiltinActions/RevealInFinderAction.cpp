@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <array>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Core/Log.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
+#include "QuorinAction/BuiltinActions/LinkDetector.hpp"
 
 namespace app {
 
@@ -47,6 +49,30 @@ bool isTrailingPunctuation(char32_t c) {
         default:
             return false;
     }
+}
+
+/// The first scalar of a non-empty text and its length in bytes; U+FFFD for a malformed one.
+char32_t firstScalar(std::string_view text, std::size_t& length) {
+    int32_t at = 0;
+    UChar32 scalar = 0;
+    U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), scalar);
+    length = static_cast<std::size_t>(at);
+    return scalar < 0 ? 0xFFFD : static_cast<char32_t>(scalar);
+}
+
+char32_t lastScalar(std::string_view text, std::size_t& length) {
+    auto at = static_cast<int32_t>(text.size());
+    UChar32 scalar = 0;
+    U8_PREV(text.data(), 0, at, scalar);
+    length = text.size() - static_cast<std::size_t>(at);
+    return scalar < 0 ? 0xFFFD : static_cast<char32_t>(scalar);
+}
+
+/// Whether a word, once its opening marks are stripped, could begin with "/", "~" or "file://".
+bool mayStartPath(std::string_view word) {
+    std::size_t length = 0;
+    while (!word.empty() && isLeadingStray(firstScalar(word, length))) word.remove_prefix(length);
+    return word.starts_with('/') || word.starts_with('~') || word.starts_with("file://");
 }
 
 bool isNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
@@ -87,22 +113,19 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 std::string RevealInFinderAction::title() const { return core::L("Show in File Manager"); }
 
 std::string RevealInFinderAction::stripDelimiters(std::string_view text) {
-    auto scalars = core::text::scalars(core::text::trimmedView(text));
-    auto trimScalars = [&scalars] {
-        scalars = core::text::scalars(core::text::trimmedView(core::text::fromScalars(scalars)));
-    };
+    // Only the ends are read: a long selection is not split into scalars.
+    auto view = core::text::trimmedView(text);
     for (const auto& [open, close] : kDelimiterPairs) {
-        if (scalars.size() >= 2 && scalars.front() == open && scalars.back() == close) {
-            scalars = std::vector<char32_t>(scalars.begin() + 1, scalars.end() - 1);
-            trimScalars();
-        }
+        std::size_t firstLength = 0;
+        std::size_t lastLength = 0;
+        if (view.empty() || firstScalar(view, firstLength) != open || lastScalar(view, lastLength) != close) continue;
+        if (firstLength + lastLength > view.size()) continue;  // one character is not a pair
+        view = core::text::trimmedView(view.substr(firstLength, view.size() - firstLength - lastLength));
     }
-    std::size_t first = 0;
-    while (first < scalars.size() && isLeadingStray(scalars[first])) ++first;
-    std::size_t last = scalars.size();
-    while (last > first && isTrailingStray(scalars[last - 1])) --last;
-    return core::text::trim(core::text::fromScalars(std::vector<char32_t>(scalars.begin() + static_cast<std::ptrdiff_t>(first),
-                                                                          scalars.begin() + static_cast<std::ptrdiff_t>(last))));
+    std::size_t length = 0;
+    while (!view.empty() && isLeadingStray(firstScalar(view, length))) view.remove_prefix(length);
+    while (!view.empty() && isTrailingStray(lastScalar(view, length))) view.remove_suffix(length);
+    return std::string(core::text::trimmedView(view));
 }
 
 std::string RevealInFinderAction::stripLineNumbersAndPunctuation(std::string text) {
@@ -134,7 +157,8 @@ bool RevealInFinderAction::isExistingPath(const std::string& path) {
 
 std::optional<std::filesystem::path> RevealInFinderAction::checkSinglePath(std::string_view text) {
     auto path = stripDelimiters(text);
-    if (path.empty()) return std::nullopt;
+    // Nothing later changes how the text begins: only these can become an absolute path.
+    if (!path.starts_with('/') && !path.starts_with('~') && !path.starts_with("file://")) return std::nullopt;
     if (path.starts_with("file://")) {
         const auto url = core::URL::parse(path);
         path = url ? url->path() : path.substr(7);
@@ -147,32 +171,28 @@ std::optional<std::filesystem::path> RevealInFinderAction::checkSinglePath(std::
 }
 
 std::optional<std::filesystem::path> RevealInFinderAction::resolvePath(std::string_view text) {
-    const auto trimmed = core::text::trim(text);
+    const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return std::nullopt;
     if (auto path = checkSinglePath(trimmed)) return path;
-    if (trimmed.find_first_of("/~") == std::string::npos) return std::nullopt;
+    if (trimmed.find_first_of("/~") == std::string_view::npos) return std::nullopt;
     std::size_t tried = 0;
-    std::vector<char32_t> piece;
-    auto tryPiece = [&](const std::vector<char32_t>& scalars) -> std::optional<std::filesystem::path> {
-        const auto stripped = stripDelimiters(core::text::fromScalars(scalars));
-        if (!stripped.starts_with('/') && !stripped.starts_with('~') && !stripped.starts_with("file://")) {
-            return std::nullopt;
-        }
-        ++tried;
-        return checkSinglePath(stripped);
-    };
-    const auto scalars = core::text::scalars(trimmed);
-    for (std::size_t i = 0; i <= scalars.size(); ++i) {
-        if (i < scalars.size() && !core::text::isWhitespace(scalars[i])) {
-            piece.push_back(scalars[i]);
-            continue;
-        }
-        if (piece.empty()) continue;
-        if (tried >= kMaximumCandidates) return std::nullopt;
-        if (auto path = tryPiece(piece)) return path;
-        piece.clear();
-    }
-    return std::nullopt;
+    std::optional<std::filesystem::path> found;
+    bool stopped = false;
+    LinkDetector::forEachWord(
+        trimmed, [&](std::string_view) { return !stopped; },
+        [&](std::string_view piece, std::size_t) {
+            if (tried >= kMaximumCandidates) {
+                stopped = true;
+                return;
+            }
+            if (!mayStartPath(piece)) return;  // most words: no copy, no decoding
+            const auto stripped = stripDelimiters(piece);
+            if (!stripped.starts_with('/') && !stripped.starts_with('~') && !stripped.starts_with("file://")) return;
+            ++tried;
+            found = checkSinglePath(stripped);
+            stopped = found.has_value();
+        });
+    return found;
 }
 
 bool RevealInFinderAction::isEnabled(const core::ActionContext& context) const {
