@@ -10,7 +10,6 @@
 
 #include "Core/System/Regex.hpp"
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
-#include "QuorinAction/BuiltinActions/LinkDetector.hpp"
 #include "QuorinAction/BuiltinActions/OpenURLAction.hpp"
 #include "QuorinAction/BuiltinActions/RevealInFinderAction.hpp"
 #include "QuorinAction/BuiltinActions/TranslateAction.hpp"
@@ -79,29 +78,3 @@ void BM_CompletionMiss(benchmark::State& state) {
 BENCHMARK(BM_CompletionMiss);
 
 }  // namespace
-namespace tmpbench {
-void BM_OpenURLOnly(benchmark::State& state) {
-    core::ActionContext context;
-    context.selection.text = selection();
-    app::OpenURLAction action;
-    for (auto _ : state) benchmark::DoNotOptimize(action.isEnabled(context));
-}
-BENCHMARK(BM_OpenURLOnly);
-void BM_RevealOnly(benchmark::State& state) {
-    core::ActionContext context;
-    context.selection.text = selection();
-    app::RevealInFinderAction action(nullptr, nullptr);
-    for (auto _ : state) benchmark::DoNotOptimize(action.isEnabled(context));
-}
-BENCHMARK(BM_RevealOnly);
-void BM_PrefixOnly(benchmark::State& state) {
-    const auto text = selection();
-    for (auto _ : state) benchmark::DoNotOptimize(app::LinkDetector::prefix(text, 2000));
-}
-BENCHMARK(BM_PrefixOnly);
-void BM_LinksOnly(benchmark::State& state) {
-    const auto text = selection();
-    for (auto _ : state) benchmark::DoNotOptimize(app::LinkDetector::links(text));
-}
-BENCHMARK(BM_LinksOnly);
-}

@@ -180,32 +180,34 @@ std::string_view LinkDetector::prefix(std::string_view text, std::size_t count) 
 
 std::vector<LinkDetector::Link> LinkDetector::links(std::string_view text) {
     std::vector<Link> found;
-    const auto* regex = linkRegex();
-    if (!regex || text.empty()) return found;
     // No link spans white space: the pattern runs only over the words that could hold one, so
     // prose costs one pass over its bytes.
-    forEachWord(text, mayHoldLink, [&](std::string_view word, std::size_t wordUTF16Offset) {
-        core::Regex::Outcome outcome = core::Regex::Outcome::noMatch;
-        const auto matches = regex->allMatches(word, &outcome);
-        if (outcome == core::Regex::Outcome::timedOut) core::Log::coordinator().notice("Link search ran out of time");
-        for (const auto& match : matches) {
-            const auto matched = word.substr(match.begin, match.end - match.begin);
-            std::string urlText;
-            if (!match.captures[0].empty() || !match.captures[1].empty()) {
-                urlText = std::string(matched);
-            } else if (!match.captures[2].empty()) {
-                urlText = "mailto:" + std::string(matched);
-            } else {
-                const auto host = hostOf(matched);
-                const auto dot = host.rfind('.');
-                if (dot == std::string_view::npos || !isTopLevelDomain(host.substr(dot + 1))) continue;
-                urlText = "http://" + std::string(matched);
-            }
-            const auto location = wordUTF16Offset + core::text::utf16Length(word.substr(0, match.begin));
-            found.push_back({location, core::text::utf16Length(matched), std::string(matched), std::move(urlText)});
-        }
-    });
+    forEachWord(text, mayHoldLink, [&](std::string_view word, std::size_t offset) { addLinks(word, offset, found); });
     return found;
+}
+
+void LinkDetector::addLinks(std::string_view word, std::size_t wordUTF16Offset, std::vector<Link>& found) {
+    const auto* regex = linkRegex();
+    if (!regex) return;
+    core::Regex::Outcome outcome = core::Regex::Outcome::noMatch;
+    const auto matches = regex->allMatches(word, &outcome);
+    if (outcome == core::Regex::Outcome::timedOut) core::Log::coordinator().notice("Link search ran out of time");
+    for (const auto& match : matches) {
+        const auto matched = word.substr(match.begin, match.end - match.begin);
+        std::string urlText;
+        if (!match.captures[0].empty() || !match.captures[1].empty()) {
+            urlText = std::string(matched);
+        } else if (!match.captures[2].empty()) {
+            urlText = "mailto:" + std::string(matched);
+        } else {
+            const auto host = hostOf(matched);
+            const auto dot = host.rfind('.');
+            if (dot == std::string_view::npos || !isTopLevelDomain(host.substr(dot + 1))) continue;
+            urlText = "http://" + std::string(matched);
+        }
+        const auto location = wordUTF16Offset + core::text::utf16Length(word.substr(0, match.begin));
+        found.push_back({location, core::text::utf16Length(matched), std::string(matched), std::move(urlText)});
+    }
 }
 
 bool LinkDetector::mayHoldLink(std::string_view word) {
@@ -220,42 +222,6 @@ bool LinkDetector::mayHoldLink(std::string_view word) {
         }
     }
     return false;
-}
-
-void LinkDetector::forEachWord(std::string_view text, const std::function<bool(std::string_view)>& mayMatch,
-                               const std::function<void(std::string_view word, std::size_t utf16Offset)>& visit) {
-    std::size_t utf16Position = 0;  // of byte `i`
-    std::size_t wordUTF16Offset = 0;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    auto finish = [&](std::size_t end) {
-        if (end <= start) return;
-        const auto word = text.substr(start, end - start);
-        if (mayMatch(word)) visit(word, wordUTF16Offset);
-    };
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t scalar = c;
-        if (c >= 0x80) {
-            // One scalar; a malformed sequence counts as one unit that is no space (U+FFFD).
-            int32_t at = static_cast<int32_t>(i);
-            UChar32 decoded = 0;
-            U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), decoded);
-            length = static_cast<std::size_t>(at) - i;
-            scalar = decoded < 0 ? 0xFFFD : static_cast<char32_t>(decoded);
-        }
-        const std::size_t units = scalar > 0xFFFF ? 2 : 1;
-        const bool space = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : core::text::isWhitespace(scalar);
-        if (space) {
-            finish(i);
-            start = i + length;
-            wordUTF16Offset = utf16Position + units;
-        }
-        utf16Position += units;
-        i += length;
-    }
-    finish(text.size());
 }
 
 }  // namespace app

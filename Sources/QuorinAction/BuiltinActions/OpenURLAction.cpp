@@ -1,6 +1,7 @@
 #include "QuorinAction/BuiltinActions/OpenURLAction.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Core/Actions/ActionError.hpp"
 #include "Core/Log.hpp"
@@ -107,8 +108,29 @@ std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text) {
     }
     const auto scanned = LinkDetector::prefix(text, maximumScannedCharacters);
 
+    // One walk over the words: links for the detector's candidates, local addresses for the
+    // pattern's. Neither spans white space.
+    std::vector<LinkDetector::Link> links;
+    std::vector<Candidate> special;
+    const auto* pattern = specialURLRegex();
+    LinkDetector::forEachWord(
+        scanned,
+        [&](std::string_view word) { return LinkDetector::mayHoldLink(word) || (pattern && mayHoldLocalAddress(word)); },
+        [&](std::string_view word, std::size_t wordOffset) {
+            if (LinkDetector::mayHoldLink(word)) LinkDetector::addLinks(word, wordOffset, links);
+            if (!pattern || !mayHoldLocalAddress(word)) return;
+            for (const auto& match : pattern->allMatches(word)) {
+                const auto cleaned = cleanURLString(match.matched);
+                if (cleaned.empty()) continue;
+                auto url = LinkDetector::toURL("http://" + cleaned);
+                if (!url || !isAllowedWebScheme(url->scheme())) continue;
+                const auto location = wordOffset + core::text::utf16Length(word.substr(0, match.begin));
+                special.push_back({location, core::text::utf16Length(match.matched), std::move(*url)});
+            }
+        });
+
     std::vector<Candidate> candidates;
-    for (const auto& link : LinkDetector::links(scanned)) {
+    for (const auto& link : links) {
         auto url = LinkDetector::toURL(cleanURLString(link.url));
         if (!url) continue;
         if (!core::text::lowercasedRoot(link.matched).starts_with("http://") && url->scheme() == "http") {
@@ -118,19 +140,8 @@ std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text) {
         if (!isAllowedWebScheme(url->scheme())) continue;  // mail and other schemes
         candidates.push_back({link.location, link.length, std::move(*url)});
     }
-    if (const auto* special = specialURLRegex()) {
-        // The addresses hold no white space either: only words that could be one are searched.
-        LinkDetector::forEachWord(scanned, mayHoldLocalAddress, [&](std::string_view word, std::size_t wordOffset) {
-            for (const auto& match : special->allMatches(word)) {
-                const auto cleaned = cleanURLString(match.matched);
-                if (cleaned.empty()) continue;
-                auto url = LinkDetector::toURL("http://" + cleaned);
-                if (!url || !isAllowedWebScheme(url->scheme())) continue;
-                const auto location = wordOffset + core::text::utf16Length(word.substr(0, match.begin));
-                candidates.push_back({location, core::text::utf16Length(match.matched), std::move(*url)});
-            }
-        });
-    }
+    // Detector candidates come first, so the stable sort keeps them first at equal ranges.
+    std::ranges::move(special, std::back_inserter(candidates));
     std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
         if (a.location != b.location) return a.location < b.location;
         return a.length > b.length;

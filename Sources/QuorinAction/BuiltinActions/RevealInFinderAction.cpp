@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -174,7 +175,7 @@ std::optional<std::filesystem::path> RevealInFinderAction::resolvePath(std::stri
     const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return std::nullopt;
     if (auto path = checkSinglePath(trimmed)) return path;
-    if (trimmed.find_first_of("/~") == std::string_view::npos) return std::nullopt;
+    if (std::ranges::none_of(trimmed, [](char c) { return c == '/' || c == '~'; })) return std::nullopt;
     std::size_t tried = 0;
     std::optional<std::filesystem::path> found;
     bool stopped = false;
