@@ -24,15 +24,47 @@ struct Word {
     std::size_t length = 0;  // in code points
 };
 
-/// The encoding a .aff file declares ("SET ..."); Hunspell's default is ISO 8859-1.
-std::string declaredEncoding(const fs::path& aff) {
+/// What the word list needs of a .aff file: its encoding ("SET"; Hunspell's default is
+/// ISO 8859-1), how flags are written ("FLAG") and the flags of words that are never offered
+/// alone (forbidden, only with an affix, only inside compounds).
+struct AffixFacts {
+    std::string encoding = "ISO8859-1";
+    std::string flagType;  // "", "long", "num" or "UTF-8"
+    std::vector<std::string> hiddenFlags;
+};
+
+AffixFacts readAffixFacts(const fs::path& aff) {
+    AffixFacts facts;
     std::ifstream in(aff, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-        if (line.starts_with("SET ") || line.starts_with("SET\t")) return core::text::trim(line.substr(4));
+        std::ranges::replace(line, '\t', ' ');
+        const auto fields = core::text::split(line, ' ');
+        if (fields.size() < 2) continue;
+        const auto value = core::text::trim(fields[1]);
+        if (fields[0] == "SET") facts.encoding = value;
+        if (fields[0] == "FLAG") facts.flagType = value;
+        if (fields[0] == "FORBIDDENWORD" || fields[0] == "NEEDAFFIX" || fields[0] == "ONLYINCOMPOUND") {
+            facts.hiddenFlags.push_back(value);
+        }
     }
-    return "ISO8859-1";
+    return facts;
+}
+
+/// The flags of a .dic entry's flag field, as written in the .aff's flag type.
+std::vector<std::string> flagsOf(std::string_view field, const std::string& flagType) {
+    std::vector<std::string> flags;
+    if (flagType == "num") {
+        for (const auto& flag : core::text::split(field, ',')) flags.push_back(core::text::trim(flag));
+    } else if (flagType == "long") {
+        for (std::size_t i = 0; i + 1 < field.size(); i += 2) flags.emplace_back(field.substr(i, 2));
+    } else if (flagType == "UTF-8") {
+        for (const auto scalar : core::text::scalars(field)) flags.push_back(core::text::fromScalar(scalar));
+    } else {
+        for (const char c : field) flags.emplace_back(1, c);
+    }
+    return flags;
 }
 
 bool isUTF8Name(std::string_view encoding) {
@@ -45,10 +77,12 @@ std::string icuEncoding(std::string encoding) {
     return encoding;
 }
 
-/// The word of one .dic line: up to an unescaped "/" (the flags) or the morphological fields.
-std::string wordOfLine(std::string_view line) {
+/// The word of one .dic line, up to an unescaped "/" or the morphological fields, and the
+/// flag field after the "/".
+std::pair<std::string, std::string> entryOfLine(std::string_view line) {
     std::string word;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
         const char c = line[i];
         if (c == '\\' && i + 1 < line.size() && line[i + 1] == '/') {
             word += '/';
@@ -63,7 +97,12 @@ std::string wordOfLine(std::string_view line) {
         }
         word += c;
     }
-    return core::text::trim(word);
+    std::string flags;
+    if (i < line.size() && line[i] == '/') {
+        const auto rest = line.substr(i + 1);
+        flags = std::string(rest.substr(0, rest.find_first_of(" \t")));
+    }
+    return {core::text::trim(word), std::move(flags)};
 }
 
 std::vector<std::string> localeNames() {
@@ -165,15 +204,24 @@ SpellDictionary::Loaded* SpellDictionary::load() {
             auto loaded = std::make_unique<Loaded>();
             loaded->aff = aff;
             loaded->dic = dic;
-            const auto encoding = declaredEncoding(aff);
-            if (!isUTF8Name(encoding)) loaded->encoding = icuEncoding(encoding);
+            const auto facts = readAffixFacts(aff);
+            if (!isUTF8Name(facts.encoding)) loaded->encoding = icuEncoding(facts.encoding);
             std::ifstream in(dic, std::ios::binary);
             std::string line;
             std::getline(in, line);  // the approximate word count
             while (std::getline(in, line)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (line.empty() || line.front() == '\t' || line.front() == '#') continue;
-                auto word = loaded->toUTF8(wordOfLine(line));
+                const auto [text, flagField] = entryOfLine(line);
+                if (!facts.hiddenFlags.empty() && !flagField.empty()) {
+                    const auto flagText = loaded->toUTF8(flagField);
+                    const auto flags = flagsOf(flagText.value_or(flagField), facts.flagType);
+                    const bool hidden = std::ranges::any_of(facts.hiddenFlags, [&](const std::string& flag) {
+                        return std::ranges::find(flags, flag) != flags.end();
+                    });
+                    if (hidden) continue;  // never a word of its own
+                }
+                auto word = loaded->toUTF8(text);
                 if (!word || word->empty()) continue;
                 auto folded = core::text::lowercased(*word);
                 const auto length = core::text::scalars(*word).size();

@@ -73,6 +73,7 @@ TEST(CompletionActionTest, CompletionsAreTheDictionaryWordsStartingWithTheWord) 
         {"converted from the dictionary's encoding", "caf", {"café", "caffeine"}},
         {"an escaped slash is part of the word", "path", {"path/name"}},
         {"morphological fields are not", "wor", {"word"}},
+        {"a forbidden word is never offered", "xyl", {"xylophone"}},
         {"a word of thirty characters", "pneumonoultramicroscopicsilico",
          {"pneumonoultramicroscopicsilicovolcanoconiosis"}},
     };
