@@ -76,7 +76,7 @@ const std::vector<std::string>& markerTypes() {
     return markers;
 }
 
-bool isMarker(std::string_view type) { return contains(markerTypes(), type); }
+bool isMarker(std::string_view type) { return type == passwordManagerHint || contains(markerTypes(), type); }
 
 std::optional<std::string> decodeText(std::string_view type, std::string_view bytes) {
     if (!contains(textTargets(), type)) return std::nullopt;

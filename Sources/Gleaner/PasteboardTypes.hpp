@@ -32,6 +32,8 @@ const std::vector<std::string>& rtfTargets();
 
 /// The four marker types, in the order they are written.
 const std::vector<std::string>& markerTypes();
+/// One of the marker types or the password-manager hint: types that say how to treat the
+/// content, not content.
 bool isMarker(std::string_view type);
 
 /// Text decoded from a representation of one of `textTargets()`; nothing for other types.

@@ -22,12 +22,15 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
+#include "QuorinAction/Platform/Linux/GioAppLauncher.hpp"
 #include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
+#include "QuorinAction/Platform/Linux/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
@@ -256,9 +259,40 @@ int AppRuntime::run(int argc, char** argv) {
         if (auto* desktop = input.get()) desktop->setupHotkeys(std::move(popup), monitor);
     };
 
+    std::unique_ptr<DBusUserNotificationCenter> notifications;
+    auto notificationCenter = [&notifications]() -> DBusUserNotificationCenter* {
+        if (!notifications) notifications = std::make_unique<DBusUserNotificationCenter>();
+        return notifications.get();
+    };
+
+    // The one result handler; the popup controller takes it through its port.
+    std::shared_ptr<ActionResultHandler> resultHandler;
+    auto makeResultHandler = [&] {
+        auto* desktop = input.get();
+        // Made here, on the main thread: the handler's workers only post through it.
+        auto* center = notificationCenter();
+        resultHandler = std::make_shared<DefaultActionResultHandler>(DefaultActionResultHandler::Ports{
+            .settings = settings,
+            .clipboard = desktop ? desktop->clipboard() : nullptr,
+            .keyPoster = desktop ? desktop->keyPoster() : nullptr,
+            .replace = {},
+            .frontmost = [desktop]() -> std::optional<core::RunningApplication> {
+                return desktop ? desktop->frontmost().frontmost() : std::nullopt;
+            },
+            .urlOpener = opener,
+            .launchApplication = &GioAppLauncher::launch,
+            .postNotification = [center](const UserNotificationRequest& request) { center->add(request); },
+            // The system dictionary lookup: none in this build yet.
+            .dictionaryLookup = {},
+            .pngData = &QtImageConverter::pngData,
+            .clock = clock,
+            .temporaryDirectory = paths.temporaryDirectory,
+            .ownBundleIdentifier = ownBundleIdentifier,
+        });
+    };
+
     // The start-up task is made when it runs, from the main queue after the launch: nothing of
     // it delays the icon.
-    std::unique_ptr<DBusUserNotificationCenter> notifications;
     std::unique_ptr<StartUpTask> startUp;
     auto runStartUpTask = [&] {
         startUp = std::make_unique<StartUpTask>(StartUpTask::Steps{
@@ -272,10 +306,7 @@ int AppRuntime::run(int argc, char** argv) {
                     return std::make_unique<ActionCatalogue>(std::move(collaborators));
                 },
             .ai = AIServiceManager::shared(),
-            .notifications = [&notifications]() -> UserNotificationCenter* {
-                if (!notifications) notifications = std::make_unique<DBusUserNotificationCenter>();
-                return notifications.get();
-            },
+            .notifications = [&notificationCenter]() -> UserNotificationCenter* { return notificationCenter(); },
             // The action factory, the JavaScript runner, the application's own built-in actions
             // and the extensions-folder watcher are not part of this build yet.
             .installActionFactory = {},
@@ -294,8 +325,8 @@ int AppRuntime::run(int argc, char** argv) {
         clock,
         permissions,
         {version.first, version.second},
-        // The result handler and the popup window controller are not part of this build yet.
-        {},
+        makeResultHandler,
+        // The popup window controller is not part of this build yet.
         {},
         makeSelectionMonitor,
         setupHotkeys,
