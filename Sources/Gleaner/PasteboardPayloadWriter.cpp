@@ -29,7 +29,7 @@ PasteboardItem PasteboardPayloadWriter::item(const std::string& text, const std:
         item.set(markers[0], {});
         item.set(markers[1], {});
         // KDE's clipboard keeps no history of content marked this way.
-        item.set(std::string(PasteboardTypes::passwordManagerHint), "secret");
+        PasteboardTypes::hideFromClipboardHistory(item);
     }
     return item;
 }

@@ -19,7 +19,7 @@ void PasteboardSnapshot::restore(Clipboard& clipboard, bool transientMarkers) co
     if (transientMarkers) {
         for (auto& item : written) {
             for (const auto& marker : PasteboardTypes::markerTypes()) item.set(marker, {});
-            item.set(std::string(PasteboardTypes::passwordManagerHint), "secret");
+            PasteboardTypes::hideFromClipboardHistory(item);
         }
     }
     clipboard.write(std::move(written));
