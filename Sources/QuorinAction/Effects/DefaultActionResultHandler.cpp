@@ -25,6 +25,7 @@
 #include "Gleaner/GleanerError.hpp"
 #include "Gleaner/PasteboardPayloadWriter.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
+#include "Gleaner/RetrievalServices.hpp"
 #include "Gleaner/SelectionReplacer.hpp"
 #include "QuorinAction/Platform/AppUpdateManager.hpp"
 
@@ -110,9 +111,24 @@ DefaultActionResultHandler::DefaultActionResultHandler(Ports ports)
     if (p_.ownProcess == 0) p_.ownProcess = ::getpid();
     if (!p_.clock) p_.clock = core::Clock::system();
     if (!p_.replace) {
-        p_.replace = [clipboard = p_.clipboard](const PasteRequest& request) {
-            gleaner::Gleaner::replace(request.text, request.html, request.rtf, request.flavors, request.target, false,
-                                      request.restorePasteboard, clipboard, std::nullopt);
+        // The replacer gets this handler's own ports rather than the library's installed
+        // platform services: those live in the input library, which has a copy of its own.
+        gleaner::SelectionReplacer::KeyPoster postKey;
+        if (p_.keyPoster) {
+            postKey = [poster = p_.keyPoster](std::uint32_t keysym, std::uint32_t modifiers) {
+                poster->postKey(keysym, modifiers);
+            };
+        }
+        p_.replace = [clipboard = p_.clipboard, postKey, activate = p_.activate,
+                      frontmost = p_.frontmost](const PasteRequest& request) {
+            const gleaner::SelectionReplacer replacer(
+                gleaner::Gleaner::configuration(), clipboard,
+                // No direct accessibility set: a paste is what the user sees everywhere.
+                [](const gleaner::RunningApplication&) { return gleaner::AXElementRef(); }, {}, postKey, activate,
+                frontmost ? frontmost : [] { return std::optional<core::RunningApplication>(); },
+                &gleaner::RetrievalServices::cancellableSleep);
+            replacer.replace(request.text, request.html, request.rtf, request.flavors, request.target, false,
+                             request.restorePasteboard);
         };
     }
 }

@@ -48,8 +48,11 @@ public:
         std::shared_ptr<gleaner::Clipboard> clipboard;
         /// Null: key presses are dropped.
         std::shared_ptr<gleaner::KeyboardEventPoster> keyPoster;
-        /// Empty: the selection library's `Gleaner::replace` over `clipboard`. Throws its errors.
+        /// Empty: the selection library's replacer over `clipboard`, `keyPoster`, `activate` and
+        /// `frontmost`. Throws its errors.
         std::function<void(const PasteRequest&)> replace;
+        /// Brings the target's window to the front before the paste chord; false when it cannot.
+        std::function<bool(const core::RunningApplication&)> activate;
         /// The application whose window has the focus; the paste target when the selection has
         /// no source.
         std::function<std::optional<core::RunningApplication>()> frontmost;

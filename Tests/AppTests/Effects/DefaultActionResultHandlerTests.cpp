@@ -116,6 +116,7 @@ protected:
                                 (request.restorePasteboard ? " restoring" : " keeping") +
                                 (request.html ? " with html" : ""));
                 },
+            .activate = [](const core::RunningApplication&) { return true; },
             .frontmost = [this] { return front; },
             .urlOpener = std::make_shared<OpenerRecorder>(effects),
             .launchApplication =

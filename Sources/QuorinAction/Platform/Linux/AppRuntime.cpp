@@ -276,6 +276,9 @@ int AppRuntime::run(int argc, char** argv) {
             .clipboard = desktop ? desktop->clipboard() : nullptr,
             .keyPoster = desktop ? desktop->keyPoster() : nullptr,
             .replace = {},
+            .activate = [desktop](const core::RunningApplication& target) {
+                return desktop && desktop->activate(target);
+            },
             .frontmost = [desktop]() -> std::optional<core::RunningApplication> {
                 return desktop ? desktop->frontmost().frontmost() : std::nullopt;
             },
