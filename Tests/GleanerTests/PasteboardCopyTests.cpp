@@ -133,13 +133,13 @@ protected:
         return engine.capture(clipboard, timeout, 5.0, trigger);
     }
 
-    /// The user's content is on the clipboard again, with the four markers.
+    /// The user's content is on the clipboard again, with the four markers and the own hint.
     void expectUserClipboardBack() {
         ASSERT_EQ(clipboard.items().size(), 1u);
         auto restored = clipboard.items().front();
         std::erase_if(restored.representations, [](const auto& r) { return PasteboardTypes::isMarker(r.type); });
         EXPECT_EQ(restored, userClipboard());
-        EXPECT_EQ(typesOf(clipboard.items().front()).back(), "x.nspasteboard.ModifiedType");
+        EXPECT_EQ(typesOf(clipboard.items().front()).back(), "application/x-velloq-own-hint");
     }
 
     LogCapture logs;
