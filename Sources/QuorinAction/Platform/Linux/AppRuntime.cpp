@@ -32,13 +32,16 @@
 #include "QuorinAction/Platform/Icons/QtImageProbe.hpp"
 #include "QuorinAction/Platform/LaunchAtLoginManager.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
+#include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
+#include "QuorinAction/Platform/Linux/GioAppLauncher.hpp"
 #include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
+#include "QuorinAction/Platform/Linux/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
@@ -314,8 +317,6 @@ int AppRuntime::run(int argc, char** argv) {
         if (auto* desktop = input.get()) desktop->setupHotkeys(std::move(popup), monitor);
     };
 
-    // The start-up task is made when it runs, from the main queue after the launch: nothing of
-    // it delays the icon.
     std::unique_ptr<DBusUserNotificationCenter> notifications;
     NotificationReplies replies([&updates] {
         if (updates) updates->checkForUpdates();
@@ -331,6 +332,38 @@ int AppRuntime::run(int argc, char** argv) {
     auto updateWorkers = std::make_shared<core::Workers>("Updates");
     std::unique_ptr<FeedUpdater> feedUpdater;
     std::unique_ptr<CustomIconManager> customIcons;
+
+    // The one result handler; the popup controller takes it through its port.
+    std::shared_ptr<ActionResultHandler> resultHandler;
+    auto makeResultHandler = [&] {
+        auto* desktop = input.get();
+        // Made here, on the main thread: the handler's workers only post through it.
+        auto* center = &notificationCenter();
+        resultHandler = std::make_shared<DefaultActionResultHandler>(DefaultActionResultHandler::Ports{
+            .settings = settings,
+            .clipboard = desktop ? desktop->clipboard() : nullptr,
+            .keyPoster = desktop ? desktop->keyPoster() : nullptr,
+            .replace = {},
+            .activate = [desktop](const core::RunningApplication& target) {
+                return desktop && desktop->activate(target);
+            },
+            .frontmost = [desktop]() -> std::optional<core::RunningApplication> {
+                return desktop ? desktop->frontmost().frontmost() : std::nullopt;
+            },
+            .urlOpener = opener,
+            .launchApplication = &GioAppLauncher::launch,
+            .postNotification = [center](const UserNotificationRequest& request) { center->add(request); },
+            // The system dictionary lookup: none in this build yet.
+            .dictionaryLookup = {},
+            .pngData = &QtImageConverter::pngData,
+            .clock = clock,
+            .temporaryDirectory = paths.temporaryDirectory,
+            .ownBundleIdentifier = ownBundleIdentifier,
+        });
+    };
+
+    // The start-up task is made when it runs, from the main queue after the launch: nothing of
+    // it delays the icon.
     std::unique_ptr<StartUpTask> startUp;
     auto runStartUpTask = [&] {
         // The updater starts only with the signing key this build carries (the manager decides).
@@ -379,8 +412,8 @@ int AppRuntime::run(int argc, char** argv) {
         clock,
         permissions,
         {version.first, version.second},
-        // The result handler and the popup window controller are not part of this build yet.
-        {},
+        makeResultHandler,
+        // The popup window controller is not part of this build yet.
         {},
         makeSelectionMonitor,
         setupHotkeys,

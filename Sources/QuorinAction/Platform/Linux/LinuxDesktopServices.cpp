@@ -32,7 +32,8 @@ public:
     std::shared_ptr<gleaner::KeyboardEventPoster> keyPoster() override { return xtestKeyPoster(); }
 
     bool activate(const gleaner::RunningApplication& application) override {
-        return X11WindowActivator::activate(application.processIdentifier);
+        // The window the user worked in while the window manager lists it, else the process's newest.
+        return X11WindowActivator::activate(application);
     }
 
     std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& application,

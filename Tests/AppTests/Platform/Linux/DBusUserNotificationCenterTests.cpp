@@ -10,8 +10,13 @@
 #include <QVariantMap>
 
 #include <mutex>
+#include <optional>
+#include <thread>
 
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/Error.hpp"
+#include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/FakeNotificationService.hpp"
@@ -53,6 +58,67 @@ TEST(DBusUserNotificationCenterTest, PostsToTheServiceAndReportsClicks) {
     });
     ASSERT_TRUE(delivered);
     EXPECT_EQ(clicked[0].at("type"), "app_update");
+}
+
+
+TEST(DBusUserNotificationCenterTest, ANotifyResultIsPostedFromAWorkerWithItsBodyEscaped) {
+    testsupport::qtApplication();
+    testsupport::DesktopSession session({.windowManager = false});
+    ASSERT_TRUE(session.ready()) << session.error();
+    app::DBusUserNotificationCenter center;
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::DefaultActionResultHandler handler(app::DefaultActionResultHandler::Ports{
+        .settings = settings,
+        .clipboard = nullptr,
+        .keyPoster = nullptr,
+        .replace = {},
+        .activate = {},
+        .frontmost = {},
+        .urlOpener = nullptr,
+        .launchApplication = {},
+        .postNotification = [&center](const app::UserNotificationRequest& request) { center.add(request); },
+        .dictionaryLookup = {},
+        .pngData = {},
+        .clock = nullptr,
+        .temporaryDirectory = {},
+    });
+    // The handler runs on a worker, never on the main thread, which here is busy waiting.
+    const auto notifyFromWorker = [&](const core::ActionResult& result) {
+        std::optional<std::string> error;
+        std::thread worker([&] {
+            try {
+                handler.handle(result, std::nullopt);
+            } catch (const core::Error& thrown) {
+                error = thrown.description();
+            }
+        });
+        worker.join();
+        return error;
+    };
+    const core::ActionResult notice = core::result::Notify{"Word count", "12 words <b>&</b> \"3\" lines"};
+    EXPECT_TRUE(notifyFromWorker(notice)) << "no notification service: the result fails";
+
+    QThread thread;
+    thread.start();
+    FakeNotifications fake;
+    fake.moveToThread(&thread);
+    struct StopThread {
+        QThread& thread;
+        ~StopThread() {
+            QDBusConnection::disconnectFromBus("fake-notifications");
+            thread.quit();
+            thread.wait();
+        }
+    } stopThread{thread};
+    auto serviceBus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), "fake-notifications");
+    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+
+    EXPECT_EQ(notifyFromWorker(notice), std::nullopt);
+    const auto notices = fake.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].summary, "Word count");
+    EXPECT_EQ(notices[0].body, "12 words &lt;b&gt;&amp;&lt;/b&gt; &quot;3&quot; lines");
 }
 
 }  // namespace
