@@ -8,13 +8,14 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "Support/ManualClock.hpp"
 
 namespace {
 
 using app::PopupMode;
 using app::PopupWindowController;
-using Anchor = app::PopupPanelPort::Anchor;
+using Anchor = app::PopupHorizontalAnchor;
 using namespace popuptest;
 
 class StubAction : public virtual core::Action {
@@ -67,7 +68,7 @@ protected:
             clock,
             [this] {
                 ++panelsMade;
-                auto made = std::make_unique<FakePanel>(journal, screens->mainVisibleFrame());
+                auto made = std::make_unique<FakePanel>(journal);
                 panel = made.get();
                 return made;
             },
@@ -149,7 +150,7 @@ TEST_F(PopupControllerTest, ShowingOpensOneSessionOnOnePanelAndReShowingReplaces
     EXPECT_FALSE(rows->active);
     EXPECT_EQ(monitors->installed, 1);
     EXPECT_EQ(controller->modeStore().canPaste.get(), std::optional(true));
-    EXPECT_EQ(panel->anchor, Anchor::center);
+    EXPECT_EQ(panel->state.horizontalAnchor, Anchor::center);
 
     // Again without a hide in between: the same panel, one set of monitors, a new session.
     controller->show(selection({700, 320}), std::nullopt);
@@ -197,9 +198,9 @@ TEST_F(PopupControllerTest, HideRunsItsStepsInOrderAndResetsTheStore) {
     EXPECT_EQ(store.mode.get(), PopupMode::actions);
     EXPECT_TRUE(store.searchResultsAbove.get()) << "the placement flags keep the last placement";
     EXPECT_FALSE(store.subBarAbove.get());
-    EXPECT_EQ(panel->heightCap, 312);
-    EXPECT_FALSE(panel->pinBottomEdge || panel->releasesPin);
-    EXPECT_EQ(panel->anchor, Anchor::none);
+    EXPECT_EQ(panel->state.heightCap, 312);
+    EXPECT_FALSE(panel->state.pinBottomEdgeOnResize || panel->state.releasesBottomPinAfterGrowth);
+    EXPECT_EQ(panel->state.horizontalAnchor, Anchor::none);
     EXPECT_TRUE(controller->lastPopupFrame()) << "toasts raised later are still placed where the bar was";
 
     // Twice: nothing more to undo, another session, no second reactivation.
@@ -260,7 +261,7 @@ TEST_F(PopupControllerTest, InlineResultsArriveForTheirOwnSessionOnly) {
     EXPECT_EQ(inlineResults->pending[0].actionID, "slow");
     EXPECT_EQ(inlineResults->pending[1].actionID, "paletteOnly");
     EXPECT_EQ(inlineResults->pending[2].actionID, "emptyPrewarm");
-    EXPECT_EQ(inlineResults->pending[0].timeout, PopupWindowController::inlineResultTimeout);
+    EXPECT_EQ(inlineResults->pending[0].timeout, app::PopupMetrics::inlineEvaluationTimeout);
     EXPECT_EQ(inlineResults->pending[0].sessionID, controller->aiSessionID());
 
     inlineResults->pending[1].onResult(std::string("palette"));
@@ -356,8 +357,8 @@ TEST_F(PopupControllerTest, PlacementTakesTheMeasuredSizeAndOpensAboveWhenLowOnT
         EXPECT_EQ(panel->frame().size.width, c.expectWidth) << "second pass: the measured size";
         EXPECT_EQ(controller->cardAbove(), c.expectAbove);
         EXPECT_EQ(controller->modeStore().searchResultsAbove.get(), c.expectAbove);
-        EXPECT_EQ(panel->pinBottomEdge, c.expectPin);
-        EXPECT_EQ(panel->heightCap, c.expectCap);
+        EXPECT_EQ(panel->state.pinBottomEdgeOnResize, c.expectPin);
+        EXPECT_EQ(panel->state.heightCap, c.expectCap);
         EXPECT_EQ(controller->lastPopupFrame(), panel->frame());
         const auto frame = panel->frame();
         EXPECT_EQ(controller->modeStore().subBarAbove.get(), frame.origin.y + frame.size.height <= c.release.y);
@@ -368,13 +369,16 @@ TEST_F(PopupControllerTest, PlacementTakesTheMeasuredSizeAndOpensAboveWhenLowOnT
 TEST_F(PopupControllerTest, PlacementFallsBackWithoutScreensAndWithoutContent) {
     screens->screens.clear();
     bar->size.reset();
+    settings.set(core::SettingKeys::popupAlignment(), std::string("left"));
+    controller->show(selection({100, 100}), true);
+    const auto left = panel->frame();
     settings.set(core::SettingKeys::popupAlignment(), std::string("diagonal"));
     controller->show(selection({100, 100}), true);
     const auto frame = panel->frame();
     EXPECT_EQ(frame.size, (core::Size{300, 54})) << "no content view: 300 x 54";
     EXPECT_GE(frame.origin.x, 8);
     EXPECT_LE(frame.origin.x + frame.size.width, 800 - 8) << "inside the 800 x 600 stand-in";
-    EXPECT_EQ(frame.origin.x, 100) << "an unknown alignment aligns left";
+    EXPECT_EQ(frame, left) << "an unknown alignment aligns left";
 
     bar->size = core::Size{20, 10};
     controller->show(selection({100, 100}), true);
@@ -397,11 +401,11 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
     EXPECT_FALSE(controller->modeStore().activeSubGroupID.get());
     EXPECT_TRUE(rows->active);
     EXPECT_TRUE(panel->isKey);
-    EXPECT_EQ(panel->heightCap, 1080);
-    EXPECT_TRUE(panel->pinBottomEdge && panel->releasesPin) << "results above: keep the bottom edge, then release";
+    EXPECT_EQ(panel->state.heightCap, 1080);
+    EXPECT_TRUE(panel->state.pinBottomEdgeOnResize && panel->state.releasesBottomPinAfterGrowth) << "results above: keep the bottom edge, then release";
     EXPECT_EQ(panel->frame().size.width, 396);
     EXPECT_LE(panel->frame().origin.x + 396, 1920 - 8) << "the palette stays inside the screen";
-    EXPECT_EQ(panel->anchor, Anchor::center);
+    EXPECT_EQ(panel->state.horizontalAnchor, Anchor::center);
     EXPECT_EQ(bar->focusRequests, 0) << "focus waits one turn of the main queue";
     mainQueue.drain();
     EXPECT_EQ(bar->focusRequests, 1);
@@ -415,8 +419,8 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
     controller->exitSearch();
     EXPECT_EQ(controller->mode(), PopupMode::actions);
     EXPECT_FALSE(rows->active);
-    EXPECT_FALSE(panel->isKey || panel->allowsKey);
-    EXPECT_EQ(panel->heightCap, 312);
+    EXPECT_FALSE(panel->isKey || panel->state.allowsKey);
+    EXPECT_EQ(panel->state.heightCap, 312);
     EXPECT_EQ(panel->frame().origin.x, barFrame.origin.x);
     EXPECT_EQ(panel->frame().size.width, barFrame.size.width);
     EXPECT_EQ(panel->frame().origin.y + panel->frame().size.height, barFrame.origin.y + barFrame.size.height)
@@ -456,7 +460,7 @@ TEST_F(PopupControllerTest, SearchOpenedByTheHotkeyHidesWhenLeft) {
     EXPECT_EQ(controller->mode(), PopupMode::search);
     EXPECT_TRUE(panel->isKey);
     EXPECT_TRUE(rows->active);
-    EXPECT_FALSE(panel->pinBottomEdge);
+    EXPECT_FALSE(panel->state.pinBottomEdgeOnResize);
     mainQueue.drain();
     EXPECT_EQ(bar->focusRequests, 1);
 
@@ -502,7 +506,7 @@ TEST_F(PopupControllerTest, UnderTheTestPolicyPanelsAreFilledButNeverPutOnScreen
     EXPECT_EQ(bar->showings.size(), 1u);
     EXPECT_FALSE(panel->visible);
     EXPECT_FALSE(panel->isKey);
-    EXPECT_TRUE(panel->allowsKey);
+    EXPECT_TRUE(panel->state.allowsKey);
     EXPECT_TRUE(controller->isVisible()) << "a showing is under way";
     mainQueue.drain();
     EXPECT_EQ(bar->focusRequests, 1);
@@ -513,14 +517,14 @@ TEST_F(PopupControllerTest, UnderTheTestPolicyPanelsAreFilledButNeverPutOnScreen
 TEST_F(PopupControllerTest, TheSubBarFlagPinsTheBarOnlyInActionsMode) {
     controller->show(selection({600, 1000}), true);
     ASSERT_TRUE(controller->modeStore().searchResultsAbove.get());
-    panel->pinBottomEdge = false;
+    panel->state.pinBottomEdgeOnResize = false;
     controller->modeStore().isSubBarActive.set(true);
-    EXPECT_TRUE(panel->pinBottomEdge);
+    EXPECT_TRUE(panel->state.pinBottomEdgeOnResize);
 
     controller->enterSearch();
-    panel->pinBottomEdge = false;
+    panel->state.pinBottomEdgeOnResize = false;
     controller->modeStore().isSubBarActive.set(true);
-    EXPECT_FALSE(panel->pinBottomEdge);
+    EXPECT_FALSE(panel->state.pinBottomEdgeOnResize);
 
     subBar->onDismiss();
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());

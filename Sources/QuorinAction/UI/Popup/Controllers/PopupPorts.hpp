@@ -16,6 +16,8 @@
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
+#include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
 // What the popup window controller drives, each behind a narrow interface: the application
 // wires the desktop's implementations, the tests fakes. All of them are called on the main
@@ -26,13 +28,10 @@ namespace app {
 class PopupModeStore;
 
 /// The floating panel of the bar. Frames are in screen coordinates (logical pixels, origin top
-/// left); `setFrame` passes the request through the panel's frame rule (cap, pins, anchor,
-/// work area).
+/// left); `setFrame` passes the request through the panel's frame rule (`PopupPanelFrameRule`:
+/// cap, pins, anchor, the kept screen's work area).
 class PopupPanelPort {
 public:
-    /// What a change of the panel's width keeps in place.
-    enum class Anchor { none, leading, center, trailing };
-
     virtual ~PopupPanelPort() = default;
 
     virtual core::Rect frame() const = 0;
@@ -45,11 +44,14 @@ public:
     virtual void makeKeyAndOrderFront() = 0;
     virtual void setPinBottomEdgeOnResize(bool pin) = 0;
     virtual void setReleasesBottomPinAfterGrowth(bool release) = 0;
-    virtual void setHorizontalAnchor(Anchor anchor) = 0;
+    virtual void setHorizontalAnchor(PopupHorizontalAnchor anchor) = 0;
     virtual void setHeightCap(double height) = 0;
     /// Clears the flag of a drag by the user.
     virtual void endUserDrag() = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    /// Keeps the screen chosen at show time (an index of that showing's screen space) and its
+    /// logical work area, which the frame rule clamps to; none without screens.
+    virtual void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) = 0;
     /// The work area of the panel's screen; none when it has none.
     virtual std::optional<core::Rect> screenVisibleFrame() const = 0;
     /// Between the panel's content coordinates and the screen.
@@ -57,14 +59,11 @@ public:
     virtual core::Point screenToContent(core::Point point) const = 0;
 };
 
-/// The screens' work areas (the screen space of the popup's model).
+/// The screens as they are now, in native and logical pixels; the first is the primary one.
 class PopupScreens {
 public:
     virtual ~PopupScreens() = default;
-    /// The work area of the screen the point lies on; none when no screen holds it.
-    virtual std::optional<core::Rect> visibleFrame(core::Point point) const = 0;
-    /// The primary screen's work area; none without screens.
-    virtual std::optional<core::Rect> mainVisibleFrame() const = 0;
+    virtual ScreenSpace screenSpace() const = 0;
 };
 
 /// The application the user works in, remembered while the popup takes the keyboard.
@@ -171,7 +170,7 @@ struct PopupBarCallbacks {
     std::function<void(bool processing)> onAIStateChange;
     std::function<void(const core::ActionPtr&)> onHoveredActionChanged;
     std::function<void(const core::ActionPtr&, std::optional<core::Rect>)> onEnteredScopedSearch;
-    std::function<void(PopupPanelPort::Anchor)> onPaginationAnchor;
+    std::function<void(PopupHorizontalAnchor)> onPaginationAnchor;
     std::function<void(const std::string& actionID)> onActionPerformed;
     std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onWillPerformAction;
     /// The click intent of the next run.

@@ -9,7 +9,8 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/UUID.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupPlacement.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPositioner.hpp"
 
 namespace app {
 
@@ -17,8 +18,6 @@ namespace {
 
 using K = core::SettingKeys;
 
-/// Where no screen can be found, placement still yields a frame.
-constexpr core::Rect fallbackScreen{{0, 0}, {800, 600}};
 constexpr double estimatedBarWidth = 320;
 constexpr double estimatedHeight = 50;
 
@@ -147,7 +146,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     if (!panel_) panel_ = c_.makePanel();
     panel_->setPinBottomEdgeOnResize(false);
     panel_->setReleasesBottomPinAfterGrowth(false);
-    panel_->setHorizontalAnchor(PopupPanelPort::Anchor::none);
+    panel_->setHorizontalAnchor(PopupHorizontalAnchor::none);
     modeStore_.resultCardSize.set(std::nullopt);
     modeStore_.isSurfaceUserSized.set(false);
     preSearchFrame_.reset();
@@ -157,18 +156,21 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
                                .value_or(core::PopupBarAlignment::left);
     const auto vertical = core::fromRaw<core::PopupVerticalPosition>(c_.settings.get(K::popupVerticalPosition()))
                               .value_or(core::PopupVerticalPosition::automatic);
-    const auto release = context.cursorPosition;
-    const auto visible = visibleArea(release);
+    // The screen is chosen natively from the release point and kept by the panel; the rest of
+    // the arithmetic stays in its logical frame (the 800 x 600 stand-in without screens).
     const bool inSearch = initialMode == PopupMode::search;
-    panel_->setHeightCap(inSearch ? visible.size.height : PopupPlacement::barHeightCap);
-    const core::Size estimate{inSearch ? PopupPlacement::searchPanelWidth : estimatedBarWidth, estimatedHeight};
-    const auto estimated = PopupPlacement::barFrame(release, estimate, visible, alignment, vertical);
-    cardAbove_ = PopupPlacement::opensAbove(estimated, visible);
+    const core::Size estimate{inSearch ? PopupMetrics::searchPanelWidth : estimatedBarWidth, estimatedHeight};
+    const auto estimated =
+        PopupPositioner::calculateFrame(context, estimate, c_.screens->screenSpace(), alignment, vertical);
+    const auto& visible = estimated.workArea;
+    panel_->setScreen(estimated.screen, estimated.screen ? std::optional(visible) : std::nullopt);
+    panel_->setHeightCap(inSearch ? visible.size.height : PopupMetrics::popupMaxHeight);
+    cardAbove_ = PopupPositioner::opensContentAbove(estimated.frame, visible);
 
     modeStore_.mode.set(initialMode);
     c_.paletteRows->setActive(inSearch);
     modeStore_.searchResultsAbove.set(cardAbove_);
-    modeStore_.subBarAbove.set(PopupPlacement::isPlacedAbove(estimated, release));
+    modeStore_.subBarAbove.set(PopupPositioner::isPlacedAbove(estimated.frame, estimated.releasePoint));
     modeStore_.canPaste.set(pasteAvailable);
 
     // Actions of this showing: only a definite "cannot paste" removes the paste actions.
@@ -187,14 +189,18 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     c_.barView->bind(*panel_, modeStore_, showing);
     const auto measured = sanitizedPopupSize(c_.barView->fittingSize());
 
-    // Placement, second pass, on the area looked up afresh
-    panel_->setFrame(PopupPlacement::barFrame(release, measured, visibleArea(release), alignment, vertical), true);
+    // Placement, second pass, on the screens looked up afresh
+    const auto measuredPlacement =
+        PopupPositioner::calculateFrame(context, measured, c_.screens->screenSpace(), alignment, vertical);
+    panel_->setScreen(measuredPlacement.screen,
+                      measuredPlacement.screen ? std::optional(measuredPlacement.workArea) : std::nullopt);
+    panel_->setFrame(measuredPlacement.frame, true);
     const auto placed = panel_->frame();
-    cardAbove_ = PopupPlacement::opensAbove(placed, visible);
+    cardAbove_ = PopupPositioner::opensContentAbove(placed, measuredPlacement.workArea);
     modeStore_.searchResultsAbove.set(cardAbove_);
-    modeStore_.subBarAbove.set(PopupPlacement::isPlacedAbove(placed, release));
+    modeStore_.subBarAbove.set(PopupPositioner::isPlacedAbove(placed, measuredPlacement.releasePoint));
     lastPopupFrame_ = placed;
-    panel_->setHorizontalAnchor(PopupPanelPort::Anchor::center);
+    panel_->setHorizontalAnchor(PopupHorizontalAnchor::center);
     panel_->setPinBottomEdgeOnResize(inSearch ? false : cardAbove_);
     if (c_.presentation.ordersPanelsFront) panel_->orderFrontWithoutActivation();
     if (c_.monitors) c_.monitors->setup();
@@ -233,7 +239,7 @@ void PopupWindowController::startInlineResults(const core::ActionList& barAction
         } else {
             const auto session = aiSessionID_;
             c_.inlineResults->startEvaluation(
-                action, *currentActionContext_, session, inlineResultTimeout,
+                action, *currentActionContext_, session, PopupMetrics::inlineEvaluationTimeout,
                 weakly([this, id, session](const std::optional<std::string>& result) {
                     if (!result || session != aiSessionID_) return;  // late or failed: dropped
                     modeStore_.setInlineResult(id, *result);
@@ -255,7 +261,7 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onHoveredActionChanged = weakly([this](const core::ActionPtr& action) { updateHoveredAction(action); });
     callbacks.onEnteredScopedSearch = weakly(
         [this](const core::ActionPtr& group, std::optional<core::Rect> frame) { enterScopedSearch(group, frame); });
-    callbacks.onPaginationAnchor = weakly([this](PopupPanelPort::Anchor anchor) {
+    callbacks.onPaginationAnchor = weakly([this](PopupHorizontalAnchor anchor) {
         if (panel_) panel_->setHorizontalAnchor(anchor);
     });
     // The usage store that records this comes with the action runner.
@@ -350,8 +356,8 @@ void PopupWindowController::hide() {
     if (panel_) {
         panel_->setPinBottomEdgeOnResize(false);
         panel_->setReleasesBottomPinAfterGrowth(false);
-        panel_->setHorizontalAnchor(PopupPanelPort::Anchor::none);
-        panel_->setHeightCap(PopupPlacement::barHeightCap);
+        panel_->setHorizontalAnchor(PopupHorizontalAnchor::none);
+        panel_->setHeightCap(PopupMetrics::popupMaxHeight);
         panel_->endUserDrag();
     }
     hasUserMovedCard_ = false;
@@ -411,16 +417,16 @@ void PopupWindowController::enterSearch(std::optional<SearchScope> scope, std::o
     modeStore_.mode.set(PopupMode::search);
     c_.paletteRows->setActive(true);
     if (buttonLocalFrame) {
-        panel_->setHorizontalAnchor(PopupPanelPort::Anchor::none);
+        panel_->setHorizontalAnchor(PopupHorizontalAnchor::none);
         const auto base = *preSearchFrame_;
         const double buttonMidX = base.origin.x + buttonLocalFrame->origin.x + buttonLocalFrame->size.width / 2;
-        const double width = PopupPlacement::searchPanelWidth;
-        const double midX = PopupPlacement::searchPaletteMidX(buttonMidX, width, base.origin.x + base.size.width,
+        const double width = PopupMetrics::searchPanelWidth;
+        const double midX = PopupPositioner::searchPaletteMidX(buttonMidX, width, base.origin.x + base.size.width,
                                                               screenBounds());
         const auto current = panel_->frame();
         panel_->setFrame({{midX - width / 2, current.origin.y}, {width, current.size.height}}, false);
     }
-    panel_->setHorizontalAnchor(PopupPanelPort::Anchor::center);
+    panel_->setHorizontalAnchor(PopupHorizontalAnchor::center);
     enterKeyMode();
     postFocusSearchField();
     scheduleKeepPanelOnScreen();
@@ -452,18 +458,18 @@ void PopupWindowController::exitSearch() {
         panel_->setReleasesBottomPinAfterGrowth(false);
     }
     if (preSearchFrame_ && panel_) {
-        panel_->setHorizontalAnchor(PopupPanelPort::Anchor::none);
+        panel_->setHorizontalAnchor(PopupHorizontalAnchor::none);
         const auto stored = *preSearchFrame_;
         const auto current = panel_->frame();
         // With results above the bar keeps its old bottom edge, else the current one.
         const double y = above ? stored.origin.y + stored.size.height - current.size.height : current.origin.y;
         panel_->setFrame({{stored.origin.x, y}, {stored.size.width, current.size.height}}, false);
-        panel_->setHorizontalAnchor(PopupPanelPort::Anchor::center);
+        panel_->setHorizontalAnchor(PopupHorizontalAnchor::center);
     }
     preSearchFrame_.reset();
     modeStore_.isSurfaceUserSized.set(false);
     if (panel_) {
-        panel_->setHeightCap(PopupPlacement::barHeightCap);
+        panel_->setHeightCap(PopupMetrics::popupMaxHeight);
         exitKeyMode();
     }
     // The remembered application stays: the bar still belongs to its selection.
@@ -495,12 +501,8 @@ core::Rect PopupWindowController::screenBounds() const {
     if (panel_) {
         if (const auto frame = panel_->screenVisibleFrame()) return *frame;
     }
-    return c_.screens->mainVisibleFrame().value_or(fallbackScreen);
-}
-
-core::Rect PopupWindowController::visibleArea(core::Point point) const {
-    if (const auto frame = c_.screens->visibleFrame(point)) return *frame;
-    return c_.screens->mainVisibleFrame().value_or(fallbackScreen);
+    const auto space = c_.screens->screenSpace();  // else the primary screen's, else the stand-in
+    return space.workArea(space.empty() ? std::nullopt : std::optional<std::size_t>(0));
 }
 
 core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> size) {

@@ -53,9 +53,6 @@ public:
         PopupPresentationPolicy presentation = {};
     };
 
-    /// Seconds an inline evaluation of a showing may take.
-    static constexpr double inlineResultTimeout = 0.9;
-
     explicit PopupWindowController(Collaborators collaborators);
     ~PopupWindowController() override;
     PopupWindowController(const PopupWindowController&) = delete;
@@ -146,7 +143,6 @@ private:
     template <typename Body>
     auto weakly(Body body) const;
     core::Rect screenBounds() const;
-    core::Rect visibleArea(core::Point point) const;
     static core::Size sanitizedPopupSize(std::optional<core::Size> size);
     void enterKeyMode();
     void exitKeyMode();

@@ -9,6 +9,8 @@
 
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
 // Fakes of the popup controller's ports. Each records what it was asked into one shared
 // journal, so a test can check the order of calls across ports, and exposes its state.
@@ -19,13 +21,14 @@ using Journal = std::shared_ptr<std::vector<std::string>>;
 
 inline Journal makeJournal() { return std::make_shared<std::vector<std::string>>(); }
 
+/// A panel without a window: its state and frame follow the model's panel rule.
 class FakePanel final : public app::PopupPanelPort {
 public:
-    explicit FakePanel(Journal journal, std::optional<core::Rect> screen) : journal_(std::move(journal)), screen_(screen) {}
+    explicit FakePanel(Journal journal) : journal_(std::move(journal)) {}
 
     core::Rect frame() const override { return frame_; }
     void setFrame(const core::Rect& frame, bool) override {
-        frame_ = frame;
+        frame_ = app::PopupPanelFrameRule::setFrame(frame, frame_, state);
         ++frameSets;
         note("panel.setFrame");
     }
@@ -40,58 +43,49 @@ public:
         note("panel.orderOut");
     }
     void setAllowsKey(bool value) override {
-        allowsKey = value;
+        state.allowsKey = value;
         if (!value) isKey = false;
         note(value ? "panel.allowsKey" : "panel.disallowsKey");
     }
     void makeKeyAndOrderFront() override {
         visible = true;
-        isKey = allowsKey;
+        isKey = state.allowsKey;
         note("panel.makeKey");
     }
-    void setPinBottomEdgeOnResize(bool value) override { pinBottomEdge = value; }
-    void setReleasesBottomPinAfterGrowth(bool value) override { releasesPin = value; }
-    void setHorizontalAnchor(Anchor value) override { anchor = value; }
-    void setHeightCap(double value) override { heightCap = value; }
-    void endUserDrag() override { note("panel.endUserDrag"); }
+    void setPinBottomEdgeOnResize(bool value) override { state.pinBottomEdgeOnResize = value; }
+    void setReleasesBottomPinAfterGrowth(bool value) override { state.releasesBottomPinAfterGrowth = value; }
+    void setHorizontalAnchor(app::PopupHorizontalAnchor value) override { state.horizontalAnchor = value; }
+    void setHeightCap(double value) override { state.heightCap = value; }
+    void endUserDrag() override {
+        state.endUserDrag();
+        note("panel.endUserDrag");
+    }
     void setIgnoresMouseEvents(bool value) override { ignoresMouse = value; }
-    std::optional<core::Rect> screenVisibleFrame() const override { return screen_; }
+    void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) override {
+        state.screen = screen;
+        state.workArea = workArea;
+    }
+    std::optional<core::Rect> screenVisibleFrame() const override { return state.workArea; }
     core::Point contentToScreen(core::Point p) const override { return {p.x + frame_.origin.x, p.y + frame_.origin.y}; }
     core::Point screenToContent(core::Point p) const override { return {p.x - frame_.origin.x, p.y - frame_.origin.y}; }
 
+    app::PopupPanelState state;
     bool visible = false;
-    bool allowsKey = false;
     bool isKey = false;
-    bool pinBottomEdge = false;
-    bool releasesPin = false;
-    Anchor anchor = Anchor::none;
-    double heightCap = 0;
     bool ignoresMouse = false;
     int frameSets = 0;
 
 private:
     void note(const std::string& what) { journal_->push_back(what); }
     Journal journal_;
-    std::optional<core::Rect> screen_;
     core::Rect frame_{};
 };
 
+/// One 1920 x 1080 screen at scale 1 unless the test lays out others.
 class FakeScreens final : public app::PopupScreens {
 public:
-    std::optional<core::Rect> visibleFrame(core::Point point) const override {
-        for (const auto& screen : screens) {
-            if (point.x >= screen.origin.x && point.x < screen.origin.x + screen.size.width &&
-                point.y >= screen.origin.y && point.y < screen.origin.y + screen.size.height) {
-                return screen;
-            }
-        }
-        return std::nullopt;
-    }
-    std::optional<core::Rect> mainVisibleFrame() const override {
-        if (screens.empty()) return std::nullopt;
-        return screens.front();
-    }
-    std::vector<core::Rect> screens{{{0, 0}, {1920, 1080}}};
+    app::ScreenSpace screenSpace() const override { return app::ScreenSpace(screens); }
+    std::vector<app::ScreenSpace::Screen> screens{{{{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1}};
 };
 
 class FakeFocus final : public app::PopupFocus {
