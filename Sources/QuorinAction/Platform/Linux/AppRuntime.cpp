@@ -25,6 +25,7 @@
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
+#include "QuorinAction/Platform/Linux/DesktopPopup.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
@@ -294,9 +295,9 @@ int AppRuntime::run(int argc, char** argv) {
         clock,
         permissions,
         {version.first, version.second},
-        // The result handler and the popup window controller are not part of this build yet.
+        // The result handler is not part of this build yet.
         {},
-        {},
+        [&] { return PopupSlot(makeDesktopPopup(settings, clock, input.get())); },
         makeSelectionMonitor,
         setupHotkeys,
         nullptr,

@@ -123,6 +123,10 @@ std::optional<SelectionMonitor::PasteProbe> LinuxShellInput::preparePasteProbe(c
     return startPasteProbe(pasteProbe_, app, policy);
 }
 
+void LinuxShellInput::setPaletteRowsActive(bool active) {
+    if (hotkeys_) hotkeys_->paletteRows().setActive(active);
+}
+
 void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
                                    std::weak_ptr<core::SelectionMonitoring> monitor) {
     shortcuts_ = std::make_unique<GlobalShortcuts>(options_.settings,

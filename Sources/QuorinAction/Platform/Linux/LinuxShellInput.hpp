@@ -62,6 +62,9 @@ public:
     /// logged. `popup` may be empty: the hotkeys then find nothing to show.
     void setupHotkeys(std::weak_ptr<PopupControlling> popup, std::weak_ptr<core::SelectionMonitoring> monitor);
 
+    /// Grabs the palette-row hotkeys while the search palette shows; nothing before the hotkeys.
+    void setPaletteRowsActive(bool active);
+
     /// Starts a paste probe for an application on a worker; nothing without the backends.
     std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
                                                                   const core::AppPolicyContext& policy);
