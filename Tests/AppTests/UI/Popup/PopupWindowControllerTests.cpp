@@ -299,15 +299,15 @@ TEST_F(PopupControllerTest, APreservedSessionKeepsItsStream) {
     ASSERT_TRUE(controller->activeStreamingTask());
     EXPECT_TRUE(*controller->activeStreamingTask() == stream);
     EXPECT_TRUE(inlineResults->cancelled.empty());
-    bar->last().callbacks.onAIStateChange(true);
+    bar->last().callbacks->onAIStateChange(true, bar->last().sessionID);
     EXPECT_TRUE(controller->modeStore().isProcessingAI.get()) << "the stream still reports into the re-shown bar";
 
     // A new showing ends it; its reports are dropped.
-    auto oldReport = bar->last().callbacks.onAIStateChange;
+    auto oldReport = bar->last().callbacks->onAIStateChange;
     controller->show(selection(), true);
     EXPECT_TRUE(stream.isCancelled());
     controller->modeStore().isProcessingAI.set(false);
-    oldReport(true);
+    oldReport(true, session);
     EXPECT_FALSE(controller->modeStore().isProcessingAI.get());
 }
 
@@ -394,7 +394,7 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
     controller->modeStore().activeSubGroupID.set("group");
     journal->clear();
 
-    bar->last().callbacks.onEnterSearch(core::Rect{{150, 10}, {30, 30}});
+    bar->last().callbacks->onEnterSearch(core::Rect{{150, 10}, {30, 30}});
     EXPECT_EQ(controller->mode(), PopupMode::search);
     EXPECT_EQ(controller->preSearchFrame(), barFrame);
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());
@@ -443,7 +443,7 @@ TEST_F(PopupControllerTest, ScopedSearchListsTheGroupsMembersFromTheCatalogue) {
     EXPECT_EQ(actions->catalogueRequests, 0) << "no showing, no context: nothing";
 
     controller->show(selection(), true);
-    bar->last().callbacks.onEnteredScopedSearch(group, std::nullopt);
+    bar->last().callbacks->onEnteredScopedSearch(group, std::nullopt);
     const auto& scope = controller->modeStore().scope.get();
     ASSERT_TRUE(scope);
     EXPECT_EQ(scope->parent, group);
@@ -550,7 +550,7 @@ TEST_F(PopupControllerTest, CancellingActiveTasksKeepsTheBarAndTheSession) {
 
 TEST_F(PopupControllerTest, TheCardIsModalOnlyWhenMovedInContentMode) {
     controller->show(selection(), true);
-    bar->last().callbacks.onPinCard();
+    bar->last().callbacks->onPinCard();
     EXPECT_TRUE(controller->hasUserMovedCard());
     EXPECT_FALSE(controller->isCardModal()) << "actions mode";
     controller->modeStore().mode.set(PopupMode::content);

@@ -160,14 +160,17 @@ public:
     virtual void clearHoverLocations() = 0;
 };
 
-/// What the bar view calls back. Every callback the controller hands out holds it weakly.
+/// What the bar view calls back. Every callback the controller hands out holds it weakly; those
+/// that report for a showing are given its session id, and reports of another session are
+/// dropped.
 struct PopupBarCallbacks {
     std::function<void(std::optional<core::CancellationToken>)> registerStreamingTask;
     std::function<void(std::optional<core::Rect>)> onEnterSearch;  // the search button's frame in the panel
     std::function<void()> onExitSearch;
     std::function<void()> onDismissContent;
     std::function<void()> onPinCard;
-    std::function<void(bool processing)> onAIStateChange;
+    /// With the session id of the showing the view was bound to.
+    std::function<void(bool processing, const std::string& sessionID)> onAIStateChange;
     std::function<void(const core::ActionPtr&)> onHoveredActionChanged;
     std::function<void(const core::ActionPtr&, std::optional<core::Rect>)> onEnteredScopedSearch;
     std::function<void(PopupHorizontalAnchor)> onPaginationAnchor;
@@ -184,7 +187,8 @@ struct PopupShowing {
     core::ActionContext context;
     bool initialAICardAboveBar = false;
     std::string sessionID;
-    PopupBarCallbacks callbacks;
+    /// The controller's callbacks, the same object for every showing.
+    std::shared_ptr<const PopupBarCallbacks> callbacks;
 };
 
 /// The root view of the panel: the bar, the palette or the card, by the store's mode.

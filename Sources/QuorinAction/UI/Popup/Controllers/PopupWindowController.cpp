@@ -1,7 +1,6 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
@@ -40,8 +39,9 @@ auto PopupWindowController::weakly(Body body) const {
 }
 
 PopupWindowController::PopupWindowController(Collaborators collaborators)
-    : c_(std::move(collaborators)), aiSessionID_(core::makeUUID()) {
+    : c_(std::move(collaborators)), sessionBase_(core::makeUUID()), aiSessionID_(nextSessionID()) {
     core::MainQueue::assertMainThread("PopupWindowController");
+    callbacks_ = std::make_shared<const PopupBarCallbacks>(makeCallbacks());
     if (c_.subBar) {
         c_.subBar->setOnDismiss(weakly([this] {
             modeStore_.isSubBarActive.set(false);
@@ -126,7 +126,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
         if (activeLoadingTask_) activeLoadingTask_->cancel();
         activeLoadingTask_.reset();
         if (c_.inlineResults) c_.inlineResults->cancelSession(aiSessionID_);
-        aiSessionID_ = core::makeUUID();
+        aiSessionID_ = nextSessionID();
     } else {
         aiSessionID_ = *preservedSessionID;
         activeStreamingTask_ = std::move(streamingTask);
@@ -137,9 +137,9 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     currentContext_ = context;
     sessionShowTime_ = c_.clock->steadyNow();
     captureFrontmostAppIfNeeded();
-    core::ActionContext actionContext;
-    actionContext.selection = context;
-    currentActionContext_ = actionContext;
+    currentActionContext_.emplace();
+    currentActionContext_->selection = context;
+    const auto& actionContext = *currentActionContext_;
     auto barActions = c_.actions->resolveActions(actionContext);
 
     // Panel and store, first pass
@@ -179,13 +179,13 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
             return dynamic_cast<const core::PasteRequiringAction*>(action.get()) != nullptr;
         });
     }
-    currentActions_ = barActions;
+    currentActions_ = std::move(barActions);
     modeStore_.inlineResults.set({});
     const auto catalogue = c_.actions->searchCatalog(actionContext);
-    startInlineResults(barActions, catalogue);
+    startInlineResults(*currentActions_, catalogue);
 
     // The bar view
-    PopupShowing showing{barActions, actionContext, cardAbove_, aiSessionID_, makeCallbacks()};
+    PopupShowing showing{*currentActions_, actionContext, cardAbove_, aiSessionID_, callbacks_};
     c_.barView->bind(*panel_, modeStore_, showing);
     const auto measured = sanitizedPopupSize(c_.barView->fittingSize());
 
@@ -209,7 +209,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
                                    core::pub(aiSessionID_),
                                    core::pub(context.sourceApp.bundleIdentifier.value_or("an unknown application")),
                                    core::pub(context.sourceProcessIdentifier), core::pub(context.sourceWindow),
-                                   core::pub(barActions.size()), core::pub(modeName(initialMode)));
+                                   core::pub(currentActions_->size()), core::pub(modeName(initialMode)));
 
     if (inSearch) {
         enterKeyMode();
@@ -220,18 +220,32 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
 
 void PopupWindowController::startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue) {
     if (!c_.inlineResults || !currentActionContext_) return;
-    // The bar's actions, then the palette's others: an action on both is evaluated once.
-    auto list = barActions;
-    std::set<std::string> ids;
-    for (const auto& action : barActions) ids.insert(action->id());
+    // The bar's inline actions, then the palette's others: an action on both is evaluated once.
+    // Only inline actions are listed, so the list stays short however large the catalogue.
+    core::ActionList list;
+    std::vector<std::string> ids;
+    const auto add = [&](const core::ActionPtr& action) {
+        if (!action->chrome().isInlineResult()) return;
+        auto id = action->id();
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+        ids.push_back(std::move(id));
+        list.push_back(action);
+    };
+    for (const auto& action : barActions) add(action);
+    // The catalogue shares the bar's action objects: those were looked at already.
+    std::vector<const core::Action*> onBar;
+    onBar.reserve(barActions.size());
+    for (const auto& action : barActions) onBar.push_back(action.get());
+    std::sort(onBar.begin(), onBar.end());
     for (const auto& action : catalogue) {
-        if (ids.insert(action->id()).second) list.push_back(action);
+        if (!std::binary_search(onBar.begin(), onBar.end(), action.get())) add(action);
     }
+    if (list.empty()) return;
     const auto hash = InlineResultEvaluating::textHash(currentActionContext_->selection.text);
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-    for (const auto& action : list) {
-        if (!action->chrome().isInlineResult()) continue;
-        const auto id = action->id();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& action = list[i];
+        const auto& id = ids[i];
         if (auto prewarmed = c_.inlineResults->prewarmedResult(*action, hash); present(prewarmed)) {
             modeStore_.setInlineResult(id, *prewarmed);
         } else if (auto now = c_.inlineResults->evaluateSynchronous(*action, *currentActionContext_); present(now)) {
@@ -249,7 +263,6 @@ void PopupWindowController::startInlineResults(const core::ActionList& barAction
 }
 
 PopupBarCallbacks PopupWindowController::makeCallbacks() {
-    const auto session = aiSessionID_;
     PopupBarCallbacks callbacks;
     callbacks.registerStreamingTask =
         weakly([this](std::optional<core::CancellationToken> task) { registerStreamingTask(std::move(task)); });
@@ -257,7 +270,8 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onExitSearch = weakly([this] { exitSearch(); });
     callbacks.onDismissContent = weakly([this] { hide(); });
     callbacks.onPinCard = weakly([this] { pinCard(); });
-    callbacks.onAIStateChange = weakly([this, session](bool processing) { setAIProcessing(processing, session); });
+    callbacks.onAIStateChange =
+        weakly([this](bool processing, const std::string& session) { setAIProcessing(processing, session); });
     callbacks.onHoveredActionChanged = weakly([this](const core::ActionPtr& action) { updateHoveredAction(action); });
     callbacks.onEnteredScopedSearch = weakly(
         [this](const core::ActionPtr& group, std::optional<core::Rect> frame) { enterScopedSearch(group, frame); });
@@ -320,7 +334,7 @@ void PopupWindowController::hide() {
     activeLoadingTask_.reset();
     activeLoadingID_.reset();
     if (c_.inlineResults) c_.inlineResults->endSession(aiSessionID_);
-    aiSessionID_ = core::makeUUID();
+    aiSessionID_ = nextSessionID();
     // 4: an ordinary toast stays readable until its own timer ends.
     if (c_.toast) {
         const auto feedback = c_.toast->currentFeedback();
@@ -503,6 +517,16 @@ core::Rect PopupWindowController::screenBounds() const {
     }
     const auto space = c_.screens->screenSpace();  // else the primary screen's, else the stand-in
     return space.workArea(space.empty() ? std::nullopt : std::optional<std::size_t>(0));
+}
+
+std::string PopupWindowController::nextSessionID() {
+    // A random id drawn once, its last twelve digits counted on: unique for the process and
+    // without a system call per showing.
+    static constexpr char digits[] = "0123456789ABCDEF";
+    auto id = sessionBase_;
+    std::uint64_t tail = std::stoull(id.substr(id.size() - 12), nullptr, 16) + ++sessionCount_;
+    for (std::size_t i = id.size(); i-- > id.size() - 12; tail >>= 4) id[i] = digits[tail & 0xF];
+    return id;
 }
 
 core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,6 +145,7 @@ private:
     auto weakly(Body body) const;
     core::Rect screenBounds() const;
     static core::Size sanitizedPopupSize(std::optional<core::Size> size);
+    std::string nextSessionID();
     void enterKeyMode();
     void exitKeyMode();
     void postFocusSearchField();
@@ -152,6 +154,8 @@ private:
     void scheduleKeepPanelOnScreen() {}  // the card's geometry keeps it on screen
 
     Collaborators c_;
+    // Made once: they find the showing through the controller and the session the view passes.
+    std::shared_ptr<const PopupBarCallbacks> callbacks_;
     std::unique_ptr<PopupPanelPort> panel_;
     std::optional<core::SelectionContext> currentContext_;
     std::optional<core::ActionContext> currentActionContext_;
@@ -174,6 +178,8 @@ private:
     std::optional<core::ExtensionOutputKind> pendingActionOutputKind_;
     std::optional<core::ActionList> currentActions_;
     std::optional<core::Rect> lastPopupFrame_;
+    std::string sessionBase_;
+    std::uint64_t sessionCount_ = 0;
     std::string aiSessionID_;
     std::optional<core::CancellationToken> activeStreamingTask_;
     std::optional<core::CancellationToken> activeLoadingTask_;
