@@ -116,6 +116,27 @@ TEST(PopupPanelFrameRule, UserDragStopsAutomaticAdjustment) {
     EXPECT_FALSE(s.isUserDragging);
 }
 
+TEST(PopupPanelFrameRule, ADraggedCardTakesTheScreenUnderItsCentre) {
+    const auto space = apptest::sideBySide();
+    auto s = state(PopupHorizontalAnchor::none);
+    s.setScreen(space, 0);
+    EXPECT_EQ(s.workArea, rect(0, 0, 1920, 1040));
+    s.prepareForUserDrag();
+    // Dragged across the seam, its centre now on the scale-2 screen.
+    s.endUserDrag(rect(1800, 100, 400, 300), space);
+    EXPECT_FALSE(s.isUserDragging);
+    EXPECT_EQ(s.screen, 1u);
+    EXPECT_EQ(s.workArea, rect(1920, 0, 1280, 720));
+    // Its later growth clamps to that screen, not the one it was shown on.
+    s.horizontalAnchor = PopupHorizontalAnchor::center;
+    EXPECT_EQ(PopupPanelFrameRule::apply(rect(1800, 100, 600, 300), rect(1800, 100, 400, 300), s).frame,
+              rect(1928, 100, 600, 300));
+    s.setScreen(app::ScreenSpace(), std::nullopt);
+    EXPECT_EQ(s.workArea, std::nullopt);
+    s.setScreen(space, 5);
+    EXPECT_EQ(s.screen, std::nullopt);
+}
+
 TEST(PopupPanelFrameRule, SubBarRuleKeepsTheAnchoredEdgeAndTheRequestedHeight) {
     struct Case {
         const char* name;
