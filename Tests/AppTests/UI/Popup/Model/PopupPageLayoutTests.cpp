@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CoreTests/Actions/TestActions.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupGesturePolicy.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
 
 namespace {
@@ -139,6 +140,24 @@ TEST(PopupPageLayout, AnActionWiderThanTheBudgetGetsAPageOfItsOwn) {
               (std::vector<std::size_t>{1, 1, 1}));
     EXPECT_EQ(pageSizes(PopupPageLayout::computePages({actions[1]}, {}, 0, 0, 100, 1, presenter)),
               (std::vector<std::size_t>{1}));
+}
+
+TEST(PopupGesturePolicy, OnlyGroupsThatShowSubActionsOpenTheSubBar) {
+    using Behavior = core::ActionChrome::PopupBehavior;
+    using Click = app::PopupGesturePolicy::SingleClick;
+    struct Case {
+        Behavior behavior;
+        Click expected;
+    };
+    const Case cases[] = {{Behavior::perform, Click::perform},
+                          {Behavior::showSubActions, Click::openSubActions},
+                          {Behavior::provideCompletions, Click::perform}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::toRaw(c.behavior));
+        testsupport::ConfiguredAction action;
+        action.actionChrome = core::ActionChrome({.popupBehavior = c.behavior});
+        EXPECT_EQ(app::PopupGesturePolicy::of(action).singleClick, c.expected);
+    }
 }
 
 }  // namespace
