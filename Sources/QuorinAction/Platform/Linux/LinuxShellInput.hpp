@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Settings/SettingsStore.hpp"
@@ -68,6 +69,10 @@ public:
     /// Starts a paste probe for an application on a worker; nothing without the backends.
     std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
                                                                   const core::AppPolicyContext& policy);
+
+    /// Every screen with its work area (the panels' reserved strips left out) in native X
+    /// pixels, as captured points are: the native side of `currentScreenSpace()`. Main thread.
+    static std::vector<gleaner::ScreenArea> screenAreas();
 
     const LinuxSelectionServices& services() const { return services_; }
     GlobalShortcuts* shortcuts() const { return shortcuts_.get(); }

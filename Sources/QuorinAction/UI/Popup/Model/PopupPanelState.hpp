@@ -6,6 +6,7 @@
 #include "Core/Selection/Geometry.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
+#include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
 namespace app {
 
@@ -30,6 +31,10 @@ struct PopupPanelState {
         isUserDragging = true;
     }
     void endUserDrag() { isUserDragging = false; }
+    /// The end of a drag by hand: the card takes the screen under its centre.
+    void endUserDrag(const core::Rect& frame, const ScreenSpace& screens);
+    /// Keeps a screen of `screens` (chosen at show time) and its logical work area.
+    void setScreen(const ScreenSpace& screens, std::optional<std::size_t> index);
 
     bool operator==(const PopupPanelState&) const = default;
 };

@@ -5,8 +5,8 @@
 #include "Core/Selection/Geometry.hpp"
 
 /// Rectangle arithmetic in the top-left-origin space (y grows downward), as the popup's
-/// geometry uses it. Edges are half-open the way Qt's QRectF::contains is not: a point on the
-/// right or bottom edge lies outside, so two screens side by side never both hold a point.
+/// geometry uses it. `contains` is half-open: a point on the right or bottom edge lies outside,
+/// so two screens side by side never both hold a point.
 namespace app::rect {
 
 inline double minX(const core::Rect& r) { return r.origin.x; }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Core/Selection/Geometry.hpp"
@@ -39,7 +40,9 @@ public:
     /// `screens` in the window system's order; the first is the primary one.
     explicit ScreenSpace(std::vector<Screen> screens);
 
-    const std::vector<Screen>& screens() const { return screens_; }
+    const std::vector<Screen>& screens() const& { return screens_; }
+    /// By value from a temporary, so `for (auto& s : currentScreenSpace().screens())` is safe.
+    std::vector<Screen> screens() && { return std::move(screens_); }
     bool empty() const { return screens_.empty(); }
 
     /// The screen holding a native point: the first whose native frame, grown by 2 pixels on
