@@ -1,14 +1,12 @@
 #include "QuorinAction/Platform/Linux/DesktopPopup.hpp"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
+#include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
@@ -16,27 +14,9 @@ namespace app {
 
 namespace {
 
-/// Qt's screens, the primary one first. Qt keeps a screen's native top-left as its logical
-/// origin, so native sizes and offsets are the logical ones times the pixel ratio.
 class QtPopupScreens final : public PopupScreens {
 public:
-    ScreenSpace screenSpace() const override {
-        std::vector<ScreenSpace::Screen> screens;
-        const auto* primary = QGuiApplication::primaryScreen();
-        auto all = QGuiApplication::screens();
-        std::stable_partition(all.begin(), all.end(), [primary](const QScreen* s) { return s == primary; });
-        for (const auto* screen : all) {
-            const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1;
-            const auto frame = screen->geometry();
-            const auto area = screen->availableGeometry();
-            const core::Point origin{double(frame.x()), double(frame.y())};
-            screens.push_back({{origin, {frame.width() * ratio, frame.height() * ratio}},
-                               {{origin.x + (area.x() - origin.x) * ratio, origin.y + (area.y() - origin.y) * ratio},
-                                {area.width() * ratio, area.height() * ratio}},
-                               ratio});
-        }
-        return ScreenSpace(std::move(screens));
-    }
+    ScreenSpace screenSpace() const override { return currentScreenSpace(); }
 };
 
 class DesktopPopupFocus final : public PopupFocus {
