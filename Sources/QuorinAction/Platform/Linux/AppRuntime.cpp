@@ -37,6 +37,7 @@
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
+#include "QuorinAction/Platform/Linux/DesktopPopup.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/GioAppLauncher.hpp"
 #include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
@@ -413,8 +414,7 @@ int AppRuntime::run(int argc, char** argv) {
         permissions,
         {version.first, version.second},
         makeResultHandler,
-        // The popup window controller is not part of this build yet.
-        {},
+        [&] { return PopupSlot(makeDesktopPopup(settings, clock, input.get())); },
         makeSelectionMonitor,
         setupHotkeys,
         nullptr,

@@ -68,6 +68,8 @@ public:
     /// Starts the key grabs and registers the hotkeys (after `makeSelectionMonitor`).
     virtual void setupHotkeys(std::weak_ptr<PopupControlling> popup,
                               std::weak_ptr<core::SelectionMonitoring> monitor) = 0;
+    /// Switches the nine palette-row hotkeys on while the search palette shows, off otherwise.
+    virtual void setPaletteRowsActive(bool active) = 0;
 
     /// Opens the input library that lies next to this one. Throws `core::Error` naming the
     /// library when it cannot be loaded.

@@ -76,6 +76,10 @@ public:
         if (input_) input_->setupHotkeys(std::move(popup), std::move(monitor));
     }
 
+    void setPaletteRowsActive(bool active) override {
+        if (input_) input_->setPaletteRowsActive(active);
+    }
+
 private:
     std::shared_ptr<X11Clipboard> x11Clipboard() {
         if (!clipboardTried_) {

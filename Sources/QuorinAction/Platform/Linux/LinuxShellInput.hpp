@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Settings/SettingsStore.hpp"
@@ -64,9 +65,16 @@ public:
     /// logged. `popup` may be empty: the hotkeys then find nothing to show.
     void setupHotkeys(std::weak_ptr<PopupControlling> popup, std::weak_ptr<core::SelectionMonitoring> monitor);
 
+    /// Grabs the palette-row hotkeys while the search palette shows; nothing before the hotkeys.
+    void setPaletteRowsActive(bool active);
+
     /// Starts a paste probe for an application on a worker; nothing without the backends.
     std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
                                                                   const core::AppPolicyContext& policy);
+
+    /// Every screen with its work area (the panels' reserved strips left out) in native X
+    /// pixels, as captured points are: the native side of `currentScreenSpace()`. Main thread.
+    static std::vector<gleaner::ScreenArea> screenAreas();
 
     const LinuxSelectionServices& services() const { return services_; }
     GlobalShortcuts* shortcuts() const { return shortcuts_.get(); }

@@ -166,11 +166,13 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << logText();
     EXPECT_FALSE(canGrab(input.display(), XK_c, ControlMask | Mod1Mask)) << "the application holds the grab";
 
-    // A drag-select in the fixture is handed on once.
-    const std::string handoff = "A selection (";
+    // A drag-select in the fixture opens one showing of the bar, with its session and actions.
+    const std::string handoff = "Popup showing ";
     input.drag(left + 12, left + 200, lineY);
     ASSERT_TRUE(logCountReaches(handoff, 1)) << logText();
-    EXPECT_NE(logText().find("from velloq_text_fixture"), std::string::npos) << logText();
+    EXPECT_NE(logText().find(" for velloq_text_fixture (process "), std::string::npos) << logText();
+    EXPECT_NE(logText().find(" action(s) on the bar, actions mode"), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("the action bar is not part of this build"), std::string::npos) << logText();
 
     // Accessibility switched off stops the monitor: a drag then is not seen at all.
     setAccessibility(session, false);
@@ -182,7 +184,17 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(logCountReaches("monitor: started", 2)) << logText();
     input.drag(left + 12, left + 300, lineY);
     ASSERT_TRUE(logCountReaches(handoff, 2)) << logText();
-    EXPECT_EQ(logCount(handoff), 2u) << "one hand-off per drag while the monitor ran, none while stopped";
+    EXPECT_EQ(logCount(handoff), 2u) << "one showing per drag while the monitor ran, none while stopped";
+
+    // The hotkey turns the showing bar into the palette, hides it when pressed again, and then
+    // opens the palette directly for the remembered selection.
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(": search entered")) << logText();
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(" hidden")) << logText();
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << logText();
+    EXPECT_EQ(logCount(handoff), 3u) << logText();
 }
 
 // With AT-SPI off the tray watched nothing and said nothing.
@@ -251,7 +263,7 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
     ASSERT_TRUE(logHas("monitor: started")) << logText();
     input.drag(origin->left + 12, origin->left + 200, origin->top + 40);
-    ASSERT_TRUE(logHas("A selection (")) << logText();
+    ASSERT_TRUE(logHas("Popup showing ")) << logText();
     const std::string source =
         "(process " + std::to_string(fixture) + ", window " + std::to_string(fixtureWindow->id) + ")";
     EXPECT_NE(logText().find(source), std::string::npos) << "expected " << source << " in\n" << logText();
