@@ -247,18 +247,27 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
              readEnded = Clock::now();
              return details;
          }});
-    // As the application's shell input wires them.
-    monitor->frontmostAppProvider = [front] { return front->frontmost(); };
+    // As the application's shell input wires them, each timed.
     monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
-    monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
-    monitor->isSystemChromeAt = [gate](core::Point point) {
+    std::vector<double> overlayChecks, chromeChecks, frontChecks;
+    const auto timed = [](std::vector<double>& into, auto&& work) {
+        const auto start = Clock::now();
+        auto answer = work();
+        into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return answer;
+    };
+    monitor->frontmostAppProvider = [&, front] { return timed(frontChecks, [&] { return front->frontmost(); }); };
+    monitor->isOverlayPresent = [&, gate](core::Point point) {
+        return timed(overlayChecks, [&] { return gate->isForeignOverlayPresent(point); });
+    };
+    monitor->isSystemChromeAt = [&, gate](core::Point point) { return timed(chromeChecks, [&] {
         const core::Rect screen{0, 0, 1280, 1024};
         gleaner::DesktopLayout layout{{gleaner::ScreenArea{screen, screen}}, std::vector<core::Rect>()};
         for (const auto& window : gate->systemWindows()) {
             if (window.layer == gleaner::CopyTriggerGate::panelLayer) layout.dockWindows->push_back(window.frame);
         }
         return gleaner::GleanerMonitor::isSystemChromeLocation(point, layout);
-    };
+    }); };
     std::atomic<int> handoffs = 0;
     std::atomic<int> wrong = 0;
     Clock::time_point handedOff;
@@ -319,6 +328,11 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
     state.counters["read_ms"] = stageMedian(&Stages::read);
     state.counters["handoff_ms"] = stageMedian(&Stages::handOff);
     state.counters["redone"] = missed;
+    // The checks on the main thread: the press's system-chrome test, and at the release the
+    // front window's application and the overlay test.
+    state.counters["chrome_ms"] = percentile(chromeChecks, 0.5);
+    state.counters["front_ms"] = percentile(frontChecks, 0.5);
+    state.counters["overlay_ms"] = percentile(overlayChecks, 0.5);
     const auto worst = std::max_element(samples.begin(), samples.end()) - samples.begin();
     const auto& w = stages[static_cast<std::size_t>(worst)];
     const std::pair<const char*, double> named[] = {
