@@ -153,6 +153,8 @@ const ApplicationEntry* WindowIdentityResolver::entryForWMClass(const std::strin
 bool WindowIdentityResolver::takeWindowChanges() {
     if (!watcher_) return false;
     Display* display = watcher_->display();
+    // A round trip: every change the server made before now is in the queue.
+    XSync(display, False);
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
