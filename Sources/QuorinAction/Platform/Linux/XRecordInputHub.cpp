@@ -219,10 +219,9 @@ struct XRecordInputHub::State {
     }
 
     void takeTopLevelChanges() {
-        Display* display = query.get();
-        while (XPending(display) > 0) {
+        while (XPending(query.get()) > 0) {
             XEvent event;
-            XNextEvent(display, &event);
+            XNextEvent(query.get(), &event);
             switch (event.type) {
                 case CreateNotify:
                     ownedTopLevels.erase(event.xcreatewindow.window);
