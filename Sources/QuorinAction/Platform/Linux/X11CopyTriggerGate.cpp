@@ -53,7 +53,7 @@ bool X11CopyTriggerGate::takeChanges(Display* display) {
                                  "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_CLIENT_LIST_STACKING"}) {
             watchedProperties_.push_back(XInternAtom(display, name, False));
         }
-        watchedProperties_.push_back(XA_WM_CLASS);
+        watchedProperties_.insert(watchedProperties_.begin(), XA_WM_CLASS);
         XSelectInput(display, root, SubstructureNotifyMask | PropertyChangeMask);
     }
     // A round trip: every change the server made before it is now in the queue.
@@ -62,9 +62,14 @@ bool X11CopyTriggerGate::takeChanges(Display* display) {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != PropertyNotify ||
-            std::find(watchedProperties_.begin(), watchedProperties_.end(), event.xproperty.atom) !=
-                watchedProperties_.end()) {
+        if (event.type == PropertyNotify && event.xproperty.window == root &&
+            event.xproperty.atom == watchedProperties_.back()) {
+            // Window managers write the stacking list again on every click, mostly unchanged;
+            // a real restack also reports the frames' new order.
+            stackingWritten_ = true;
+        } else if (event.type != PropertyNotify ||
+                   std::find(watchedProperties_.begin(), watchedProperties_.end(), event.xproperty.atom) !=
+                       watchedProperties_.end()) {
             changed = true;
         }
     }
@@ -79,7 +84,12 @@ std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
     const auto lock = connection_->lock();
     Display* display = connection_->display();
     if (takeChanges(display)) stack_.reset();
+    if (stack_ && stackingWritten_) {
+        stackingWritten_ = false;
+        if (X11Windows::clientListStacking(display) != stackOrder_) stack_.reset();
+    }
     if (stack_) return *stack_;
+    stackingWritten_ = false;
     const auto managed = X11Windows::clientListStacking(display);
     std::vector<gleaner::OnScreenWindowInfo> windows;
     for (const auto& top : X11Windows::topLevelsFromTop(display)) {
@@ -102,7 +112,10 @@ std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
         windows.push_back(std::move(info));
     }
     // Changes made while it was read are already queued: then it is read again next time.
-    if (!takeChanges(display)) stack_ = windows;
+    if (!takeChanges(display)) {
+        stack_ = windows;
+        stackOrder_ = managed;
+    }
     return windows;
 }
 

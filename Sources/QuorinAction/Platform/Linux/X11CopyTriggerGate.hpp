@@ -40,7 +40,9 @@ private:
     std::unique_ptr<X11Connection> connection_;
     std::shared_ptr<WindowIdentityResolver> identities_;
     bool watchingRoot_ = false;
-    std::vector<unsigned long> watchedProperties_;  // atoms the stack is read from
+    std::vector<unsigned long> watchedProperties_;  // atoms the stack is read from; the stacking list last
+    bool stackingWritten_ = false;                   // the stacking list written since it was compared
+    std::vector<X11Windows::WindowId> stackOrder_;   // the stacking list the kept stack was read with
     std::optional<std::vector<gleaner::OnScreenWindowInfo>> stack_;  // until the next change
 };
 
