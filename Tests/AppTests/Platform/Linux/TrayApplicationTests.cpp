@@ -300,8 +300,16 @@ TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
     QGuiApplication application(argc, argv);
     app::LinuxAccessibilityTrust trust;
     EXPECT_EQ(trust.query(), (app::AccessibilityStatus{true, {}}));
+    // The bus reports the switch itself, so nothing needs to poll it.
+    int reports = 0;
+    auto watch = trust.watchChanges([&] { ++reports; });
+    ASSERT_TRUE(watch);
 
     ASSERT_TRUE(app::LinuxAccessibilityTrust::setAccessibilityBusEnabled(false));
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        QCoreApplication::processEvents();
+        return reports > 0;
+    }));
     const auto off = trust.query();
     EXPECT_FALSE(off.granted);
     EXPECT_EQ(off.reason, "accessibility (AT-SPI) is off for this session");
@@ -309,6 +317,18 @@ TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
 
     EXPECT_NE(trust.request().find("may need a restart"), std::string::npos);
     EXPECT_TRUE(trust.query().granted);
+    const int before = reports;
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        QCoreApplication::processEvents();
+        return reports > before;
+    }));
+    // Ended, it reports nothing more.
+    watch.reset();
+    const int ended = reports;
+    ASSERT_TRUE(app::LinuxAccessibilityTrust::setAccessibilityBusEnabled(false));
+    ASSERT_TRUE(app::LinuxAccessibilityTrust::setAccessibilityBusEnabled(true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, ended);
 }
 
 /// A viewable window of ours (WM_CLASS instance "velloq") with its frame in root coordinates:
