@@ -67,9 +67,13 @@ ColorScheme schemeOf(const QPalette& palette) {
 DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), startPalette_(QGuiApplication::palette()) {
     if (bus_.isConnected()) {
+        // The slot is matched by its type names, which Qt knows only once the type is registered.
+        qRegisterMetaType<QDBusVariant>("QDBusVariant");
         // Bound to the portal's name: a signal from any other sender is not delivered here.
-        bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+        if (!bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                          SLOT(settingChanged(QString, QString, QDBusVariant)))) {
+            core::Log::shell().warning("Cannot follow the desktop portal's settings");
+        }
         read(kAppearance, QStringLiteral("color-scheme"));
         read(kAppearance, QStringLiteral("accent-color"));
         read(kAppearance, QStringLiteral("reduced-motion"));

@@ -1,19 +1,32 @@
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 #include <QString>
+#include <QStringList>
 
 #include "QuorinAction/UI/Icons/SymbolTable.hpp"
+#include "QuorinAction/UI/Icons/UnifiedIconProvider.hpp"
 
 namespace app {
 
 namespace {
 void ensureFallbackTheme() {
-    // Without a desktop (a bare X session, a test) Qt names no theme: the symbols then come
-    // from Adwaita, which the table is written against.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-    }
-    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    static const bool done = [] {
+        // Without a desktop (a bare X session, the offscreen platform) Qt names no theme and
+        // searches no XDG folder: the symbols then come from Adwaita, which the table is written
+        // against, wherever the data folders put it.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const auto& folder : UnifiedIconProvider::iconBaseFolders()) {
+            const auto path = QString::fromStdString(folder.string());
+            if (!paths.contains(path)) paths.append(path);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        }
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)done;
 }
 }  // namespace
 

@@ -70,12 +70,16 @@ UnifiedIconProvider& UnifiedIconProvider::shared() {
     return provider;
 }
 
-std::vector<std::filesystem::path> UnifiedIconProvider::themeFolders(const std::vector<std::string>& themeNames) {
+std::vector<std::filesystem::path> UnifiedIconProvider::iconBaseFolders() {
     std::vector<std::filesystem::path> bases;
     if (const char* home = std::getenv("HOME"); home && *home) bases.push_back(std::filesystem::path(home) / ".icons");
     for (const auto& folder : dataFolders()) bases.push_back(folder / "icons");
+    return bases;
+}
+
+std::vector<std::filesystem::path> UnifiedIconProvider::themeFolders(const std::vector<std::string>& themeNames) {
     std::vector<std::filesystem::path> folders;
-    for (const auto& base : bases) {
+    for (const auto& base : iconBaseFolders()) {
         for (const auto& theme : themeNames) folders.push_back(base / theme);
     }
     return folders;
@@ -87,9 +91,7 @@ std::vector<IconEntry> UnifiedIconProvider::defaultIcons() const {
 }
 
 std::vector<IconEntry> UnifiedIconProvider::build(const std::vector<std::filesystem::path>& themeFolders) {
-    // std::string's ordering is plain byte order, which for UTF-8 is code-point order.
-    std::set<std::string> names;
-    for (auto& symbol : SymbolTable::symbols()) names.insert(std::move(symbol));
+    std::vector<std::string> names = SymbolTable::symbols();
     for (const auto& folder : themeFolders) {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error)) continue;
@@ -97,15 +99,21 @@ std::vector<IconEntry> UnifiedIconProvider::build(const std::vector<std::filesys
         for (std::filesystem::recursive_directory_iterator it(folder, options, error), end; !error && it != end;
              it.increment(error)) {
             if (it->is_directory(error)) continue;
-            if (auto name = symbolicName(it->path())) names.insert(std::move(*name));
+            if (auto name = symbolicName(it->path())) names.push_back(std::move(*name));
         }
     }
-    std::vector<IconEntry> entries;
-    for (const auto& name : names) {
-        if (isLocalisedVariant(name)) continue;
-        entries.push_back({name, name, std::string(library)});
+    return entries(std::move(names));
+}
+
+std::vector<IconEntry> UnifiedIconProvider::entries(std::vector<std::string> names) {
+    // std::string's ordering is plain byte order, which for UTF-8 is code-point order.
+    std::set<std::string> unique;
+    for (auto& name : names) {
+        if (!isLocalisedVariant(name)) unique.insert(std::move(name));
     }
-    return entries;
+    std::vector<IconEntry> result;
+    for (const auto& name : unique) result.push_back({name, name, std::string(library)});
+    return result;
 }
 
 }  // namespace app

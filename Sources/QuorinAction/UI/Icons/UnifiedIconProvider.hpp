@@ -36,6 +36,8 @@ public:
 
     /// Over the Adwaita and hicolor themes of the XDG data folders, made on first use.
     static UnifiedIconProvider& shared();
+    /// The folders icon themes live in: ~/.icons and `icons` of each XDG data folder.
+    static std::vector<std::filesystem::path> iconBaseFolders();
     /// Every `icons/<theme>` folder of the XDG data folders (and ~/.icons) for the names.
     static std::vector<std::filesystem::path> themeFolders(const std::vector<std::string>& themeNames);
 
@@ -46,6 +48,8 @@ public:
 
     /// The catalogue of table names plus the folders' symbolic icon names; what the worker runs.
     static std::vector<IconEntry> build(const std::vector<std::filesystem::path>& themeFolders);
+    /// Entries of names: localised variants dropped, duplicates once, in code-point order.
+    static std::vector<IconEntry> entries(std::vector<std::string> names);
 
 private:
     core::Published<std::vector<IconEntry>> symbols_;
