@@ -2,10 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
 
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
@@ -34,15 +37,15 @@ ActionIconView::Plan symbolPlan(std::string symbol, double pixelSize, FontWeight
     return plan;
 }
 
-/// The symbol as a pixmap of `pixels` device pixels, tinted; kept in Qt's pixmap cache so a bar
-/// redrawn at the same size and colour reads it back instead of rendering the theme file again.
+/// The symbol as a pixmap of `pixels` device pixels, tinted. A bar redraws the same few icons
+/// at the same size and colour over and over: they are kept (main thread only), so a redraw is a
+/// lookup and a blit rather than a theme file rendered again.
 QPixmap tintedSymbol(const std::string& symbol, int pixels, const QColor& colour) {
-    const QString key = QStringLiteral("velloq-symbol:%1:%2:%3")
-                            .arg(QString::fromStdString(symbol))
-                            .arg(pixels)
-                            .arg(colour.rgba(), 8, 16);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) return cached;
+    using Key = std::tuple<std::string, int, QRgb>;
+    static std::map<Key, QPixmap, std::less<>> cache;
+    const std::tuple<std::string_view, int, QRgb> probe{symbol, pixels, colour.rgba()};
+    if (const auto found = cache.find(probe); found != cache.end()) return found->second;
+    Key key{symbol, pixels, colour.rgba()};
     const QIcon icon = SymbolIcons::icon(symbol);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -52,9 +55,19 @@ QPixmap tintedSymbol(const std::string& symbol, int pixels, const QColor& colour
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), colour);
     }
-    cached = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, cached);
-    return cached;
+    // Sizes and colours follow the themes and screens in use: a handful; the bound only guards
+    // against a caller that animates a size.
+    if (cache.size() >= 512) cache.clear();
+    return cache.emplace(std::move(key), QPixmap::fromImage(std::move(image))).first->second;
+}
+
+IconOpticalCategory categoryOf(const std::string& name) {
+    static std::map<std::string, IconOpticalCategory, std::less<>> known;
+    if (const auto found = known.find(name); found != known.end()) return found->second;
+    const auto category = IconOpticalCategories::classify(name);
+    if (known.size() >= 1024) known.clear();
+    known.emplace(name, category);
+    return category;
 }
 
 QImage tinted(const QImage& source, const QColor& colour) {
@@ -70,11 +83,13 @@ QImage tinted(const QImage& source, const QColor& colour) {
 ActionIconView::Plan ActionIconView::plan(const core::ActionIcon& icon, double size, double scale,
                                           const std::filesystem::path& customIconsDirectory) {
     const double target = size * scale;
-    auto drawn = icon;
+    // Only "custom:" names are resolved (to their file); every other icon is drawn as it is.
+    std::optional<core::ActionIcon> resolved;
     if (const auto* symbol = std::get_if<core::ActionIcon::Symbol>(&icon.value);
         symbol && symbol->name.starts_with(core::ActionIcon::customIconPrefix)) {
-        drawn = core::ActionIcon::resolve(symbol->name, customIconsDirectory);
+        resolved = core::ActionIcon::resolve(symbol->name, customIconsDirectory);
     }
+    const core::ActionIcon& drawn = resolved ? *resolved : icon;
     return std::visit(
         core::Overloaded{
             [&](const core::ActionIcon::Symbol& symbol) {
@@ -82,7 +97,7 @@ ActionIconView::Plan ActionIconView::plan(const core::ActionIcon& icon, double s
                     return symbolPlan(std::string(kPuzzle), target * kPuzzleFactor, FontWeight::regular);
                 }
                 // The category is the name's, taken before an empty name becomes the star.
-                const auto category = IconOpticalCategories::classify(symbol.name);
+                const auto category = categoryOf(symbol.name);
                 return symbolPlan(symbol.name.empty() ? "star" : symbol.name,
                                   target * IconOpticalCategories::opticalMultiplier(category),
                                   IconOpticalCategories::symbolWeight(category));
