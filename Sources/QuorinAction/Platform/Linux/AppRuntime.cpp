@@ -15,6 +15,7 @@
 #include "Core/Log.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/UserDefaults.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "Core/System/Text.hpp"
@@ -48,6 +49,7 @@
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
 #include "QuorinAction/StartUpTask.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 
 namespace app {
 
@@ -208,6 +210,8 @@ int AppRuntime::run(int argc, char** argv) {
     core::MainQueue::install(std::make_shared<QtMainQueue>());
     auto clock = std::make_shared<QtClock>();
     core::Clock::install(clock);
+    // The stored look first, so every window opens in it.
+    DesktopAppearance::shared().applyStored(*core::UserDefaults::standard());
 
     auto& hub = NotificationHub::shared();
     auto& settings = core::DefaultSettingsStore::shared();
@@ -427,6 +431,10 @@ int AppRuntime::run(int argc, char** argv) {
     shellForHooks = &shell;
     shell.launch();
     linkQueue->add(links);
+    // Glass turns translucent only while a compositing manager runs; asked after the launch.
+    core::MainQueue::post([&input] {
+        if (auto* desktop = input.get()) DesktopAppearance::shared().followCompositor(desktop->windowLayer().compositorPresent());
+    });
 
     const int status = application.exec();
     // Quit: no worker outlives the event loop unnoticed, and none holds the exit up for long.
