@@ -124,7 +124,14 @@ void PermissionManager::setBackgroundDetection(bool enabled) {
             if (auto manager = weak.lock()) manager->checkStatus();
         });
     });
-    if (!changeWatch_) backgroundTask_ = poll(backgroundInterval, backgroundInterval / 5);
+    if (!changeWatch_) {
+        backgroundTask_ = poll(backgroundInterval, backgroundInterval / 5);
+    } else {
+        // A change reported before the watch began is not reported again: ask once now.
+        core::MainQueue::post([weak = weak_from_this()] {
+            if (auto manager = weak.lock()) manager->checkStatus();
+        });
+    }
     if (observeActivation_) {
         activationObserver_ = observeActivation_([weak = weak_from_this()] {
             core::MainQueue::post([weak] {

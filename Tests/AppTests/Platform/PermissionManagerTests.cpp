@@ -167,15 +167,19 @@ TEST_F(PermissionManagerTest, BackgroundDetectionFollowsTheSessionsReportsInstea
     EXPECT_TRUE(manager->isWatchingChanges());
     EXPECT_FALSE(manager->isPollingInBackground());
     EXPECT_EQ(clock->pendingTimers(), 0u);
-    clock->advance(60s);
-    EXPECT_EQ(trust->queries, 1);
-
+    // Switched on before the watch began: no report will come, so the watch asks once.
     trust->status = {true, {}};
-    ASSERT_TRUE(trust->onChange);
-    trust->onChange();
     mainQueue.drain();
     EXPECT_EQ(trust->queries, 2);
     EXPECT_EQ(posted, std::vector<bool>{true});
+    clock->advance(60s);
+    EXPECT_EQ(trust->queries, 2) << "no report, no question";
+
+    ASSERT_TRUE(trust->onChange);
+    trust->onChange();
+    mainQueue.drain();
+    EXPECT_EQ(trust->queries, 3);
+    EXPECT_EQ(posted, std::vector<bool>{true}) << "an unchanged answer is not posted again";
 
     // A request still polls fast while it is pending, and only then.
     manager->requestAccessibilityPermission(false);
