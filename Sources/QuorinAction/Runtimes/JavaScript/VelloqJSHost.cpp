@@ -152,8 +152,7 @@ function __require(dir, specifier) {
 }
 )JS";
 
-constexpr const char* moduleEntry = R"JS(
-;(function() {
+constexpr const char* moduleEntry = R"JS((function() {
   if (typeof module.exports === 'function') {
     if (typeof action === 'function' && action !== module.exports && module.exports.name !== 'action') return action;
     return module.exports;
