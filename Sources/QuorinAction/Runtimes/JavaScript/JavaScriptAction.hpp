@@ -27,9 +27,9 @@ class JavaScriptAction final : public core::ConfigurableAction, public core::Act
     using Path = std::filesystem::path;
 
     struct Definition {
-        std::string id;
-        std::string title;
-        core::ActionIcon icon;
+        std::string id = {};
+        std::string title = {};
+        core::ActionIcon icon = {};
         /// The script when there is no script file.
         std::string scriptCode = {};
         std::vector<core::ExtensionOption> options = {};
