@@ -476,16 +476,22 @@ struct VelloqJSBridge {
         const auto& policy = *run.fetch.policy;
         if (!policy.allowsURL || !policy.allowsURL(*url)) return fail("Destination not allowed: " + text);
 
-        const JSValueRef options = call.at(1);
-        JSValueRef thrown = nullptr;
-        JSValueRef headers = values.call(run.headerEntries, {values.member(options, "headers")}, &thrown);
-        auto httpRequest = JSNativeFetch::makeRequest(values, *url, options, thrown ? nullptr : headers, policy);
-        run.context.protect(resolve);
-        run.context.protect(reject);
-        JSNativeFetch::start(run.fetch, std::move(httpRequest),
-                             [resolve, reject](const JSNativeFetch::Outcome& outcome) {
-                                 if (currentRun) settleFetch(*currentRun, resolve, reject, outcome);
-                             });
+        // Nothing may be thrown through the engine's frames.
+        try {
+            const JSValueRef options = call.at(1);
+            JSValueRef thrown = nullptr;
+            JSValueRef headers = values.call(run.headerEntries, {values.member(options, "headers")}, &thrown);
+            if (thrown || !headers) headers = values.undefined();
+            auto httpRequest = JSNativeFetch::makeRequest(values, *url, options, headers, policy);
+            run.context.protect(resolve);
+            run.context.protect(reject);
+            JSNativeFetch::start(run.fetch, std::move(httpRequest),
+                                 [resolve, reject](const JSNativeFetch::Outcome& outcome) {
+                                     if (currentRun) settleFetch(*currentRun, resolve, reject, outcome);
+                                 });
+        } catch (const std::exception& error) {
+            return fail("Fetch failed: " + std::string(error.what()));
+        }
         return values.undefined();
     }
 
