@@ -1,14 +1,22 @@
 // A synchronous one-line script through the host (gate, thread, fresh context, time limit,
 // bridge, preludes, result mapping) against creating a bare context, evaluating the same line and
 // releasing it. The first run's library load is printed apart: it happens once per process.
+// Then a script's `velloq.fetch` of a loopback URL against `HTTPClient::fetch` of the same URL,
+// per request: the script awaits its requests one after another in one run, the client makes
+// them one after another on one thread (goal: the script's at most 1.3 times the client's).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 
+#include <sys/socket.h>
+
+#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "QuorinAction/Runtimes/JavaScript/FetchDestinationPolicy.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JavaScriptCoreLibrary.hpp"
 #include "QuorinAction/Runtimes/JavaScript/ScriptValues.hpp"
 #include "QuorinAction/Runtimes/JavaScript/VelloqJSHost.hpp"
+#include "Support/LoopbackHTTPServer.hpp"
 
 namespace {
 
@@ -37,6 +45,42 @@ void BM_BareContext(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareContext)->Unit(benchmark::kMicrosecond);
+
+constexpr int requestsPerRun = 20;
+
+testsupport::LoopbackHTTPServer& server() {
+    static testsupport::LoopbackHTTPServer server(
+        [](const auto&, auto& connection) { connection.respond(200, "application/json", R"({"answer":42})"); });
+    return server;
+}
+
+void BM_ScriptFetch(benchmark::State& state) {
+    app::VelloqJSHost::Environment environment{"/tmp", nullptr};
+    auto policy = std::make_shared<app::FetchDestinationPolicy>(app::FetchDestinationPolicy::standard());
+    policy->allowsURL = [](const core::URL&) { return true; };
+    policy->allowsAddress = [](const sockaddr&) { return true; };
+    environment.fetchPolicy = policy;
+    const app::VelloqJSHost host(environment);
+    app::VelloqJSHost::Request request{
+        "bench", "async function action() { var n = 0; for (var i = 0; i < " + std::to_string(requestsPerRun) +
+                     "; i++) { var r = await velloq.fetch('" + server().url("/") +
+                     "'); n += r.json().answer; } return n; }"};
+    request.isAsync = true;
+    request.pasteboardContent = app::VelloqJSHost::PasteboardContent{};
+    for (auto _ : state) benchmark::DoNotOptimize(host.run(request));
+    state.SetItemsProcessed(state.iterations() * requestsPerRun);
+}
+BENCHMARK(BM_ScriptFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ClientFetch(benchmark::State& state) {
+    app::HTTPRequest request;
+    request.url = server().url("/");
+    for (auto _ : state) {
+        for (int i = 0; i < requestsPerRun; ++i) benchmark::DoNotOptimize(app::HTTPClient::fetch(request, 1 << 20));
+    }
+    state.SetItemsProcessed(state.iterations() * requestsPerRun);
+}
+BENCHMARK(BM_ClientFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Log.hpp"
 #include "Core/Rules/RuleEngine.hpp"
@@ -47,6 +48,7 @@
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
+#include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
 #include "QuorinAction/StartUpTask.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
@@ -396,10 +398,16 @@ int AppRuntime::run(int argc, char** argv) {
                 },
             .ai = AIServiceManager::shared(),
             .notifications = [&notificationCenter]() -> UserNotificationCenter* { return &notificationCenter(); },
-            // The action factory, the JavaScript runner and the extensions-folder watcher are
-            // not part of this build yet.
+            // The action factory and the extensions-folder watcher are not part of this build yet.
             .installActionFactory = {},
-            .installJavaScriptRunner = {},
+            .installJavaScriptRunner =
+                [&input, paths] {
+                    // Taken here, on the main thread; runs read it from their workers.
+                    auto* desktop = input.get();
+                    auto clipboard = desktop ? desktop->clipboard() : nullptr;
+                    core::CustomActionJSRunnerRegistry::setRunner(std::make_shared<DefaultCustomActionJSRunner>(
+                        JavaScriptRunServices{.paths = paths, .clipboard = [clipboard] { return clipboard; }}));
+                },
             .registerBuiltinActions =
                 [opener, &completion](core::ActionCoordinator& coordinator) {
                     completion = BuiltinActionSet::registerAll(coordinator,
@@ -439,6 +447,8 @@ int AppRuntime::run(int argc, char** argv) {
     const int status = application.exec();
     // Quit: no worker outlives the event loop unnoticed, and none holds the exit up for long.
     core::Workers::shutdown(std::chrono::milliseconds(500));
+    // The runner holds the input library's clipboard, which must not outlive this function.
+    core::CustomActionJSRunnerRegistry::setRunner(nullptr);
     shellForHooks = nullptr;
     menuActions.updates = nullptr;
     // The manager borrows the updater and the notification centre, which go first otherwise.

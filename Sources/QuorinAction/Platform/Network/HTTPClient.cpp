@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "Core/System/Localization.hpp"
@@ -18,10 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Codes of the failures this layer finds itself; libcurl's own codes are below 1000.
-constexpr std::int64_t kIdleTimeoutCode = 1001;
-constexpr std::int64_t kBodyTooLargeCode = 1002;
-constexpr std::int64_t kSetupFailedCode = 1003;
+constexpr std::int64_t kIdleTimeoutCode = HTTPClient::idleTimeoutCode;
+constexpr std::int64_t kBodyTooLargeCode = HTTPClient::bodyTooLargeCode;
+constexpr std::int64_t kSetupFailedCode = HTTPClient::setupFailedCode;
 
 core::Error httpError(std::int64_t code, std::string description) {
     return core::Error(HTTPClient::errorDomain, code, std::move(description));
@@ -55,6 +57,7 @@ struct Transfer {
     bool stopped = false;  // reading ended on purpose: the request ends normally
     bool cancelled = false;
     bool tooLarge = false;
+    bool destinationRefused = false;
     std::exception_ptr failure;  // thrown by a handler
 
     /// Settles the body mode once the final head (not an interim 1xx one) has arrived.
@@ -156,6 +159,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     auto& transfer = *static_cast<Transfer*>(user);
     transfer.lastActivity = Clock::now();
     const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new head (after an interim one): only the final head's fields are kept.
+        transfer.response.headers.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && !transfer.mode) {
+        transfer.response.headers.emplace_back(std::string(line.substr(0, colon)),
+                                               core::text::trim(line.substr(colon + 1)));
+    }
     if (line == "\r\n" || line == "\n") {
         transfer.headArrived();
         // A body to be discarded is not waited for.
@@ -186,6 +196,18 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
+/// Opens the socket of a connection once its address is allowed.
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.request.allowsAddress && !transfer.request.allowsAddress(address->addr)) {
+        transfer.destinationRefused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+bool hasLineBreakOrNul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
+
 /// The handles of one request, released in the right order.
 struct Handles {
     explicit Handles(const CurlLibrary& library) : curl(library) {}
@@ -196,12 +218,14 @@ struct Handles {
         if (easy) curl.easy_cleanup(easy);
         if (multi) curl.multi_cleanup(multi);
         curl.slist_free_all(headers);
+        curl.slist_free_all(pins);
     }
 
     const CurlLibrary& curl;
     CURL* easy = curl.easy_init();
     CURLM* multi = curl.multi_init();
     curl_slist* headers = nullptr;
+    curl_slist* pins = nullptr;
     bool added = false;
 };
 
@@ -213,13 +237,23 @@ void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A connection of its own: the address check below sees every connection the request makes.
+    curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     if (request.totalTimeout) {
         curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
     }
     // A proxy from the environment must not see what is sent to this machine's own server.
-    if (HTTPClient::isLoopback(request.url)) curl.easy_setopt(easy, CURLOPT_PROXY, "");
+    if (request.noProxy || HTTPClient::isLoopback(request.url)) curl.easy_setopt(easy, CURLOPT_PROXY, "");
+    if (request.allowsAddress) {
+        curl.easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        curl.easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
+    for (const auto& pin : request.pinnedAddresses) handles.pins = curl.slist_append(handles.pins, pin.c_str());
+    if (handles.pins) curl.easy_setopt(easy, CURLOPT_RESOLVE, handles.pins);
 
     if (request.method == "GET") {
         curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -233,6 +267,7 @@ void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
         curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
     for (const auto& [name, value] : request.headers) {
+        if (!HTTPClient::isToken(name) || hasLineBreakOrNul(value)) continue;
         handles.headers = curl.slist_append(handles.headers, (name + ": " + value).c_str());
     }
     // Large bodies would otherwise wait for a "100 Continue" that simple servers never send.
@@ -251,6 +286,9 @@ void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
 }  // namespace
 
 HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& handlers) {
+    if (!isToken(request.method)) {
+        throw httpError(invalidMethodCode, core::L("The request method is not valid."));
+    }
     const auto& curl = curlLibrary();
     core::Task::checkCancellation();
     Handles handles(curl);
@@ -299,6 +337,9 @@ HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& han
 
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     if (transfer.cancelled || core::Task::isCancelled()) throw core::CancellationError();
+    if (transfer.destinationRefused && result != CURLE_OK) {
+        throw httpError(destinationRefusedCode, core::L("The destination is not allowed."));
+    }
     if (idleTimedOut) throw httpError(kIdleTimeoutCode, core::L("The request timed out."));
     if (transfer.tooLarge) {
         throw httpError(kBodyTooLargeCode,
@@ -308,6 +349,12 @@ HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& han
     if (result && *result != CURLE_OK && !transfer.stopped) {
         std::string description = errorBuffer[0] ? std::string(errorBuffer) : curl.easy_strerror(*result);
         throw httpError(static_cast<std::int64_t>(*result), std::move(description));
+    }
+    if (result == CURLE_OK) {
+        char* location = nullptr;
+        if (curl.easy_getinfo(handles.easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+            transfer.response.redirectURL = location;
+        }
     }
     return std::move(transfer.response);
 }
@@ -329,6 +376,14 @@ bool HTTPClient::isLoopback(std::string_view url) {
     if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};
     return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+bool HTTPClient::isToken(std::string_view text) {
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x80 && std::isalnum(u)) || extra.find(c) != std::string_view::npos;
+    });
 }
 
 }  // namespace app

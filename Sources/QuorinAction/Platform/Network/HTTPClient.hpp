@@ -11,10 +11,14 @@
 
 #include "Core/System/Error.hpp"
 
+struct sockaddr;
+
 namespace app {
 
-/// One HTTP request. Redirects are never followed, only http and https are spoken, and
-/// loopback requests never go through a proxy named in the environment.
+/// One HTTP request. Redirects are never followed, only http and https are spoken, no cookie is
+/// kept, every request has a connection of its own, and loopback requests never go through a
+/// proxy named in the environment. A method that is not an HTTP token is refused; a header whose
+/// name is not a token or whose name or value holds CR, LF or NUL is left out.
 struct HTTPRequest {
     std::string method = "GET";
     std::string url;
@@ -28,6 +32,14 @@ struct HTTPRequest {
     std::optional<std::chrono::milliseconds> totalTimeout;
     /// The request fails once the body grows past this size.
     std::optional<std::size_t> maxBodyBytes;
+    /// Never through a proxy, not even one named in the environment.
+    bool noProxy = false;
+    /// Asked for every address a connection is about to be opened to, after the name was looked
+    /// up; false refuses it and the request fails with `HTTPClient::destinationRefusedCode`. None
+    /// allows every address.
+    std::function<bool(const sockaddr& address)> allowsAddress;
+    /// "host:port:address" answers the resolver gives instead of looking those names up.
+    std::vector<std::string> pinnedAddresses;
 };
 
 /// How to read a response's body, chosen when its status line and headers have arrived.
@@ -41,6 +53,10 @@ struct HTTPResponse {
     int status = 0;
     /// The body kept in `collect` mode.
     std::string body;
+    /// The final head's fields in order, names as sent, values trimmed.
+    std::vector<std::pair<std::string, std::string>> headers;
+    /// Where a redirect response points, made absolute against the request's URL.
+    std::optional<std::string> redirectURL;
 };
 
 /// The process's HTTP client over libcurl, shared by the AI providers and the scripts' fetch.
@@ -50,6 +66,12 @@ struct HTTPResponse {
 class HTTPClient {
 public:
     static constexpr const char* errorDomain = "Velloq.HTTP";
+    // Codes of the failures this layer finds itself; libcurl's own codes are below 1000.
+    static constexpr std::int64_t idleTimeoutCode = 1001;
+    static constexpr std::int64_t bodyTooLargeCode = 1002;
+    static constexpr std::int64_t setupFailedCode = 1003;
+    static constexpr std::int64_t destinationRefusedCode = 1004;
+    static constexpr std::int64_t invalidMethodCode = 1005;
 
     struct Handlers {
         /// Called once per response, when its head has arrived; nothing when it never does.
@@ -70,6 +92,8 @@ public:
 
     /// Whether a URL's host is this machine's loopback ("localhost", 127.0.0.0/8, "::1").
     static bool isLoopback(std::string_view url);
+    /// Whether a text is an HTTP token (RFC 9110), as methods and header names must be.
+    static bool isToken(std::string_view text);
 };
 
 }  // namespace app

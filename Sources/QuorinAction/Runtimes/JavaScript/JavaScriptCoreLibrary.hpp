@@ -41,6 +41,8 @@ namespace app {
     X(JSValueMakeNull)                       \
     X(JSValueMakeBoolean)                    \
     X(JSValueMakeString)                     \
+    X(JSValueMakeNumber)                     \
+    X(JSValueMakeFromJSONString)             \
     X(JSValueToBoolean)                      \
     X(JSValueToStringCopy)                   \
     X(JSValueToObject)                       \
@@ -53,6 +55,7 @@ namespace app {
     X(JSObjectSetProperty)                   \
     X(JSObjectGetPropertyAtIndex)            \
     X(JSObjectIsFunction)                    \
+    X(JSObjectCallAsFunction)                \
     X(jsc_options_set_boolean)
 
 /// JavaScriptCore, opened when the first script runs rather than with the library that holds

@@ -88,6 +88,16 @@ JSValueRef ScriptValues::undefined() const { return js_.JSValueMakeUndefined(con
 
 JSValueRef ScriptValues::null() const { return js_.JSValueMakeNull(context_); }
 
+JSValueRef ScriptValues::number(double value) const { return js_.JSValueMakeNumber(context_, value); }
+
+JSValueRef ScriptValues::call(JSValueRef function, const std::vector<JSValueRef>& arguments,
+                              JSValueRef* exception) const {
+    if (!isFunction(function)) return nullptr;
+    JSObjectRef callee = js_.JSValueToObject(context_, function, nullptr);
+    return js_.JSObjectCallAsFunction(context_, callee, nullptr, arguments.size(),
+                                      arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
 JSObjectRef ScriptValues::object() const { return js_.JSObjectMake(context_, nullptr, nullptr); }
 
 JSObjectRef ScriptValues::array(const std::vector<JSValueRef>& elements) const {

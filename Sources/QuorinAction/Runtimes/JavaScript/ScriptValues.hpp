@@ -37,12 +37,17 @@ class ScriptValues {
 
     JSValueRef string(std::string_view utf8) const;
     JSValueRef boolean(bool value) const;
+    JSValueRef number(double value) const;
     JSValueRef undefined() const;
     JSValueRef null() const;
     JSObjectRef object() const;
     JSObjectRef array(const std::vector<JSValueRef>& elements) const;
     void set(JSObjectRef object, std::string_view name, JSValueRef value) const;
     JSObjectRef global() const;
+
+    /// Calls a function with no `this`; the exception it threw, if any, in `exception`. Anything
+    /// that is not a function gives none.
+    JSValueRef call(JSValueRef function, const std::vector<JSValueRef>& arguments, JSValueRef* exception) const;
 
     /// Evaluates script text; the exception it threw, if any, in `exception`.
     JSValueRef evaluate(std::string_view script, JSValueRef* exception) const;

@@ -7,13 +7,17 @@
 #include <chrono>
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/Actions/ActionError.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
 #include "Core/Log.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
+#include "QuorinAction/Runtimes/JavaScript/FetchDestinationPolicy.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
+#include "QuorinAction/Runtimes/JavaScript/JSNativeFetch.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JSExecutionTimeLimit.hpp"
 #include "QuorinAction/Runtimes/JavaScript/PromiseState.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
@@ -110,8 +114,95 @@ constexpr const char* dispatchFunction = R"JS(function __velloq_dispatch(entry, 
 }
 )JS";
 
+constexpr const char* fetchPrelude = R"JS(velloq.fetch = function(url, options) {
+  return new Promise(function(resolve, reject) {
+    velloq.__nativeFetch(String(url), options || {}, resolve, reject);
+  });
+};)JS";
+
+// Helpers of the native fetch that the script does not see: the string-valued header entries
+// as a flat name, value list, and the response object.
+constexpr const char* fetchHelpers = R"JS([function(headers) {
+  var entries = [];
+  if (headers !== null && typeof headers === 'object') {
+    var names = Object.keys(headers);
+    for (var i = 0; i < names.length; i++) {
+      var value = headers[names[i]];
+      if (typeof value === 'string') entries.push(names[i], value);
+    }
+  }
+  return entries;
+}, function(status, body, parse) {
+  return { status: status, ok: status >= 200 && status < 300,
+           text: function() { return body; }, json: function() { return parse(body); } };
+}])JS";
+
+constexpr const char* modulePrelude = R"JS(var __moduleCache = {};
+function __require(dir, specifier) {
+  var answer = velloq.__resolveModule(dir, specifier);
+  if (!answer.ok) throw new Error(answer.message);
+  var cached = __moduleCache[answer.path];
+  if (cached !== undefined) return cached;
+  var module = { exports: {} };
+  __moduleCache[answer.path] = module.exports;
+  var body = new Function('require', 'module', 'exports', '__dirname', answer.source);
+  body(__require.bind(null, answer.dir), module, module.exports, answer.dir);
+  __moduleCache[answer.path] = module.exports;
+  return module.exports;
+}
+)JS";
+
+constexpr const char* moduleEntry = R"JS((function() {
+  if (typeof module.exports === 'function') {
+    if (typeof action === 'function' && action !== module.exports && module.exports.name !== 'action') return action;
+    return module.exports;
+  }
+  if (module.exports && typeof module.exports.action === 'function') return module.exports.action;
+  if (module.exports && typeof module.exports.main === 'function') return module.exports.main;
+  if (typeof action === 'function') return action;
+  if (typeof main === 'function') return main;
+  return null;
+})())JS";
+
+/// A path as a JavaScript string literal: JSON's escapes, and the two line separators that JSON
+/// leaves alone but older script engines end a line at.
+std::string stringLiteral(const std::string& text) {
+    std::string literal =
+        nlohmann::json(core::text::decodeUTF8Lossy(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const auto& [from, to] : {std::pair{"\xE2\x80\xA8", "\\u2028"}, std::pair{"\xE2\x80\xA9", "\\u2029"}}) {
+        for (auto at = literal.find(from); at != std::string::npos; at = literal.find(from, at + 6)) {
+            literal.replace(at, 3, to);
+        }
+    }
+    return literal;
+}
+
+std::string moduleWrappedScript(std::string_view script, const std::string& entryDirectory, bool isAsync) {
+    const auto directory = stringLiteral(entryDirectory);
+    std::string text;
+    if (isAsync) text += dispatchFunction;
+    text += modulePrelude;
+    text += "var require = __require.bind(null, " + directory + ");\n";
+    text += "var module = { exports: {} };\nvar exports = module.exports;\nvar __dirname = " + directory + ";\n";
+    text += "var selection = velloq.input.text;\nvar options = velloq.options;\n";
+    text += script;
+    text += "\n;(function(entry) {\n";
+    text += isAsync ? "  if (entry) return __velloq_dispatch(entry, selection, options);\n"
+                      "  velloq.__resolve(null);\n  return null;\n"
+                    : "  return entry ? entry(selection, options) : null;\n";
+    text += "})(";
+    text += moduleEntry;
+    text += ")";
+    return text;
+}
+
 // The script sits inside the function body, so a top-level `return` ends it with its value.
 std::string wrappedScript(const VelloqJSHost::Request& request) {
+    if (request.packageDirectory) {
+        const auto& directory = request.entryDirectory ? *request.entryDirectory : *request.packageDirectory;
+        return request.isAsync ? VelloqJSHost::asyncModuleWrappedScript(request.scriptCode, directory.string())
+                               : VelloqJSHost::syncModuleWrappedScript(request.scriptCode, directory.string());
+    }
     std::string script;
     if (request.isAsync) script += dispatchFunction;
     script += "(function() {\nvar selection = velloq.input.text;\nvar options = velloq.options;\n";
@@ -164,15 +255,22 @@ class ScriptContext {
 
 }  // namespace
 
+struct VelloqJSHost::FetchChannel : JSNativeFetch::Channel {};
+
 /// What the bridge functions of one evaluation share. Only the evaluating thread touches it.
 struct VelloqJSHost::Run {
     const VelloqJSHost& host;
     const Request& request;
     const ScriptValues& values;
     ScriptContext& context;
+    const FetchChannel& fetch;
     Collected collected = {};
     std::vector<Effect> effects = {};
     PromiseState* promise = nullptr;
+    // The fetch helpers, protected in the context.
+    JSValueRef headerEntries = nullptr;
+    JSValueRef makeResponse = nullptr;
+    JSValueRef parseJSON = nullptr;
 };
 
 namespace {
@@ -359,6 +457,73 @@ struct VelloqJSBridge {
         return object;
     }
 
+    /// `velloq.__nativeFetch(url, options, resolve, reject)`.
+    static JSValueRef nativeFetch(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                                  const JSValueRef arguments[], JSValueRef*) {
+        if (!currentRun) return nullptr;
+        const Call call{*currentRun, ScriptValues(currentRun->values.js(), context), count, arguments};
+        auto& run = call.run;
+        const auto& values = call.values;
+        const JSValueRef resolve = call.at(2), reject = call.at(3);
+        if (!values.isFunction(resolve) || !values.isFunction(reject)) return values.undefined();
+        const auto fail = [&](const std::string& message) {
+            values.call(reject, {JSNativeFetch::jsError(values, message)}, nullptr);
+            return values.undefined();
+        };
+        const auto text = call.text(0);
+        const auto url = core::URL::parse(text);
+        if (!url) return fail("Invalid URL: " + text);
+        const auto& policy = *run.fetch.policy;
+        if (!policy.allowsURL || !policy.allowsURL(*url)) return fail("Destination not allowed: " + text);
+
+        // Nothing may be thrown through the engine's frames.
+        try {
+            const JSValueRef options = call.at(1);
+            JSValueRef thrown = nullptr;
+            JSValueRef headers = values.call(run.headerEntries, {values.member(options, "headers")}, &thrown);
+            if (thrown || !headers) headers = values.undefined();
+            auto httpRequest = JSNativeFetch::makeRequest(values, *url, options, headers, policy);
+            run.context.protect(resolve);
+            run.context.protect(reject);
+            JSNativeFetch::start(run.fetch, std::move(httpRequest),
+                                 [resolve, reject](const JSNativeFetch::Outcome& outcome) {
+                                     if (currentRun) settleFetch(*currentRun, resolve, reject, outcome);
+                                 });
+        } catch (const std::exception& error) {
+            return fail("Fetch failed: " + std::string(error.what()));
+        }
+        return values.undefined();
+    }
+
+    /// Hands a request's outcome to the script, on the evaluating thread.
+    static void settleFetch(Run& run, JSValueRef resolve, JSValueRef reject, const JSNativeFetch::Outcome& outcome) {
+        const auto& values = run.values;
+        if (outcome.failure) {
+            values.call(reject, {JSNativeFetch::jsError(values, *outcome.failure)}, nullptr);
+            return;
+        }
+        JSValueRef response = values.call(
+            run.makeResponse,
+            {values.number(outcome.status), values.string(JSNativeFetch::bodyText(outcome.body)), run.parseJSON},
+            nullptr);
+        if (response) values.call(resolve, {response}, nullptr);
+    }
+
+    /// The response's `json()`: an object or an array, or it throws "Invalid JSON response".
+    static JSValueRef parseJSON(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                                const JSValueRef arguments[], JSValueRef* exception) {
+        if (!currentRun) return nullptr;
+        const ScriptValues values(currentRun->values.js(), context);
+        const auto& js = values.js();
+        const auto body = count > 0 ? values.text(arguments[0]).value_or("") : std::string();
+        const ScriptValues::String json(js, body);
+        JSValueRef parsed = js.JSValueMakeFromJSONString(context, json.get());
+        if (parsed && values.isObject(parsed)) return parsed;
+        core::Log::js().debug("response.json() received non-JSON body");
+        if (exception) *exception = JSNativeFetch::jsError(values, "Invalid JSON response");
+        return values.null();
+    }
+
     static void consoleLog(const Call& call) {
         const auto message = call.text(0);
         core::Log::js().info("[console.log] action={} {}", core::pub(call.run.request.actionID), message);
@@ -395,6 +560,14 @@ std::vector<std::pair<std::string, std::variant<bool, std::string>>> VelloqJSHos
     return result;
 }
 
+std::string VelloqJSHost::syncModuleWrappedScript(std::string_view script, const std::string& entryDirectory) {
+    return moduleWrappedScript(script, entryDirectory, false);
+}
+
+std::string VelloqJSHost::asyncModuleWrappedScript(std::string_view script, const std::string& entryDirectory) {
+    return moduleWrappedScript(script, entryDirectory, true);
+}
+
 std::string VelloqJSHost::localeIdentifier() { return icu::Locale::getDefault().getName(); }
 
 std::string VelloqJSHost::languageCode() {
@@ -420,23 +593,29 @@ core::ActionResult VelloqJSHost::run(const Request& request) const {
     // Released after the evaluation thread has been joined below, whatever happened.
     const SyncEvaluationGate::Slot slot(gate);
     core::AtomicFlag cancellation;
-    FetchTaskBox fetchTasks;
-    RunCompletionQueue completions;
+    // Shared with the run's requests, which may outlive it.
+    FetchChannel fetch;
+    fetch.tasks = std::make_shared<FetchTaskBox>();
+    fetch.completions = std::make_shared<RunCompletionQueue>();
+    fetch.policy = environment_.fetchPolicy
+                       ? environment_.fetchPolicy
+                       : std::shared_ptr<const FetchDestinationPolicy>(std::shared_ptr<void>(),
+                                                                       &FetchDestinationPolicy::standard());
     const auto onCancel = core::Task::onCancel([&] {
         cancellation.markCancelled();
-        fetchTasks.cancelAll();
-        completions.wake();
+        fetch.tasks->cancelAll();
+        fetch.completions->wake();
     });
     std::optional<core::ActionResult> result;
     std::exception_ptr failure;
     ScriptRunThread::runAndWait([&] {
         try {
-            result = makeActionResult(evaluate(request, cancellation, fetchTasks, completions), request);
+            result = makeActionResult(evaluate(request, cancellation, fetch), request);
         } catch (...) {
             failure = std::current_exception();
         }
-        fetchTasks.finish();
-        completions.close();
+        fetch.tasks->finish();
+        fetch.completions->close();
     });
     if (failure) std::rethrow_exception(failure);
     return std::move(*result);
@@ -444,8 +623,7 @@ core::ActionResult VelloqJSHost::run(const Request& request) const {
 
 VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
                                                       const core::AtomicFlag& cancellationFlag,
-                                                      FetchTaskBox& fetchTasks,
-                                                      RunCompletionQueue& completions) const {
+                                                      const FetchChannel& fetch) const {
     const auto& js = JavaScriptCoreLibrary::shared();
     core::AtomicFlag timeoutFlag;
     double timeout = request.timeout.value_or(defaultTimeout);
@@ -459,7 +637,7 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
     const auto& guard = timeLimit.guardState();
 
     PromiseState promise;
-    Run run{*this, request, values, context};
+    Run run{*this, request, values, context, fetch};
     if (request.isAsync) run.promise = &promise;
     const CurrentRun current(run);
 
@@ -549,6 +727,16 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
     if (request.isAsync) {
         B::attach(values, bridge, "__resolve", B::function<B::resolve>);
         B::attach(values, bridge, "__reject", B::function<B::reject>);
+        B::attach(values, bridge, "__nativeFetch", B::nativeFetch);
+        values.evaluate(fetchPrelude, nullptr);
+        JSValueRef helpers = values.evaluate(fetchHelpers, nullptr);
+        const auto helperList = values.elements(helpers);
+        if (helperList.size() == 2) {
+            context.protect(run.headerEntries = helperList[0]);
+            context.protect(run.makeResponse = helperList[1]);
+        }
+        const ScriptValues::String name(js, "parse");
+        context.protect(run.parseJSON = js.JSObjectMakeFunctionWithCallback(context.get(), name.get(), B::parseJSON));
     }
 
     JSValueRef exception = nullptr;
@@ -556,11 +744,11 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
 
     const auto stopped = [&] {
         if (cancellationFlag.isCancelled()) {
-            fetchTasks.cancelAll();
+            fetch.tasks->cancelAll();
             throw core::CancellationError();
         }
         if (timeoutFlag.isTimedOut()) {
-            fetchTasks.cancelAll();
+            fetch.tasks->cancelAll();
             throw core::ShellProcessRunner::timeoutError(timeout);
         }
     };
@@ -613,7 +801,7 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
         while (!settled) {
             stopped();
             if (guard.shouldTerminate(guard.now())) stopped();
-            completions.runOne(pumpPass);
+            fetch.completions->runOne(pumpPass);
             settled = promise.isSettled();
         }
         if (promise.isRejected()) {

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <variant>
@@ -23,8 +25,7 @@ class Clipboard;
 
 namespace app {
 
-class FetchTaskBox;
-class RunCompletionQueue;
+struct FetchDestinationPolicy;
 
 /// Runs one JavaScript action script in a fresh JavaScriptCore context of its own and turns what
 /// the script asked for through its `velloq` object into one action result. Limits: at most
@@ -128,6 +129,8 @@ class VelloqJSHost {
         gleaner::Clipboard* clipboard = nullptr;
         /// Serves `__resolveModule` in module mode; none answers every specifier with a failure.
         ModuleResolver resolveModule = nullptr;
+        /// Where `velloq.fetch` may go; none is `FetchDestinationPolicy::standard()`.
+        std::shared_ptr<const FetchDestinationPolicy> fetchPolicy = nullptr;
     };
 
     explicit VelloqJSHost(Environment environment) : environment_(std::move(environment)) {}
@@ -170,6 +173,13 @@ class VelloqJSHost {
     static std::string localeIdentifier();
     static std::string languageCode();
 
+    /// The entry script of a package run, wrapped with `require`, `module`, `exports`,
+    /// `__dirname` and a module cache for the run, then the entry picked from the exports or the
+    /// globals: the synchronous form returns the entry's value, the asynchronous one hands it to
+    /// the promise. The entry directory enters as a JSON string literal.
+    static std::string syncModuleWrappedScript(std::string_view script, const std::string& entryDirectory);
+    static std::string asyncModuleWrappedScript(std::string_view script, const std::string& entryDirectory);
+
     /// The error of a fifth run while four are in flight.
     static core::Error gateRefusal();
 
@@ -179,8 +189,9 @@ class VelloqJSHost {
   private:
     friend struct VelloqJSBridge;
 
+    struct FetchChannel;
     EvaluationResult evaluate(const Request& request, const core::AtomicFlag& cancellationFlag,
-                              FetchTaskBox& fetchTasks, RunCompletionQueue& completions) const;
+                              const FetchChannel& fetch) const;
 
     Environment environment_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <future>
@@ -218,6 +219,94 @@ TEST(HTTPClient, LoopbackRequestsBypassAProxyFromTheEnvironment) {
     for (const char* url : {"http://example.com/", "http://10.0.0.1/", "http://127.example.com/", "nonsense"}) {
         EXPECT_FALSE(HTTPClient::isLoopback(url)) << url;
     }
+}
+
+TEST(HTTPClient, AProxyFromTheEnvironmentIsNeverUsedWhenRefused) {
+    LoopbackHTTPServer server([](const auto&, auto& connection) { connection.respond(200, "text/plain", "direct"); });
+    int closedPort = 0;
+    {
+        LoopbackHTTPServer gone([](const auto&, auto&) {});
+        closedPort = gone.port();
+    }
+    const auto proxy = "http://127.0.0.1:" + std::to_string(closedPort);
+    ::setenv("http_proxy", proxy.c_str(), 1);
+    ::setenv("NO_PROXY", "", 1);
+    // A name that is not loopback by its text, answered with the server's address.
+    HTTPRequest request;
+    request.url = "http://service.example:" + std::to_string(server.port()) + "/";
+    request.pinnedAddresses = {"service.example:" + std::to_string(server.port()) + ":127.0.0.1"};
+    EXPECT_THROW(HTTPClient::fetch(request, 100), core::Error);  // through the dead proxy
+    request.noProxy = true;
+    const auto response = HTTPClient::fetch(request, 100);
+    ::unsetenv("http_proxy");
+    ::unsetenv("NO_PROXY");
+    EXPECT_EQ(response.body, "direct");
+}
+
+TEST(HTTPClient, EveryAddressPassesTheHookBeforeAConnectionOpens) {
+    LoopbackHTTPServer server([](const auto&, auto& connection) { connection.respond(200, "text/plain", "reached"); });
+    std::vector<int> families;
+    auto request = get(server);
+    request.allowsAddress = [&](const sockaddr& address) {
+        families.push_back(address.sa_family);
+        return false;
+    };
+    try {
+        HTTPClient::fetch(request, 100);
+        ADD_FAILURE() << "connected";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.code(), HTTPClient::destinationRefusedCode);
+    }
+    EXPECT_EQ(families, std::vector<int>{AF_INET});
+    EXPECT_TRUE(server.requests().empty());
+
+    request.allowsAddress = [](const sockaddr&) { return true; };
+    EXPECT_EQ(HTTPClient::fetch(request, 100).body, "reached");
+}
+
+TEST(HTTPClient, MethodsAndHeadersThatCouldSplitTheRequestAreNotSent) {
+    LoopbackHTTPServer server([](const auto& request, auto& connection) {
+        if (request.path == "/redirect") {
+            connection.write(
+                "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+                "HTTP/1.1 302 Found\r\nLocation: /elsewhere?a=1\r\nX-Note:  spaced  \r\nContent-Length: 0\r\n\r\n");
+        } else {
+            connection.respond(200, "text/plain", request.method);
+        }
+    });
+    auto request = get(server);
+    for (const auto* method : {"GET /x HTTP/1.1\r\nHost: a", "", "GE T", "P\nOST"}) {
+        request.method = method;
+        try {
+            HTTPClient::fetch(request, 100);
+            ADD_FAILURE() << method;
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.code(), HTTPClient::invalidMethodCode) << method;
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    request.method = "PATCH";
+    request.headers = {{"X-Kept", "yes"},
+                       {"X-Split", "a\r\nInjected: 1"},
+                       {"X-Line", "a\nb"},
+                       {std::string("X-Nul"), std::string("a\0b", 3)},
+                       {"Bad Name", "v"},
+                       {"Bad:Name", "v"}};
+    EXPECT_EQ(HTTPClient::fetch(request, 100).body, "PATCH");
+    const auto sent = server.requests().back().headers;
+    EXPECT_EQ(sent.at("x-kept"), "yes");
+    for (const auto* name : {"x-split", "injected", "x-line", "x-nul", "bad name", "bad"}) {
+        EXPECT_FALSE(sent.contains(name)) << name;
+    }
+
+    // The final head's fields, and where a redirect points, made absolute.
+    const auto response = HTTPClient::fetch(get(server, "/redirect"), 100);
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.redirectURL, server.url("/elsewhere?a=1"));
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Location", "/elsewhere?a=1"}, {"X-Note", "spaced"}, {"Content-Length", "0"}};
+    EXPECT_EQ(response.headers, expected);
 }
 
 }  // namespace
