@@ -1,6 +1,7 @@
 #include "Core/Extensions/Trust/ExtensionIntegrity.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,29 @@ constexpr std::string_view kFilesChanged =
     "This extension's files changed after you turned it on. It was turned off; review it in Settings.";
 constexpr std::string_view kNotRegistered =
     "This extension's scripts can only run after you turn it on; review it in Settings.";
+
+// A memfd holding `bytes`, executable, with every seal that keeps it as it is now.
+UniqueFd sealedCopy(std::string_view bytes, const std::string& name) {
+#ifndef MFD_EXEC
+    constexpr unsigned kExec = 0x0010U;
+#else
+    constexpr unsigned kExec = MFD_EXEC;
+#endif
+    // Kernels that restrict executable memfds want it asked for; older ones do not know the flag.
+    UniqueFd fd(::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING | kExec));
+    if (fd.get() < 0 && errno == EINVAL) fd.reset(::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (fd.get() < 0) return {};
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        written += std::size_t(n);
+    }
+    if (::fchmod(fd.get(), 0500) != 0) return {};
+    if (::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return {};
+    return fd;
+}
 
 }  // namespace
 
@@ -114,7 +138,9 @@ VerifiedFile ExtensionIntegrity::openVerified(const Path& file, const Path& pack
         bytes.append(buffer.data(), std::size_t(got));
     }
     registry.verify(bytes, packageRoot, hashed->relativePath);
-    return VerifiedFile{std::move(descriptor), std::move(bytes), *hashed};
+    auto copy = sealedCopy(bytes, name);
+    if (!copy) throw posixError("Velloq.Files", "Cannot prepare \"" + name + "\" to run", errno);
+    return VerifiedFile{std::move(descriptor), std::move(bytes), *hashed, std::move(copy)};
 }
 
 std::string ExtensionIntegrity::readVerified(const Path& file, const Path& packageRoot,

@@ -37,12 +37,14 @@ class ExtensionIntegrityError : public std::exception {
     std::string carried_;
 };
 
-/// A script file that passed its check, still open: running it from this descriptor runs exactly
-/// the bytes that were verified, whatever happens to the path afterwards.
+/// A script file that passed its check, still open, and a sealed in-memory copy of the very
+/// bytes that were verified. Running the copy runs exactly those bytes: the file itself can still
+/// be written in place after the check, the copy cannot be written at all.
 struct VerifiedFile {
-    UniqueFd descriptor;  // read-only, close-on-exec
+    UniqueFd descriptor;  // the package file, read-only, close-on-exec
     std::string bytes;
     HashedFile file;
+    UniqueFd sealedCopy;  // a memfd holding `bytes`, sealed against any change; close-on-exec
 };
 
 /// The per-file digests of every accepted package, checked on every read of a script for
@@ -72,7 +74,7 @@ class ExtensionIntegrity {
     void verify(std::string_view bytes, const Path& root, const std::string& relativePath) const;
 
     /// Opens the file without following links, checks it is the file that was resolved inside the
-    /// package, reads it once and verifies those bytes. A root that is not registered is refused:
+    /// package, reads it once, verifies those bytes and seals a copy of them. A root that is not registered is refused:
     /// only accepted packages run.
     static VerifiedFile openVerified(const Path& file, const Path& packageRoot, const ExtensionIntegrity& registry);
     static std::string readVerified(const Path& file, const Path& packageRoot, const ExtensionIntegrity& registry);
