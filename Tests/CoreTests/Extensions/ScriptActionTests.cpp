@@ -386,6 +386,34 @@ TEST(ScriptActionTest, InPlaceWritesRacingTheRunsNeverRun) {
     EXPECT_GT(verifiedRuns, 0) << "the race never let a run through; the test shows nothing";
 }
 
+TEST(ScriptActionTest, EveryFileOfThePackageIsCheckedBeforeEachRun) {
+    Package package;
+    const auto library = package.tree.write("lib/helpers.sh", "greeting=approved\n");
+    package.executable("run.sh", "#!/bin/sh\n. '" + library.string() + "'\nprintf \"$greeting\"\n");
+    package.accept();
+    std::vector<std::string> mismatches;
+    package.registry.setMismatchHandler([&](const std::string& root) { mismatches.push_back(root); });
+    const auto action = package.action("run.sh");
+
+    for (int run = 0; run < 2; ++run) {
+        const auto result = action.perform(selection("text"));
+        ASSERT_TRUE(result.is<core::result::Text>());
+        EXPECT_EQ(result.as<core::result::Text>()->text, "approved");
+    }
+    // Touched but the same bytes: looked at again, and still fine.
+    std::ofstream(library, std::ios::trunc) << "greeting=approved\n";
+    const auto touched = action.perform(selection("text"));
+    ASSERT_TRUE(touched.is<core::result::Text>());
+    EXPECT_EQ(touched.as<core::result::Text>()->text, "approved");
+    EXPECT_TRUE(mismatches.empty());
+
+    // The script itself is unchanged; the file it sources is not.
+    std::ofstream(library, std::ios::trunc) << "greeting=edited\n";
+    EXPECT_EQ(refusal(action), ExtensionIntegrityError(Kind::filesChanged, "lib/helpers.sh"));
+    EXPECT_EQ(mismatches.size(), 1u);
+    EXPECT_FALSE(package.ran());
+}
+
 TEST(ScriptActionTest, ANonExecutableScriptFailsBeforeAnyProcess) {
     TempTree home;
     TempTree tree;
