@@ -48,8 +48,10 @@ std::vector<core::ActionSearchIndex> makeIndex(std::size_t count) {
     return index;
 }
 
+// One keystroke's search over `state.range(0)` actions: the goal is the 20,000 figure, and the
+// 5,000 one its reference in the same run.
 void BM_PaletteKeystroke(benchmark::State& state, const char* query) {
-    const auto index = makeIndex(5000);
+    const auto index = makeIndex(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         auto ranked = core::ActionSearch::search(query, index);
         benchmark::DoNotOptimize(ranked);
@@ -57,19 +59,19 @@ void BM_PaletteKeystroke(benchmark::State& state, const char* query) {
 }
 
 void BM_PaletteKeystrokeRanks(benchmark::State& state, const char* query) {
-    const auto index = makeIndex(5000);
+    const auto index = makeIndex(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         auto ranked = core::ActionSearch::rank(query, index);
         benchmark::DoNotOptimize(ranked);
     }
 }
 
-BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, two_letters, "co")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, word, "translate")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, fuzzy, "cpy ln")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PaletteKeystroke, two_letters, "co")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PaletteKeystroke, word, "translate")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PaletteKeystroke, fuzzy, "cpy ln")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PaletteKeystroke, no_match, "zqx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, two_letters, "co")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, word, "translate")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystrokeRanks, fuzzy, "cpy ln")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystroke, two_letters, "co")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystroke, word, "translate")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystroke, fuzzy, "cpy ln")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaletteKeystroke, no_match, "zqx")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/ActionVisibility.hpp"
 #include "Core/Actions/ActionWithRules.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/MainQueue.hpp"
 #include "Core/System/Regex.hpp"
 
 namespace {
@@ -112,5 +116,90 @@ void BM_AllMatchesOfOneWord(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_AllMatchesOfOneWord)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// An installed action with its rules, as the bar's registry tests it.
+class RuleAction final : public Action {
+  public:
+    RuleAction(std::string id, ExtensionActionRules rules) : id_(std::move(id)), rules_(std::move(rules)) {}
+    std::string id() const override { return id_; }
+    std::string title() const override { return id_; }
+    ActionIcon icon() const override { return ActionIcon::symbol("star"); }
+    bool isEnabled(const ActionContext& context) const override { return rules_.isEnabled(context); }
+    ActionResult perform(const ActionContext&) const override { return result::None{}; }
+
+  private:
+    std::string id_;
+    ExtensionActionRules rules_;
+};
+
+// The bar's question as the popup asks it: the registry's available actions for a selection
+// nobody prepared, with `rules` as installed actions.
+struct Bar {
+    ScopedMainQueue mainQueue;
+    DefaultSettingsStore settings{std::make_shared<InMemorySettingsBackend>()};
+    ActionRegistry registry{settings, {}, [](const Action&) { return false; }};
+
+    explicit Bar(const std::vector<ExtensionActionRules>& rules) {
+        ActionList actions;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            actions.push_back(std::make_shared<RuleAction>("com.example.rule" + std::to_string(i), rules[i]));
+        }
+        registry.registerBuiltIns(actions);
+    }
+};
+
+// Fifty pattern actions through the registry. Arguments: the selection's size, and how many of
+// the patterns search anywhere in it.
+void BM_BarEnablementOfFiftyPatternActions(benchmark::State& state) {
+    Bar bar(patternRules(static_cast<int>(state.range(1))));
+    ActionContext context;
+    context.selection.text = selectionOf(static_cast<std::size_t>(state.range(0)));
+    std::size_t shown = 0;
+    for (auto _ : state) shown += bar.registry.availableActions(context).size();
+    benchmark::DoNotOptimize(shown);
+}
+BENCHMARK(BM_BarEnablementOfFiftyPatternActions)
+    ->ArgsProduct({{1 << 20, 10 << 20}, {5}})
+    ->Unit(benchmark::kMillisecond);
+
+// The floor of the case above, in the same run: the selection converted once and each pattern
+// that searches anywhere run over it once, nothing else.
+void BM_FloorOfFivePatternsAnywhere(benchmark::State& state) {
+    std::vector<Regex> patterns;
+    for (const auto& rule : patternRules(5)) {
+        if (patterns.size() == 5) break;
+        patterns.push_back(*Regex::cached(*rule.requirements->regex,
+                                          RegexOptions{.caseInsensitive = true, .dotMatchesLineSeparators = true}));
+    }
+    const auto text = selectionOf(static_cast<std::size_t>(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        const RegexInput input(text);
+        for (const auto& pattern : patterns) found += pattern.matches(input) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_FloorOfFivePatternsAnywhere)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// Many installed actions on a 1 KB selection: each with a pattern of its own (argument 1), or
+// the same fifty patterns repeated, the reference (argument 0). Each pattern is compiled once
+// for the process, as long as the pattern table holds them all.
+void BM_BarEnablementOfManyPatterns(benchmark::State& state) {
+    const std::size_t count = static_cast<std::size_t>(state.range(0));
+    const bool distinct = state.range(1) != 0;
+    std::vector<ExtensionActionRules> rules;
+    for (std::size_t i = 0; i < count; ++i) {
+        ActionRequirements requirements;
+        requirements.regex = "^word" + std::to_string(distinct ? i : i % 50) + "\\b";
+        rules.push_back(ExtensionActionRules{requirements, std::nullopt, std::nullopt});
+    }
+    Bar bar(rules);
+    ActionContext context;
+    context.selection.text = selectionOf(1 << 10);
+    std::size_t shown = bar.registry.availableActions(context).size();  // compiled once, as in use
+    for (auto _ : state) shown += bar.registry.availableActions(context).size();
+    benchmark::DoNotOptimize(shown);
+}
+BENCHMARK(BM_BarEnablementOfManyPatterns)->Args({5000, 1})->Args({5000, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,9 @@ packages=(
   trayer
   # Opening reply links and folders for the user.
   xdg-utils
+  # Word completion (the spell checker and its US English word list) and the top-level domains
+  # the link detector accepts for bare domain names.
+  libhunspell-dev hunspell-en-us publicsuffix
   # A journal of the tests' own for the log dump (systemd-journald, journalctl, logger), and
   # GIO's launcher for the desktop entry's test.
   systemd bsdutils libglib2.0-bin

@@ -28,6 +28,8 @@ PasteboardItem PasteboardPayloadWriter::item(const std::string& text, const std:
         const auto& markers = PasteboardTypes::markerTypes();
         item.set(markers[0], {});
         item.set(markers[1], {});
+        // KDE's clipboard keeps no history of content marked this way.
+        PasteboardTypes::hideFromClipboardHistory(item);
     }
     return item;
 }

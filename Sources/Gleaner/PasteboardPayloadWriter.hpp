@@ -18,7 +18,8 @@ public:
 
     /// With flavors exactly those, else the text under every text target, the HTML and the RTF
     /// bytes (empty ones left out); with `transient` also the transient and auto-generated
-    /// marker types, so clipboard managers leave the item out of their history.
+    /// marker types and KDE's password-manager hint "secret" (`hideFromClipboardHistory`), so
+    /// clipboard managers leave the item out of their history.
     static PasteboardItem item(const std::string& text, const std::optional<std::string>& html,
                                const std::optional<std::string>& rtf, const std::vector<PasteboardFlavor>& flavors,
                                bool transient);

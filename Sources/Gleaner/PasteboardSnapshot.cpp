@@ -19,6 +19,7 @@ void PasteboardSnapshot::restore(Clipboard& clipboard, bool transientMarkers) co
     if (transientMarkers) {
         for (auto& item : written) {
             for (const auto& marker : PasteboardTypes::markerTypes()) item.set(marker, {});
+            PasteboardTypes::hideFromClipboardHistory(item);
         }
     }
     clipboard.write(std::move(written));

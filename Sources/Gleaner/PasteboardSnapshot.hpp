@@ -17,7 +17,8 @@ struct PasteboardSnapshot {
     /// Every item that kept at least one type, in the clipboard's order.
     static PasteboardSnapshot capture(Clipboard& clipboard);
     /// Replaces the whole content of the clipboard with the items; with `transientMarkers` each
-    /// item also carries the four marker types with empty data. An empty snapshot leaves the
+    /// item also carries the four marker types with empty data and is hidden from clipboard
+    /// history (`PasteboardTypes::hideFromClipboardHistory`). An empty snapshot leaves the
     /// clipboard empty.
     void restore(Clipboard& clipboard, bool transientMarkers) const;
 };

@@ -76,7 +76,18 @@ const std::vector<std::string>& markerTypes() {
     return markers;
 }
 
-bool isMarker(std::string_view type) { return contains(markerTypes(), type); }
+bool isMarker(std::string_view type) {
+    return type == passwordManagerHint || type == ownHintMarker || contains(markerTypes(), type);
+}
+
+void hideFromClipboardHistory(PasteboardItem& item) {
+    if (const auto* hint = item.find(passwordManagerHint); hint && core::text::trimmedView(hint->data) == "secret") {
+        // The owner's own secret, restored: it stays one.
+        if (!item.find(ownHintMarker)) return;
+    }
+    item.set(std::string(passwordManagerHint), "secret");
+    item.set(std::string(ownHintMarker), {});
+}
 
 std::optional<std::string> decodeText(std::string_view type, std::string_view bytes) {
     if (!contains(textTargets(), type)) return std::nullopt;
@@ -113,6 +124,7 @@ std::optional<std::string> text(Clipboard& clipboard) {
 
 bool isConcealed(const std::vector<std::string>& types, const std::optional<std::string>& hint) {
     if (contains(types, markerTypes()[2])) return true;
+    if (contains(types, std::string(ownHintMarker))) return false;
     return hint && core::text::trimmedView(*hint) == "secret";
 }
 

@@ -19,6 +19,9 @@ inline constexpr std::string_view rtf = "text/rtf";
 inline constexpr std::string_view fileURL = "text/uri-list";
 /// KDE's password-manager hint; "secret" marks concealed content.
 inline constexpr std::string_view passwordManagerHint = "x-kde-passwordManagerHint";
+/// Says that this application set the hint itself, on a transient write or a restore, so that
+/// clipboard managers keep no history of it: no secret of the content's owner.
+inline constexpr std::string_view ownHintMarker = "application/x-velloq-own-hint";
 
 /// The MIME type of a system type name; a name the table does not hold is answered unchanged.
 std::string_view mimeType(std::string_view typeName);
@@ -32,7 +35,12 @@ const std::vector<std::string>& rtfTargets();
 
 /// The four marker types, in the order they are written.
 const std::vector<std::string>& markerTypes();
+/// One of the marker types, the password-manager hint or its own-hint marker: types that say
+/// how to treat the content, not content.
 bool isMarker(std::string_view type);
+/// Sets the password-manager hint "secret" with `ownHintMarker`, unless the item carries the
+/// owner's own "secret" already.
+void hideFromClipboardHistory(PasteboardItem& item);
 
 /// Text decoded from a representation of one of `textTargets()`; nothing for other types.
 std::optional<std::string> decodeText(std::string_view type, std::string_view bytes);
@@ -42,7 +50,8 @@ std::optional<std::string> text(const PasteboardItem& item);
 std::optional<std::string> text(Clipboard& clipboard);
 
 /// Whether the content is marked concealed (a password): the concealed marker type, or the
-/// password-manager hint "secret". Such content is never read into a selection nor logged.
+/// password-manager hint "secret" that this application did not set itself. Such content is
+/// never read into a selection nor logged.
 bool isConcealed(const std::vector<std::string>& types, const std::optional<std::string>& hint);
 bool isConcealed(const PasteboardItem& item);
 bool isConcealed(Clipboard& clipboard);

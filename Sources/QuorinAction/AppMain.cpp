@@ -13,6 +13,7 @@
 #include "Core/System/SharedLibrary.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 
 namespace {
 
@@ -50,6 +51,7 @@ int velloq_main(int argc, char** argv) {
         paths,
         core::Clock::system(),
         [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
+        [folder = paths.temporaryDirectory] { app::DefaultActionResultHandler::purgeStaleCalendarTempFiles(folder); },
     };
     if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;
 

@@ -4,6 +4,7 @@
 
 #include "Core/System/Task.hpp"
 #include "Gleaner/PasteboardCopyEngine.hpp"
+#include "Gleaner/PasteboardPayloadWriter.hpp"
 #include "Gleaner/PasteboardSnapshot.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
@@ -50,8 +51,10 @@ TEST(PasteboardSnapshotTest, CaptureAndRestoreKeepEveryRepresentation) {
     const auto restored = clipboard.items().front();
     auto expected = typesOf(user);
     expected.insert(expected.end(), markers.begin(), markers.end());
+    expected.insert(expected.end(), {"x-kde-passwordManagerHint", "application/x-velloq-own-hint"});
     EXPECT_EQ(typesOf(restored), expected);
     for (const auto& marker : markers) EXPECT_EQ(restored.find(marker)->data, "");
+    EXPECT_EQ(restored.find("x-kde-passwordManagerHint")->data, "secret") << "managers keep no history of it";
     EXPECT_EQ(restored.find("application/x-counts")->format, 32);
 }
 
@@ -67,7 +70,22 @@ TEST(PasteboardSnapshotTest, EmptyAndMarkedClipboards) {
     clipboard.ownBy("editor", {item({{"UTF8_STRING", "a"}, {"org.nspasteboard.TransientType", ""}})});
     PasteboardSnapshot::capture(clipboard).restore(clipboard, true);
     EXPECT_EQ(typesOf(clipboard.items().front()),
-              (std::vector<std::string>{"UTF8_STRING", markers[0], markers[1], markers[2], markers[3]}));
+              (std::vector<std::string>{"UTF8_STRING", markers[0], markers[1], markers[2], markers[3],
+                                        "x-kde-passwordManagerHint", "application/x-velloq-own-hint"}));
+
+    // A password manager's own "secret" stays its own through a restore.
+    clipboard.ownBy("keepassxc", {item({{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}})});
+    PasteboardSnapshot::capture(clipboard).restore(clipboard, true);
+    const auto secret = clipboard.items().front();
+    EXPECT_EQ(secret.find("application/x-velloq-own-hint"), nullptr);
+    EXPECT_EQ(secret.find("x-kde-passwordManagerHint")->data, "secret");
+    // A transient write of this application carries the hint as its own.
+    auto written = PasteboardPayloadWriter::item("pasted", std::nullopt, std::nullopt, {}, true);
+    EXPECT_EQ(written.find("x-kde-passwordManagerHint")->data, "secret");
+    EXPECT_NE(written.find("application/x-velloq-own-hint"), nullptr);
+    EXPECT_EQ(PasteboardPayloadWriter::item("copied", std::nullopt, std::nullopt, {}, false).find(
+                  "x-kde-passwordManagerHint"),
+              nullptr);
 
     clipboard.incomplete = true;
     EXPECT_FALSE(PasteboardSnapshot::capture(clipboard).complete);
@@ -115,13 +133,13 @@ protected:
         return engine.capture(clipboard, timeout, 5.0, trigger);
     }
 
-    /// The user's content is on the clipboard again, with the four markers.
+    /// The user's content is on the clipboard again, with the four markers and the own hint.
     void expectUserClipboardBack() {
         ASSERT_EQ(clipboard.items().size(), 1u);
         auto restored = clipboard.items().front();
         std::erase_if(restored.representations, [](const auto& r) { return PasteboardTypes::isMarker(r.type); });
         EXPECT_EQ(restored, userClipboard());
-        EXPECT_EQ(typesOf(clipboard.items().front()).back(), "x.nspasteboard.ModifiedType");
+        EXPECT_EQ(typesOf(clipboard.items().front()).back(), "application/x-velloq-own-hint");
     }
 
     LogCapture logs;

@@ -1,15 +1,21 @@
-// The PRIMARY path of a mouse selection against its floor, in one private Xvfb and one run:
+// The PRIMARY path of a mouse selection against its floor, in one private Xvfb with a window
+// manager and one run:
 //   BM_PrimaryPathToTextInHand: from the XTest release of a double-click to the selection
-//     monitor's hand-off, through the retrieval coordinator and the X11 PRIMARY reader (no
-//     accessibility bus: the path never needs it when PRIMARY is fresh);
+//     monitor's hand-off, wired as the application wires it (the front window's application, the
+//     overlay and system-chrome checks over every visible window, the retrieval coordinator and
+//     the X11 PRIMARY reader; no accessibility bus: the path never needs it when PRIMARY is
+//     fresh);
 //   BM_BarePrimaryRead: from the same release to the text of one bare PRIMARY conversion.
 // The owner is a separate program that takes PRIMARY at each press, as an editor does. Each
-// benchmark prints the median and the worst iteration in milliseconds.
+// benchmark prints the median, the 95th percentile and the worst of its releases in
+// milliseconds; the path also prints the median of each stage and names the stage of its worst
+// release.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -29,7 +35,11 @@
 #include "Gleaner/SelectionBridge.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
+#include "Gleaner/CopyTriggerGate.hpp"
+#include "Gleaner/GleanerMonitor.hpp"
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/X11CopyTriggerGate.hpp"
+#include "QuorinAction/Platform/Linux/X11FrontWindowSource.hpp"
 #include "QuorinAction/Platform/Linux/X11PrimarySelection.hpp"
 #include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
@@ -40,13 +50,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr const char* ownerId = "velloq-primary-owner";
+constexpr int releases = 100;
 
 /// A private desktop with the PRIMARY owner running; the owner's window lies at the origin.
 struct Desktop {
     fs::path home;
     std::unique_ptr<testsupport::DesktopSession> session;
     std::string error;
+    int originX = 0;
+    int originY = 0;
 
     Desktop() {
         home = fs::temp_directory_path() / ("velloq-primary-bench-" + std::to_string(getpid()));
@@ -55,7 +67,7 @@ struct Desktop {
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
         session = std::make_unique<testsupport::DesktopSession>(
-            testsupport::DesktopOptions{.windowManager = false, .accessibility = false, .compositor = false});
+            testsupport::DesktopOptions{.windowManager = true, .accessibility = false, .compositor = false});
         if (!session->ready()) {
             error = session->error();
             return;
@@ -63,24 +75,84 @@ struct Desktop {
         const fs::path file = home / "owned";
         session->spawn({VELLOQ_PRIMARY_OWNER_FIXTURE, "benchmark selection words", "refuse", file.string()});
         if (!testsupport::DesktopSession::waitFor([&] { return fs::exists(file); })) error = "no PRIMARY owner";
+        if (error.empty() &&
+            !testsupport::DesktopSession::waitFor([&] { return findOwner(); }, std::chrono::seconds(30))) {
+            error = "the window manager did not manage the owner";
+        }
     }
+
+    /// Where the window manager put the owner's window: its top-left corner on the root, once the
+    /// window is viewable inside its frame.
+    bool findOwner() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        const Window root = DefaultRootWindow(display);
+        const Window owner = find(display, root, 0);
+        bool found = false;
+        if (owner != None) {
+            Window parent = None, top = None, *children = nullptr;
+            unsigned int n = 0;
+            XWindowAttributes attributes{};
+            Window child = None;
+            found = XQueryTree(display, owner, &top, &parent, &children, &n) && parent != root &&
+                    XGetWindowAttributes(display, owner, &attributes) && attributes.map_state == IsViewable &&
+                    XTranslateCoordinates(display, owner, root, 0, 0, &originX, &originY, &child);
+            if (children) XFree(children);
+            // A map request made while the window manager was still starting can go unanswered:
+            // asking again brings the window up in its frame.
+            if (!found && parent == root && attributes.map_state == IsUnmapped) {
+                XMapWindow(display, owner);
+                XSync(display, False);
+            }
+        }
+        XCloseDisplay(display);
+        return found;
+    }
+
+    static Window find(Display* display, Window window, int depth) {
+        XClassHint hint{};
+        if (XGetClassHint(display, window, &hint)) {
+            const bool named = hint.res_name && std::string(hint.res_name) == "velloq-primary-owner";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            if (named) return window;
+        }
+        if (depth >= 3) return None;
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int n = 0;
+        Window found = None;
+        if (XQueryTree(display, window, &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n && found == None; ++i) found = find(display, children[i], depth + 1);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
     ~Desktop() {
         session.reset();
         fs::remove_all(home);
+    }
+
+    /// One desktop for both benchmarks, so the path and its floor run against the same server,
+    /// window manager and owner.
+    static Desktop& shared() {
+        static Desktop desktop;
+        return desktop;
     }
 };
 
 /// Double-clicks inside the owner's window; the last release is left to the caller.
 class Clicker {
 public:
-    Clicker() : display_(XOpenDisplay(nullptr)) {}
+    explicit Clicker(const Desktop& desktop)
+        : display_(XOpenDisplay(nullptr)), originX_(desktop.originX), originY_(desktop.originY) {}
     ~Clicker() {
         if (display_) XCloseDisplay(display_);
     }
     bool ok() const { return display_ != nullptr; }
     /// Everything up to the last release, sent and processed by the server.
     void prepare(int x) {
-        XTestFakeMotionEvent(display_, -1, x, 30, CurrentTime);
+        XTestFakeMotionEvent(display_, -1, originX_ + x, originY_ + 30, CurrentTime);
         button(true), button(false), button(true);
         XSync(display_, False);
     }
@@ -96,17 +168,51 @@ private:
         XFlush(display_);
     }
     Display* display_;
+    int originX_;
+    int originY_;
 };
 
-void report(benchmark::State& state, std::vector<double> samples) {
-    if (samples.empty()) return;
+double percentile(std::vector<double> samples, double fraction) {
+    if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["worst_ms"] = samples.back();
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[std::min(at, samples.size() - 1)];
 }
 
+void report(benchmark::State& state, const std::vector<double>& samples) {
+    if (samples.empty()) return;
+    state.counters["median_ms"] = percentile(samples, 0.5);
+    state.counters["p95_ms"] = percentile(samples, 0.95);
+    state.counters["max_ms"] = percentile(samples, 1.0);
+}
+
+/// The stages of one release on the path, in milliseconds.
+struct Stages {
+    double feed = 0;     // the release recorded and delivered on the main thread
+    double monitor = 0;  // the monitor's checks on the main thread until the read starts
+    double read = 0;     // the retrieval on its worker
+    double handOff = 0;  // the answer back on the main thread and handed off
+};
+
+/// The monitor's feed with the time each release reached the main thread.
+class TimedSource final : public gleaner::GestureEventSource {
+public:
+    explicit TimedSource(std::shared_ptr<gleaner::GestureEventSource> inner) : inner_(std::move(inner)) {}
+    bool start(Sink sink) override {
+        return inner_->start([this, sink = std::move(sink)](const gleaner::GestureEvent& event) {
+            if (event.kind == gleaner::GestureEvent::Kind::buttonRelease) delivered = Clock::now();
+            sink(event);
+        });
+    }
+    void stop() override { inner_->stop(); }
+    Clock::time_point delivered;
+
+private:
+    std::shared_ptr<gleaner::GestureEventSource> inner_;
+};
+
 void BM_PrimaryPathToTextInHand(benchmark::State& state) {
-    Desktop desktop;
+    Desktop& desktop = Desktop::shared();
     if (!desktop.error.empty()) {
         state.SkipWithError(desktop.error.c_str());
         return;
@@ -116,7 +222,9 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
     settings.set(core::SettingKeys::isMouseHoldEnabled(), false);
     auto identities = std::make_shared<app::WindowIdentityResolver>();
     auto primary = app::X11PrimarySelection::open(identities);
-    if (!primary) {
+    auto front = std::make_shared<app::X11FrontWindowSource>(identities);
+    std::shared_ptr<app::X11CopyTriggerGate> gate = app::X11CopyTriggerGate::create(identities);
+    if (!primary || !gate) {
         state.SkipWithError("no X server");
         return;
     }
@@ -125,20 +233,41 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
     services.inspect = [] { return gleaner::AXElementInspector::Target{}; };
     const gleaner::SelectionRetrievalCoordinator coordinator(gleaner::SelectionConfiguration::defaultConfiguration(),
                                                              services);
+    Clock::time_point readStarted, readEnded;
+    auto source = std::make_shared<TimedSource>(app::XRecordInputHub().makeMonitorSink());
     auto monitor = app::SelectionMonitor::create(
         {.settings = settings,
          .clock = core::Clock::system(),
-         .events = app::XRecordInputHub().makeMonitorSink(),
-         .reader = [&coordinator](const app::SelectionMonitor::ReadRequest& request) {
-             return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
-                                                              request.isSelectAll, request.allowCopyFallback,
-                                                              request.requireCopyEvidence, request.gestureTime,
-                                                              request.gesture);
+         .events = source,
+         .reader = [&](const app::SelectionMonitor::ReadRequest& request) {
+             readStarted = Clock::now();
+             auto details = gleaner::SelectionBridge::retrieveDetails(
+                 coordinator, request.app, request.policy, request.cursor, request.isSelectAll,
+                 request.allowCopyFallback, request.requireCopyEvidence, request.gestureTime, request.gesture);
+             readEnded = Clock::now();
+             return details;
          }});
-    monitor->frontmostAppProvider = [] {
-        return std::optional<gleaner::RunningApplication>({1, std::string(ownerId), {}});
-    };
+    // As the application's shell input wires them, each timed.
     monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
+    std::vector<double> overlayChecks, chromeChecks, frontChecks;
+    const auto timed = [](std::vector<double>& into, auto&& work) {
+        const auto start = Clock::now();
+        auto answer = work();
+        into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return answer;
+    };
+    monitor->frontmostAppProvider = [&, front] { return timed(frontChecks, [&] { return front->frontmost(); }); };
+    monitor->isOverlayPresent = [&, gate](core::Point point) {
+        return timed(overlayChecks, [&] { return gate->isForeignOverlayPresent(point); });
+    };
+    monitor->isSystemChromeAt = [&, gate](core::Point point) { return timed(chromeChecks, [&] {
+        const core::Rect screen{0, 0, 1280, 1024};
+        gleaner::DesktopLayout layout{{gleaner::ScreenArea{screen, screen}}, std::vector<core::Rect>()};
+        for (const auto& window : gate->systemWindows()) {
+            if (window.layer == gleaner::CopyTriggerGate::panelLayer) layout.dockWindows->push_back(window.frame);
+        }
+        return gleaner::GleanerMonitor::isSystemChromeLocation(point, layout);
+    }); };
     std::atomic<int> handoffs = 0;
     std::atomic<int> wrong = 0;
     Clock::time_point handedOff;
@@ -148,45 +277,83 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
         ++handoffs;
     });
     monitor->start();
-    Clicker clicker;
+    Clicker clicker(desktop);
     if (!monitor->isRunning() || !clicker.ok()) {
         state.SkipWithError("the input feed did not start");
         return;
     }
     std::vector<double> samples;
+    std::vector<Stages> stages;
     int x = 40;
+    int missed = 0;
     for (auto _ : state) {
         x = x == 40 ? 140 : 40;  // a fresh spot, so every iteration starts a new click count
-        clicker.prepare(x);
         const int before = handoffs.load();
-        const auto released = clicker.release();
-        const auto limit = released + std::chrono::seconds(5);
-        while (handoffs.load() == before && Clock::now() < limit) {
-            mainQueue.drain();
-            std::this_thread::yield();
+        Clock::time_point released;
+        // A loaded machine can stretch the clicks past the double-click interval: then there is
+        // no selection gesture, and the double-click is made again.
+        for (int attempt = 0; attempt < 3 && handoffs.load() == before; ++attempt) {
+            clicker.prepare(x);
+            released = clicker.release();
+            const auto limit = released + std::chrono::seconds(attempt < 2 ? 1 : 5);
+            while (handoffs.load() == before && Clock::now() < limit) {
+                mainQueue.drain();
+                std::this_thread::yield();
+            }
+            if (handoffs.load() == before) ++missed;
         }
         if (handoffs.load() == before) {
             state.SkipWithError("no hand-off within 5 s");
             break;
         }
-        const double seconds = std::chrono::duration<double>(handedOff - released).count();
-        samples.push_back(seconds * 1000);
-        state.SetIterationTime(seconds);
+        const auto ms = [](Clock::time_point from, Clock::time_point to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
+        stages.push_back({ms(released, source->delivered), ms(source->delivered, readStarted),
+                          ms(readStarted, readEnded), ms(readEnded, handedOff)});
+        samples.push_back(ms(released, handedOff));
+        state.SetIterationTime(samples.back() / 1000);
     }
     monitor->stop();
     if (wrong > 0) state.SkipWithError("a hand-off carried the wrong text");
-    report(state, std::move(samples));
+    report(state, samples);
+    if (stages.empty()) return;
+    const auto stageMedian = [&](double Stages::*stage) {
+        std::vector<double> values;
+        for (const auto& s : stages) values.push_back(s.*stage);
+        return percentile(values, 0.5);
+    };
+    state.counters["feed_ms"] = stageMedian(&Stages::feed);
+    state.counters["monitor_ms"] = stageMedian(&Stages::monitor);
+    state.counters["read_ms"] = stageMedian(&Stages::read);
+    state.counters["handoff_ms"] = stageMedian(&Stages::handOff);
+    state.counters["redone"] = missed;
+    // The checks on the main thread: the press's system-chrome test, and at the release the
+    // front window's application and the overlay test.
+    state.counters["chrome_ms"] = percentile(chromeChecks, 0.5);
+    state.counters["front_ms"] = percentile(frontChecks, 0.5);
+    state.counters["overlay_ms"] = percentile(overlayChecks, 0.5);
+    const auto worst = std::max_element(samples.begin(), samples.end()) - samples.begin();
+    const auto& w = stages[static_cast<std::size_t>(worst)];
+    const std::pair<const char*, double> named[] = {
+        {"feed", w.feed}, {"monitor", w.monitor}, {"read", w.read}, {"hand-off", w.handOff}};
+    const auto* slowest = &named[0];
+    for (const auto& n : named) {
+        if (n.second > slowest->second) slowest = &n;
+    }
+    state.SetLabel(std::string("worst release: ") + slowest->first + " stage " + std::to_string(slowest->second) +
+                   " ms");
 }
-BENCHMARK(BM_PrimaryPathToTextInHand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PrimaryPathToTextInHand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
 
 void BM_BarePrimaryRead(benchmark::State& state) {
-    Desktop desktop;
+    Desktop& desktop = Desktop::shared();
     if (!desktop.error.empty()) {
         state.SkipWithError(desktop.error.c_str());
         return;
     }
     testsupport::X11PrimaryReader reader;
-    Clicker clicker;
+    Clicker clicker(desktop);
     if (!clicker.ok()) {
         state.SkipWithError("no X server");
         return;
@@ -206,9 +373,9 @@ void BM_BarePrimaryRead(benchmark::State& state) {
         samples.push_back(seconds * 1000);
         state.SetIterationTime(seconds);
     }
-    report(state, std::move(samples));
+    report(state, samples);
 }
-BENCHMARK(BM_BarePrimaryRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_BarePrimaryRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
 
 }  // namespace
 

@@ -3,13 +3,15 @@
 // - time from process start until the tray shows the icon, against the time a trivial Qt
 //   window takes to show, measured the same way in the same run (the ratio is reported);
 // - resident memory two seconds after the icon shows;
-// - CPU time used over ten idle seconds.
+// - CPU time used over ten idle seconds, and the wake-ups (context switches of all its threads)
+//   in them, against those of the trivial Qt window over the same ten seconds.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -99,6 +101,23 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Context switches of every thread of `pid` so far: each one a wake-up, voluntary or not.
+long wakeUps(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                total += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
 void BM_Idle(benchmark::State& state) {
     auto& desktop = Desktop::shared();
     if (!desktop.ready) {
@@ -110,9 +129,17 @@ void BM_Idle(benchmark::State& state) {
         timeToViewable(desktop, VELLOQ_EXECUTABLE, "velloq", pid);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         state.counters["rss_MiB"] = static_cast<double>(statusKilobytes(pid, "VmRSS")) / 1024.0;
+        pid_t reference = -1;
+        timeToViewable(desktop, VELLOQ_TRIVIAL_WINDOW, "velloq-trivial-window", reference);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         const double before = cpuSeconds(pid);
+        const long wokenBefore = wakeUps(pid);
+        const long referenceBefore = wakeUps(reference);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         state.counters["idle_cpu_ms_per_10s"] = (cpuSeconds(pid) - before) * 1000;
+        state.counters["wakeups_per_10s"] = static_cast<double>(wakeUps(pid) - wokenBefore);
+        state.counters["reference_wakeups_per_10s"] = static_cast<double>(wakeUps(reference) - referenceBefore);
+        desktop.session.stop(reference);
         desktop.session.stop(pid);
     }
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Actions/ActionVisibility.hpp"
 #include "Core/Actions/ContextualActionClassifier.hpp"
 #include "Core/Actions/CustomGroupAction.hpp"
 #include "Core/Actions/GroupAction.hpp"
@@ -80,6 +81,23 @@ struct Row {
     const ActionPtr* action;
     std::string id;
     ActionChrome chrome;
+};
+
+/// The context every row's test reads: its selection prepared once for all of them, so no action
+/// converts a large selection for itself. A copy only when the caller had not prepared it.
+class PreparedContext {
+public:
+    explicit PreparedContext(const ActionContext& context) : context_(&context) {
+        if (context.preparedText && context.preparedText->fits(context.selection.text)) return;
+        own_ = context;
+        ActionVisibility::prepare(*own_);
+        context_ = &*own_;
+    }
+    const ActionContext& get() const { return *context_; }
+
+private:
+    const ActionContext* context_;
+    std::optional<ActionContext> own_;
 };
 
 std::vector<Row> rowsOf(const ActionList& actions) {
@@ -366,8 +384,10 @@ std::unordered_map<std::string, std::string> ActionRegistry::customGroupMembersh
     return memberToGroup;
 }
 
-ActionList ActionRegistry::availableActions(const ActionContext& context) const {
+ActionList ActionRegistry::availableActions(const ActionContext& unprepared) const {
     assertMainThread();
+    const PreparedContext prepared(unprepared);
+    const auto& context = prepared.get();
     const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
     const auto disabledPackages = settingsStore_.get(Keys::disabledPackages());
     const auto rows = rowsOf(actions());
@@ -410,8 +430,10 @@ ActionList ActionRegistry::availableActions(const ActionContext& context) const 
     return contextual;
 }
 
-ActionList ActionRegistry::searchCatalog(const ActionContext& context) const {
+ActionList ActionRegistry::searchCatalog(const ActionContext& unprepared) const {
     assertMainThread();
+    const PreparedContext prepared(unprepared);
+    const auto& context = prepared.get();
     const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
     const auto disabledPackages = settingsStore_.get(Keys::disabledPackages());
     const auto rows = rowsOf(actions());

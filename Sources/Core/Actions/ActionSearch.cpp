@@ -133,12 +133,12 @@ std::vector<std::size_t> ActionSearch::rank(std::string_view query, const std::v
     return positions;
 }
 
-std::vector<ActionSearchIndex> ActionSearch::search(std::string_view query,
-                                                     const std::vector<ActionSearchIndex>& index) {
-    std::vector<ActionSearchIndex> result;
+std::vector<const ActionSearchIndex*> ActionSearch::search(std::string_view query,
+                                                            const std::vector<ActionSearchIndex>& index) {
+    std::vector<const ActionSearchIndex*> result;
     const auto positions = rank(query, index);
     result.reserve(positions.size());
-    for (const auto position : positions) result.push_back(index[position]);
+    for (const auto position : positions) result.push_back(&index[position]);
     return result;
 }
 

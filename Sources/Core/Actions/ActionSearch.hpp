@@ -34,8 +34,9 @@ struct ActionSearchIndex {
 /// index order. Pure; any thread.
 namespace ActionSearch {
 
-/// A blank query returns the whole index in its order.
-std::vector<ActionSearchIndex> search(std::string_view query, const std::vector<ActionSearchIndex>& index);
+/// The ranked entries of `index`, which they point into (no entry is copied on a keystroke). A
+/// blank query returns the whole index in its order.
+std::vector<const ActionSearchIndex*> search(std::string_view query, const std::vector<ActionSearchIndex>& index);
 /// The same ranking as positions in the index, for callers that keep the index and need no copies
 /// of its entries (the palette on each keystroke).
 std::vector<std::size_t> rank(std::string_view query, const std::vector<ActionSearchIndex>& index);

@@ -35,6 +35,14 @@ void addTable(const std::string& language, const std::map<std::string, std::stri
     std::lock_guard lock(t.mutex);
     for (const auto& [key, value] : table) t.byLanguage[language][key] = value;
 }
+
+std::vector<std::string> languages() {
+    auto& t = tables();
+    std::lock_guard lock(t.mutex);
+    std::vector<std::string> codes;
+    for (const auto& [language, table] : t.byLanguage) codes.push_back(language);
+    return codes;
+}
 }  // namespace localization
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #include "Core/System/Regex.hpp"
 #include "Core/System/IcuString.hpp"
+#include "Core/System/LruCache.hpp"
 
 #include <map>
 #include <mutex>
@@ -195,28 +196,38 @@ std::optional<Regex> Regex::make(std::string_view pattern, Options options, std:
 }
 
 std::optional<Regex> Regex::cached(std::string_view pattern, Options options, std::string* error) {
-    // Bounded: patterns come from users and extensions, and a full table simply starts again.
-    constexpr std::size_t kCapacity = 1024;
+    // Bounded, the least recently used pattern dropped first: patterns come from users and
+    // extensions, and every installed action's pattern is tested for every selection, so the
+    // table holds thousands before it has to forget any.
+    constexpr std::size_t kCapacity = 8192;
     using Key = std::tuple<std::string, bool, bool, bool, int>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            const auto& [text, insensitive, dotAll, multiline, limit] = key;
+            std::size_t hash = std::hash<std::string>{}(text);
+            hash ^= (std::size_t(insensitive) | std::size_t(dotAll) << 1 | std::size_t(multiline) << 2) +
+                    std::hash<int>{}(limit) * 31;
+            return hash;
+        }
+    };
     struct Compiled {
         std::optional<Regex> regex;
         std::string error;
     };
     static std::mutex lock;
-    static std::map<Key, Compiled> table;
+    static LruCache<Key, Compiled, KeyHash> table(kCapacity);
 
     Key key{std::string(pattern), options.caseInsensitive, options.dotMatchesLineSeparators, options.multiline,
             options.timeLimit};
     std::lock_guard guard(lock);
-    auto found = table.find(key);
-    if (found == table.end()) {
-        if (table.size() >= kCapacity) table.clear();
+    Compiled* found = table.find(key);
+    if (!found) {
         Compiled compiled;
         compiled.regex = make(pattern, options, &compiled.error);
-        found = table.emplace(std::move(key), std::move(compiled)).first;
+        found = &table.put(key, std::move(compiled));
     }
-    if (error && !found->second.regex) *error = found->second.error;
-    return found->second.regex;
+    if (error && !found->regex) *error = found->error;
+    return found->regex;
 }
 
 std::optional<Regex::Match> Regex::firstMatch(std::string_view text, Outcome* outcome) const {

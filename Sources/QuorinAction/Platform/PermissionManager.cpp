@@ -113,11 +113,18 @@ void PermissionManager::setBackgroundDetection(bool enabled) {
     core::MainQueue::assertMainThread("PermissionManager");
     if (!enabled) {
         backgroundTask_.reset();
+        changeWatch_.reset();
         activationObserver_.reset();
         return;
     }
-    if (backgroundTask_) return;
-    backgroundTask_ = poll(backgroundInterval, backgroundInterval / 5);
+    if (backgroundTask_ || changeWatch_) return;
+    // A session that reports its changes costs no wake-up while nothing changes.
+    changeWatch_ = trust_->watchChanges([weak = weak_from_this()] {
+        core::MainQueue::post([weak] {
+            if (auto manager = weak.lock()) manager->checkStatus();
+        });
+    });
+    if (!changeWatch_) backgroundTask_ = poll(backgroundInterval, backgroundInterval / 5);
     if (observeActivation_) {
         activationObserver_ = observeActivation_([weak = weak_from_this()] {
             core::MainQueue::post([weak] {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -39,6 +40,11 @@ public:
     /// Switches on what can be switched on (AT-SPI for the session) and answers a sentence for
     /// the user saying what happened and what is left to do.
     virtual std::string request() = 0;
+    /// Calls `onChange` on the main thread whenever the answer may have changed, until the
+    /// subscription ends; nothing when the session cannot say, and then the answer is polled.
+    virtual std::optional<core::Subscription> watchChanges(std::function<void()> /*onChange*/) {
+        return std::nullopt;
+    }
 };
 
 /// Registers a handler for "the application became active"; the subscription ends it.
@@ -70,8 +76,9 @@ private:
 };
 
 /// The one source of the accessibility permission state. It polls the session's answer fast
-/// (0.5 s) while someone watches and for 120 s after a request, slowly (5 s) in the
-/// background, and whenever the application becomes active; each change is published and
+/// (0.5 s) while someone watches and for 120 s after a request; in the background it asks again
+/// when the session reports a change (or every 5 s where it cannot) and whenever the application
+/// becomes active; each change is published and
 /// posted once as `accessibilityChanged`. While the permission is missing the log says why and
 /// what to do, once at creation and once per change. Main thread only, except releasing a token.
 class PermissionManager final : public std::enable_shared_from_this<PermissionManager> {
@@ -106,6 +113,8 @@ public:
 
     bool isPollingFast() const { return interactiveTask_ != nullptr; }
     bool isPollingInBackground() const { return backgroundTask_ != nullptr; }
+    /// Whether background detection follows the session's change reports instead of polling.
+    bool isWatchingChanges() const { return changeWatch_.has_value(); }
 
 private:
     PermissionManager(std::shared_ptr<AccessibilityTrust> trust, std::shared_ptr<core::Clock> timers,
@@ -125,6 +134,7 @@ private:
     std::unique_ptr<core::TimerHandle> interactiveTask_;
     std::unique_ptr<core::TimerHandle> backgroundTask_;
     std::optional<core::Subscription> activationObserver_;
+    std::optional<core::Subscription> changeWatch_;
     std::unique_ptr<AccessibilityMonitoringToken> requestFollowUpToken_;
     std::unique_ptr<core::TimerHandle> requestFollowUpTask_;
 };

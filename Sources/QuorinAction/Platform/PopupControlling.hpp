@@ -7,11 +7,9 @@
 #include "Core/Actions/ActionContext.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 #include "Gleaner/AppIdentity.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupMode.hpp"
 
 namespace app {
-
-/// The popup's mode: the action bar, the search palette, or a result.
-enum class PopupMode { actions, search, content };
 
 /// What the hotkeys drive of the popup window controller. Main thread.
 class PopupControlling {

@@ -9,6 +9,7 @@
 #include "Core/Settings/AppPause.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Localization.hpp"
+#include "QuorinAction/QuorinKit/QuorinStatusMenu.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 
 namespace app {
@@ -159,26 +160,16 @@ std::vector<MenuEntry> StatusMenu::rootMenu() {
     menu.push_back(item(core::L("Report Issue…"), Command::reportIssue));
 
     // The closing block every menu of the product family ends with.
-    menu.push_back(MenuEntry::separator());
-    auto settings = item("Settings…", Command::settings);
-    settings.identifier = "quorin.menu.settings";
-    menu.push_back(settings);
+    QuorinStatusMenuActions tailActions;
+    tailActions.checkForUpdates = Command::checkForUpdates;
+    const auto tail = QuorinStatusMenu::appendFamilyTail(menu, appName, tailActions, QuorinLanguages::current());
     const auto updates = c_.updates ? c_.updates() : UpdateState{};
-    auto check = item("Check for Updates…", Command::checkForUpdates);
-    check.identifier = "quorin.menu.checkForUpdates";
+    auto& check = menu[*tail.checkForUpdates];
     check.isEnabled = updates.canCheckForUpdates;
     if (updates.availableVersion) {
         check.title = updates.isStagedForQuitInstall ? fill("Update Ready on Quit (v%@)…", *updates.availableVersion)
                                                      : fill("Update Available (v%@)…", *updates.availableVersion);
     }
-    menu.push_back(check);
-    auto about = item(fill("About %@", appName), Command::about);
-    about.identifier = "quorin.menu.about";
-    menu.push_back(about);
-    menu.push_back(MenuEntry::separator());
-    auto quit = item(fill("Quit %@", appName), Command::quit);
-    quit.identifier = "quorin.menu.quit";
-    menu.push_back(quit);
     return menu;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "AppTests/Support/RecordingUpdater.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
@@ -16,6 +17,8 @@
 #include "QuorinAction/Platform/FeedUpdater.hpp"
 
 namespace {
+
+using testsupport::RecordingUpdater;
 
 using app::AppcastItem;
 using app::AppUpdateManager;
@@ -55,23 +58,6 @@ class SigningKey {
 
   private:
     EVP_PKEY* key_ = nullptr;
-};
-
-class RecordingUpdater final : public app::Updater {
-  public:
-    void setDelegate(app::UpdaterDelegate* value) override { delegate = value; }
-    void setAutomaticallyChecksForUpdates(bool value) override { calls.push_back(std::string("checks=") + (value ? "1" : "0")); }
-    void setAutomaticallyDownloadsUpdates(bool value) override { calls.push_back(std::string("downloads=") + (value ? "1" : "0")); }
-    const core::Published<bool>& canCheckForUpdates() const override { return canCheck; }
-    void start() override { calls.push_back("start"); }
-    void checkForUpdatesInBackground() override { calls.push_back("background"); }
-    void checkForUpdates() override { calls.push_back("check"); }
-    void resetUpdateCycleAfterShortDelay() override { calls.push_back("reset"); }
-    std::optional<std::chrono::system_clock::time_point> lastUpdateCheckDate() const override { return std::nullopt; }
-
-    app::UpdaterDelegate* delegate = nullptr;
-    core::Published<bool> canCheck{false};
-    std::vector<std::string> calls;
 };
 
 class RecordingNotifications final : public UserNotificationCenter {

@@ -25,6 +25,13 @@ struct FakeTrust final : app::AccessibilityTrust {
         ++requests;
         return "switched on";
     }
+    bool reportsChanges = false;
+    std::function<void()> onChange;
+    std::optional<core::Subscription> watchChanges(std::function<void()> handler) override {
+        if (!reportsChanges) return std::nullopt;
+        onChange = std::move(handler);
+        return core::Subscription([this] { onChange = nullptr; });
+    }
 };
 
 class PermissionManagerTest : public testing::Test {
@@ -150,6 +157,36 @@ TEST_F(PermissionManagerTest, BackgroundDetectionPollsEveryFiveSecondsAndOnActiv
     EXPECT_FALSE(activate) << "the observer is removed";
     manager->setBackgroundDetection(true);
     EXPECT_EQ(activationObservers, 2) << "enabling again registers a fresh observer";
+}
+
+// A session that reports its changes is asked only when it does: no timer runs in the background.
+TEST_F(PermissionManagerTest, BackgroundDetectionFollowsTheSessionsReportsInsteadOfPolling) {
+    trust->reportsChanges = true;
+    auto manager = makeManager();
+    manager->setBackgroundDetection(true);
+    EXPECT_TRUE(manager->isWatchingChanges());
+    EXPECT_FALSE(manager->isPollingInBackground());
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+    clock->advance(60s);
+    EXPECT_EQ(trust->queries, 1);
+
+    trust->status = {true, {}};
+    ASSERT_TRUE(trust->onChange);
+    trust->onChange();
+    mainQueue.drain();
+    EXPECT_EQ(trust->queries, 2);
+    EXPECT_EQ(posted, std::vector<bool>{true});
+
+    // A request still polls fast while it is pending, and only then.
+    manager->requestAccessibilityPermission(false);
+    EXPECT_TRUE(manager->isPollingFast());
+    clock->advance(PermissionManager::requestFollowUp);
+    EXPECT_FALSE(manager->isPollingFast());
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+
+    manager->setBackgroundDetection(false);
+    EXPECT_FALSE(manager->isWatchingChanges());
+    EXPECT_FALSE(trust->onChange) << "the watch is ended";
 }
 
 TEST_F(PermissionManagerTest, FastPollingRunsExactlyWhileATokenIsHeld) {

@@ -15,9 +15,9 @@ ActionSearchIndex entry(std::string title, std::int64_t usage = 0, std::string a
                              usage, std::move(alias));
 }
 
-std::vector<std::string> titles(const std::vector<ActionSearchIndex>& entries) {
+std::vector<std::string> titles(const std::vector<const ActionSearchIndex*>& entries) {
     std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(e.title);
+    for (const auto* e : entries) out.push_back(e->title);
     return out;
 }
 

@@ -6,10 +6,10 @@
 #include <QPalette>
 #include <QGuiApplication>
 
-#include <map>
 
 #include "Core/System/Overloaded.hpp"
 #include "QuorinAction/UI/Icons/LocalIconCache.hpp"
+#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 namespace app {
 
@@ -32,22 +32,11 @@ QImage fitted(const QImage& source) {
 
 }  // namespace
 
-std::string ActionIconImageHelper::themeIconName(const std::string& symbol) {
-    // The symbols the menu falls back on, in freedesktop icon-theme names; other names are
-    // looked up as they are.
-    static const std::map<std::string, std::string> names = {
-        {"globe", "applications-internet"},
-        {"puzzlepiece.extension", "application-x-addon"},
-        {"star", "starred"},
-    };
-    const auto found = names.find(symbol);
-    return found == names.end() ? symbol : found->second;
-}
-
 std::optional<ActionIconImageHelper::MenuImage> ActionIconImageHelper::symbolImage(const std::string& name,
                                                                                    bool required) const {
-    const QIcon icon = QIcon::fromTheme(QString::fromStdString(themeIconName(name)));
-    if (icon.isNull() && !required) return std::nullopt;
+    const auto found = SymbolIcons::find(name);
+    if (!found && !required) return std::nullopt;
+    const QIcon icon = found.value_or(QIcon());
     QImage image = icon.isNull() ? blank() : fitted(icon.pixmap(size, size).toImage());
     return MenuImage{std::move(image), true, name};
 }

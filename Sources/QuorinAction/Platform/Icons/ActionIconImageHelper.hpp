@@ -32,9 +32,6 @@ class ActionIconImageHelper {
     /// "puzzlepiece.extension", and a symbol the icon theme lacks gives nothing.
     std::optional<MenuImage> menuImage(const core::ActionIcon& icon) const;
 
-    /// The icon-theme name that stands for a symbol name.
-    static std::string themeIconName(const std::string& symbol);
-
   private:
     std::optional<MenuImage> symbolImage(const std::string& name, bool required) const;
 

@@ -36,16 +36,24 @@ void DBusUserNotificationCenter::add(const UserNotificationRequest& request) {
     if (!reply.isValid()) {
         throw core::Error("Velloq.Notifications", 2, reply.error().message().toStdString());
     }
+    const std::scoped_lock lock(shownMutex_);
     shown_[reply.value()] = request.userInfo;
 }
 
 void DBusUserNotificationCenter::actionInvoked(uint identifier, const QString& action) {
-    const auto found = shown_.find(identifier);
-    if (found == shown_.end() || action != "default") return;
-    const auto userInfo = found->second;
+    std::map<std::string, std::string> userInfo;
+    {
+        const std::scoped_lock lock(shownMutex_);
+        const auto found = shown_.find(identifier);
+        if (found == shown_.end() || action != "default") return;
+        userInfo = found->second;
+    }
     if (handler_) handler_(userInfo);
 }
 
-void DBusUserNotificationCenter::notificationClosed(uint identifier, uint) { shown_.erase(identifier); }
+void DBusUserNotificationCenter::notificationClosed(uint identifier, uint) {
+    const std::scoped_lock lock(shownMutex_);
+    shown_.erase(identifier);
+}
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "QuorinAction/Platform/Updater.hpp"
@@ -12,7 +13,8 @@ namespace app {
 
 /// User notices through the desktop's notification service (org.freedesktop.Notifications on
 /// the session bus). The desktop asks no permission of its own, so notices count as allowed;
-/// a missing service is a failure of `add`. Main thread.
+/// a missing service is a failure of `add`. Main thread, but for `add`, which any thread may
+/// call (it blocks for the service's answer, at most 5 s).
 class DBusUserNotificationCenter final : public QObject, public UserNotificationCenter {
     Q_OBJECT
 
@@ -36,6 +38,7 @@ class DBusUserNotificationCenter final : public QObject, public UserNotification
 
   private:
     ActivationHandler handler_;
+    std::mutex shownMutex_;
     std::map<uint, std::map<std::string, std::string>> shown_;
 };
 

@@ -41,6 +41,8 @@ public:
         std::function<bool(const std::optional<std::string>&)> isSuppressedForApp;
         /// The published action list whose bindable actions get hotkeys.
         const core::Published<core::ActionList>* actions = nullptr;
+        /// The monitor's `prewarm` hook: work the bar will want for an accepted selection.
+        std::function<void(const core::SelectionContext&)> prewarm;
     };
 
     virtual ~DesktopServices() = default;
@@ -66,6 +68,8 @@ public:
     /// Starts the key grabs and registers the hotkeys (after `makeSelectionMonitor`).
     virtual void setupHotkeys(std::weak_ptr<PopupControlling> popup,
                               std::weak_ptr<core::SelectionMonitoring> monitor) = 0;
+    /// Switches the nine palette-row hotkeys on while the search palette shows, off otherwise.
+    virtual void setPaletteRowsActive(bool active) = 0;
 
     /// Opens the input library that lies next to this one. Throws `core::Error` naming the
     /// library when it cannot be loaded.

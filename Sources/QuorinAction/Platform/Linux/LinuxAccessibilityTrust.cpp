@@ -2,8 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QObject>
 
 #include <X11/Xlib.h>
 
@@ -16,6 +18,25 @@ namespace app {
 
 namespace {
 constexpr int busTimeoutMilliseconds = 500;
+const QString busService = QStringLiteral("org.a11y.Bus");
+const QString busPath = QStringLiteral("/org/a11y/bus");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+/// Hears the accessibility bus's reports for one watch, on the main thread.
+class BusChangeReceiver final : public QObject {
+    Q_OBJECT
+public:
+    explicit BusChangeReceiver(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
+
+public Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap&, const QStringList&) {
+        if (interface == QLatin1String("org.a11y.Status")) onChange_();
+    }
+    void ownerChanged() { onChange_(); }
+
+private:
+    std::function<void()> onChange_;
+};
 
 std::string findMissingExtensions() {
     Display* display = nullptr;
@@ -60,6 +81,26 @@ bool LinuxAccessibilityTrust::setAccessibilityBusEnabled(bool enabled) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+std::optional<core::Subscription> LinuxAccessibilityTrust::watchChanges(std::function<void()> onChange) {
+    if (isWaylandSession()) return core::Subscription();  // never granted there, whatever happens
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return std::nullopt;
+    auto* receiver = new BusChangeReceiver(std::move(onChange));
+    if (!bus.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"), receiver,
+                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
+        delete receiver;
+        return std::nullopt;
+    }
+    auto* watcher = new QDBusServiceWatcher(busService, bus, QDBusServiceWatcher::WatchForOwnerChange, receiver);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, receiver, &BusChangeReceiver::ownerChanged);
+    return core::Subscription([receiver] {
+        QDBusConnection::sessionBus().disconnect(busService, busPath, propertiesInterface,
+                                                 QStringLiteral("PropertiesChanged"), receiver,
+                                                 SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        delete receiver;
+    });
+}
+
 AccessibilityStatus LinuxAccessibilityTrust::query() {
     if (isWaylandSession()) {
         return {false, unsupportedSession,
@@ -94,3 +135,5 @@ std::string LinuxAccessibilityTrust::request() {
 }
 
 }  // namespace app
+
+#include "LinuxAccessibilityTrust.moc"

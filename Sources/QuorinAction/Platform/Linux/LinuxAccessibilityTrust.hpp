@@ -17,6 +17,9 @@ public:
     AccessibilityStatus query() override;
     /// Sets IsEnabled for the session.
     std::string request() override;
+    /// The accessibility bus's reports: IsEnabled changing, and the bus appearing or going away.
+    /// The session type and the X extensions never change while the process runs.
+    std::optional<core::Subscription> watchChanges(std::function<void()> onChange) override;
 
     /// Whether the session is Wayland (from the session's own variables).
     static bool isWaylandSession();

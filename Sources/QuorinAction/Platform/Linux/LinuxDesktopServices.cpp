@@ -32,7 +32,8 @@ public:
     std::shared_ptr<gleaner::KeyboardEventPoster> keyPoster() override { return xtestKeyPoster(); }
 
     bool activate(const gleaner::RunningApplication& application) override {
-        return X11WindowActivator::activate(application.processIdentifier);
+        // The window the user worked in while the window manager lists it, else the process's newest.
+        return X11WindowActivator::activate(application);
     }
 
     std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& application,
@@ -60,6 +61,7 @@ public:
             .accessibilityGranted = std::move(options.accessibilityGranted),
             .isSuppressedForApp = std::move(options.isSuppressedForApp),
             .actions = options.actions,
+            .prewarm = std::move(options.prewarm),
             .identities = identities_,
             .front = frontmost_,
             .display = {},
@@ -72,6 +74,10 @@ public:
 
     void setupHotkeys(std::weak_ptr<PopupControlling> popup, std::weak_ptr<core::SelectionMonitoring> monitor) override {
         if (input_) input_->setupHotkeys(std::move(popup), std::move(monitor));
+    }
+
+    void setPaletteRowsActive(bool active) override {
+        if (input_) input_->setPaletteRowsActive(active);
     }
 
 private:

@@ -1,14 +1,12 @@
 #include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <future>
 
 #include "Core/Log.hpp"
 #include "Core/System/Workers.hpp"
 #include "Gleaner/CopyTriggerGate.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
+#include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
@@ -17,20 +15,6 @@
 namespace app {
 
 namespace {
-
-core::Rect nativeRect(const QRect& rect, double scale) {
-    return {{rect.x() * scale, rect.y() * scale}, {rect.width() * scale, rect.height() * scale}};
-}
-
-/// Every screen with its work area (the panels' reserved strips left out), in X coordinates.
-std::vector<gleaner::ScreenArea> screenAreas() {
-    std::vector<gleaner::ScreenArea> areas;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const double scale = screen->devicePixelRatio();
-        areas.push_back({nativeRect(screen->geometry(), scale), nativeRect(screen->availableGeometry(), scale)});
-    }
-    return areas;
-}
 
 /// The selection library's platform services: the backends' retrieval hooks, the CLIPBOARD for
 /// copies that leave the user's clipboard as it was, and window activation for replacements.
@@ -62,6 +46,12 @@ std::optional<SelectionMonitor::PasteProbe> startPasteProbe(const std::shared_pt
 }
 
 }  // namespace
+
+std::vector<gleaner::ScreenArea> LinuxShellInput::screenAreas() {
+    std::vector<gleaner::ScreenArea> areas;
+    for (const auto& screen : currentScreenSpace().screens()) areas.push_back({screen.nativeFrame, screen.nativeWorkArea});
+    return areas;
+}
 
 LinuxShellInput::LinuxShellInput(Options options)
     : options_(std::move(options)),
@@ -98,11 +88,12 @@ std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     monitor->frontmostAppProvider = [front = services_.front] { return front->frontmost(); };
     if (services_.cursor) monitor->currentCursorProvider = [cursor = services_.cursor] { return cursor->current(); };
     if (options_.isSuppressedForApp) monitor->isSuppressedForApp = options_.isSuppressedForApp;
-    monitor->screens = screenAreas;
+    if (options_.prewarm) monitor->prewarm = options_.prewarm;
+    monitor->screens = &LinuxShellInput::screenAreas;
     if (const auto gate = services_.copyGate) {
         monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
         monitor->isSystemChromeAt = [gate](core::Point point) {
-            gleaner::DesktopLayout layout{screenAreas(), std::vector<core::Rect>()};
+            gleaner::DesktopLayout layout{LinuxShellInput::screenAreas(), std::vector<core::Rect>()};
             for (const auto& window : gate->systemWindows()) {
                 if (window.layer == gleaner::CopyTriggerGate::panelLayer) layout.dockWindows->push_back(window.frame);
             }
@@ -121,6 +112,10 @@ std::optional<SelectionMonitor::PasteProbe> LinuxShellInput::preparePasteProbe(c
                                                                                const core::AppPolicyContext& policy) {
     granted_->store(options_.accessibilityGranted && options_.accessibilityGranted());
     return startPasteProbe(pasteProbe_, app, policy);
+}
+
+void LinuxShellInput::setPaletteRowsActive(bool active) {
+    if (hotkeys_) hotkeys_->paletteRows().setActive(active);
 }
 
 void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,

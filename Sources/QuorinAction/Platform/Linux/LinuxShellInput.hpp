@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Settings/SettingsStore.hpp"
@@ -39,6 +40,8 @@ public:
         std::function<bool(const std::optional<std::string>&)> isSuppressedForApp;
         /// The published action list whose bindable actions get hotkeys; none: no action hotkeys.
         const core::Published<core::ActionList>* actions = nullptr;
+        /// The monitor's `prewarm` hook; none: nothing is prepared ahead.
+        std::function<void(const core::SelectionContext&)> prewarm;
         /// Window identities shared with the tray; none: the backends make their own.
         std::shared_ptr<WindowIdentityResolver> identities;
         /// The front window's source shared with the tray; none: the backends make their own.
@@ -62,9 +65,16 @@ public:
     /// logged. `popup` may be empty: the hotkeys then find nothing to show.
     void setupHotkeys(std::weak_ptr<PopupControlling> popup, std::weak_ptr<core::SelectionMonitoring> monitor);
 
+    /// Grabs the palette-row hotkeys while the search palette shows; nothing before the hotkeys.
+    void setPaletteRowsActive(bool active);
+
     /// Starts a paste probe for an application on a worker; nothing without the backends.
     std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
                                                                   const core::AppPolicyContext& policy);
+
+    /// Every screen with its work area (the panels' reserved strips left out) in native X
+    /// pixels, as captured points are: the native side of `currentScreenSpace()`. Main thread.
+    static std::vector<gleaner::ScreenArea> screenAreas();
 
     const LinuxSelectionServices& services() const { return services_; }
     GlobalShortcuts* shortcuts() const { return shortcuts_.get(); }

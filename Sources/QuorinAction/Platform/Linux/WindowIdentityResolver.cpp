@@ -1,5 +1,11 @@
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "Core/System/Text.hpp"
@@ -43,10 +49,18 @@ std::string withoutDesktopSuffix(std::string id) {
     return id;
 }
 
+// What changes an entry's answer: files added, removed, renamed or written, and folders moved.
+constexpr std::uint32_t folderChanges = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                        IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 }  // namespace
 
 WindowIdentityResolver::WindowIdentityResolver(std::vector<std::filesystem::path> applicationFolders)
-    : folders_(std::move(applicationFolders)) {}
+    : folders_(std::move(applicationFolders)), inotify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+WindowIdentityResolver::~WindowIdentityResolver() {
+    if (inotify_ >= 0) ::close(inotify_);
+}
 
 std::optional<ApplicationEntry> WindowIdentityResolver::readEntry(const std::filesystem::path& file, std::string id) {
     auto parsed = DesktopEntry::read(file);
@@ -65,9 +79,20 @@ std::optional<std::string> WindowIdentityResolver::localizedName(const Applicati
 
 void WindowIdentityResolver::scan() {
     entries_.clear();
+    missingFolders_.clear();
     for (const auto& folder : folders_) {
         std::error_code error;
+        // Watched before it is read, so no change made while reading goes unseen.
+        if (!std::filesystem::is_directory(folder, error)) {
+            missingFolders_.push_back(folder);
+            continue;
+        }
+        watchFolder(folder);
         for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_directory(error)) {
+                watchFolder(it->path());
+                continue;
+            }
             if (!it->is_regular_file(error) || it->path().extension() != ".desktop") continue;
             auto relative = it->path().lexically_relative(folder).string();
             for (auto& c : relative) {
@@ -82,10 +107,30 @@ void WindowIdentityResolver::scan() {
     scanned_ = true;
 }
 
+void WindowIdentityResolver::watchFolder(const std::filesystem::path& folder) {
+    if (inotify_ >= 0) inotify_add_watch(inotify_, folder.c_str(), folderChanges);
+}
+
+void WindowIdentityResolver::takeFolderChanges() {
+    if (inotify_ < 0) return;
+    bool changed = false;
+    alignas(inotify_event) char events[4096];
+    while (::read(inotify_, events, sizeof events) > 0) changed = true;
+    std::error_code error;
+    changed = changed || std::any_of(missingFolders_.begin(), missingFolders_.end(),
+                                     [&](const auto& folder) { return std::filesystem::exists(folder, error); });
+    if (!changed) return;
+    // Every answer read before now is recomputed when next asked for.
+    ++generation_;
+    scanned_ = false;
+}
+
 const ApplicationEntry* WindowIdentityResolver::entry(const std::string& id) {
+    takeFolderChanges();
     if (!scanned_) scan();
     auto found = entries_.find(id);
-    if (found == entries_.end()) {
+    // Watched folders have no entry until they say so; unwatched ones are read again.
+    if (found == entries_.end() && inotify_ < 0) {
         scan();
         found = entries_.find(id);
     }
@@ -93,18 +138,82 @@ const ApplicationEntry* WindowIdentityResolver::entry(const std::string& id) {
 }
 
 const ApplicationEntry* WindowIdentityResolver::entryForWMClass(const std::string& wmClass) {
+    takeFolderChanges();
     if (!scanned_) scan();
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (const auto& [id, candidate] : entries_) {
             if (candidate.startupWMClass && *candidate.startupWMClass == wmClass) return &candidate;
         }
+        if (attempt == 0 && inotify_ >= 0) break;
         if (attempt == 0) scan();
     }
     return nullptr;
 }
 
+bool WindowIdentityResolver::takeWindowChanges() {
+    if (!watcher_) return false;
+    Display* display = watcher_->display();
+    // A round trip: every change the server made before now is in the queue.
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == DestroyNotify) {
+            cache_.erase(event.xdestroywindow.window);
+        } else if (event.type == PropertyNotify &&
+                   std::find(watchedProperties_.begin(), watchedProperties_.end(), event.xproperty.atom) !=
+                       watchedProperties_.end()) {
+            cache_.erase(event.xproperty.window);
+        }
+    }
+    return true;
+}
+
+bool WindowIdentityResolver::watchWindow(X11Windows::WindowId window) {
+    if (!watcherTried_) {
+        watcherTried_ = true;
+        watcher_ = X11Connection::open();
+        if (watcher_) {
+            Display* display = watcher_->display();
+            for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_WM_PID",
+                                     "_NET_WM_WINDOW_TYPE"}) {
+                watchedProperties_.push_back(XInternAtom(display, name, False));
+            }
+            watchedProperties_.push_back(XA_WM_CLASS);
+        }
+    }
+    if (!watcher_) return false;
+    // In effect before the caller reads the window, so a change made after the read is seen.
+    XSelectInput(watcher_->display(), window, StructureNotifyMask | PropertyChangeMask);
+    XSync(watcher_->display(), False);
+    return true;
+}
+
 std::optional<core::RunningApplication> WindowIdentityResolver::applicationOfLocked(Display* display,
                                                                                        X11Windows::WindowId window) {
+    std::uint64_t generation = 0;
+    bool watched = false;
+    {
+        const std::scoped_lock lock(mutex_);
+        takeFolderChanges();
+        takeWindowChanges();
+        if (const auto* cached = cache_.find(window); cached && cached->generation == generation_) {
+            return cached->answer;
+        }
+        generation = generation_;
+        watched = watchWindow(window);
+    }
+    auto answer = resolve(display, window);
+    if (!watched) return answer;
+    const std::scoped_lock lock(mutex_);
+    cache_.put(window, Cached{answer, generation}, [this](X11Windows::WindowId dropped) {
+        XSelectInput(watcher_->display(), dropped, NoEventMask);
+        XFlush(watcher_->display());
+    });
+    return answer;
+}
+
+std::optional<core::RunningApplication> WindowIdentityResolver::resolve(Display* display, X11Windows::WindowId window) {
     const auto pid = X11Windows::processOf(display, window);
     std::optional<std::string> id = X11Windows::stringProperty(display, window, "_GTK_APPLICATION_ID");
     if (!id || id->empty()) {

@@ -1,5 +1,7 @@
 #include "QuorinAction/Platform/Linux/X11CopyTriggerGate.hpp"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,9 +45,51 @@ std::unique_ptr<X11CopyTriggerGate> X11CopyTriggerGate::create(std::shared_ptr<W
     return std::unique_ptr<X11CopyTriggerGate>(new X11CopyTriggerGate(std::move(connection), std::move(identities)));
 }
 
+bool X11CopyTriggerGate::takeChanges(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    if (!watchingRoot_) {
+        watchingRoot_ = true;
+        for (const char* name : {"_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY", "_NET_WM_PID",
+                                 "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_CLIENT_LIST_STACKING"}) {
+            watchedProperties_.push_back(XInternAtom(display, name, False));
+        }
+        watchedProperties_.insert(watchedProperties_.begin(), XA_WM_CLASS);
+        XSelectInput(display, root, SubstructureNotifyMask | PropertyChangeMask);
+    }
+    // A round trip: every change the server made before it is now in the queue.
+    XSync(display, False);
+    bool changed = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == PropertyNotify && event.xproperty.window == root &&
+            event.xproperty.atom == watchedProperties_.back()) {
+            // Window managers write the stacking list again on every click, mostly unchanged;
+            // a real restack also reports the frames' new order.
+            stackingWritten_ = true;
+        } else if (event.type != PropertyNotify ||
+                   std::find(watchedProperties_.begin(), watchedProperties_.end(), event.xproperty.atom) !=
+                       watchedProperties_.end()) {
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void X11CopyTriggerGate::watch(Display* display, X11Windows::WindowId window) {
+    XSelectInput(display, window, PropertyChangeMask);
+}
+
 std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
     const auto lock = connection_->lock();
     Display* display = connection_->display();
+    if (takeChanges(display)) stack_.reset();
+    if (stack_ && stackingWritten_) {
+        stackingWritten_ = false;
+        if (X11Windows::clientListStacking(display) != stackOrder_) stack_.reset();
+    }
+    if (stack_) return *stack_;
+    stackingWritten_ = false;
     const auto managed = X11Windows::clientListStacking(display);
     std::vector<gleaner::OnScreenWindowInfo> windows;
     for (const auto& top : X11Windows::topLevelsFromTop(display)) {
@@ -54,6 +98,10 @@ std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
         const auto client = top.overrideRedirect ? std::optional(top.window)
                                                  : X11Windows::clientOf(display, top.window, managed);
         if (!client) continue;
+        // Watched before they are read: a change after the read empties the kept stack.
+        watch(display, top.window);
+        if (*client != top.window) watch(display, *client);
+        XSync(display, False);
         const auto app = identities_->applicationOfLocked(display, *client);
         gleaner::OnScreenWindowInfo info;
         info.ownerPID = app ? app->processIdentifier : 0;
@@ -62,6 +110,11 @@ std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
         info.frame = top.frame;
         info.alpha = opacityOf(display, top.window, *client);
         windows.push_back(std::move(info));
+    }
+    // Changes made while it was read are already queued: then it is read again next time.
+    if (!takeChanges(display)) {
+        stack_ = windows;
+        stackOrder_ = managed;
     }
     return windows;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Core/Log.hpp"
+#include "Core/System/LruCache.hpp"
 #include "Core/System/MainQueue.hpp"
 
 namespace app {
@@ -114,6 +115,11 @@ struct XRecordInputHub::State {
     unsigned lastReleasedKey = 0;
     Time lastReleaseTime = 0;
     std::shared_ptr<MotionSlot> openSlot;
+    // Whether each top-level window (a frame under a window manager) holds one of ours: asking
+    // the server means a descent through the frame's children, dozens of round trips, on every
+    // press and release. Forgotten when the window is created, mapped, unmapped, reparented or
+    // destroyed, as the root's substructure events say.
+    core::LruCache<Window, bool> ownedTopLevels{256};
 
     bool add(const std::shared_ptr<Entry>& entry) {
         {
@@ -212,12 +218,46 @@ struct XRecordInputHub::State {
         return mine;
     }
 
+    void takeTopLevelChanges() {
+        while (XPending(query.get()) > 0) {
+            XEvent event;
+            XNextEvent(query.get(), &event);
+            switch (event.type) {
+                case CreateNotify:
+                    ownedTopLevels.erase(event.xcreatewindow.window);
+                    break;
+                case DestroyNotify:
+                    ownedTopLevels.erase(event.xdestroywindow.window);
+                    break;
+                case MapNotify:
+                    ownedTopLevels.erase(event.xmap.window);
+                    break;
+                case UnmapNotify:
+                    ownedTopLevels.erase(event.xunmap.window);
+                    break;
+                case ReparentNotify:
+                    ownedTopLevels.erase(event.xreparent.window);
+                    ownedTopLevels.erase(event.xreparent.parent);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
     bool pointerInOwnWindow(int x, int y) {
+        takeTopLevelChanges();
         const Window root = DefaultRootWindow(query.get());
         Window child = None;
         int dx = 0, dy = 0;
         XTranslateCoordinates(query.get(), root, root, x, y, &dx, &dy, &child);
-        return ownedHere(child);
+        if (child == None) return false;
+        // Events read while waiting for the reply are taken first: they may concern `child`.
+        takeTopLevelChanges();
+        if (const bool* known = ownedTopLevels.find(child)) return *known;
+        const bool mine = ownedHere(child);
+        ownedTopLevels.put(child, mine);
+        return mine;
     }
 
     bool focusInOwnWindow() {
@@ -415,6 +455,9 @@ struct XRecordInputHub::State {
         int major = 0, minor = 0;
         if (!XRecordQueryVersion(control.get(), &major, &minor)) return fail("the X server has no RECORD extension");
         pidAtom = XInternAtom(query.get(), "_NET_WM_PID", False);
+        // Before any answer is kept, so no change to a top-level window goes unseen.
+        XSelectInput(query.get(), DefaultRootWindow(query.get()), SubstructureNotifyMask);
+        ownedTopLevels = core::LruCache<Window, bool>(ownedTopLevels.capacity());
         keysDown.reset();
         lastReleasedKey = 0;
         lastReleaseTime = 0;

@@ -22,6 +22,9 @@ std::optional<LocalIconCache::Image> LocalIconCache::image(const std::filesystem
     }
     std::optional<Image> loaded;
     QImageReader reader(QString::fromStdString(key));
+    // An icon file comes from a user or an extension: a huge or lying header must not make the
+    // reader allocate more than an icon could ever need.
+    reader.setAllocationLimit(allocationLimitMegabytes);
     QImage image = reader.read();
     if (!image.isNull()) {
         loaded = Image{std::move(image), core::text::lowercasedRoot(file.extension().string()) == ".svg"};

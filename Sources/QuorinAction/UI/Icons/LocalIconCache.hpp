@@ -22,6 +22,8 @@ class LocalIconCache {
     };
 
     static constexpr std::size_t countLimit = 128;
+    /// The most one image may take once decoded.
+    static constexpr int allocationLimitMegabytes = 16;
 
     static LocalIconCache& shared();
 

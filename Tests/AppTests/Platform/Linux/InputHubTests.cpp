@@ -157,6 +157,45 @@ TEST_F(InputHubTest, SinksGetWhatTheyAskForFromOneRecording) {
     EXPECT_EQ(pointerEvents.events.size(), pointerExpected.size());
 }
 
+// The answer for the top-level window under the pointer is kept between clicks, and must follow
+// the window stack: a foreign window shown where ours was, then one of ours put inside it.
+TEST_F(InputHubTest, OwnWindowAnswerFollowsWindowsShownAndDestroyedUnderThePointer) {
+    const Window own = makeOwnWindow();
+    app::XRecordInputHub hub;
+    auto pointer = hub.makeSink({.buttons = true});
+    Recorder events;
+    ASSERT_TRUE(pointer->start(events.sink())) << hub.error();
+    input.moveTo(150, 150);
+    const auto clickAndTell = [&] {
+        const std::size_t before = events.events.size();
+        click(1);
+        EXPECT_TRUE(pumpUntil([&] { return events.events.size() >= before + 2; }));
+        return events.events.size() >= before + 2 && events.events.back().inOwnWindow;
+    };
+    EXPECT_TRUE(clickAndTell());
+    EXPECT_TRUE(clickAndTell());
+
+    Display* display = input.display();
+    XDestroyWindow(display, own);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    // No _NET_WM_PID: another program's window, in the place ours had.
+    const Window foreign = XCreateWindow(display, DefaultRootWindow(display), 100, 100, 200, 200, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(display, foreign);
+    XSync(display, False);
+    EXPECT_FALSE(clickAndTell());
+    EXPECT_FALSE(clickAndTell());
+
+    const Window mine = makeOwnWindow();
+    EXPECT_TRUE(clickAndTell());
+    XReparentWindow(display, mine, foreign, 0, 0);
+    XSync(display, False);
+    EXPECT_TRUE(clickAndTell());  // the foreign top-level now holds ours
+    XDestroyWindow(display, foreign);
+    XSync(display, False);
+}
+
 TEST_F(InputHubTest, MotionIsPostedOnlyWhileAskedAndCoalesced) {
     app::XRecordInputHub hub;
     auto sink = hub.makeSink({.buttons = true});

@@ -224,6 +224,44 @@ TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
     }
 }
 
+// Answers are kept per window; each must follow the change that makes it wrong: an entry
+// installed for a window that had none, the window's class changing, and its entry removed.
+TEST_F(SelectionBackends, IdentityKeptPerWindowFollowsEntriesAndTheWindowsOwnChanges) {
+    const fs::path applications = fs::path(std::getenv("HOME")) / "kept-applications";
+    fs::create_directories(applications);
+    app::WindowIdentityResolver resolver({applications});
+    Display* display = services.x11->display();
+    const auto lock = services.x11->lock();
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    const auto setClass = [&](const char* klass) {
+        XClassHint hint{const_cast<char*>("kept"), const_cast<char*>(klass)};
+        XSetClassHint(display, window, &hint);
+        XSync(display, False);
+    };
+    const auto idOf = [&] {
+        const auto named = resolver.applicationOfLocked(display, window);
+        return named ? named->bundleIdentifier : std::nullopt;
+    };
+    setClass("KeptApp");
+    EXPECT_EQ(idOf(), std::optional<std::string>("keptapp"));
+    EXPECT_EQ(idOf(), std::optional<std::string>("keptapp"));  // the kept answer
+
+    // Written the way installers do: into a temporary name, then renamed.
+    std::ofstream(applications / "entry.tmp") << "[Desktop Entry]\nType=Application\nName=Kept\nStartupWMClass=KeptApp\n";
+    fs::rename(applications / "entry.tmp", applications / "org.velloq.Kept.desktop");
+    EXPECT_EQ(idOf(), std::optional<std::string>("org.velloq.Kept"));
+
+    setClass("OtherApp");
+    EXPECT_EQ(idOf(), std::optional<std::string>("otherapp"));
+    setClass("KeptApp");
+    EXPECT_EQ(idOf(), std::optional<std::string>("org.velloq.Kept"));
+
+    fs::remove(applications / "org.velloq.Kept.desktop");
+    EXPECT_EQ(idOf(), std::optional<std::string>("keptapp"));
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
 /// A managed top-level window of this process, as an application would map it.
 Window mapClientWindow(Display* display, const char* name, const char* windowType = nullptr) {
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);

@@ -117,6 +117,36 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
         << "only the first process started the application";
 }
 
+TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginItemALinkAllows) {
+    DesktopSession session({.windowManager = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    const auto pid = session.spawn({VELLOQ_EXECUTABLE});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(logHas("Start-up task finished")) << logText();
+    // The real update manager, which this build's missing signing key keeps from checking.
+    EXPECT_TRUE(logHas("The update checker does not run: this build carries no signing key"));
+
+    const auto entry = testsupport::home() / ".config/autostart/velloq.desktop";
+    ASSERT_FALSE(std::filesystem::exists(entry));
+    std::string output;
+    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://set?startAtLogin=true"}, &output, 20s), 0);
+    std::string alert;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        return session.run({"xdotool", "search", "--onlyvisible", "--name", "^Quorin Action$"}, &alert) == 0 &&
+               !alert.empty();
+    }, 20s)) << logText();
+    alert = alert.substr(0, alert.find('\n'));
+    // Cancel has the focus; the one other button, Allow, is next in the focus chain.
+    ASSERT_EQ(session.run({"xdotool", "windowactivate", "--sync", alert}), 0);
+    ASSERT_EQ(session.run({"xdotool", "key", "--window", alert, "Tab", "space"}), 0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return std::filesystem::exists(entry); }, 20s)) << logText();
+    std::ifstream file(entry);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Exec="), std::string::npos) << text.str();
+    EXPECT_FALSE(session.hasExited(pid));
+}
+
 TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibilityIsOn) {
     std::filesystem::remove(logFile());  // lines are counted from this launch on
     DesktopSession session({.windowManager = true, .accessibility = true});
@@ -136,11 +166,13 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << logText();
     EXPECT_FALSE(canGrab(input.display(), XK_c, ControlMask | Mod1Mask)) << "the application holds the grab";
 
-    // A drag-select in the fixture is handed on once.
-    const std::string handoff = "A selection (";
+    // A drag-select in the fixture opens one showing of the bar, with its session and actions.
+    const std::string handoff = "Popup showing ";
     input.drag(left + 12, left + 200, lineY);
     ASSERT_TRUE(logCountReaches(handoff, 1)) << logText();
-    EXPECT_NE(logText().find("from velloq_text_fixture"), std::string::npos) << logText();
+    EXPECT_NE(logText().find(" for velloq_text_fixture (process "), std::string::npos) << logText();
+    EXPECT_NE(logText().find(" action(s) on the bar, actions mode"), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("the action bar is not part of this build"), std::string::npos) << logText();
 
     // Accessibility switched off stops the monitor: a drag then is not seen at all.
     setAccessibility(session, false);
@@ -152,7 +184,17 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(logCountReaches("monitor: started", 2)) << logText();
     input.drag(left + 12, left + 300, lineY);
     ASSERT_TRUE(logCountReaches(handoff, 2)) << logText();
-    EXPECT_EQ(logCount(handoff), 2u) << "one hand-off per drag while the monitor ran, none while stopped";
+    EXPECT_EQ(logCount(handoff), 2u) << "one showing per drag while the monitor ran, none while stopped";
+
+    // The hotkey turns the showing bar into the palette, hides it when pressed again, and then
+    // opens the palette directly for the remembered selection.
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(": search entered")) << logText();
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(" hidden")) << logText();
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << logText();
+    EXPECT_EQ(logCount(handoff), 3u) << logText();
 }
 
 // With AT-SPI off the tray watched nothing and said nothing.
@@ -221,7 +263,7 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
     ASSERT_TRUE(logHas("monitor: started")) << logText();
     input.drag(origin->left + 12, origin->left + 200, origin->top + 40);
-    ASSERT_TRUE(logHas("A selection (")) << logText();
+    ASSERT_TRUE(logHas("Popup showing ")) << logText();
     const std::string source =
         "(process " + std::to_string(fixture) + ", window " + std::to_string(fixtureWindow->id) + ")";
     EXPECT_NE(logText().find(source), std::string::npos) << "expected " << source << " in\n" << logText();
@@ -258,8 +300,16 @@ TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
     QGuiApplication application(argc, argv);
     app::LinuxAccessibilityTrust trust;
     EXPECT_EQ(trust.query(), (app::AccessibilityStatus{true, {}}));
+    // The bus reports the switch itself, so nothing needs to poll it.
+    int reports = 0;
+    auto watch = trust.watchChanges([&] { ++reports; });
+    ASSERT_TRUE(watch);
 
     ASSERT_TRUE(app::LinuxAccessibilityTrust::setAccessibilityBusEnabled(false));
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        QCoreApplication::processEvents();
+        return reports > 0;
+    }));
     const auto off = trust.query();
     EXPECT_FALSE(off.granted);
     EXPECT_EQ(off.reason, "accessibility (AT-SPI) is off for this session");
@@ -267,6 +317,18 @@ TEST(TrayApplicationTest, PermissionNeedsTheAccessibilityBusSwitchedOn) {
 
     EXPECT_NE(trust.request().find("may need a restart"), std::string::npos);
     EXPECT_TRUE(trust.query().granted);
+    const int before = reports;
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        QCoreApplication::processEvents();
+        return reports > before;
+    }));
+    // Ended, it reports nothing more.
+    watch.reset();
+    const int ended = reports;
+    ASSERT_TRUE(app::LinuxAccessibilityTrust::setAccessibilityBusEnabled(false));
+    ASSERT_TRUE(app::LinuxAccessibilityTrust::setAccessibilityBusEnabled(true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, ended);
 }
 
 /// A viewable window of ours (WM_CLASS instance "velloq") with its frame in root coordinates:

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "Core/Actions/ActionCoordinator.hpp"
+#include "QuorinAction/BuiltinActions/CompletionAction.hpp"
+#include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
+#include "QuorinAction/Platform/URLOpening.hpp"
+
+namespace app {
+
+/// The application's own built-in actions, registered with the catalogue after its first load in
+/// the order open link, show in file manager, translate, word completion.
+class BuiltinActionSet final {
+public:
+    struct Services {
+        /// Null: items are shown by opening their folder.
+        std::shared_ptr<FileManagerShowing> fileManager;
+        std::shared_ptr<URLOpening> opener;
+        /// Null: the dictionary of the current locale.
+        std::shared_ptr<SpellDictionary> dictionary;
+    };
+
+    BuiltinActionSet() = delete;
+
+    /// Registers the four actions; answers the completion action for the selection monitor's
+    /// prewarm. Main thread.
+    static std::shared_ptr<const CompletionAction> registerAll(core::ActionCoordinator& coordinator, Services services);
+};
+
+}  // namespace app

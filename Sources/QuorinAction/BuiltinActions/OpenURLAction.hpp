@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/System/URL.hpp"
+
+namespace app {
+
+/// "Open Link": the first web address in the selection, opened in the browser the text came
+/// from when it came from one. Besides what the link detector finds, the local machine and
+/// private network addresses with ports and paths. Only the first 2,000 characters are searched.
+/// Returns its result for the result handler; thread-safe.
+class OpenURLAction final : public core::ConfigurableAction {
+public:
+    static constexpr std::size_t maximumScannedCharacters = 2000;
+
+    std::string id() const override { return "builtin.openurl"; }
+    std::string title() const override;
+    core::ActionIcon icon() const override { return core::ActionIcon::symbol("link"); }
+    bool isEnabled(const core::ActionContext& context) const override;
+    /// `openURLInApp` for a browser source, else `openURL`; a `failure` (code 1) without a link.
+    core::ActionResult perform(const core::ActionContext& context) const override;
+
+    /// The URL to open for a text, or none.
+    static std::optional<core::URL> extractFirstURL(std::string_view text);
+    /// Removes the sentence punctuation after a link and closing brackets it did not open.
+    static std::string cleanURLString(std::string text);
+};
+
+}  // namespace app

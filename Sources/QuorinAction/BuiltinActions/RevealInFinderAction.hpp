@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Actions/Action.hpp"
+#include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
+#include "QuorinAction/Platform/URLOpening.hpp"
+
+namespace app {
+
+/// "Show in File Manager": when the selection names an existing file or folder (quoted or
+/// bracketed, as a file URL, with "~", with backslash-escaped spaces, followed by line and
+/// column numbers or punctuation, or among other words), shows it selected in the file manager,
+/// else opens its folder. Does its work itself and returns `success`. Thread-safe.
+class RevealInFinderAction final : public core::ConfigurableAction {
+public:
+    /// Both borrowed for the life of the action; the file manager may be null (the folder is
+    /// opened then).
+    RevealInFinderAction(std::shared_ptr<FileManagerShowing> fileManager, std::shared_ptr<URLOpening> opener)
+        : fileManager_(std::move(fileManager)), opener_(std::move(opener)) {}
+
+    std::string id() const override { return "builtin.reveal_in_finder"; }
+    std::string title() const override;
+    core::ActionIcon icon() const override { return core::ActionIcon::symbol("folder"); }
+    bool isEnabled(const core::ActionContext& context) const override;
+    /// `success` once asked; a `failure` (code 1) without a path.
+    core::ActionResult perform(const core::ActionContext& context) const override;
+
+    /// The absolute path of an existing file or folder named by a text, or none. At most five
+    /// path-like words are tried besides the whole text.
+    static std::optional<std::filesystem::path> resolvePath(std::string_view text);
+
+private:
+    static std::optional<std::filesystem::path> checkSinglePath(std::string_view text);
+    static std::string stripDelimiters(std::string_view text);
+    static std::string stripLineNumbersAndPunctuation(std::string text);
+    static bool isExistingPath(const std::string& path);
+
+    std::shared_ptr<FileManagerShowing> fileManager_;
+    std::shared_ptr<URLOpening> opener_;
+};
+
+}  // namespace app

@@ -1,0 +1,299 @@
+#include "QuorinAction/BuiltinActions/SpellDictionary.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "Core/Log.hpp"
+#include "Core/System/Error.hpp"
+#include "Core/System/Text.hpp"
+#include "QuorinAction/BuiltinActions/HunspellLibrary.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Word {
+    std::string folded;  // lower-cased, the order of the list
+    std::string text;
+    std::size_t length = 0;  // in code points
+};
+
+/// What the word list needs of a .aff file: its encoding ("SET"; Hunspell's default is
+/// ISO 8859-1), how flags are written ("FLAG") and the flags of words that are never offered
+/// alone (forbidden, only with an affix, only inside compounds).
+struct AffixFacts {
+    std::string encoding = "ISO8859-1";
+    std::string flagType;  // "", "long", "num" or "UTF-8"
+    std::vector<std::string> hiddenFlags;
+};
+
+AffixFacts readAffixFacts(const fs::path& aff) {
+    AffixFacts facts;
+    std::ifstream in(aff, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        std::ranges::replace(line, '\t', ' ');
+        const auto fields = core::text::split(line, ' ');
+        if (fields.size() < 2) continue;
+        const auto value = core::text::trim(fields[1]);
+        if (fields[0] == "SET") facts.encoding = value;
+        if (fields[0] == "FLAG") facts.flagType = value;
+        if (fields[0] == "FORBIDDENWORD" || fields[0] == "NEEDAFFIX" || fields[0] == "ONLYINCOMPOUND") {
+            facts.hiddenFlags.push_back(value);
+        }
+    }
+    return facts;
+}
+
+/// The flags of a .dic entry's flag field, as written in the .aff's flag type.
+std::vector<std::string> flagsOf(std::string_view field, const std::string& flagType) {
+    std::vector<std::string> flags;
+    if (flagType == "num") {
+        for (const auto& flag : core::text::split(field, ',')) flags.push_back(core::text::trim(flag));
+    } else if (flagType == "long") {
+        for (std::size_t i = 0; i + 1 < field.size(); i += 2) flags.emplace_back(field.substr(i, 2));
+    } else if (flagType == "UTF-8") {
+        for (const auto scalar : core::text::scalars(field)) flags.push_back(core::text::fromScalar(scalar));
+    } else {
+        for (const char c : field) flags.emplace_back(1, c);
+    }
+    return flags;
+}
+
+bool isUTF8Name(std::string_view encoding) {
+    return core::text::equalsIgnoringCase(encoding, "UTF-8") || core::text::equalsIgnoringCase(encoding, "UTF8");
+}
+
+/// ICU's name for a Hunspell encoding name (it matches names ignoring case and punctuation).
+std::string icuEncoding(std::string encoding) {
+    if (core::text::lowercasedRoot(encoding).starts_with("microsoft-")) encoding.erase(0, 10);
+    return encoding;
+}
+
+/// The word of one .dic line, up to an unescaped "/" or the morphological fields, and the
+/// flag field after the "/".
+std::pair<std::string, std::string> entryOfLine(std::string_view line) {
+    std::string word;
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size() && line[i + 1] == '/') {
+            word += '/';
+            ++i;
+            continue;
+        }
+        if (c == '/' || c == '\t') break;
+        // Fields such as " po:noun" follow a space; a space inside a word is kept.
+        if (c == ' ' && i + 3 < line.size() && std::isalpha(static_cast<unsigned char>(line[i + 1])) &&
+            std::isalpha(static_cast<unsigned char>(line[i + 2])) && line[i + 3] == ':') {
+            break;
+        }
+        word += c;
+    }
+    std::string flags;
+    if (i < line.size() && line[i] == '/') {
+        const auto rest = line.substr(i + 1);
+        flags = std::string(rest.substr(0, rest.find_first_of(" \t")));
+    }
+    return {core::text::trim(word), std::move(flags)};
+}
+
+std::vector<std::string> localeNames() {
+    const auto& locale = icu::Locale::getDefault();
+    std::vector<std::string> names;
+    const std::string language = locale.getLanguage();
+    const std::string region = locale.getCountry();
+    if (!language.empty() && !region.empty()) names.push_back(language + "_" + region);
+    if (!language.empty()) names.push_back(language);
+    return names;
+}
+
+std::vector<fs::path> xdgDataFolders() {
+    std::vector<fs::path> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && *dataHome) {
+        folders.emplace_back(dataHome);
+    } else if (home && *home) {
+        folders.push_back(fs::path(home) / ".local/share");
+    }
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    for (const auto& dir : core::text::split(dirs && *dirs ? dirs : "/usr/local/share:/usr/share", ':')) {
+        if (!dir.empty()) folders.emplace_back(dir);
+    }
+    return folders;
+}
+
+}  // namespace
+
+struct SpellDictionary::Loaded {
+    std::vector<Word> words;  // sorted by `folded`
+    std::string encoding;     // the .dic's, as ICU names it; empty for UTF-8
+    fs::path aff;
+    fs::path dic;
+    Hunhandle* hunspell = nullptr;  // made at the first guess
+    bool triedHunspell = false;
+
+    ~Loaded() {
+        if (hunspell) HunspellLibrary::shared().Hunspell_destroy(hunspell);
+    }
+
+    std::optional<std::string> toUTF8(std::string_view bytes) const {
+        if (encoding.empty()) {
+            if (!core::text::isValidUTF8(bytes)) return std::nullopt;
+            return std::string(bytes);
+        }
+        const icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), encoding.c_str());
+        if (text.isBogus()) return std::nullopt;
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    }
+
+    /// The word in the dictionary's encoding; none when it cannot be written in it.
+    std::optional<std::string> fromUTF8(std::string_view word) const {
+        if (encoding.empty()) return std::string(word);
+        const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size())));
+        // Characters outside the encoding would come out as substitution bytes: refuse them.
+        const auto length = text.extract(0, text.length(), nullptr, 0, encoding.c_str());
+        std::string out(static_cast<std::size_t>(length), '\0');
+        text.extract(0, text.length(), out.data(), static_cast<uint32_t>(out.size()), encoding.c_str());
+        const auto back = toUTF8(out);
+        if (!back || *back != word) return std::nullopt;
+        return out;
+    }
+
+    Hunhandle* handle() {
+        if (!triedHunspell) {
+            triedHunspell = true;
+            try {
+                hunspell = HunspellLibrary::shared().Hunspell_create(aff.c_str(), dic.c_str());
+            } catch (const core::Error& error) {
+                core::Log::coordinator().error("{}", core::pub(error.description()));
+            }
+        }
+        return hunspell;
+    }
+};
+
+SpellDictionary::SpellDictionary(std::vector<fs::path> dataFolders, std::vector<std::string> names)
+    : dataFolders_(std::move(dataFolders)), names_(std::move(names)) {}
+
+SpellDictionary::~SpellDictionary() = default;
+
+std::shared_ptr<SpellDictionary> SpellDictionary::forDefaultLocale() {
+    return std::make_shared<SpellDictionary>(xdgDataFolders(), localeNames());
+}
+
+SpellDictionary::Loaded* SpellDictionary::load() {
+    if (tried_) return loaded_.get();
+    tried_ = true;
+    for (const auto& name : names_) {
+        for (const auto& folder : dataFolders_) {
+            const auto aff = folder / "hunspell" / (name + ".aff");
+            const auto dic = folder / "hunspell" / (name + ".dic");
+            std::error_code error;
+            if (!fs::is_regular_file(aff, error) || !fs::is_regular_file(dic, error)) continue;
+            auto loaded = std::make_unique<Loaded>();
+            loaded->aff = aff;
+            loaded->dic = dic;
+            const auto facts = readAffixFacts(aff);
+            if (!isUTF8Name(facts.encoding)) loaded->encoding = icuEncoding(facts.encoding);
+            std::ifstream in(dic, std::ios::binary);
+            std::string line;
+            std::getline(in, line);  // the approximate word count
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.empty() || line.front() == '\t' || line.front() == '#') continue;
+                const auto [text, flagField] = entryOfLine(line);
+                if (!facts.hiddenFlags.empty() && !flagField.empty()) {
+                    const auto flagText = loaded->toUTF8(flagField);
+                    const auto flags = flagsOf(flagText.value_or(flagField), facts.flagType);
+                    const bool hidden = std::ranges::any_of(facts.hiddenFlags, [&](const std::string& flag) {
+                        return std::ranges::find(flags, flag) != flags.end();
+                    });
+                    if (hidden) continue;  // never a word of its own
+                }
+                auto word = loaded->toUTF8(text);
+                if (!word || word->empty()) continue;
+                auto folded = core::text::lowercased(*word);
+                const auto length = core::text::scalars(*word).size();
+                loaded->words.push_back({std::move(folded), std::move(*word), length});
+            }
+            if (loaded->words.empty()) {
+                core::Log::coordinator().notice("Dictionary {} has no words that could be read", core::pub(dic.string()));
+                continue;
+            }
+            std::ranges::sort(loaded->words, {}, &Word::folded);
+            core::Log::coordinator().info("Word completion reads {} ({} words)", core::pub(dic.string()),
+                                          core::pub(loaded->words.size()));
+            loaded_ = std::move(loaded);
+            return loaded_.get();
+        }
+    }
+    core::Log::coordinator().notice("No spelling dictionary for this language: no word completions");
+    return nullptr;
+}
+
+bool SpellDictionary::isAvailable() {
+    std::lock_guard lock(mutex_);
+    return load() != nullptr;
+}
+
+std::vector<std::string> SpellDictionary::completions(std::string_view prefix, std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    auto* loaded = load();
+    if (!loaded || prefix.empty() || limit == 0) return {};
+    const auto folded = core::text::lowercased(prefix);
+    const auto& words = loaded->words;
+    auto first = std::ranges::lower_bound(words, folded, {}, &Word::folded);
+    std::vector<const Word*> found;
+    for (auto it = first; it != words.end() && it->folded.starts_with(folded); ++it) found.push_back(&*it);
+    const auto kept = std::min(limit, found.size());
+    // UTF-8 byte order is code point order.
+    std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept), [](const Word* a, const Word* b) {
+        if (a->length != b->length) return a->length < b->length;
+        return a->text < b->text;
+    });
+    std::vector<std::string> out;
+    out.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) out.push_back(found[i]->text);
+    return out;
+}
+
+std::vector<std::string> SpellDictionary::guesses(std::string_view word) {
+    std::lock_guard lock(mutex_);
+    auto* loaded = load();
+    if (!loaded) return {};
+    auto* handle = loaded->handle();
+    const auto encoded = loaded->fromUTF8(word);
+    if (!handle || !encoded) return {};
+    const auto& library = HunspellLibrary::shared();
+    char** list = nullptr;
+    const int count = library.Hunspell_suggest(handle, &list, encoded->c_str());
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        if (auto guess = loaded->toUTF8(list[i])) out.push_back(std::move(*guess));
+    }
+    if (list) library.Hunspell_free_list(handle, &list, count);
+    return out;
+}
+
+bool SpellDictionary::spell(std::string_view word) {
+    std::lock_guard lock(mutex_);
+    auto* loaded = load();
+    if (!loaded) return false;
+    auto* handle = loaded->handle();
+    const auto encoded = loaded->fromUTF8(word);
+    if (!handle || !encoded) return false;
+    return HunspellLibrary::shared().Hunspell_spell(handle, encoded->c_str()) != 0;
+}
+
+}  // namespace app

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionContext.hpp"
+#include "Core/Actions/ActionResultDelivery.hpp"
+#include "Core/Actions/StatusFeedback.hpp"
+#include "Core/Selection/Geometry.hpp"
+#include "Core/Selection/RunningApplication.hpp"
+#include "Core/Selection/SelectionContext.hpp"
+#include "Core/System/Task.hpp"
+#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
+#include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
+
+// What the popup window controller drives, each behind a narrow interface: the application
+// wires the desktop's implementations, the tests fakes. All of them are called on the main
+// thread only.
+
+namespace app {
+
+class PopupModeStore;
+
+/// The floating panel of the bar. Frames are in screen coordinates (logical pixels, origin top
+/// left); `setFrame` passes the request through the panel's frame rule (`PopupPanelFrameRule`:
+/// cap, pins, anchor, the kept screen's work area).
+class PopupPanelPort {
+public:
+    virtual ~PopupPanelPort() = default;
+
+    virtual core::Rect frame() const = 0;
+    virtual void setFrame(const core::Rect& frame, bool display) = 0;
+    virtual bool isVisible() const = 0;
+    /// On screen above other windows, without taking the keyboard.
+    virtual void orderFrontWithoutActivation() = 0;
+    virtual void orderOut() = 0;
+    virtual void setAllowsKey(bool allowsKey) = 0;
+    virtual void makeKeyAndOrderFront() = 0;
+    virtual void setPinBottomEdgeOnResize(bool pin) = 0;
+    virtual void setReleasesBottomPinAfterGrowth(bool release) = 0;
+    virtual void setHorizontalAnchor(PopupHorizontalAnchor anchor) = 0;
+    virtual void setHeightCap(double height) = 0;
+    /// Clears the flag of a drag by the user.
+    virtual void endUserDrag() = 0;
+    virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    /// Keeps the screen chosen at show time (an index of that showing's screen space) and its
+    /// logical work area, which the frame rule clamps to; none without screens.
+    virtual void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) = 0;
+    /// The work area of the panel's screen; none when it has none.
+    virtual std::optional<core::Rect> screenVisibleFrame() const = 0;
+    /// Between the panel's content coordinates and the screen.
+    virtual core::Point contentToScreen(core::Point point) const = 0;
+    virtual core::Point screenToContent(core::Point point) const = 0;
+};
+
+/// The screens as they are now, in native and logical pixels; the first is the primary one.
+class PopupScreens {
+public:
+    virtual ~PopupScreens() = default;
+    virtual ScreenSpace screenSpace() const = 0;
+};
+
+/// The application the user works in, remembered while the popup takes the keyboard.
+class PopupFocus {
+public:
+    virtual ~PopupFocus() = default;
+    /// The front window as process and window; none when there is none or it is one of ours.
+    virtual std::optional<core::RunningApplication> frontmost() = 0;
+    /// One of this application's windows is the active one.
+    virtual bool isOwnApplicationActive() const = 0;
+    virtual void reactivate(const core::RunningApplication& application) = 0;
+};
+
+/// The action catalogue's answers for the bar and the palette.
+class PopupActionSource {
+public:
+    virtual ~PopupActionSource() = default;
+    virtual core::ActionList resolveActions(const core::ActionContext& context) = 0;
+    virtual core::ActionList searchCatalog(const core::ActionContext& context) = 0;
+};
+
+/// Inline results of inline actions, per session. Results come back on the main thread.
+class InlineResultEvaluating {
+public:
+    using OnResult = std::function<void(const std::optional<std::string>&)>;
+
+    virtual ~InlineResultEvaluating() = default;
+    /// The hash by which prewarmed results are found; the prewarm computes it the same way.
+    static std::uint64_t textHash(std::string_view text) {
+        std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a: stable across runs
+        for (const unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ull;
+        return hash;
+    }
+    virtual std::optional<std::string> prewarmedResult(const core::Action& action, std::uint64_t textHash) = 0;
+    /// Computed at once (the calculator only), else none.
+    virtual std::optional<std::string> evaluateSynchronous(const core::Action& action,
+                                                           const core::ActionContext& context) = 0;
+    /// `onResult` gets none when the evaluation fails or runs out of `timeout` seconds.
+    virtual void startEvaluation(const core::ActionPtr& action, const core::ActionContext& context,
+                                 const std::string& sessionID, double timeout, OnResult onResult) = 0;
+    virtual void cancelSession(const std::string& sessionID) = 0;
+    /// `cancelSession`, then the prewarm tasks too.
+    virtual void endSession(const std::string& sessionID) = 0;
+};
+
+/// Whether an application's focused element takes a paste, answered off the main thread.
+class PopupPasteProbe {
+public:
+    virtual ~PopupPasteProbe() = default;
+    virtual std::optional<PopupControlling::PasteProbe> prepare(const gleaner::RunningApplication& application,
+                                                                const core::AppPolicyContext& policy) = 0;
+};
+
+/// The nine palette-row hotkeys, on only while the palette shows.
+class PaletteRowSwitch {
+public:
+    virtual ~PaletteRowSwitch() = default;
+    virtual void setActive(bool active) = 0;
+};
+
+/// The toast panel, as the bar's teardown sees it.
+class PopupToastControlling {
+public:
+    virtual ~PopupToastControlling() = default;
+    virtual std::optional<core::StatusFeedback> currentFeedback() const = 0;
+    virtual bool isLoading() const = 0;
+    virtual void hide() = 0;
+};
+
+/// The sub-bar of groups.
+class PopupSubBarControlling {
+public:
+    virtual ~PopupSubBarControlling() = default;
+    virtual void hide() = 0;
+    /// Replaces the callback run when the sub-bar dismisses itself.
+    virtual void setOnDismiss(std::function<void()> onDismiss) = 0;
+};
+
+/// The shared tooltip panel.
+class PopupTooltipControlling {
+public:
+    virtual ~PopupTooltipControlling() = default;
+    virtual void hide() = 0;
+};
+
+/// The event monitors of a showing and the published pointer locations of hover tracking.
+class PopupEventMonitors {
+public:
+    virtual ~PopupEventMonitors() = default;
+    /// Installs the monitors of a showing, removing any earlier ones first.
+    virtual void setup() = 0;
+    virtual void remove() = 0;
+    /// Forgets the pointer locations of the bar and the sub-bar.
+    virtual void clearHoverLocations() = 0;
+};
+
+/// What the bar view calls back. Every callback the controller hands out holds it weakly; those
+/// that report for a showing are given its session id, and reports of another session are
+/// dropped.
+struct PopupBarCallbacks {
+    std::function<void(std::optional<core::CancellationToken>)> registerStreamingTask;
+    std::function<void(std::optional<core::Rect>)> onEnterSearch;  // the search button's frame in the panel
+    std::function<void()> onExitSearch;
+    std::function<void()> onDismissContent;
+    std::function<void()> onPinCard;
+    /// With the session id of the showing the view was bound to.
+    std::function<void(bool processing, const std::string& sessionID)> onAIStateChange;
+    std::function<void(const core::ActionPtr&)> onHoveredActionChanged;
+    std::function<void(const core::ActionPtr&, std::optional<core::Rect>)> onEnteredScopedSearch;
+    std::function<void(PopupHorizontalAnchor)> onPaginationAnchor;
+    std::function<void(const std::string& actionID)> onActionPerformed;
+    std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onWillPerformAction;
+    /// The click intent of the next run.
+    std::function<core::ActionResultDelivery::ClickIntent()> onClickIntent;
+    std::function<void()> onHideTooltip;
+};
+
+/// One showing as the bar view is bound to it.
+struct PopupShowing {
+    core::ActionList actions;  // the bar's actions, after the paste filter
+    core::ActionContext context;
+    bool initialAICardAboveBar = false;
+    std::string sessionID;
+    /// The controller's callbacks, the same object for every showing.
+    std::shared_ptr<const PopupBarCallbacks> callbacks;
+};
+
+/// The root view of the panel: the bar, the palette or the card, by the store's mode.
+class PopupBarView {
+public:
+    virtual ~PopupBarView() = default;
+    /// Builds the view for a showing, installs it as the panel's content and lays it out.
+    virtual void bind(PopupPanelPort& panel, PopupModeStore& store, const PopupShowing& showing) = 0;
+    /// The laid-out content's size; none when there is no content.
+    virtual std::optional<core::Size> fittingSize() const = 0;
+    /// Makes the palette's text field the panel's first responder; false when it has none.
+    virtual bool focusSearchField() = 0;
+};
+
+/// Whether panels are put on screen. Tests configure and fill them but never order them front
+/// or make them key.
+struct PopupPresentationPolicy {
+    bool ordersPanelsFront = true;
+};
+
+}  // namespace app

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionContext.hpp"
+#include "Core/Actions/ActionResultDelivery.hpp"
+#include "Core/Selection/SelectionContext.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Clock.hpp"
+#include "Core/System/Subject.hpp"
+#include "Core/System/Task.hpp"
+#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/ShellServices.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+
+namespace app {
+
+/// The one owner of the floating action bar, for the life of the process. Each selection opens
+/// a showing (`show`) with a session id of its own; the showing switches between the bar, the
+/// palette and the card and is torn down by `hide()`. Everything views observe lives in the
+/// mode store. Main thread only; every callback it hands out holds it weakly and checks the
+/// session before it acts.
+class PopupWindowController final : public PopupPresenting, public PopupControlling {
+public:
+    using ClickIntent = core::ActionResultDelivery::ClickIntent;
+
+    struct Collaborators {
+        core::SettingsStore& settings;
+        std::shared_ptr<core::Clock> clock;
+        /// Makes the panel on the first showing; it is kept after.
+        std::function<std::unique_ptr<PopupPanelPort>()> makePanel;
+        std::shared_ptr<PopupBarView> barView;
+        std::shared_ptr<PopupScreens> screens;
+        std::shared_ptr<PopupFocus> focus;
+        std::shared_ptr<PopupActionSource> actions;
+        std::shared_ptr<PaletteRowSwitch> paletteRows;
+        // A panel this build lacks is absent (null) and its steps are skipped.
+        std::shared_ptr<PopupToastControlling> toast = nullptr;
+        std::shared_ptr<PopupSubBarControlling> subBar = nullptr;
+        std::shared_ptr<PopupTooltipControlling> tooltip = nullptr;
+        std::shared_ptr<PopupEventMonitors> monitors = nullptr;
+        /// None: no inline results.
+        std::shared_ptr<InlineResultEvaluating> inlineResults = nullptr;
+        /// None: pasting is never probed (unknown).
+        std::shared_ptr<PopupPasteProbe> pasteProbe = nullptr;
+        PopupPresentationPolicy presentation = {};
+    };
+
+    explicit PopupWindowController(Collaborators collaborators);
+    ~PopupWindowController() override;
+    PopupWindowController(const PopupWindowController&) = delete;
+    PopupWindowController& operator=(const PopupWindowController&) = delete;
+
+    // Queries
+
+    PopupModeStore& modeStore() { return modeStore_; }
+    const PopupModeStore& modeStore() const { return modeStore_; }
+    const std::string& aiSessionID() const { return aiSessionID_; }
+    bool openedDirectlyInSearch() const { return openedDirectlyInSearch_; }
+    bool hasUserMovedCard() const { return hasUserMovedCard_; }
+    bool cardAbove() const { return cardAbove_; }
+    std::optional<std::string> sourceAppBundleID() const;
+    const std::optional<core::ActionList>& currentActions() const { return currentActions_; }
+    std::optional<core::Rect> lastPopupFrame() const { return lastPopupFrame_; }
+    const std::optional<core::RunningApplication>& previousFrontmostApp() const { return previousFrontmostApp_; }
+    std::optional<core::Rect> preSearchFrame() const { return preSearchFrame_; }
+    const std::optional<core::CancellationToken>& activeStreamingTask() const { return activeStreamingTask_; }
+    const std::optional<core::CancellationToken>& activeLoadingTask() const { return activeLoadingTask_; }
+    ClickIntent pendingClickIntent() const { return pendingClickIntent_; }
+    const std::optional<std::string>& pendingActionID() const { return pendingActionID_; }
+    /// The panel, once a showing made it.
+    PopupPanelPort* panel() const { return panel_.get(); }
+    bool isOnboardingVisible() const { return isOnboardingVisible_; }
+    /// Steady time of the last `show`; zero while hidden.
+    core::Clock::SteadyTimePoint sessionShowTime() const { return sessionShowTime_; }
+
+    // PopupPresenting
+
+    void show(const core::SelectionContext& context, std::optional<bool> pasteAvailable) override;
+    bool isCardModal() const override;
+    std::optional<core::SelectionContext> currentContext() const override { return currentContext_; }
+    std::optional<std::filesystem::path> presentedFile() const override;
+    void setOnboardingVisible(bool visible) override { isOnboardingVisible_ = visible; }
+
+    // PopupControlling
+
+    bool isVisible() const override;
+    PopupMode mode() const override { return modeStore_.mode.get(); }
+    void toggleMode() override;
+    void enterSearch() override { enterSearch(std::nullopt, std::nullopt); }
+    void show(const core::SelectionContext& context, std::optional<bool> pasteAvailable,
+              PopupMode initialMode) override;
+    /// Running palette rows comes with the palette; none runs yet.
+    bool runPaletteRow(int row) override;
+    std::optional<core::ActionContext> currentActionContext() const override { return currentActionContext_; }
+    /// Running actions comes with the action runner; the request is logged and dropped.
+    void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
+                        std::optional<bool> pasteAvailable) override;
+    std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
+                                                const core::AppPolicyContext& policy) override;
+
+    // Showing and hiding
+
+    /// Opens a showing. With `preservedSessionID` the session and the given streaming task
+    /// carry over (an AI run bringing the bar back); otherwise the old session ends first.
+    void show(const core::SelectionContext& context, std::optional<bool> pasteAvailable,
+              const std::optional<std::string>& preservedSessionID,
+              std::optional<core::CancellationToken> streamingTask, PopupMode initialMode);
+    /// Tears the showing down in a fixed order; draws a new session id even when nothing shows.
+    void hide();
+    /// The loading toast's cancel: the tasks stop, the bar stays, the session stays.
+    void cancelActiveTasks();
+    /// Remembers the front application once per showing, never this one.
+    void captureFrontmostAppIfNeeded();
+
+    // Search mode
+
+    /// Turns the showing into the palette, optionally scoped, centred on the button that asked.
+    void enterSearch(std::optional<SearchScope> scope, std::optional<core::Rect> buttonLocalFrame);
+    /// The palette scoped to a group's members.
+    void enterScopedSearch(const core::ActionPtr& group, std::optional<core::Rect> buttonLocalFrame);
+    void focusSearchField();
+    /// Back to the bar, or hidden when the showing began in search.
+    void exitSearch();
+
+    // Callbacks of the bar view (also used by the other popup controllers)
+
+    void registerStreamingTask(std::optional<core::CancellationToken> task);
+    void registerLoadingTask(core::CancellationToken task, std::string loadingID);
+    void setAIProcessing(bool processing, const std::string& sessionID);
+    void willPerformAction(const core::ActionPtr& action, ClickIntent intent);
+    void pinCard();
+    void updateHoveredAction(const core::ActionPtr& action) { hoveredAction_ = action; }
+
+private:
+    template <typename Body>
+    auto weakly(Body body) const;
+    core::Rect screenBounds() const;
+    static core::Size sanitizedPopupSize(std::optional<core::Size> size);
+    std::string nextSessionID();
+    void enterKeyMode();
+    void exitKeyMode();
+    void postFocusSearchField();
+    void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
+    PopupBarCallbacks makeCallbacks();
+    void scheduleKeepPanelOnScreen() {}  // the card's geometry keeps it on screen
+
+    Collaborators c_;
+    // Made once: they find the showing through the controller and the session the view passes.
+    std::shared_ptr<const PopupBarCallbacks> callbacks_;
+    std::unique_ptr<PopupPanelPort> panel_;
+    std::optional<core::SelectionContext> currentContext_;
+    std::optional<core::ActionContext> currentActionContext_;
+    bool cardAbove_ = false;
+    PopupModeStore modeStore_;
+    std::vector<core::Subscription> cancellables_;
+    std::optional<core::RunningApplication> previousFrontmostApp_;
+    std::optional<core::Rect> preSearchFrame_;
+    bool openedDirectlyInSearch_ = false;
+    core::Clock::SteadyTimePoint sessionShowTime_{};
+    core::ActionPtr hoveredAction_;
+    bool isMenuTracking_ = false;
+    bool isRightClickInProgress_ = false;
+    ClickIntent pendingClickIntent_ = ClickIntent::primary;
+    std::optional<core::ActionDelivery> pendingDelivery_;
+    std::optional<std::string> pendingActionTitle_;
+    std::optional<core::ActionIcon> pendingActionIcon_;
+    std::optional<std::string> pendingActionID_;
+    std::optional<core::ExtensionResultDelivery> pendingActionRecommendedResult_;
+    std::optional<core::ExtensionOutputKind> pendingActionOutputKind_;
+    std::optional<core::ActionList> currentActions_;
+    std::optional<core::Rect> lastPopupFrame_;
+    std::string sessionBase_;
+    std::uint64_t sessionCount_ = 0;
+    std::string aiSessionID_;
+    std::optional<core::CancellationToken> activeStreamingTask_;
+    std::optional<core::CancellationToken> activeLoadingTask_;
+    std::optional<std::string> activeLoadingID_;
+    bool isOnboardingVisible_ = false;
+    double accumulatedScrollDelta_ = 0;
+    bool hasUserMovedCard_ = false;
+    // Lets deferred steps and callbacks that outlive the controller find that out.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+}  // namespace app

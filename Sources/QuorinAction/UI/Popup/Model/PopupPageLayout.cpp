@@ -1,0 +1,95 @@
+#include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "Core/System/Text.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
+
+namespace app {
+
+namespace {
+
+double estimatedTextWidth(std::string_view text, double scale) {
+    return static_cast<double>(core::text::graphemeCount(text)) * PopupPageLayout::characterWidth * scale;
+}
+
+std::optional<std::string> inlineResultFor(const core::Action& action, const PopupPageLayout::InlineResults& results) {
+    const auto found = results.find(action.id());
+    if (found == results.end()) return std::nullopt;
+    return found->second;
+}
+
+// Text icons wider than this many characters make the button wider than an icon.
+constexpr std::size_t iconTextCharacters = 2;
+constexpr double textIconPadding = 22;
+constexpr double textIconMaxWidth = 125;
+
+}  // namespace
+
+double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std::optional<std::string>& inlineResult,
+                                           double scale, const core::ActionPresenting& presenter) {
+    const double buttonWidth = PopupMetrics::actionButtonWidth * scale;
+    if (action.chrome().isInlineResult() && inlineResult && !inlineResult->empty()) {
+        const double text = std::min(PopupMetrics::inlineResultMaxWidth * scale, estimatedTextWidth(*inlineResult, scale));
+        return std::max(buttonWidth, 2 * PopupMetrics::inlineResultHorizontalPadding * scale + text);
+    }
+    const auto icon = action.displayIcon(presenter);
+    if (const auto* text = std::get_if<core::ActionIcon::Text>(&icon.value)) {
+        if (core::text::graphemeCount(text->text) > iconTextCharacters) {
+            return std::max(buttonWidth, std::min(textIconPadding * scale + estimatedTextWidth(text->text, scale),
+                                                  textIconMaxWidth * scale));
+        }
+    }
+    return buttonWidth;
+}
+
+double PopupPageLayout::measuredBarWidth(const core::ActionList& actions, const InlineResults& inlineResults,
+                                         bool hasLeftChevron, bool hasRightChevron, double leadingWidth,
+                                         double trailingWidth, double scale, const core::ActionPresenting& presenter) {
+    double width = leadingWidth + trailingWidth;
+    for (const auto& action : actions) {
+        width += estimatedItemWidth(*action, inlineResultFor(*action, inlineResults), scale, presenter);
+    }
+    if (hasLeftChevron) width += chevronWidth * scale;
+    if (hasRightChevron) width += chevronWidth * scale;
+    return width;
+}
+
+std::vector<core::ActionList> PopupPageLayout::computePages(const core::ActionList& actions,
+                                                            const InlineResults& inlineResults, double leadingWidth,
+                                                            double trailingWidth, double maxBudget, double scale,
+                                                            const core::ActionPresenting& presenter) {
+    if (actions.empty()) return {core::ActionList()};
+    std::vector<double> widths;
+    widths.reserve(actions.size());
+    double total = leadingWidth + trailingWidth;
+    for (const auto& action : actions) {
+        widths.push_back(estimatedItemWidth(*action, inlineResultFor(*action, inlineResults), scale, presenter));
+        total += widths.back();
+    }
+    if (total <= maxBudget) return {actions};
+
+    const double chevron = chevronWidth * scale;
+    std::vector<core::ActionList> pages;
+    core::ActionList current;
+    double running = 0;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const bool isLast = i + 1 == actions.size();
+        // The chevrons this page would need if this action ended it.
+        const int chevrons = pages.empty() ? (isLast ? 0 : 1) : (isLast ? 1 : 2);
+        const double allowance = leadingWidth + trailingWidth + chevrons * chevron;
+        if (!current.empty() && running + widths[i] + allowance > maxBudget) {
+            pages.push_back(std::move(current));
+            current = {actions[i]};
+            running = widths[i];
+        } else {
+            current.push_back(actions[i]);
+            running += widths[i];
+        }
+    }
+    pages.push_back(std::move(current));
+    return pages;
+}
+
+}  // namespace app

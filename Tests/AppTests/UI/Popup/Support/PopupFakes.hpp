@@ -1,0 +1,272 @@
+#pragma once
+
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
+
+// Fakes of the popup controller's ports. Each records what it was asked into one shared
+// journal, so a test can check the order of calls across ports, and exposes its state.
+
+namespace popuptest {
+
+using Journal = std::shared_ptr<std::vector<std::string>>;
+
+inline Journal makeJournal() { return std::make_shared<std::vector<std::string>>(); }
+
+/// A panel without a window: its state and frame follow the model's panel rule.
+class FakePanel final : public app::PopupPanelPort {
+public:
+    explicit FakePanel(Journal journal) : journal_(std::move(journal)) {}
+
+    core::Rect frame() const override { return frame_; }
+    void setFrame(const core::Rect& frame, bool) override {
+        frame_ = app::PopupPanelFrameRule::setFrame(frame, frame_, state);
+        ++frameSets;
+        note("panel.setFrame");
+    }
+    bool isVisible() const override { return visible; }
+    void orderFrontWithoutActivation() override {
+        visible = true;
+        note("panel.orderFront");
+    }
+    void orderOut() override {
+        visible = false;
+        isKey = false;
+        note("panel.orderOut");
+    }
+    void setAllowsKey(bool value) override {
+        state.allowsKey = value;
+        if (!value) isKey = false;
+        note(value ? "panel.allowsKey" : "panel.disallowsKey");
+    }
+    void makeKeyAndOrderFront() override {
+        visible = true;
+        isKey = state.allowsKey;
+        note("panel.makeKey");
+    }
+    void setPinBottomEdgeOnResize(bool value) override { state.pinBottomEdgeOnResize = value; }
+    void setReleasesBottomPinAfterGrowth(bool value) override { state.releasesBottomPinAfterGrowth = value; }
+    void setHorizontalAnchor(app::PopupHorizontalAnchor value) override { state.horizontalAnchor = value; }
+    void setHeightCap(double value) override { state.heightCap = value; }
+    void endUserDrag() override {
+        state.endUserDrag();
+        note("panel.endUserDrag");
+    }
+    void setIgnoresMouseEvents(bool value) override { ignoresMouse = value; }
+    void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) override {
+        state.screen = screen;
+        state.workArea = workArea;
+    }
+    std::optional<core::Rect> screenVisibleFrame() const override { return state.workArea; }
+    core::Point contentToScreen(core::Point p) const override { return {p.x + frame_.origin.x, p.y + frame_.origin.y}; }
+    core::Point screenToContent(core::Point p) const override { return {p.x - frame_.origin.x, p.y - frame_.origin.y}; }
+
+    app::PopupPanelState state;
+    bool visible = false;
+    bool isKey = false;
+    bool ignoresMouse = false;
+    int frameSets = 0;
+
+private:
+    void note(const std::string& what) { journal_->push_back(what); }
+    Journal journal_;
+    core::Rect frame_{};
+};
+
+/// One 1920 x 1080 screen at scale 1 unless the test lays out others.
+class FakeScreens final : public app::PopupScreens {
+public:
+    app::ScreenSpace screenSpace() const override { return app::ScreenSpace(screens); }
+    std::vector<app::ScreenSpace::Screen> screens{{{{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1}};
+};
+
+class FakeFocus final : public app::PopupFocus {
+public:
+    explicit FakeFocus(Journal journal) : journal_(std::move(journal)) {}
+    std::optional<core::RunningApplication> frontmost() override { return front; }
+    bool isOwnApplicationActive() const override { return ownActive; }
+    void reactivate(const core::RunningApplication& application) override {
+        reactivated.push_back(application);
+        journal_->push_back("focus.reactivate");
+    }
+
+    std::optional<core::RunningApplication> front;
+    bool ownActive = false;
+    std::vector<core::RunningApplication> reactivated;
+
+private:
+    Journal journal_;
+};
+
+class FakeActionSource final : public app::PopupActionSource {
+public:
+    core::ActionList resolveActions(const core::ActionContext&) override { return bar; }
+    core::ActionList searchCatalog(const core::ActionContext&) override {
+        ++catalogueRequests;
+        return catalogue;
+    }
+    core::ActionList bar;
+    core::ActionList catalogue;
+    int catalogueRequests = 0;
+};
+
+/// Inline results: prewarmed and synchronous answers from tables, asynchronous ones held until
+/// the test delivers them.
+class FakeInlineResults final : public app::InlineResultEvaluating {
+public:
+    struct Pending {
+        std::string actionID;
+        std::string sessionID;
+        double timeout;
+        OnResult onResult;
+    };
+
+    explicit FakeInlineResults(Journal journal) : journal_(std::move(journal)) {}
+
+    std::optional<std::string> prewarmedResult(const core::Action& action, std::uint64_t) override {
+        const auto found = prewarmed.find(action.id());
+        return found == prewarmed.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<std::string> evaluateSynchronous(const core::Action& action, const core::ActionContext&) override {
+        const auto found = synchronous.find(action.id());
+        return found == synchronous.end() ? std::nullopt : std::optional(found->second);
+    }
+    void startEvaluation(const core::ActionPtr& action, const core::ActionContext&, const std::string& sessionID,
+                         double timeout, OnResult onResult) override {
+        pending.push_back({action->id(), sessionID, timeout, std::move(onResult)});
+    }
+    void cancelSession(const std::string& sessionID) override {
+        cancelled.push_back(sessionID);
+        journal_->push_back("inline.cancelSession");
+    }
+    void endSession(const std::string& sessionID) override {
+        ended.push_back(sessionID);
+        journal_->push_back("inline.endSession");
+    }
+
+    std::map<std::string, std::string> prewarmed;
+    std::map<std::string, std::string> synchronous;
+    std::vector<Pending> pending;
+    std::vector<std::string> cancelled;
+    std::vector<std::string> ended;
+
+private:
+    Journal journal_;
+};
+
+class FakePaletteRows final : public app::PaletteRowSwitch {
+public:
+    explicit FakePaletteRows(Journal journal) : journal_(std::move(journal)) {}
+    void setActive(bool value) override {
+        active = value;
+        journal_->push_back(value ? "rows.on" : "rows.off");
+    }
+    bool active = false;
+
+private:
+    Journal journal_;
+};
+
+class FakeToast final : public app::PopupToastControlling {
+public:
+    explicit FakeToast(Journal journal) : journal_(std::move(journal)) {}
+    std::optional<core::StatusFeedback> currentFeedback() const override { return feedback; }
+    bool isLoading() const override { return loading; }
+    void hide() override {
+        feedback.reset();
+        loading = false;
+        ++hides;
+        journal_->push_back("toast.hide");
+    }
+    std::optional<core::StatusFeedback> feedback;
+    bool loading = false;
+    int hides = 0;
+
+private:
+    Journal journal_;
+};
+
+class FakeSubBar final : public app::PopupSubBarControlling {
+public:
+    explicit FakeSubBar(Journal journal) : journal_(std::move(journal)) {}
+    void hide() override { journal_->push_back("subBar.hide"); }
+    void setOnDismiss(std::function<void()> callback) override { onDismiss = std::move(callback); }
+    std::function<void()> onDismiss;
+
+private:
+    Journal journal_;
+};
+
+class FakeTooltip final : public app::PopupTooltipControlling {
+public:
+    explicit FakeTooltip(Journal journal) : journal_(std::move(journal)) {}
+    void hide() override { journal_->push_back("tooltip.hide"); }
+
+private:
+    Journal journal_;
+};
+
+class FakeMonitors final : public app::PopupEventMonitors {
+public:
+    explicit FakeMonitors(Journal journal) : journal_(std::move(journal)) {}
+    void setup() override {
+        installed = 1;  // an earlier set is removed first
+        ++setups;
+        journal_->push_back("monitors.setup");
+    }
+    void remove() override {
+        installed = 0;
+        journal_->push_back("monitors.remove");
+    }
+    void clearHoverLocations() override { journal_->push_back("hover.clear"); }
+    int installed = 0;
+    int setups = 0;
+
+private:
+    Journal journal_;
+};
+
+/// The bar view: records each binding and answers a fitting size the test sets.
+class FakeBarView final : public app::PopupBarView {
+public:
+    explicit FakeBarView(Journal journal) : journal_(std::move(journal)) {}
+    void bind(app::PopupPanelPort&, app::PopupModeStore&, const app::PopupShowing& value) override {
+        showings.push_back(value);
+        journal_->push_back("bar.bind");
+    }
+    std::optional<core::Size> fittingSize() const override { return size; }
+    bool focusSearchField() override {
+        ++focusRequests;
+        journal_->push_back("bar.focusSearchField");
+        return true;
+    }
+    const app::PopupShowing& last() const { return showings.back(); }
+
+    std::vector<app::PopupShowing> showings;
+    std::optional<core::Size> size = core::Size{240, 44};
+    int focusRequests = 0;
+
+private:
+    Journal journal_;
+};
+
+class FakePasteProbe final : public app::PopupPasteProbe {
+public:
+    std::optional<app::PopupControlling::PasteProbe> prepare(const gleaner::RunningApplication&,
+                                                             const core::AppPolicyContext& policy) override {
+        std::promise<std::optional<bool>> promise;
+        promise.set_value(policy.denyPaste ? std::optional(false) : answer);
+        return promise.get_future().share();
+    }
+    std::optional<bool> answer = true;
+};
+
+}  // namespace popuptest

@@ -1,0 +1,197 @@
+// What opening a showing of the bar costs beyond asking the catalogue: `show` with fifty actions
+// over the controller's fakes, timed from the call until the panel's frame is set, against the
+// coordinator's bar and palette lists for the same context in the same run (the goal is at most
+// 1.3 times the second). Both are timed by hand, the same way.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "AppTests/UI/Popup/Support/PopupFakes.hpp"
+#include "Core/Actions/ActionCoordinator.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
+#include "Support/FakeProcessRunner.hpp"
+#include "Support/ManualClock.hpp"
+
+namespace {
+
+class BenchAction final : public core::Action {
+public:
+    BenchAction(std::string id, bool inlineResult) : id_(std::move(id)), inline_(inlineResult) {}
+    std::string id() const override { return id_; }
+    std::string title() const override { return "Action " + id_; }
+    core::ActionIcon icon() const override { return core::ActionIcon::symbol("star"); }
+    core::ActionChrome chrome() const override { return core::ActionChrome({.isInlineResult = inline_}); }
+    bool isEnabled(const core::ActionContext& context) const override { return !context.selection.text.empty(); }
+    core::ActionResult perform(const core::ActionContext&) const override { return core::result::Text{id_}; }
+
+private:
+    std::string id_;
+    bool inline_;
+};
+
+class NoExtensions final : public core::ExtensionManaging {
+public:
+    void setOnRegister(RegisterHook) override {}
+    void setOnUnregister(UnregisterHook) override {}
+    void loadExtensions(const std::filesystem::path&, std::function<void()> completion) override {
+        if (completion) completion();
+    }
+};
+
+class CoordinatorSource final : public app::PopupActionSource {
+public:
+    explicit CoordinatorSource(core::ActionCoordinator& coordinator) : coordinator_(coordinator) {}
+    core::ActionList resolveActions(const core::ActionContext& context) override {
+        return coordinator_.resolveActions(context);
+    }
+    core::ActionList searchCatalog(const core::ActionContext& context) override {
+        return coordinator_.searchCatalog(context);
+    }
+
+private:
+    core::ActionCoordinator& coordinator_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+/// The fake panel, noting when `show` sets its frame for display.
+class TimedPanel final : public app::PopupPanelPort {
+public:
+    explicit TimedPanel(Clock::time_point& framed) : framed_(framed) {}
+    core::Rect frame() const override { return frame_; }
+    void setFrame(const core::Rect& frame, bool display) override {
+        frame_ = app::PopupPanelFrameRule::setFrame(frame, frame_, state_);
+        if (display) framed_ = Clock::now();
+    }
+    bool isVisible() const override { return visible_; }
+    void orderFrontWithoutActivation() override { visible_ = true; }
+    void orderOut() override { visible_ = false; }
+    void setAllowsKey(bool allowsKey) override { state_.allowsKey = allowsKey; }
+    void makeKeyAndOrderFront() override { visible_ = true; }
+    void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
+    void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
+    void setHorizontalAnchor(app::PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
+    void setHeightCap(double height) override { state_.heightCap = height; }
+    void endUserDrag() override { state_.endUserDrag(); }
+    void setIgnoresMouseEvents(bool) override {}
+    void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) override {
+        state_.screen = screen;
+        state_.workArea = workArea;
+    }
+    std::optional<core::Rect> screenVisibleFrame() const override { return state_.workArea; }
+    core::Point contentToScreen(core::Point p) const override { return p; }
+    core::Point screenToContent(core::Point p) const override { return p; }
+
+private:
+    Clock::time_point& framed_;
+    app::PopupPanelState state_;
+    core::Rect frame_{};
+    bool visible_ = false;
+};
+
+/// Prewarmed results only, nothing recorded: the fakes of the tests keep every call.
+class PrewarmedOnly final : public app::InlineResultEvaluating {
+public:
+    std::optional<std::string> prewarmedResult(const core::Action& action, std::uint64_t) override {
+        return action.id() == "bench.0" ? std::optional<std::string>("42") : std::nullopt;
+    }
+    std::optional<std::string> evaluateSynchronous(const core::Action&, const core::ActionContext&) override {
+        return std::nullopt;
+    }
+    void startEvaluation(const core::ActionPtr&, const core::ActionContext&, const std::string&, double,
+                         OnResult) override {}
+    void cancelSession(const std::string&) override {}
+    void endSession(const std::string&) override {}
+};
+
+/// Takes the showing and answers a size, keeping nothing.
+class SizedBarView final : public app::PopupBarView {
+public:
+    void bind(app::PopupPanelPort&, app::PopupModeStore&, const app::PopupShowing& showing) override {
+        count_ = showing.actions.size();
+    }
+    std::optional<core::Size> fittingSize() const override { return core::Size{40.0 * double(count_), 44}; }
+    bool focusSearchField() override { return false; }
+
+private:
+    std::size_t count_ = 0;
+};
+
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+/// A catalogue of fifty actions (two with inline results) and the selection they are shown for.
+struct Catalogue {
+    core::ScopedMainQueue queue;
+    core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
+    core::ActionRegistry registry{store, "/nonexistent/icons", [](const core::Action&) { return false; }};
+    core::RuleEngine rules;
+    NoExtensions extensions;
+    core::ActionCustomizationManager customizations{store, "/nonexistent/icons"};
+    core::ActionBindingStore bindings{store};
+    testsupport::FakeProcessRunner runner;
+    core::ActionCoordinator coordinator{
+        registry, rules, extensions, store, customizations, bindings,
+        std::make_shared<const core::CustomActionServices>(
+            core::CustomActionServices{runner, core::SystemPaths::under("/nonexistent/home")}),
+        [](core::SettingsStore&, const core::ActionCoordinator::DictionaryLookup&) { return core::ActionList{}; }};
+    core::SelectionContext selection;
+
+    Catalogue() {
+        for (int i = 0; i < 50; ++i) {
+            coordinator.registerAction(std::make_shared<BenchAction>("bench." + std::to_string(i), i % 25 == 0));
+        }
+        queue.drain();
+        selection.text = "The quick brown fox jumps over the lazy dog";
+        selection.sourceApp.bundleIdentifier = "org.example.Editor";
+        selection.cursorPosition = {600, 300};
+    }
+};
+
+void BM_ResolveActionsAndSearchCatalog(benchmark::State& state) {
+    Catalogue catalogue;
+    core::ActionContext context;
+    context.selection = catalogue.selection;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        count += catalogue.coordinator.resolveActions(context).size();
+        count += catalogue.coordinator.searchCatalog(context).size();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+    benchmark::DoNotOptimize(count);
+    state.counters["actions"] = double(count) / double(state.iterations()) / 2;
+}
+BENCHMARK(BM_ResolveActionsAndSearchCatalog)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
+    Catalogue catalogue;
+    auto journal = popuptest::makeJournal();
+    Clock::time_point framed;
+    app::PopupWindowController controller(app::PopupWindowController::Collaborators{
+        .settings = catalogue.store,
+        .clock = std::make_shared<testsupport::ManualClock>(),
+        .makePanel = [&framed] { return std::make_unique<TimedPanel>(framed); },
+        .barView = std::make_shared<SizedBarView>(),
+        .screens = std::make_shared<popuptest::FakeScreens>(),
+        .focus = std::make_shared<popuptest::FakeFocus>(journal),
+        .actions = std::make_shared<CoordinatorSource>(catalogue.coordinator),
+        .paletteRows = std::make_shared<popuptest::FakePaletteRows>(journal),
+        .monitors = std::make_shared<popuptest::FakeMonitors>(journal),
+        .inlineResults = std::make_shared<PrewarmedOnly>(),
+    });
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        controller.show(catalogue.selection, true);
+        state.SetIterationTime(seconds(framed - start));
+        journal->clear();
+    }
+    state.counters["actions"] = double(controller.currentActions()->size());
+}
+BENCHMARK(BM_ShowFiftyActionsOverFakes)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
