@@ -100,7 +100,7 @@ TEST(DBusUserNotificationCenterTest, ANotifyResultIsPostedFromAWorkerWithItsBody
 
     QThread thread;
     thread.start();
-    FakeNotifications fake;
+    testsupport::FakeNotifications fake;
     fake.moveToThread(&thread);
     struct StopThread {
         QThread& thread;
