@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps run test bench fuzz clean
+.PHONY: deps run test bench fuzz fuzz-build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -30,11 +30,17 @@ bench: deps
 	bash bench/command-line.sh build/bench
 	build/bench/bench/Tray/TrayStartBench
 
-fuzz:
+# One libFuzzer target per source in fuzz/; only they (and the libraries they link) are built.
+FUZZ_TARGETS = $(basename $(notdir $(wildcard fuzz/*.cpp)))
+
+fuzz: fuzz-build
+	@for f in $(FUZZ_TARGETS); do build/fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+
+# What CI runs, so the targets cannot rot: built, never run.
+fuzz-build:
 	@bash scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TESTS=OFF -DVELLOQ_FUZZ=ON
-	cmake --build build/fuzz -j $(JOBS)
-	@for f in build/fuzz/fuzz/*; do [ -x "$$f" ] && [ -f "$$f" ] && "$$f" -max_total_time=$(FUZZ_SECONDS); done; true
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

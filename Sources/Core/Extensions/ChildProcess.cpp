@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,13 +38,65 @@ Error startError(const std::filesystem::path& executable, int error) {
     return posixError(ChildProcess::errorDomain, "Cannot start \"" + executable.string() + "\"", error);
 }
 
+struct ChildSetup {
+    int stdinFd;
+    int stdoutFd;
+    int stderrFd;
+    int programFd;  // -1: none
+    int firstClosed;
+    pid_t parent;
+    const ChildProcess::Limits* limits;
+};
+
+[[noreturn]] void failChild(int errorFd, int error) {
+    [[maybe_unused]] const auto written = ::write(errorFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Runs in the forked child: only async-signal-safe calls, and no return. The exec error, if
+// any, goes to `errorFd` so the parent can report it as posix_spawn would.
+[[noreturn]] void becomeChild(const ChildSetup& setup, const char* program, char* const* argv, char* const* envp,
+                              int errorFd) {
+    const auto fail = [errorFd](int error) { failChild(errorFd, error); };
+    if (::setpgid(0, 0) != 0) fail(errno);
+    if (setup.limits->diesWithParent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+        // The parent may have ended before the request took effect.
+        if (::getppid() != setup.parent) ::_exit(127);
+    }
+    if (setup.limits->maxFileBytes) {
+        const auto bytes = static_cast<rlim_t>(std::max<std::int64_t>(0, *setup.limits->maxFileBytes));
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(errno);
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        if (number != SIGKILL && number != SIGSTOP) ::sigaction(number, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(setup.stdinFd, STDIN_FILENO) < 0 || ::dup2(setup.stdoutFd, STDOUT_FILENO) < 0 ||
+        ::dup2(setup.stderrFd, STDERR_FILENO) < 0) {
+        fail(errno);
+    }
+    if (setup.programFd >= 0 && ::dup2(setup.programFd, ChildProcess::programDescriptorSlot) < 0) fail(errno);
+    // Closed by the exec itself, so the error pipe stays open until the exec succeeds.
+    if (::syscall(SYS_close_range, static_cast<unsigned>(setup.firstClosed), ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) != 0) {
+        fail(errno);
+    }
+    ::execve(program, argv, envp);
+    failChild(errorFd, errno);
+}
+
 }  // namespace
 
 std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& executable,
                                                   const std::vector<std::string>& arguments,
                                                   const std::map<std::string, std::string>& environment,
                                                   int stdinFd, int stdoutFd, int stderrFd,
-                                                  std::optional<int> programFd) {
+                                                  std::optional<int> programFd, const Limits& limits) {
     std::vector<std::string> envStrings;
     envStrings.reserve(environment.size());
     for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
@@ -67,13 +121,39 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
     for (auto& entry : envStrings) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    // Descriptors opened elsewhere in the application without close-on-exec stay with us.
+    const int firstClosed = programFd ? programDescriptorSlot + 1 : STDERR_FILENO + 1;
+    if (limits != Limits{}) {
+        // posix_spawn has no step for these, so the child is forked and sets them up itself.
+        int errorPipe[2];
+        if (::pipe2(errorPipe, O_CLOEXEC) != 0) throw startError(executable, errno);
+        UniqueFd errorRead(errorPipe[0]);
+        UniqueFd errorWrite(errorPipe[1]);
+        const ChildSetup childSetup{stdinFd, stdoutFd, stderrFd, programFd ? programCopy.get() : -1, firstClosed,
+                                    ::getpid(), &limits};
+        const pid_t pid = ::fork();
+        if (pid < 0) throw startError(executable, errno);
+        if (pid == 0) becomeChild(childSetup, program.c_str(), argv.data(), envp.data(), errorWrite.get());
+        errorWrite.reset();
+        int error = 0;
+        ssize_t got = 0;
+        do {
+            got = ::read(errorRead.get(), &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+        if (got == static_cast<ssize_t>(sizeof error)) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            throw startError(executable, error);
+        }
+        return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
+    }
+
     SpawnSetup setup;
     int rc = posix_spawn_file_actions_adddup2(&setup.actions, stdinFd, STDIN_FILENO);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, stdoutFd, STDOUT_FILENO);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, stderrFd, STDERR_FILENO);
     if (rc == 0 && programFd) rc = posix_spawn_file_actions_adddup2(&setup.actions, programCopy.get(), programDescriptorSlot);
-    // Descriptors opened elsewhere in the application without close-on-exec stay with us.
-    const int firstClosed = programFd ? programDescriptorSlot + 1 : STDERR_FILENO + 1;
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, firstClosed);
 
     // The child leads a new group, so the whole tree it starts can be ended together, and it

@@ -16,6 +16,18 @@
 
 namespace core {
 
+/// What the child is held to beyond the defaults.
+struct ChildProcessLimits {
+    /// The child is killed when the thread that started it ends (the application included),
+    /// so a tool working for a task never outlives the task.
+    bool diesWithParent = false;
+    /// No file the child writes may grow past this many bytes (RLIMIT_FSIZE); a write past
+    /// it ends the child with SIGXFSZ.
+    std::optional<std::int64_t> maxFileBytes = std::nullopt;
+
+    bool operator==(const ChildProcessLimits&) const = default;
+};
+
 /// A started child process. The child leads its own process group, starts with default signal
 /// handling and an empty signal mask, and inherits no descriptor but its three standard streams.
 ///
@@ -31,6 +43,8 @@ class ChildProcess final {
     /// The descriptor number an open program file gets in the child (see `spawn`).
     static constexpr int programDescriptorSlot = 3;
 
+    using Limits = ChildProcessLimits;
+
     /// Starts `executable` (a full path, no search) with `arguments` after the executable as
     /// argument 0, exactly `environment`, and the three descriptors as standard input, output and
     /// error. Throws core::Error with the system's error number when it cannot start.
@@ -44,7 +58,8 @@ class ChildProcess final {
                                                const std::vector<std::string>& arguments,
                                                const std::map<std::string, std::string>& environment,
                                                int stdinFd, int stdoutFd, int stderrFd,
-                                               std::optional<int> programFd = std::nullopt);
+                                               std::optional<int> programFd = std::nullopt,
+                                               const Limits& limits = {});
 
     /// The longest single argument or environment string, its terminating NUL included, that
     /// the kernel accepts when starting a program.

@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "Core/Extensions/PackageFiles.hpp"
 #include "Core/Extensions/ScriptAction.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Log.hpp"
@@ -53,8 +54,11 @@ void ExtensionManager::startLoad(fs::path folder, std::vector<std::function<void
                                                   spec.packageDirectory);
         };
     }
+    // Interrupted installs of earlier runs leave staging folders that nothing else removes.
+    const bool cleanStaging = cleanedFolders_.insert(folder).second;
     workers_.start("Extension scan", [this, alive, folder = std::move(folder), services = std::move(services),
-                                      completions = std::move(completions)]() mutable {
+                                      completions = std::move(completions), cleanStaging]() mutable {
+        if (cleanStaging) packageFiles::removeAbandonedStaging(folder);
         auto packages = ExtensionScanner::scan(folder, services);
         ContentFingerprint::releaseThreadState();
         MainQueue::post([this, alive, folder = std::move(folder), packages = std::move(packages),

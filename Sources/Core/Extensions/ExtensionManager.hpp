@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,9 @@ class ExtensionManager final : public ExtensionManaging {
     ProcessRunner* processRunner_ = nullptr;
     bool running_ = false;
     int installsInFlight_ = 0;
+    /// Folders whose abandoned staging folders were already removed: the first load of a folder
+    /// does it, once.
+    std::set<std::filesystem::path> cleanedFolders_;
     std::optional<PendingLoad> pending_;
     std::shared_ptr<char> alive_;
     // Last: its runs are cancelled before anything they read goes.

@@ -9,6 +9,7 @@
 #include "Core/Extensions/ExtensionArchive.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
+#include "Core/Extensions/Manifest/ManifestValidator.hpp"
 #include "Core/Extensions/PackageFiles.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
 #include "Core/Extensions/Trust/ExtensionSource.hpp"
@@ -17,6 +18,7 @@
 #include "Core/Selection/Constants.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Files.hpp"
+#include "Core/System/Json.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/System/UUID.hpp"
@@ -134,10 +136,55 @@ bool belongsTo(const Action& action, const std::string& packageID) {
     return owner == packageID || action.id() == packageID;
 }
 
+/// Refuses (code 400) a package folder whose manifest would not load: installing it would
+/// report success and hand back nothing of it. A folder without any manifest holds loose scripts
+/// and is left to the scan.
+void checkPackageManifest(const fs::path& root) {
+    const auto file = ExtensionManifestStore::manifestFileURL(root);
+    if (!file) return;
+    const auto name = file->filename().string();
+    std::string bytes;
+    ExtensionMetadata manifest;
+    try {
+        bytes = ExtensionManifestStore::readManifestBytes(*file);
+        manifest = ExtensionManifestStore::decodeManifest(bytes);
+    } catch (const Error& failure) {
+        throw ExtensionArchive::refusal("The package manifest " + name + " is not valid: " + failure.description());
+    }
+    // Decoding passes over an action list it cannot read (and loads the package without
+    // actions); an install names what is wrong instead.
+    if (manifest.actions.empty()) {
+        try {
+            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+            std::string_view data = bytes;
+            if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
+            const auto object = json::parseOrThrow(data);
+            for (const auto* key : {"actions", "Actions"}) {
+                if (!json::has(object, key) || !object.at(key).is_array()) continue;
+                for (const auto& entry : object.at(key)) ExtensionActionMetadata::fromJson(entry);
+                break;
+            }
+        } catch (const Error& failure) {
+            throw ExtensionArchive::refusal("The package manifest " + name + " is not valid: " + failure.description());
+        }
+    }
+    if (text::isBlank(manifest.identifier)) {
+        throw ExtensionArchive::refusal("The package manifest " + name + " has no identifier.");
+    }
+    const auto record = ManifestValidator::shared().validate(manifest, bytes);
+    if (!record.isValid()) {
+        std::vector<std::string> issues;
+        for (const auto& issue : record.issues) issues.push_back(issue.description());
+        throw ExtensionArchive::refusal("The package manifest " + name + " is not valid: " + text::join(issues, "; "));
+    }
+}
+
 /// Where a picked item lands in the extensions folder; the file work of an install. Runs off
-/// the main thread.
+/// the main thread. Everything is checked in the staging copy, before the one rename that
+/// makes it live.
 fs::path placeItem(ProcessRunner& runner, const fs::path& from, const fs::path& targetDir) {
-    if (!existsFollowingLinks(targetDir)) fs::create_directories(targetDir);
+    // Private: another local user able to write here could rewrite an approved package.
+    if (!existsFollowingLinks(targetDir)) files::createDirectories(targetDir, 0700);
     if (!existsFollowingLinks(from)) {
         throw managerError(ExtensionManager::notFoundCode, "Extension file does not exist.");
     }
@@ -155,23 +202,20 @@ fs::path placeItem(ProcessRunner& runner, const fs::path& from, const fs::path& 
         ExtensionArchive::validateZipEntries(runner, source, staging);
         files::createDirectories(staging);
         packageFiles::RemovalGuard removeStaging(staging);
+        // Held while the folder is in use, so that start-up cleaning takes only abandoned ones.
+        const files::FolderLock inUse(staging);
         ExtensionArchive::extract(runner, source, staging);
         ExtensionArchive::refuseSpecialEntries(staging);
 
-        std::optional<fs::path> root;
-        for (const auto& entry : fs::directory_iterator(staging)) {
-            if (entry.is_directory() && !entry.is_symlink() && Constants::isPathSafe(entry.path(), staging)) {
-                root = entry.path();
-                break;
-            }
-        }
-        if (!root) throw ExtensionArchive::refusal("Archive contains no package folder.");
-        if (!Constants::isPathSafe(*root, staging)) throw ExtensionArchive::refusal("Archive contains an unsafe path.");
-        const auto destination = targetDir / root->filename();
+        const auto root = ExtensionArchive::packageRoot(staging);
+        if (!Constants::isPathSafe(root, staging)) throw ExtensionArchive::refusal("Archive contains an unsafe path.");
+        const auto destination = targetDir / root.filename();
         if (!Constants::isPathSafe(destination, targetDir)) {
             throw ExtensionArchive::refusal("Archive destination is unsafe.");
         }
-        packageFiles::swapInto(*root, destination);
+        ExtensionArchive::restrictPermissions(root);
+        checkPackageManifest(root);
+        packageFiles::swapInto(root, destination);
         return destination;
     }
 
@@ -179,6 +223,8 @@ fs::path placeItem(ProcessRunner& runner, const fs::path& from, const fs::path& 
     const auto fresh = packageFiles::stagingSibling(targetDir);
     packageFiles::RemovalGuard removeLeftovers(fresh);
     packageFiles::copyItem(source, fresh);
+    ExtensionArchive::restrictPermissions(fresh);
+    if (folder) checkPackageManifest(fresh);
     packageFiles::swapInto(fresh, destination);
     return destination;
 }
@@ -307,7 +353,8 @@ void ExtensionManager::finishInstall(const fs::path& destination, const fs::path
                 if (belongsTo(*action, *packageID)) belonging.push_back(action);
             }
         }
-        if (completion) completion(belonging.empty() ? loadedActions_ : belonging, nullptr);
+        // Only the new package's own: an empty list rather than somebody else's actions.
+        if (completion) completion(std::move(belonging), nullptr);
     });
 }
 

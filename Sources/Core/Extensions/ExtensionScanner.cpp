@@ -227,9 +227,11 @@ std::optional<ScannedPackage> ExtensionScanner::loadManifestPackage(const fs::pa
     const auto path = manifestURL.string();
     std::string bytes;
     try {
-        auto read = files::readExistingFile(manifestURL);
-        if (!read) throw Error("NSCocoaErrorDomain", 260, "The file doesn't exist.");
-        bytes = std::move(*read);
+        std::error_code missing;
+        if (!fs::exists(fs::symlink_status(manifestURL, missing))) {
+            throw Error("NSCocoaErrorDomain", 260, "The file doesn't exist.");
+        }
+        bytes = ExtensionManifestStore::readManifestBytes(manifestURL);
     } catch (const std::exception& failure) {
         Log::extensions().error("Failed to read extension manifest of {} at {}: {}", pub(folderName), path,
                                 pub(std::string(failure.what())));

@@ -1,6 +1,9 @@
 #include "Core/Extensions/PackageFiles.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <linux/fs.h>
 #include <stdio.h>
 
@@ -22,6 +25,24 @@ int renameWith(const fs::path& from, const fs::path& to, unsigned int flags) {
 }  // namespace
 
 fs::path stagingSibling(const fs::path& folder) { return folder / (".install_staging_" + makeUUID()); }
+
+std::size_t removeAbandonedStaging(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const auto path = it->path();
+        if (!path.filename().string().starts_with(".install_staging_")) continue;
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+        // Busy: an install of this or another running instance is using it.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        std::error_code removeError;
+        fs::remove_all(path, removeError);
+        if (!removeError) ++removed;
+    }
+    return removed;
+}
 
 void copyItem(const fs::path& from, const fs::path& to) {
     if (fs::is_directory(from)) {

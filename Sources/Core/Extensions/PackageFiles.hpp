@@ -10,6 +10,12 @@ namespace fs = std::filesystem;
 /// copy or an extraction is under way there (".install_staging_" and a new UUID).
 fs::path stagingSibling(const fs::path& folder);
 
+/// Removes the staging folders in `folder` that an install interrupted for good (the process
+/// ended mid-way) left behind: those of this user that nobody holds locked. A staging folder in
+/// use is locked by its install (files::FolderLock) and kept. Errors are ignored; answers how
+/// many were removed.
+std::size_t removeAbandonedStaging(const fs::path& folder);
+
 /// Copies a file, or a folder with everything in it, to the new path `to`. Symbolic links inside
 /// are copied as links, never followed. Throws std::filesystem::filesystem_error.
 void copyItem(const fs::path& from, const fs::path& to);

@@ -36,6 +36,14 @@ class ProcessRunner {
         /// `executableURL` only names it, so a file checked through this descriptor cannot be
         /// swapped before it runs. Not owned; it must stay open until `run` returns.
         std::optional<int> executableDescriptor = std::nullopt;
+        /// Limits for a tool working on outside input (an archive): the child dies with the
+        /// thread that runs it; no file it writes grows past `maxFileBytes`; and once it has
+        /// written more than `maxWrittenBytes` in all (its own count of written bytes, looked
+        /// at every few milliseconds) it is ended and the run fails with
+        /// `ShellProcessRunner::writeLimitError`.
+        bool diesWithParent = false;
+        std::optional<std::int64_t> maxFileBytes = std::nullopt;
+        std::optional<std::int64_t> maxWrittenBytes = std::nullopt;
 
         /// A user or extension script: the given time limit or `defaultScriptTimeout`, and
         /// always the `defaultScriptOutputLimit` cap.

@@ -63,7 +63,8 @@ ScriptEnvironment::Variables ScriptAction::environment(const ActionContext& cont
 
 ActionResult ScriptAction::perform(const ActionContext& context) const {
     const Path root = packageDirectory_.value_or(scriptURL_.parent_path());
-    // The descriptor stays open for the run: the child executes the file it holds.
+    // The descriptors stay open for the run: the child executes the sealed copy of the verified
+    // bytes, so a write to the file after the check changes nothing that runs.
     const VerifiedFile script = ExtensionIntegrity::openVerified(scriptURL_, root, integrity_);
     const std::string descriptorPath = "/proc/self/fd/" + std::to_string(script.descriptor.get());
     if (::access(descriptorPath.c_str(), X_OK) != 0) {
@@ -73,7 +74,7 @@ ActionResult ScriptAction::perform(const ActionContext& context) const {
 
     auto invocation =
         ProcessRunner::Invocation::userScript(scriptURL_, {}, environment(context), context.selection.text);
-    invocation.executableDescriptor = script.descriptor.get();
+    invocation.executableDescriptor = script.sealedCopy.get();
     const auto output = runner_.run(invocation);
 
     if (output.stdoutTruncated) throw ShellProcessRunner::outputTooLargeError(ProcessRunner::defaultScriptOutputLimit);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -35,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 // Without a process descriptor for the child, the loop looks for its end this often.
 constexpr auto kExitCheckTick = std::chrono::milliseconds(50);
+// How often the bytes written by a child with a write limit are looked at.
+constexpr auto kWriteCheckTick = std::chrono::milliseconds(20);
 // How long a descendant that inherited an output pipe may keep it open after the child ended.
 constexpr auto kEndOfStreamGrace = std::chrono::seconds(2);
 // Limits beyond this are "practically none" and keep the deadline arithmetic in range.
@@ -203,6 +206,25 @@ void waitForActivity(PipeAccumulator& out, PipeAccumulator& err, StdinWriter* in
     if (input && (fds[2].revents & (POLLOUT | POLLHUP | POLLERR))) input->writeAvailable();
 }
 
+// The bytes the process has written so far (its "wchar" count); nothing once it cannot be read.
+std::optional<std::int64_t> writtenBytes(pid_t pid) {
+    const auto path = "/proc/" + std::to_string(pid) + "/io";
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    char buffer[512];
+    const auto n = ::read(fd.get(), buffer, sizeof buffer - 1);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
+    const auto at = text.find("wchar:");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::int64_t value = 0;
+    auto digits = text.substr(at + 6);
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc()) return std::nullopt;
+    return value;
+}
+
 // Second passes outlive the runner that asked for them.
 Workers& terminationWorkers() {
     static Workers workers("Process groups");
@@ -274,6 +296,11 @@ void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProces
     }
 }
 
+Error ShellProcessRunner::writeLimitError(std::int64_t limit) {
+    return Error(std::string(actionErrorDomain), writeLimitCode,
+                 "The program wrote more than " + std::to_string(limit / 1048576) + " MB.");
+}
+
 ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation) {
     Task::checkCancellation();
     if (invocation.timeout && !(std::isfinite(*invocation.timeout) && *invocation.timeout >= 0)) {
@@ -294,7 +321,9 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
     const auto child =
         ChildProcess::spawn(invocation.executableURL, invocation.arguments, invocation.environment,
                             inPipe.read.get(), outPipe.write.get(), errPipe.write.get(),
-                            invocation.executableDescriptor);
+                            invocation.executableDescriptor,
+                            ChildProcess::Limits{.diesWithParent = invocation.diesWithParent,
+                                                 .maxFileBytes = invocation.maxFileBytes});
     // Only the child may hold these ends, or end of stream would never come.
     outPipe.write.reset();
     errPipe.write.reset();
@@ -309,6 +338,7 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
 
     AtomicFlag timedOut(false);
     bool cancelled = false;
+    bool wroteTooMuch = false;
     std::optional<Clock::time_point> deadline;
     if (invocation.timeout) {
         deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
@@ -325,21 +355,35 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
         }
         if (const auto ended = child->terminationStatus()) {
             status = *ended;
+            // A child quicker than the checks is judged by its final count (it is not reaped yet).
+            if (invocation.maxWrittenBytes && !wroteTooMuch) {
+                const auto written = writtenBytes(child->pid());
+                wroteTooMuch = written && *written > *invocation.maxWrittenBytes;
+            }
             break;
         }
         if (deadline && !timedOut.isTimedOut() && Clock::now() >= *deadline) {
             timedOut.markTimedOut();
             terminateProcessGroup(child, terminationFallbackDelay);
         }
+        std::optional<Clock::time_point> wakeAt = timedOut.isTimedOut() ? std::nullopt : deadline;
+        if (invocation.maxWrittenBytes && !wroteTooMuch) {
+            const auto written = writtenBytes(child->pid());
+            if (written && *written > *invocation.maxWrittenBytes) {
+                wroteTooMuch = true;
+                terminateProcessGroup(child, terminationFallbackDelay);
+            }
+            const auto nextLook = Clock::now() + kWriteCheckTick;
+            if (!wakeAt || nextLook < *wakeAt) wakeAt = nextLook;
+        }
         // Once cancelled the waker stays readable, so it is left out of the wait.
-        waitForActivity(out, err, &input, child->exitDescriptor(), cancelled ? -1 : waker.fd(),
-                        timedOut.isTimedOut() ? std::nullopt : deadline);
+        waitForActivity(out, err, &input, child->exitDescriptor(), cancelled ? -1 : waker.fd(), wakeAt);
     }
     input.close();
 
-    // Output of a cancelled or timed-out run is discarded, so only a normal end waits for the
-    // streams to close.
-    if (!cancelled && !timedOut.isTimedOut()) {
+    // Output of a cancelled, timed-out or stopped run is discarded, so only a normal end waits
+    // for the streams to close.
+    if (!cancelled && !timedOut.isTimedOut() && !wroteTooMuch) {
         const auto graceEnd = Clock::now() + kEndOfStreamGrace;
         while (!(out.isFinished() && err.isFinished()) && Clock::now() < graceEnd) {
             if (Task::isCancelled()) {
@@ -356,6 +400,7 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
 
     if (cancelled) throw CancellationError{};
     if (invocation.timeout && timedOut.isTimedOut()) throw timeoutError(*invocation.timeout);
+    if (wroteTooMuch) throw writeLimitError(*invocation.maxWrittenBytes);
 
     if (status != 0) {
         std::string message = decodeOutput(err.data(), "stderr");

@@ -39,6 +39,10 @@ class ShellProcessRunner final : public ProcessRunner {
     /// limit in whole mebibytes. The runner never throws it; callers that cannot use partial
     /// output turn a truncated standard output into it.
     static Error outputTooLargeError(std::int64_t limit);
+    /// Code 5: "The program wrote more than N MB.", N the limit in whole mebibytes, for a run
+    /// ended by its `maxWrittenBytes`.
+    static Error writeLimitError(std::int64_t limit);
+    static constexpr std::int64_t writeLimitCode = 5;
 
     /// Ends the process and every process it started: SIGTERM to the child, its group and every
     /// descendant found now, then `fallbackDelay` seconds later SIGKILL to whatever of them is

@@ -1,5 +1,6 @@
 #include "Core/Integration/VelloqDeepLink.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "Core/System/Text.hpp"
@@ -99,8 +100,61 @@ const std::set<std::string>& VelloqDeepLink::deniedCallbackSchemes() {
                                                "nntp",
                                                "news",
                                                "feed",
-                                               "magnet"};
+                                               "magnet",
+                                               // Locations a file manager opens (GVFS and KIO):
+                                               // local files, archives, devices, elevated
+                                               // access and remote shares.
+                                               "admin",
+                                               "afc",
+                                               "applications",
+                                               "archive",
+                                               "audiocd",
+                                               "bluetooth",
+                                               "burn",
+                                               "camera",
+                                               "cdda",
+                                               "computer",
+                                               "desktop",
+                                               "dns-sd",
+                                               "fish",
+                                               "fonts",
+                                               "gdrive",
+                                               "google-drive",
+                                               "gphoto2",
+                                               "kdeconnect",
+                                               "locate",
+                                               "mtp",
+                                               "nfs4",
+                                               "obex",
+                                               "remote",
+                                               "root",
+                                               "search",
+                                               "settings",
+                                               "smb2",
+                                               "tar",
+                                               "thumbnail",
+                                               "webdav",
+                                               "webdavs",
+                                               "x-nautilus-desktop",
+                                               "x-nautilus-search",
+                                               "zip"};
     return schemes;
+}
+
+bool VelloqDeepLink::isDeniedCallbackScheme(std::string_view lowercasedScheme) {
+    const auto& denied = deniedCallbackSchemes();
+    if (denied.contains(std::string(lowercasedScheme))) return true;
+    // A transport named inside a compound scheme ("git+ssh", "svn+https") is that transport.
+    std::size_t start = 0;
+    while (start <= lowercasedScheme.size()) {
+        auto end = lowercasedScheme.find('+', start);
+        if (end == std::string_view::npos) end = lowercasedScheme.size();
+        if (end != lowercasedScheme.size() || start != 0) {
+            if (denied.contains(std::string(lowercasedScheme.substr(start, end - start)))) return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 std::optional<URL> VelloqDeepLink::sanitizedCallback(const std::optional<std::string>& text) {
@@ -108,7 +162,7 @@ std::optional<URL> VelloqDeepLink::sanitizedCallback(const std::optional<std::st
     auto url = URL::parse(*text);
     if (!url) return std::nullopt;
     const auto urlScheme = url->scheme();
-    if (urlScheme.empty() || deniedCallbackSchemes().count(urlScheme) != 0) return std::nullopt;
+    if (urlScheme.empty() || isDeniedCallbackScheme(urlScheme)) return std::nullopt;
     return url;
 }
 
@@ -118,8 +172,22 @@ std::pair<std::optional<URL>, std::optional<URL>> VelloqDeepLink::errorAndCancel
             sanitizedCallback(valueOf(items, cancelCallbackQueryItem))};
 }
 
+std::optional<std::string> VelloqDeepLink::boundsRefusal(std::string_view linkText) {
+    if (linkText.size() > maxLinkLength) {
+        return "The link is longer than the limit of " + std::to_string(maxLinkLength) + " characters.";
+    }
+    auto query = linkText.substr(std::min(linkText.find('?'), linkText.size()));
+    query = query.substr(0, query.find('#'));
+    const auto items = query.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(query.begin(), query.end(), '&'));
+    if (items > maxQueryItems) {
+        return "The link has more than the limit of " + std::to_string(maxQueryItems) + " parameters.";
+    }
+    return std::nullopt;
+}
+
 std::optional<VelloqDeepLink> VelloqDeepLink::parse(const URL& url) {
     if (url.scheme() != scheme) return std::nullopt;
+    if (boundsRefusal(url.string())) return std::nullopt;
     const auto items = url.queryItems();
 
     // An empty "callback" is still the callback (and refused); only a missing one or one

@@ -47,12 +47,24 @@ struct VelloqDeepLink {
     static constexpr std::string_view resultQueryItem = "result";
     static constexpr std::string_view errorQueryItem = "error";
 
+    /// Links past these bounds are refused before anything in them is looked at: a link is
+    /// outside input, and reading it runs on the main thread.
+    static constexpr std::size_t maxLinkLength = 16384;
+    static constexpr std::size_t maxQueryItems = 256;
+    /// Why the link text is refused for its size; nothing when it is within the bounds. Linear
+    /// in the text.
+    static std::optional<std::string> boundsRefusal(std::string_view linkText);
+
     /// Lower-case schemes that never receive a reply (web, files, remote shells, telephony,
     /// scripts and this application's own scheme).
     static const std::set<std::string>& deniedCallbackSchemes();
+    /// Whether a (lower-case) scheme is denied: listed, or compound ("a+b") with a listed part.
+    static bool isDeniedCallbackScheme(std::string_view lowercasedScheme);
 
     /// The request a URL names; nothing when it is not a valid request. A refused callback
     /// leaves the request valid without one.
+    /// Nothing for a link that is not this application's, is not understood, or is past the
+    /// bounds (`boundsRefusal`).
     static std::optional<VelloqDeepLink> parse(const URL& url);
     /// The callback URL a text names; nothing when it is absent, empty, not a URL, without a
     /// scheme, or of a denied scheme.

@@ -1,6 +1,7 @@
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "Core/Integration/IntegrationSettingsBridge.hpp"
 #include "Core/Integration/VelloqDeepLinkReply.hpp"
@@ -136,6 +137,11 @@ std::string DeepLinkRouter::displayedDestination(const core::URL& url) {
 }
 
 bool DeepLinkRouter::handle(std::string_view urlText) {
+    // Checked before the text is parsed at all.
+    if (const auto refusal = core::VelloqDeepLink::boundsRefusal(urlText)) {
+        core::Log::settings().notice("Ignoring deep link: {}", core::pub(*refusal));
+        return false;
+    }
     const auto url = core::URL::parse(urlText);
     if (!url) {
         core::Log::settings().notice("Ignoring unrecognised deep link");
@@ -145,6 +151,10 @@ bool DeepLinkRouter::handle(std::string_view urlText) {
 }
 
 bool DeepLinkRouter::handle(const core::URL& url) {
+    if (const auto refusal = core::VelloqDeepLink::boundsRefusal(url.string())) {
+        core::Log::settings().notice("Ignoring deep link: {}", core::pub(*refusal));
+        return false;
+    }
     const auto link = core::VelloqDeepLink::parse(url);
     if (!link) {
         core::Log::settings().notice("Ignoring unrecognised deep link");
@@ -218,11 +228,11 @@ void DeepLinkRouter::confirmThenWrite(const std::map<std::string, std::string>& 
 void DeepLinkRouter::write(const std::map<std::string, std::string>& values, const std::optional<core::URL>& callback) {
     const auto result = bridge::write(values, IntegrationSettings::curatedKeys(), store_,
                                       IntegrationSettings::allowedStringValues());
+    // A set: a search of the skipped list for every value made a long link quadratic.
+    const std::set<std::string> skipped(result.skipped.begin(), result.skipped.end());
     std::vector<std::string> written;
     for (const auto& [name, value] : values) {
-        if (std::find(result.skipped.begin(), result.skipped.end(), name) == result.skipped.end()) {
-            written.push_back(name);
-        }
+        if (!skipped.contains(name)) written.push_back(name);
     }
     IntegrationSettings::postSideEffects(written, store_, *sideEffects_);
     broadcast(written);

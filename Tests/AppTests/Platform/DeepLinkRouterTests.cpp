@@ -77,6 +77,15 @@ TEST_F(DeepLinkRouterTest, UnrecognisedLinksAreIgnored) {
     EXPECT_TRUE(alerts.empty() && opened.empty() && broadcasts.empty());
 }
 
+TEST_F(DeepLinkRouterTest, ALinkPastTheBoundsIsRefusedBeforeAnythingIsAsked) {
+    std::string link = "quorinaction://set?popupScale=2&callback=myapp://done";
+    for (int i = 0; i < 9000; ++i) link += "&unknown" + std::to_string(i) + "=1";
+    EXPECT_FALSE(router->handle(link));
+    EXPECT_FALSE(router->handle(*core::URL::parse(link)));
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(DeepLinkRouterTest, ReadingRepliesOnlyToAnAllowedDestination) {
     store.set(K::popupTheme(), "frosted");
     allow({"myapp://done"});

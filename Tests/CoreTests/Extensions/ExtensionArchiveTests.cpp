@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Core/Extensions/ExtensionArchive.hpp"
@@ -78,6 +80,17 @@ TEST(ExtensionArchiveTest, ListingsRunWithLimitsAndACutListingIsRefused) {
     EXPECT_FALSE(runs[0].stdinText);
     EXPECT_EQ(runs[0].timeout, ExtensionArchive::listingTimeout);
     EXPECT_EQ(runs[0].maxOutputBytes, ExtensionArchive::listingOutputLimit);
+    EXPECT_FALSE(runs[0].diesWithParent);
+
+    // The extraction works on outside input: held to the limits, and ended with its task.
+    runner.reply([](const core::ProcessRunner::Invocation&) { return core::ProcessRunner::Output{}; });
+    testsupport::TempTree tree;
+    ExtensionArchive::extract(runner, "/x/a.zip", tree.root());
+    const auto extraction = runner.invocations().back();
+    EXPECT_TRUE(extraction.diesWithParent);
+    EXPECT_EQ(extraction.maxFileBytes, ExtensionArchive::Limits{}.entryBytes);
+    ASSERT_TRUE(extraction.maxWrittenBytes);
+    EXPECT_GE(*extraction.maxWrittenBytes, ExtensionArchive::Limits{}.totalBytes);
 }
 
 TEST(ExtensionArchiveTest, RealArchivesAreCheckedBeforeExtraction) {
@@ -92,7 +105,7 @@ TEST(ExtensionArchiveTest, RealArchivesAreCheckedBeforeExtraction) {
         std::string refusal;  // empty: passes
     };
     const std::vector<Case> cases = {
-        {"plain package", {{"pkg/"}, {"pkg/velloq.json", "{}"}, {"..hidden"}, {"./x"}}, ""},
+        {"plain package", {{"pkg/"}, {"pkg/velloq.json", "{}"}, {"..hidden"}, {"./x"}, {"pkg/..hidden/x"}}, ""},
         {"parent entry", {{"pkg/a"}, {"../evil", "x"}, {"/etc/late"}}, "Archive contains an unsafe entry path: ../evil"},
         {"inner parent", {{"pkg/docs/../x"}}, "Archive contains an unsafe entry path: pkg/docs/../x"},
         {"absolute entry", {{"/etc/evil", "x"}}, "Archive contains an unsafe entry path: /etc/evil"},
@@ -116,7 +129,7 @@ TEST(ExtensionArchiveTest, RealArchivesAreCheckedBeforeExtraction) {
     }
 }
 
-TEST(ExtensionArchiveTest, ANonArchiveFailsWithTheToolsError) {
+TEST(ExtensionArchiveTest, ANonArchiveIsRefusedWithAShortMessage) {
     testsupport::TempTree tree;
     core::ShellProcessRunner runner;
     const auto archive = tree.write("notes.zip", "just text");
@@ -124,8 +137,127 @@ TEST(ExtensionArchiveTest, ANonArchiveFailsWithTheToolsError) {
         ExtensionArchive::validateZipEntries(runner, archive, tree.root() / ".install_staging_X");
         FAIL() << "a text file passed";
     } catch (const core::Error& error) {
-        EXPECT_NE(error.domain(), "ExtensionManager");
-        EXPECT_NE(error.code(), 0);
+        // The tool's own output names paths and prompts; it goes to the log only.
+        EXPECT_EQ(error, core::Error("ExtensionManager", 400, "The file is not a readable zip archive."));
+    }
+}
+
+std::string incompressible(std::size_t size, unsigned seed) {
+    std::string data(size, '\0');
+    for (auto& byte : data) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    return data;
+}
+
+TEST(ExtensionArchiveTest, DeclaredSizesBeyondTheLimitsAreRefusedBeforeExtraction) {
+    testsupport::TempTree tree;
+    core::ShellProcessRunner runner;
+    const auto staging = tree.root() / ".install_staging_X";
+    constexpr std::int64_t MiB = 1024 * 1024;
+    const ExtensionArchive::Limits small{.totalBytes = 2 * MiB, .entryBytes = MiB, .compressionRatio = 100,
+                                         .ratioFloorBytes = MiB / 2};
+    struct Case {
+        const char* name;
+        std::vector<testsupport::ZipEntry> entries;
+        std::optional<std::uint32_t> declared;  // every entry claims this size
+        ExtensionArchive::Limits limits;
+        std::string refusal;  // empty: passes
+    };
+    const std::vector<Case> cases = {
+        {"within the limits", {{"pkg/a", incompressible(MiB / 2, 1)}, {"pkg/b", std::string(1000, 'x')}},
+         std::nullopt, small, ""},
+        {"a 4 GiB claim", {{"pkg/zeros", std::string(4096, '\0')}}, 0xFFFFFFF0u, {},
+         "Archive entry pkg/zeros is larger than the limit of 64 MB when extracted."},
+        {"one entry too large", {{"pkg/a", incompressible(MiB + 1, 2)}}, std::nullopt, small,
+         "Archive entry pkg/a is larger than the limit of 1 MB when extracted."},
+        {"all together too large",
+         {{"pkg/a", incompressible(MiB - 10, 3)}, {"pkg/b", incompressible(MiB - 10, 4)}, {"pkg/c", "x"},
+          {"pkg/d", incompressible(MiB - 10, 5)}},
+         std::nullopt, small, "Archive is larger than the limit of 2 MB when extracted."},
+        {"a bomb", {{"pkg/a", "x"}, {"pkg/zeros", std::string(MiB, '\0')}}, std::nullopt, small,
+         "Archive entry pkg/zeros is compressed more than the limit of 100 to 1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto archive = tree.root() / "a.zip";
+        testsupport::writeZip(archive, c.entries);
+        if (c.declared) testsupport::declareUncompressedSize(archive, *c.declared);
+        try {
+            ExtensionArchive::validateZipEntries(runner, archive, staging, c.limits);
+            EXPECT_EQ(c.refusal, "");
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error, core::Error("ExtensionManager", 400, c.refusal));
+        }
+        EXPECT_FALSE(std::filesystem::exists(staging));
+    }
+}
+
+TEST(ExtensionArchiveTest, ExtractionIsHeldToTheLimitsWhateverTheArchiveDeclares) {
+    core::ShellProcessRunner runner;
+    constexpr std::int64_t MiB = 1024 * 1024;
+    // Zeros compress far beyond any sane ratio; the declared size hides that from the first check.
+    const ExtensionArchive::Limits limits{.totalBytes = 2 * MiB, .entryBytes = MiB, .compressionRatio = 100,
+                                          .ratioFloorBytes = MiB / 2};
+    struct Case {
+        const char* name;
+        std::vector<testsupport::ZipEntry> entries;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"one entry past the file limit", {{"pkg/zeros", std::string(3 * MiB, '\0')}},
+         "An archive entry is larger than the limit of 1 MB when extracted."},
+        {"entries past the total",
+         {{"pkg/a", std::string(900 * 1024, '\0')}, {"pkg/b", std::string(900 * 1024, '\0')},
+          {"pkg/c", std::string(900 * 1024, '\0')}},
+         "Archive is larger than the limit of 2 MB when extracted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempTree tree;
+        const auto archive = tree.root() / "a.zip";
+        tree.folder(".install_staging_X");
+        const auto staging = tree.root() / ".install_staging_X";
+        testsupport::writeZip(archive, c.entries);
+        testsupport::declareUncompressedSize(archive, 1000);
+        ASSERT_NO_THROW(ExtensionArchive::validateZipEntries(runner, archive, staging, limits));
+        try {
+            ExtensionArchive::extract(runner, archive, staging, limits);
+            FAIL() << "extracted";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error, core::Error("ExtensionManager", 400, c.refusal));
+        }
+        std::int64_t largest = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(staging)) {
+            if (entry.is_regular_file()) largest = std::max<std::int64_t>(largest, entry.file_size());
+        }
+        EXPECT_LE(largest, limits.entryBytes);
+    }
+}
+
+TEST(ExtensionArchiveTest, ThePackageFolderIsTheOneFolderBesideMetadata) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> folders;
+        std::string expected;  // the root's name, or the refusal
+    };
+    const Case cases[] = {
+        {"one folder", {"tools"}, "tools"},
+        {"with Mac metadata", {"__MACOSX", "tools", ".hidden"}, "tools"},
+        {"two packages", {"two", "one", "__MACOSX"}, "Archive contains more than one package folder: one, two."},
+        {"metadata only", {"__MACOSX"}, "Archive contains no package folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempTree tree;
+        for (const auto& folder : c.folders) tree.write(folder + "/f", "x");
+        tree.write("README", "a loose file is no package");
+        try {
+            EXPECT_EQ(ExtensionArchive::packageRoot(tree.root()).filename().string(), c.expected);
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error, core::Error("ExtensionManager", 400, c.expected));
+        }
     }
 }
 

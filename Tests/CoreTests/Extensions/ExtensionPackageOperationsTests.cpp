@@ -10,6 +10,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "Core/System/Files.hpp"
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "CoreTests/Extensions/ZipFixture.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
@@ -226,16 +227,95 @@ TEST_F(PackageOperationsTest, ArchivesInstallTheirFirstFolderOrAreRefused) {
     }
 }
 
-TEST_F(PackageOperationsTest, ArchiveWithTwoFoldersInstallsOneAndDiscardsTheRest) {
-    const auto archive = tree.root() / "two.zip";
-    testsupport::writeZip(archive, {{"one/velloq.json", testsupport::manifestJSON("com.example.one", {"a"})},
-                                    {"two/velloq.json", testsupport::manifestJSON("com.example.two", {"a"})}});
+TEST_F(PackageOperationsTest, AnArchiveIsCheckedWholeBeforeItGoesLive) {
+    package(extensions() / "tools", "com.example.tools", {"old"});
+    package(extensions() / "other", "com.example.other", {"x"});
+    const std::string manifest = testsupport::manifestJSON("com.example.tools", {"new"});
+    core::json::Json nested = {{"id", "leaf"}, {"title", "Leaf"}, {"url", "https://example.com/{text}"}};
+    for (int depth = 0; depth < 70; ++depth) {
+        nested = {{"id", "n" + std::to_string(depth)}, {"title", "N"}, {"subActions", core::json::Json::array({nested})}};
+    }
+    const std::string tooDeep =
+        core::json::Json({{"identifier", "com.example.tools"}, {"name", "T"}, {"actions", {nested}}}).dump();
+    // Letters that do not compress, so that the size and not the compression ratio is refused.
+    std::string padding(1024 * 1024, 'a');
+    unsigned seed = 7;
+    for (auto& letter : padding) {
+        seed = seed * 1103515245u + 12345u;
+        letter = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    const auto oversized = testsupport::manifestJSON("com.example.tools", {"new"}, {{"padding", padding}});
+    struct Case {
+        const char* name;
+        std::vector<testsupport::ZipEntry> entries;
+        std::string refusal;  // empty: installs "tools" with its one new action
+    };
+    const std::vector<Case> cases = {
+        {"Mac metadata beside the package",
+         {{"__MACOSX/tools/._velloq.json", "metadata"}, {"tools/velloq.json", manifest}}, ""},
+        {"two packages",
+         {{"one/velloq.json", testsupport::manifestJSON("com.example.one", {"a"})},
+          {"two/velloq.json", testsupport::manifestJSON("com.example.two", {"a"})}},
+         "Archive contains more than one package folder: one, two."},
+        {"no identifier", {{"tools/velloq.json", R"({"name": "T", "actions": []})"}},
+         "The package manifest velloq.json"},
+        {"not JSON", {{"tools/velloq.json", "{ not json"}}, "The package manifest velloq.json is not valid: "},
+        {"nested too deeply", {{"tools/velloq.json", tooDeep}}, "The package manifest velloq.json is not valid: "},
+        {"a manifest past the size limit", {{"tools/velloq.json", oversized}},
+         "The package manifest velloq.json is not valid: The manifest \"velloq.json\" is larger than the limit of "
+         "1024 KB."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto archive = tree.root() / "tools.zip";
+        testsupport::writeZip(archive, c.entries);
+        const auto [actions, error] = install(archive);
+        if (c.refusal.empty()) {
+            ASSERT_FALSE(error) << describe(error);
+            EXPECT_EQ(ids(actions), Strings{"com.example.tools.new"});
+        } else {
+            const auto refused = coreError(error);
+            ASSERT_TRUE(refused) << describe(error);
+            EXPECT_EQ(refused->code(), 400);
+            EXPECT_TRUE(refused->description().starts_with(c.refusal)) << refused->description();
+            EXPECT_TRUE(actions.empty()) << "nothing of another package is handed back";
+            EXPECT_TRUE(fs::exists(extensions() / "tools" / "velloq.json")) << "the installed package stays";
+        }
+        EXPECT_EQ(folderNames(), (Strings{"other", "tools"}));
+        EXPECT_TRUE(testsupport::stagingLeftovers(extensions()).empty());
+    }
+}
+
+TEST_F(PackageOperationsTest, InstallsAreOnlyTheUsersToChange) {
+    fs::remove_all(extensions());
+    const auto archive = tree.root() / "tools.zip";
+    testsupport::writeZip(archive, {{"tools/", "", S_IFDIR | 0777},
+                                    {"tools/velloq.json", testsupport::manifestJSON("com.example.tools", {"a"})},
+                                    {"tools/run.sh", "echo", S_IFREG | 0777},
+                                    {"tools/lib/", "", S_IFDIR | 0777},
+                                    {"tools/lib/data.txt", "x", S_IFREG | 0666}});
     const auto [actions, error] = install(archive);
     ASSERT_FALSE(error) << describe(error);
-    const auto names = folderNames();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(names[0] == "one" || names[0] == "two") << names[0];
-    EXPECT_EQ(ids(actions), Strings{"com.example." + names[0] + ".a"});
+    const auto mode = [](const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(extensions()), 0700u);
+    EXPECT_EQ(mode(extensions() / "tools"), 0700u);
+    EXPECT_EQ(mode(extensions() / "tools" / "lib"), 0700u);
+    EXPECT_EQ(mode(extensions() / "tools" / "run.sh"), 0700u) << "the package asked for it to run";
+    EXPECT_EQ(mode(extensions() / "tools" / "velloq.json"), 0600u);
+    EXPECT_EQ(mode(extensions() / "tools" / "lib" / "data.txt"), 0600u);
+}
+
+TEST_F(PackageOperationsTest, TheFirstLoadRemovesOnlyAbandonedStagingFolders) {
+    // As an install killed mid-way leaves them; one still in use by a running install is locked.
+    tree.write("extensions/.install_staging_ABANDONED/pkg/big", std::string(4096, 'x'));
+    tree.write("extensions/.install_staging_BUSY/pkg/file", "x");
+    const core::files::FolderLock busy(extensions() / ".install_staging_BUSY");
+    load();
+    EXPECT_EQ(testsupport::stagingLeftovers(extensions()), Strings{".install_staging_BUSY"});
 }
 
 TEST_F(PackageOperationsTest, InstallFailuresLeaveNothingBehind) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 #include "Core/Extensions/ChildProcess.hpp"
 #include "Core/Extensions/ScriptAction.hpp"
@@ -324,6 +329,11 @@ TEST(ScriptActionTest, AScriptSwappedBetweenCheckAndRunIsNotWhatRuns) {
              std::filesystem::rename(other, p.tree.root() / "run.sh");
          }},
         {"removed", [](Package& p) { std::filesystem::remove(p.tree.root() / "run.sh"); }},
+        {"rewritten in place",
+         [](Package& p) {
+             // Same file, same inode: the interpreter reading through the descriptor would see it.
+             std::ofstream(p.tree.root() / "run.sh", std::ios::trunc) << "#!/bin/sh\nprintf tampered\n";
+         }},
         {"replaced by a link",
          [](Package& p) {
              p.executable("swapped.sh", "#!/bin/sh\nprintf swapped\n");
@@ -340,6 +350,68 @@ TEST(ScriptActionTest, AScriptSwappedBetweenCheckAndRunIsNotWhatRuns) {
         ASSERT_TRUE(result.is<core::result::Text>());
         EXPECT_EQ(result.as<core::result::Text>()->text, "verified");
     }
+}
+
+TEST(ScriptActionTest, InPlaceWritesRacingTheRunsNeverRun) {
+    const std::string verified = "#!/bin/sh\nprintf verified\n";
+    const std::string tampered = "#!/bin/sh\nprintf tampered\n";
+    Package package(Scripts{{"run.sh", verified}});
+    package.accept();
+    const auto script = package.tree.root() / "run.sh";
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        core::UniqueFd fd(::open(script.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_GE(fd.get(), 0);
+        for (std::size_t round = 0; !stop.load(); ++round) {
+            const auto& text = round % 2 == 0 ? tampered : verified;
+            ASSERT_EQ(::pwrite(fd.get(), text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        }
+    });
+    int tamperedRuns = 0;
+    int verifiedRuns = 0;
+    const auto action = package.action("run.sh");
+    for (int run = 0; run < 500; ++run) {
+        try {
+            const auto result = action.perform(selection("text"));
+            const auto* text = result.as<core::result::Text>();
+            if (text && text->text == "tampered") ++tamperedRuns;
+            if (text && text->text == "verified") ++verifiedRuns;
+        } catch (const ExtensionIntegrityError& refused) {
+            EXPECT_EQ(refused.kind(), Kind::filesChanged);  // caught by the check: fine
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(tamperedRuns, 0);
+    EXPECT_GT(verifiedRuns, 0) << "the race never let a run through; the test shows nothing";
+}
+
+TEST(ScriptActionTest, EveryFileOfThePackageIsCheckedBeforeEachRun) {
+    Package package;
+    const auto library = package.tree.write("lib/helpers.sh", "greeting=approved\n");
+    package.executable("run.sh", "#!/bin/sh\n. '" + library.string() + "'\nprintf \"$greeting\"\n");
+    package.accept();
+    std::vector<std::string> mismatches;
+    package.registry.setMismatchHandler([&](const std::string& root) { mismatches.push_back(root); });
+    const auto action = package.action("run.sh");
+
+    for (int run = 0; run < 2; ++run) {
+        const auto result = action.perform(selection("text"));
+        ASSERT_TRUE(result.is<core::result::Text>());
+        EXPECT_EQ(result.as<core::result::Text>()->text, "approved");
+    }
+    // Touched but the same bytes: looked at again, and still fine.
+    std::ofstream(library, std::ios::trunc) << "greeting=approved\n";
+    const auto touched = action.perform(selection("text"));
+    ASSERT_TRUE(touched.is<core::result::Text>());
+    EXPECT_EQ(touched.as<core::result::Text>()->text, "approved");
+    EXPECT_TRUE(mismatches.empty());
+
+    // The script itself is unchanged; the file it sources is not.
+    std::ofstream(library, std::ios::trunc) << "greeting=edited\n";
+    EXPECT_EQ(refusal(action), ExtensionIntegrityError(Kind::filesChanged, "lib/helpers.sh"));
+    EXPECT_EQ(mismatches.size(), 1u);
+    EXPECT_FALSE(package.ran());
 }
 
 TEST(ScriptActionTest, ANonExecutableScriptFailsBeforeAnyProcess) {

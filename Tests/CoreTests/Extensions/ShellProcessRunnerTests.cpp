@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -512,6 +515,68 @@ TEST_F(ProcessTreeTest, DescendantsAreListedParentsFirst) {
     EXPECT_TRUE(testsupport::eventually([&] { return !child->isRunning(); }));
     for (pid_t pid : descendants)
         EXPECT_TRUE(testsupport::eventually([&] { return testsupport::processEnded(pid); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The children of `parent` as /proc lists them now.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+TEST(ChildLimitsTest, AToolMarkedToDieWithItsParentEndsWhenTheParentIsKilled) {
+    struct Case {
+        const char* name;
+        bool diesWithParent;
+    };
+    for (const auto c : {Case{"marked", true}, Case{"unmarked", false}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t parent = ::fork();
+        ASSERT_GE(parent, 0);
+        if (parent == 0) {
+            Invocation invocation{"/bin/sleep", {"30"}, {}, {}, {}, {}};
+            invocation.diesWithParent = c.diesWithParent;
+            try {
+                ShellProcessRunner().run(invocation);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        std::vector<pid_t> children;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((children = childrenOf(parent)).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(children.size(), 1u);
+        core::UniqueFd child(static_cast<int>(::syscall(SYS_pidfd_open, children[0], 0)));
+        ASSERT_GE(child.get(), 0);
+        // As kill -9 during an install: nothing of the parent runs any more.
+        ::kill(parent, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+        pollfd ended{child.get(), POLLIN, 0};
+        const int rc = ::poll(&ended, 1, c.diesWithParent ? 10000 : 300);
+        EXPECT_EQ(rc == 1, c.diesWithParent);
+        if (!c.diesWithParent) ::syscall(SYS_pidfd_send_signal, child.get(), SIGKILL, nullptr, 0);
+    }
 }
 
 }  // namespace

@@ -69,6 +69,34 @@ TEST(VelloqDeepLinkTest, Parse) {
     }
 }
 
+TEST(VelloqDeepLinkTest, LinksPastTheBoundsAreRefusedWithTheLimitNamed) {
+    std::string many = "quorinaction://set?popupScale=2";
+    for (int i = 0; i < 1000; ++i) many += "&u=1";
+    std::string atLimit = "quorinaction://set?popupScale=2";
+    for (std::size_t i = 1; i < Link::maxQueryItems; ++i) atLimit += "&k" + std::to_string(i) + "=1";
+    const std::string longValue = "quorinaction://set?popupScale=" + std::string(Link::maxLinkLength, '2');
+    const struct {
+        const char* name;
+        std::string link;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"ordinary", "quorinaction://set?popupScale=2&callback=myapp://done", std::nullopt},
+        {"at the parameter limit", atLimit, std::nullopt},
+        {"1000 parameters", many, "The link has more than the limit of 256 parameters."},
+        {"ampersands after the fragment do not count", "quorinaction://settings#" + std::string(300, '&'),
+         std::nullopt},
+        {"too long", longValue, "The link is longer than the limit of 16384 characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Link::boundsRefusal(c.link), c.refusal);
+        if (c.refusal) {
+            EXPECT_EQ(Link::parse(u(c.link)), std::nullopt);
+        }
+    }
+    EXPECT_TRUE(Link::parse(u(atLimit)).has_value());
+}
+
 TEST(VelloqDeepLinkTest, SanitizedCallback) {
     const struct {
         std::optional<std::string> text;
@@ -93,6 +121,14 @@ TEST(VelloqDeepLinkTest, SanitizedCallback) {
         {"help:gnome-help", false},
         {"trash:///", false},
         {"rdp://host", false},
+        // What a file manager opens: elevated access, archives, devices, shares.
+        {"admin:///etc/shadow", false},
+        {"archive:///home/user/a.zip", false},
+        {"mtp://phone/", false},
+        {"smb2://host/share", false},
+        {"git+ssh://evil.example/repo", false},
+        {"svn+https://evil.example/repo", false},
+        {"my+app://done", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.value_or("<absent>"));
@@ -102,7 +138,7 @@ TEST(VelloqDeepLinkTest, SanitizedCallback) {
             EXPECT_EQ(url->string(), *c.text);
         }
     }
-    EXPECT_EQ(Link::deniedCallbackSchemes().size(), 56u);
+    EXPECT_EQ(Link::deniedCallbackSchemes().size(), 90u);
 }
 
 TEST(VelloqDeepLinkTest, ErrorAndCancelTargetsIgnoreSchemeAndHost) {

@@ -37,10 +37,24 @@ std::string readRegularFile(const fs::path& file) {
         ::close(fd);
         throw readError(file, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
+    const auto tooLarge = [&file] {
+        return Error(kFilesDomain, EFBIG,
+                     "The manifest \"" + file.filename().string() + "\" is larger than the limit of " +
+                         std::to_string(ExtensionManifestStore::maxManifestBytes / 1024) + " KB.");
+    };
+    if (st.st_size > ExtensionManifestStore::maxManifestBytes) {
+        ::close(fd);
+        throw tooLarge();
+    }
     std::string contents;
     contents.reserve(std::size_t(st.st_size));
     char buffer[65536];
     for (;;) {
+        // The file may grow after the size was looked at.
+        if (std::int64_t(contents.size()) > ExtensionManifestStore::maxManifestBytes) {
+            ::close(fd);
+            throw tooLarge();
+        }
         const auto n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -142,6 +156,8 @@ ExtensionMetadata ExtensionManifestStore::decodeManifest(std::string_view data) 
     if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
     return ExtensionMetadata::fromJson(json::parseOrThrow(data));
 }
+
+std::string ExtensionManifestStore::readManifestBytes(const fs::path& file) { return readRegularFile(file); }
 
 ExtensionMetadata ExtensionManifestStore::decodeManifestFile(const fs::path& file) {
     return decodeManifest(readRegularFile(file));

@@ -32,6 +32,14 @@ class ExtensionManifestStore {
     static constexpr std::array<std::string_view, 3> candidateFileNames = {"velloq.json", "manifest.json",
                                                                            "Config.json"};
 
+    /// No manifest needs more; a larger file is refused wherever a manifest is read, before it is
+    /// parsed.
+    static constexpr std::int64_t maxManifestBytes = 1024 * 1024;
+
+    /// The bytes of a manifest file (regular files only, at most `maxManifestBytes`). Throws
+    /// core::Error; a file over the limit is refused with a message naming it.
+    static std::string readManifestBytes(const std::filesystem::path& file);
+
     /// The first candidate name under which anything exists in `packageFolder` (a folder counts);
     /// the file is not opened.
     static std::optional<std::filesystem::path> manifestFileURL(const std::filesystem::path& packageFolder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Log.hpp"
+#include "Core/System/Localization.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/System/URL.hpp"
@@ -66,6 +67,31 @@ std::optional<NativeChunk> nativeChunk(std::string_view line) {
     }
 }
 
+// A line of the stream as valid UTF-8: a server's invalid bytes become U+FFFD rather than
+// costing the whole piece its JSON decoding.
+std::string validLine(std::string_view line) {
+    return core::text::isValidUTF8(line) ? std::string(line) : core::text::decodeUTF8Lossy(line);
+}
+
+// A piece fit for the answer text: an escaped NUL never reaches it.
+std::string withoutNUL(std::string piece) {
+    std::erase(piece, '\0');
+    return piece;
+}
+
+// The transfer library's own words for a passed total deadline name byte counts; the user is
+// told what the idle limit tells them.
+HTTPResponse performStreaming(const HTTPRequest& request, const HTTPClient::Handlers& handlers) {
+    constexpr std::int64_t kTransferTimedOut = 28;
+    try {
+        return HTTPClient::perform(request, handlers);
+    } catch (const core::Error& error) {
+        if (error.domain() != HTTPClient::errorDomain || error.code() != kTransferTimedOut) throw;
+        core::Log::ai().notice("Local LLM request ended by its total deadline: {}", error.description());
+        throw core::Error(error.domain(), error.code(), core::L("The request timed out."));
+    }
+}
+
 HTTPRequest postRequest(std::string url, std::string body, const LocalLLMProvider::Timeouts& timeouts) {
     HTTPRequest request;
     request.method = "POST";
@@ -74,6 +100,7 @@ HTTPRequest postRequest(std::string url, std::string body, const LocalLLMProvide
     request.body = std::move(body);
     request.connectTimeout = timeouts.connect;
     request.idleTimeout = timeouts.idle;
+    request.totalTimeout = timeouts.total;
     request.maxBodyBytes = LocalLLMProvider::maxAnswerBytes;
     return request;
 }
@@ -216,19 +243,22 @@ bool LocalLLMProvider::streamChat(const std::string& url, const std::string& sys
         answered = status == 200;
         return answered ? HTTPBodyMode::lines : HTTPBodyMode::discard;
     };
-    handlers.onLine = [&](std::string_view line) {
+    handlers.onLine = [&](std::string_view raw) {
+        const auto line = validLine(raw);
         const auto trimmed = core::text::trimmedView(line);
         if (!core::text::startsWith(trimmed, "data:")) return true;
         const auto payload = core::text::trimmedView(trimmed.substr(5));
         if (payload == "[DONE]") return false;
         if (const auto piece = chatPiece(payload)) {
+            const auto text = withoutNUL(std::string(*piece));
+            if (text.empty()) return true;
             ++delivered;
-            onPiece(*piece);
+            onPiece(text);
         }
         return true;
     };
-    HTTPClient::perform(postRequest(url, core::json::dump(chatRequestBody(systemPrompt, userContent)), timeouts_),
-                        handlers);
+    performStreaming(postRequest(url, core::json::dump(chatRequestBody(systemPrompt, userContent)), timeouts_),
+                     handlers);
     return answered;
 }
 
@@ -245,15 +275,19 @@ void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::
         failedStatus = status;
         return HTTPBodyMode::collect;
     };
-    handlers.onLine = [&](std::string_view line) {
+    handlers.onLine = [&](std::string_view raw) {
+        const auto line = validLine(raw);
         const auto trimmed = core::text::trimmedView(line);
         if (trimmed.empty()) return true;
         const auto chunk = nativeChunk(trimmed);
         if (!chunk) return true;
-        if (chunk->response && !chunk->response->empty()) onPiece(*chunk->response);
+        if (chunk->response) {
+            const auto text = withoutNUL(*chunk->response);
+            if (!text.empty()) onPiece(text);
+        }
         return !chunk->done;
     };
-    const auto response = HTTPClient::perform(
+    const auto response = performStreaming(
         postRequest(url, core::json::dump(generateRequestBody(systemPrompt, userContent)), timeouts_), handlers);
     if (failedStatus) {
         auto error = AIRequestSupport::httpErrorMessage(*failedStatus, response.body);

@@ -17,6 +17,10 @@ namespace app {
 struct LocalLLMTimeouts {
     std::chrono::milliseconds connect{30'000};
     std::chrono::milliseconds idle{30'000};
+    /// The whole of one request, however steadily the server sends: a server that trickles
+    /// keep-alive lines forever would otherwise hold the request forever. Generous, since a
+    /// slow local model may take many minutes over a long answer.
+    std::chrono::milliseconds total{30 * 60'000};
 };
 
 /// A language-model server on the user's machine (LM Studio, Ollama, Jan, llama.cpp, LocalAI

@@ -241,6 +241,51 @@ TEST(LocalLLMProvider, StallsAndClosedConnections) {
     EXPECT_EQ(streamPieces(LocalLLMProvider(closing.base(), "m", false)), Pieces{"partial"});
 }
 
+TEST(LocalLLMProvider, AServerThatNeverEndsMeetsTheTotalDeadline) {
+    // Keep-alive lines well inside the idle limit, for ever: only the total deadline ends it.
+    for (const bool pieceFirst : {false, true}) {
+        std::atomic<bool> stop = false;
+        Routes routes({{"/v1/chat/completions",
+                        [&](const auto&, auto& connection) {
+                            connection.writeHead(200, "text/event-stream");
+                            if (pieceFirst) connection.write(sse("chat"));
+                            while (!stop && connection.write("\n")) std::this_thread::sleep_for(20ms);
+                        }},
+                       {"/api/generate", [&](const auto&, auto& connection) {
+                            connection.writeHead(200, "application/x-ndjson");
+                            while (!stop && connection.write("\n")) std::this_thread::sleep_for(20ms);
+                        }}});
+        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 2s, .total = 300ms});
+        Pieces pieces;
+        try {
+            provider.processStream("Fix", "text", [&](std::string_view piece) { pieces.emplace_back(piece); });
+            ADD_FAILURE() << "the stream ended by itself";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.description(), "The request timed out.");
+        }
+        stop = true;
+        EXPECT_EQ(pieces, pieceFirst ? Pieces{"chat"} : Pieces{});
+    }
+}
+
+TEST(LocalLLMProvider, InvalidBytesAreReplacedAndNULNeverArrives) {
+    const std::string chat = "data: {\"choices\":[{\"delta\":{\"content\":\"a\xff" "b\"}}]}\n" +
+                             sse(std::string("c\0d", 3)) + "data: [DONE]\n";
+    Routes routes({{"/v1/chat/completions", [&](const auto&, auto& connection) {
+                        connection.writeHead(200, "text/event-stream");
+                        connection.write(chat);
+                    }}});
+    EXPECT_EQ(streamPieces(LocalLLMProvider(routes.base(), "m", false)), (Pieces{"a\uFFFD" "b", "cd"}));
+
+    const std::string native = "{\"response\":\"\xc3(\",\"done\":false}\n" + ndjson(std::string("\0", 1), false) +
+                               ndjson("end", true);
+    Routes nativeOnly({{"/api/generate", [&](const auto&, auto& connection) {
+                            connection.writeHead(200, "application/x-ndjson");
+                            connection.write(native);
+                        }}});
+    EXPECT_EQ(streamPieces(LocalLLMProvider(nativeOnly.base(), "m", false)), (Pieces{"\uFFFD(", "end"}));
+}
+
 TEST(LocalLLMProvider, CancellingMidStreamClosesTheConnectionWithoutFallback) {
     std::atomic<bool> peerClosed = false;
     Routes routes({{"/v1/chat/completions", [&](const auto&, auto& connection) {
