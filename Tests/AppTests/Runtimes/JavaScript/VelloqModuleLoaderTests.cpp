@@ -123,7 +123,6 @@ TEST_F(VelloqModuleLoaderTest, LinksUnhashedFilesAndChangedFilesAreRefused) {
     package_.write("edited.js", "exports.v = 1;");
     package_.write("bytes.js", "exports.s = '\xff';");
     package_.accept();
-    package_.write("edited.js", "exports.v = 2;");
 
     const std::string notAFile =
         "\") is a symbolic link or not a regular file of the extension package; modules must be plain files inside "
@@ -132,13 +131,15 @@ TEST_F(VelloqModuleLoaderTest, LinksUnhashedFilesAndChangedFilesAreRefused) {
     EXPECT_EQ(refusal("./.DS_Store"), "require(\"./.DS_Store" + notAFile);
     EXPECT_EQ(package_.mismatches(), 0);
 
-    EXPECT_EQ(refusal("./edited"),
-              "require(\"./edited\") changed after the extension was turned on; the extension was turned off");
-    EXPECT_EQ(package_.mismatches(), 1);
-
     // Bytes that are not UTF-8: not found, with that file listed once more.
     EXPECT_EQ(refusal("./bytes"), "Cannot find module \"./bytes\" (tried: " + path("bytes") + ", " + path("bytes.js") +
                                       ", " + path("bytes.js") + ")");
+
+    // Edited after approval: the extension is turned off (and nothing more of it is read).
+    package_.write("edited.js", "exports.v = 2;");
+    EXPECT_EQ(refusal("./edited"),
+              "require(\"./edited\") changed after the extension was turned on; the extension was turned off");
+    EXPECT_EQ(package_.mismatches(), 1);
 }
 
 TEST_F(VelloqModuleLoaderTest, RequireSharesExportsAndSeesPartialExportsInACycle) {
