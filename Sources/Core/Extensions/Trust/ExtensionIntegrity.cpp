@@ -21,6 +21,21 @@ constexpr std::string_view kFilesChanged =
 constexpr std::string_view kNotRegistered =
     "This extension's scripts can only run after you turn it on; review it in Settings.";
 
+// A package's recorded digests and the mismatch handler, copied under the registry's lock:
+// hashing and the handler then run unlocked, since the handler may call back into the registry.
+struct RecordedPackage {
+    std::optional<ExtensionIntegrity::FileDigests> files;
+    ExtensionIntegrity::MismatchHandler handler;
+};
+
+RecordedPackage recordedPackage(std::mutex& lock, const std::map<std::string, ExtensionIntegrity::FileDigests>& digests,
+                                const ExtensionIntegrity::MismatchHandler& onMismatch, const std::string& key) {
+    std::lock_guard guard(lock);
+    RecordedPackage recorded{std::nullopt, onMismatch};
+    if (const auto found = digests.find(key); found != digests.end()) recorded.files = found->second;
+    return recorded;
+}
+
 // A memfd holding `bytes`, executable, with every seal that keeps it as it is now.
 UniqueFd sealedCopy(std::string_view bytes, const std::string& name) {
 #ifndef MFD_EXEC
@@ -99,15 +114,10 @@ bool ExtensionIntegrity::isRegistered(const Path& root) const {
 
 void ExtensionIntegrity::verify(std::string_view bytes, const Path& root, const std::string& relativePath) const {
     const auto key = rootKey(root);
-    std::optional<FileDigests> files;
-    MismatchHandler handler;
-    {
-        std::lock_guard guard(lock_);
-        if (const auto found = digests_.find(key); found != digests_.end()) files = found->second;
-        handler = onMismatch_;
-    }
+    const auto package = recordedPackage(lock_, digests_, onMismatch_, key);
+    const auto& files = package.files;
+    const auto& handler = package.handler;
     if (!files) return;
-    // Hashing and the handler run unlocked: the handler may call back into the registry.
     if (const auto recorded = files->find(relativePath);
         recorded != files->end() && recorded->second == ContentFingerprint::sha256Hex(bytes))
         return;
@@ -117,13 +127,9 @@ void ExtensionIntegrity::verify(std::string_view bytes, const Path& root, const 
 
 void ExtensionIntegrity::verifyPackageFiles(const Path& root) const {
     const auto key = rootKey(root);
-    std::optional<FileDigests> files;
-    MismatchHandler handler;
-    {
-        std::lock_guard guard(lock_);
-        if (const auto found = digests_.find(key); found != digests_.end()) files = found->second;
-        handler = onMismatch_;
-    }
+    const auto package = recordedPackage(lock_, digests_, onMismatch_, key);
+    const auto& files = package.files;
+    const auto& handler = package.handler;
     if (!files) return;
     const auto changed = [&](const std::string& relativePath) {
         if (handler) handler(key);
