@@ -83,8 +83,8 @@ void PopupWindowController::toggleMode() {
 }
 
 bool PopupWindowController::runPaletteRow(int row) {
-    core::Log::presentation().debug("Palette row {} asked for; the palette runs no rows in this build", core::pub(row));
-    return false;
+    if (modeStore_.mode.get() != PopupMode::search || !panel_ || !c_.paletteRowRunner) return false;
+    return c_.paletteRowRunner->runPaletteRow(row);
 }
 
 void PopupWindowController::runBoundAction(const core::ActionPtr& action, const core::ActionContext&,
