@@ -19,22 +19,12 @@ double PaletteRowMeasure::hintWidth() {
     return titleWidth(*PaletteRows::shortcutHint(8), PaletteFont::shortcut()) + 10;
 }
 
-template <typename Title>
-double PaletteRowMeasure::widest(std::size_t count, Title&& titleAt) {
+double PaletteRowMeasure::naturalRowWidth(std::size_t count, const std::function<double(std::size_t)>& titleWidthAt) {
     if (count == 0) return 1;
-    auto& cache = widths_[PaletteFont::title()];
     const double hint = hintWidth();
     double widest = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& title = titleAt(i);
-        double width = 0;
-        if (const auto found = cache.find(title); found != cache.end()) {
-            width = found->second;
-        } else {
-            width = std::ceil(measurer_.width(title, PaletteFont::title()));
-            cache.emplace(title, width);
-        }
-        width += PaletteRows::rowChrome;
+        double width = titleWidthAt(i) + PaletteRows::rowChrome;
         if (i < 9) width += hint;
         widest = std::max(widest, width);
     }
@@ -42,12 +32,12 @@ double PaletteRowMeasure::widest(std::size_t count, Title&& titleAt) {
 }
 
 double PaletteRowMeasure::naturalRowWidth(const std::vector<const core::ActionSearchIndex*>& rows) {
-    return widest(rows.size(), [&](std::size_t i) -> const std::string& { return rows[i]->title; });
+    return naturalRowWidth(rows.size(), [&](std::size_t i) { return titleWidth(rows[i]->title); });
 }
 
 double PaletteRowMeasure::naturalRowWidth(const std::vector<core::ActionSearchIndex>& index,
                                           const std::vector<std::size_t>& rows) {
-    return widest(rows.size(), [&](std::size_t i) -> const std::string& { return index[rows[i]].title; });
+    return naturalRowWidth(rows.size(), [&](std::size_t i) { return titleWidth(index[rows[i]].title); });
 }
 
 }  // namespace app

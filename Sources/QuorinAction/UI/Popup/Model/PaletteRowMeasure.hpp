@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -25,10 +26,8 @@ public:
     double naturalRowWidth(const std::vector<const core::ActionSearchIndex*>& rows);
     /// The same for rows given as positions in `index`.
     double naturalRowWidth(const std::vector<core::ActionSearchIndex>& index, const std::vector<std::size_t>& rows);
-
-private:
-    template <typename Title>
-    double widest(std::size_t count, Title&& titleAt);
+    /// The same over `count` rows whose rounded title widths `titleWidthAt` gives in row order.
+    double naturalRowWidth(std::size_t count, const std::function<double(std::size_t)>& titleWidthAt);
 
     const PaletteTextMeasuring& measurer_;
     std::map<PaletteFont, std::unordered_map<std::string, double>> widths_;

@@ -35,13 +35,19 @@ void PopupSearchModel::rebuildIndex(bool mayUseCache) {
         index_ = std::make_shared<const PaletteIndexBuilder::Index>(PaletteIndexBuilder::buildIndex(
             inputs_.catalog, inputs_.scope, inputs_.usageRecency, presenter_, inputs_.aliases));
     }
+    titleWidths_.assign(index_->size(), -1);
     recompute();
 }
 
 void PopupSearchModel::recompute() {
     results_ = core::ActionSearch::rank(query_, *index_);
     promptRows_ = prompts_.rows(query_, inputs_.aiEnabled, !results_.empty());
-    naturalRowWidth_ = measure_.naturalRowWidth(*index_, results_);
+    // Widths by index entry: a keystroke reads them instead of looking titles up again.
+    naturalRowWidth_ = measure_.naturalRowWidth(results_.size(), [this](std::size_t row) {
+        auto& width = titleWidths_[results_[row]];
+        if (width < 0) width = measure_.titleWidth((*index_)[results_[row]].title);
+        return width;
+    });
     selectedIndex_ = 0;
     scrollRequest_.reset();
 }

@@ -115,6 +115,7 @@ private:
     bool usedCache_ = false;
     std::string query_;
     std::vector<std::size_t> results_;
+    std::vector<double> titleWidths_;  // per index entry, measured on first use; negative: not yet
     std::vector<PalettePromptRow> promptRows_;
     double naturalRowWidth_ = 0;
     int selectedIndex_ = 0;
