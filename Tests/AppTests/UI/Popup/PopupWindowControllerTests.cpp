@@ -96,6 +96,7 @@ protected:
             std::make_shared<FakePasteProbe>(),
             policy,
             paletteRowRunner,
+            [this](const core::ActionList& catalogue) { prewarmed.push_back(catalogue.size()); },
         });
     }
 
@@ -128,6 +129,7 @@ protected:
     std::shared_ptr<FakeMonitors> monitors = std::make_shared<FakeMonitors>(journal);
     std::shared_ptr<FakeInlineResults> inlineResults = std::make_shared<FakeInlineResults>(journal);
     std::shared_ptr<FakePaletteRowRunner> paletteRowRunner = std::make_shared<FakePaletteRowRunner>();
+    std::vector<std::size_t> prewarmed;  // the catalogue sizes the palette index was prewarmed for
     std::shared_ptr<PopupWindowController> controller;
     FakePanel* panel = nullptr;
     int panelsMade = 0;
@@ -587,6 +589,19 @@ TEST_F(PopupControllerTest, PaletteRowsRunOnlyWhileThePaletteShows) {
     paletteRowRunner->answer = false;
     EXPECT_FALSE(controller->runPaletteRow(7)) << "the palette has no seventh row";
     EXPECT_EQ(paletteRowRunner->rows, (std::vector<int>{2, 7}));
+}
+
+TEST_F(PopupControllerTest, ThePaletteIndexIsPrewarmedOnTheTurnAfterTheShow) {
+    actions->catalogue = {action("a"), action("b"), action("c")};
+    controller->show(selection(), true);
+    EXPECT_TRUE(prewarmed.empty()) << "never before the bar is on screen";
+    mainQueue.drain();
+    EXPECT_EQ(prewarmed, std::vector<std::size_t>{3});
+
+    controller->show(selection(), true);
+    controller->hide();
+    mainQueue.drain();
+    EXPECT_EQ(prewarmed.size(), 1u) << "a showing that ended first is not prewarmed";
 }
 
 }  // namespace

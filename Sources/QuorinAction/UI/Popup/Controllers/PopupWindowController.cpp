@@ -216,6 +216,12 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
         postFocusSearchField();
         scheduleKeepPanelOnScreen();
     }
+    if (c_.prewarmPaletteIndex) {
+        // The turn after the bar was put on screen and painted, so the show never waits for it.
+        core::MainQueue::post(weakly([this, session = aiSessionID_, catalogue] {
+            if (session == aiSessionID_ && c_.prewarmPaletteIndex) c_.prewarmPaletteIndex(catalogue);
+        }));
+    }
 }
 
 void PopupWindowController::startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue) {

@@ -55,6 +55,9 @@ public:
         PopupPresentationPolicy presentation = {};
         /// The palette's rows for the palette-row shortcuts; none: they run nothing.
         std::shared_ptr<PaletteRowRunning> paletteRowRunner = nullptr;
+        /// Builds the palette's index of a showing's catalogue ahead of the palette; none: the
+        /// palette builds its own when it opens.
+        std::function<void(const core::ActionList& catalogue)> prewarmPaletteIndex = nullptr;
     };
 
     explicit PopupWindowController(Collaborators collaborators);

@@ -1,10 +1,19 @@
 #include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 
+#include "Core/Actions/ActionBindingStore.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/Settings/ActionUsageStore.hpp"
+
 namespace app {
 
 PaletteIndexCache& PaletteIndexCache::shared() {
     static PaletteIndexCache cache;
     return cache;
+}
+
+void PaletteIndexCache::prewarmIndex(const core::ActionList& catalog) {
+    shared().prewarm(catalog, core::ActionUsageStore::shared().recency(), core::ActionCustomizationManager::shared(),
+                     core::ActionBindingStore::shared().aliases().get());
 }
 
 void PaletteIndexCache::prewarm(const core::ActionList& catalog, const PaletteIndexBuilder::UsageRecency& usageRecency,

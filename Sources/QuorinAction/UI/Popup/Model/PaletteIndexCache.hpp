@@ -20,6 +20,10 @@ public:
     /// The process's cache, which the selection path prewarms and palettes consult.
     static PaletteIndexCache& shared();
 
+    /// The shared cache prewarmed with the stores' current recency and aliases and the user's
+    /// titles: what a new selection's catalogue gets once its bar shows.
+    static void prewarmIndex(const core::ActionList& catalog);
+
     /// Builds the catalogue's unscoped index and keeps it with its key.
     void prewarm(const core::ActionList& catalog, const PaletteIndexBuilder::UsageRecency& usageRecency,
                  const core::ActionPresenting& presenter, const PaletteIndexBuilder::Aliases& aliases);
