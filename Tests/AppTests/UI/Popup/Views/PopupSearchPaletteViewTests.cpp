@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <cstdlib>
+
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupSearchPaletteView.hpp"
@@ -159,6 +161,17 @@ TEST_F(PopupSearchPaletteViewTest, PromptRowsAndEmptyStatePaint) {
     image.fill(Qt::transparent);
     view->render(&image);
     EXPECT_GT(qAlpha(image.pixel(170, 138)), 200) << "the card is opaque";
+    // For a look by eye when asked for.
+    if (const char* folder = std::getenv("VELLOQ_PALETTE_PNG")) {
+        image.save(QString::fromUtf8(folder) + "/palette-prompts.png");
+        auto listed = make(40);
+        type(listed->field(), "a");
+        press(listed->field(), Qt::Key_Down);
+        QImage rows(listed->size(), QImage::Format_ARGB32_Premultiplied);
+        rows.fill(Qt::transparent);
+        listed->render(&rows);
+        rows.save(QString::fromUtf8(folder) + "/palette-rows.png");
+    }
 
     auto empty = make(0);
     EXPECT_EQ(empty->model().rowCount(), 0);
