@@ -143,10 +143,19 @@ PopupSearchPaletteView::PopupSearchPaletteView(PopupSearchModel::Inputs inputs, 
         if (!syncing_) model_->setQuery(text.toStdString());
     });
     model_->setOnChange([this] { modelChanged(); });
+    subscriptions_.push_back(store_.scope.subscribe([this](const std::optional<SearchScope>& scope) { model_->setScope(scope); }));
+    subscriptions_.push_back(store_.inlineResults.subscribe([this](const auto&) { update(); }));
+    subscriptions_.push_back(store_.canPaste.subscribe([this](const auto&) {
+        layOut();
+        update();
+    }));
     modelChanged();
 }
 
-PopupSearchPaletteView::~PopupSearchPaletteView() { model_->setOnChange({}); }
+PopupSearchPaletteView::~PopupSearchPaletteView() {
+    subscriptions_.clear();
+    model_->setOnChange({});
+}
 
 QSize PopupSearchPaletteView::sizeHint() const {
     const auto size = PaletteRows::cardSize(0, 0);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupSearchModel.hpp"
 #include "QuorinAction/UI/Popup/Views/QtPaletteTextMeasurer.hpp"
 
@@ -18,7 +19,8 @@ namespace app {
 /// laid out and painted), prompt rows, the empty state, the status line and the footer badges.
 /// A fixed 340 x 276 card; the host places it and draws nothing over it. It takes the keyboard
 /// only while its field has focus, and never selects text in the field itself, so it writes
-/// neither PRIMARY nor CLIPBOARD. Main thread.
+/// neither PRIMARY nor CLIPBOARD. It follows the store's scope (a new group rebuilds the index),
+/// inline results and paste answer. Main thread.
 class PopupSearchPaletteView final : public QWidget {
     Q_OBJECT
 
@@ -80,6 +82,7 @@ private:
     std::vector<int> rowsInView_;
     std::vector<std::pair<QRectF, bool>> badgeFrames_;  // each footer badge and whether it replaces
     bool syncing_ = false;
+    std::vector<core::Subscription> subscriptions_;
 };
 
 }  // namespace app

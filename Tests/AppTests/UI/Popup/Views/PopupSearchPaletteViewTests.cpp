@@ -181,3 +181,19 @@ TEST_F(PopupSearchPaletteViewTest, PromptRowsAndEmptyStatePaint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PopupSearchPaletteViewTest, FollowsTheStoresScope) {
+    auto view = make(6);
+    const auto group = palettetest::action("grp", "Case Tools");
+    store.scope.set(app::SearchScope{group, {view->model().index()[1].action}});
+    EXPECT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(view->field().placeholderText(), "Search within Case Tools…");
+    press(view->field(), Qt::Key_Escape);
+    store.scope.set(std::nullopt);
+    EXPECT_EQ(view->model().rowCount(), 6);
+    EXPECT_EQ(view->field().placeholderText(), "Search all actions…");
+}
+
+}  // namespace
