@@ -468,7 +468,8 @@ void PopupSearchPaletteView::paintEvent(QPaintEvent*) {
         }
         const QString title = qs(entry.entry ? entry.entry->title : entry.prompt->title);
         const double titleLeft = iconRect.right() + 12;
-        const double titleWidth = std::max(right - 8 + 12 - titleLeft, 0.0);
+        // The title, the stack's spacing and the flexible space of at least 8 before what trails.
+        const double titleWidth = std::max(right - 12 - 8 - titleLeft, 0.0);
         const QFontMetricsF titleMetrics(paletteFont(13, 400));
         painter.setFont(paletteFont(13, 400));
         painter.setPen(foreground);
