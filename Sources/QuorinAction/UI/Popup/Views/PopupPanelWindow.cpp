@@ -32,7 +32,7 @@ PopupPanelWindow::PopupPanelWindow(WindowLayer* layer) : layer_(layer), window_(
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
     window_->setAttribute(Qt::WA_TranslucentBackground);
     window_->setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
-    window_->setWindowTitle("Velloq");
+    window_->setWindowTitle("Velloq Popup");
     if (layer_) {
         compositorSubscription_ = layer_->compositorPresent().subscribeWithCurrent([this](bool present) { setCompositor(present); });
     }
