@@ -92,10 +92,11 @@ public:
     void prepare() {
         if (panel_ || root_) return;
         auto& appearance = DesktopAppearance::shared();
+        look_ = std::make_shared<DesktopPopupLook>(appearance);
         PopupBarWidget::Environment environment{
             .presenter = &core::ActionCustomizationManager::shared(),
             .measurer = std::make_shared<QtTextMeasurer>(),
-            .look = std::make_shared<DesktopPopupLook>(appearance),
+            .look = look_,
             .customIconsDirectory = core::SystemPaths::forCurrentUser().customIconsDirectory,
             .accent = [&appearance] { return appearance.controlAccent(); },
         };
@@ -112,6 +113,7 @@ public:
     }
 
     void bind(PopupPanelPort& panel, PopupModeStore& store, const PopupShowing& showing) override {
+        if (look_) look_->refresh();  // the desktop's theme may have changed since the last showing
         if (root_) root_->bind(panel, store, showing);
     }
     std::optional<core::Size> fittingSize() const override { return root_ ? root_->fittingSize() : std::nullopt; }
@@ -124,6 +126,7 @@ private:
     WindowLayer* layer_;
     std::unique_ptr<PopupPanelWindow> panel_;
     QPointer<PopupRootView> root_;
+    std::shared_ptr<DesktopPopupLook> look_;
 };
 
 }  // namespace
