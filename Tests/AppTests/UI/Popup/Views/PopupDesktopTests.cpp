@@ -93,6 +93,30 @@ QImage screenshot(Display* display, const Geometry& g) {
     return out;
 }
 
+/// Whether the bar's classic light surface shows on screen, just inside its island's left edge
+/// (where no glyph is drawn); `shot` keeps the last picture.
+bool barPainted(Display* display, const Geometry& bar, QImage& shot) {
+    return DesktopSession::waitFor([&] {
+        shot = screenshot(display, bar);
+        const QColor edge = shot.pixelColor(28 + 4, shot.height() / 2);
+        return edge.red() >= 225 && edge.red() <= 250 && std::abs(edge.red() - edge.blue()) <= 12 && edge.green() >= 225;
+    }, 10s);
+}
+
+/// Asks the window manager to make a window full-screen (EWMH).
+void makeFullScreen(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
 void typeText(apptest::SyntheticInput& input, const std::string& text) {
     for (const char c : text) input.chord({static_cast<KeySym>(c)});
 }
@@ -130,14 +154,8 @@ TEST(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysI
         << "bar " << bar->x << "," << bar->y << " " << bar->width << "x" << bar->height;
     EXPECT_LT(std::abs(bar->x + 28 - releaseX), 400) << "bar " << bar->x;
     EXPECT_GT(bar->width, 56 + 34);
-    // Painted: the classic light surface shows in the middle of the visible bar.
     QImage shot;
-    const bool painted = DesktopSession::waitFor([&] {
-        shot = screenshot(input.display(), *bar);
-        // Inside the island's left edge, where no glyph is drawn.
-        const QColor mid = shot.pixelColor(28 + 4, shot.height() / 2);
-        return mid.red() >= 225 && mid.red() <= 250 && std::abs(mid.red() - mid.blue()) <= 12 && mid.green() >= 225;
-    }, 10s);
+    const bool painted = barPainted(input.display(), *bar, shot);
     EXPECT_TRUE(bartest::saveArtifact(shot, "bar-on-screen"));
     EXPECT_TRUE(painted) << "the bar's surface was never seen on screen";
 
@@ -173,6 +191,36 @@ TEST(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysI
     typeText(input, "zz");
     EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zz") != std::string::npos; }, 20s))
         << "typing after the click reached the fixture";
+    EXPECT_EQ(activeWindow(input.display()), fixture->id);
+}
+
+TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
+    std::filesystem::remove(logFile());
+    testsupport::qtApplication();
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}), 0);
+    ASSERT_TRUE(apptest::textFixtureOrigin(session));
+    const auto fixture = findWindow(session, "^VelloqTextFixture$");
+    ASSERT_TRUE(fixture);
+    makeFullScreen(input.display(), fixture->id);
+    std::optional<Geometry> full;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        full = findWindow(session, "^VelloqTextFixture$");
+        return full && full->width >= 1280 && activeWindow(input.display()) == fixture->id;
+    }, 20s)) << "the fixture fills the screen and has the focus";
+
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    input.drag(full->x + 20, full->x + 300, full->y + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+    QImage shot;
+    EXPECT_TRUE(barPainted(input.display(), *bar, shot)) << "the full-screen window covers the bar";
+    EXPECT_TRUE(bartest::saveArtifact(shot, "bar-over-full-screen"));
     EXPECT_EQ(activeWindow(input.display()), fixture->id);
 }
 
