@@ -201,7 +201,10 @@ TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
     ASSERT_TRUE(session.ready()) << session.error();
     apptest::SyntheticInput input;
     ASSERT_TRUE(input.ok());
-    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}), 0);
+    const auto textFile = testsupport::home() / "fixture-text.txt";
+    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+              0);
     ASSERT_TRUE(apptest::textFixtureOrigin(session));
     const auto fixture = findWindow(session, "^VelloqTextFixture$");
     ASSERT_TRUE(fixture);
@@ -222,6 +225,17 @@ TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
     EXPECT_TRUE(barPainted(input.display(), *bar, shot)) << "the full-screen window covers the bar";
     EXPECT_TRUE(bartest::saveArtifact(shot, "bar-over-full-screen"));
     EXPECT_EQ(activeWindow(input.display()), fixture->id);
+
+    // A click in the bar's transparent margin reaches the fixture: it drops the selection, so a
+    // key typed next is inserted instead of replacing the selected words.
+    const auto before = readFile(textFile).size();
+    ASSERT_GT(before, 0u);
+    input.moveTo(bar->x + 8, bar->y + bar->height / 2);
+    input.button(true);
+    input.button(false);
+    typeText(input, "M");
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).size() == before + 1; }, 20s))
+        << "the text went from " << before << " to " << readFile(textFile).size() << " characters";
 }
 
 }  // namespace
