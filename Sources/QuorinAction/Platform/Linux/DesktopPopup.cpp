@@ -13,6 +13,7 @@
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 #include "QuorinAction/UI/Popup/Views/DesktopPopupLook.hpp"
@@ -148,6 +149,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
+        .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
     });
 }
 
