@@ -16,6 +16,10 @@
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ActiveSubGroupState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupInputHandlers.hpp"
+#include "QuorinAction/UI/Popup/Controllers/SubBarShowRequest.hpp"
+#include "QuorinAction/UI/Popup/Controllers/TooltipRequest.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
 #include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
@@ -57,6 +61,8 @@ public:
     /// Between the panel's content coordinates and the screen.
     virtual core::Point contentToScreen(core::Point point) const = 0;
     virtual core::Point screenToContent(core::Point point) const = 0;
+    /// The panel has the keyboard.
+    virtual bool isKeyWindow() const { return false; }
 };
 
 /// The screens as they are now, in native and logical pixels; the first is the primary one.
@@ -140,6 +146,22 @@ public:
     virtual void hide() = 0;
     /// Replaces the callback run when the sub-bar dismisses itself.
     virtual void setOnDismiss(std::function<void()> onDismiss) = 0;
+
+    // Opening, hover and timers; a build without a sub-bar answers "closed".
+    virtual bool isShowing() const { return false; }
+    virtual core::Rect panelFrame() const { return {}; }
+    virtual std::optional<ActiveSubGroupState> activeState() const { return std::nullopt; }
+    /// Over the visible sub-bar, its transparent margin excluded.
+    virtual bool isOverContent(core::Point) const { return false; }
+    /// Shows or replaces the sub-bar; answers whether it was placed above its button.
+    virtual bool show(const SubBarShowRequest&) { return false; }
+    /// Runs `action` after the dwell, or at once while a sub-bar shows.
+    virtual void startDwell(std::function<void()>) {}
+    virtual void cancelDwell(bool /*startGrace*/) {}
+    virtual void startGrace() {}
+    virtual void cancelGrace() {}
+    /// Republishes the sub-bar's hover location for a screen point (none: the pointer's).
+    virtual void updateHoverLocation(std::optional<core::Point>) {}
 };
 
 /// The shared tooltip panel.
@@ -147,6 +169,7 @@ class PopupTooltipControlling {
 public:
     virtual ~PopupTooltipControlling() = default;
     virtual void hide() = 0;
+    virtual void show(const TooltipRequest&) {}
 };
 
 /// The event monitors of a showing and the published pointer locations of hover tracking.
@@ -158,6 +181,8 @@ public:
     virtual void remove() = 0;
     /// Forgets the pointer locations of the bar and the sub-bar.
     virtual void clearHoverLocations() = 0;
+    /// Where the monitors deliver; set once by the popup controller.
+    virtual void setHandlers(PopupInputHandlers) {}
 };
 
 /// What the bar view calls back. Every callback the controller hands out holds it weakly; those
