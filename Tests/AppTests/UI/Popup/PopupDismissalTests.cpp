@@ -223,6 +223,15 @@ TEST_F(PopupDismissalTest, ApplicationAndDesktopChangesWithTheGrace) {
     }
 }
 
+TEST_F(PopupDismissalTest, TheFirstDesktopTheWindowManagerNamesIsNoChange) {
+    workspace.desktop.set(std::nullopt);
+    show();
+    workspace.desktop.set(0u);
+    EXPECT_TRUE(showing());
+    workspace.desktop.set(1u);
+    EXPECT_FALSE(showing());
+}
+
 TEST_F(PopupDismissalTest, AMenuOfOursKeepsTheBarUntilItCloses) {
     show();
     clock->advance(1s);

@@ -82,9 +82,13 @@ void PopupInputMonitors::setup() {
                 if (!window || !handlers_.onWindowActivated) return;
                 handlers_.onWindowActivated(c_.isOwnWindow && c_.isOwnWindow(*window));
             }));
-        subscriptions_.push_back(c_.workspace->currentDesktop().subscribe([this](const std::optional<std::uint32_t>&) {
-            if (handlers_.onDesktopChanged) handlers_.onDesktopChanged();
-        }));
+        // The window manager naming its desktop for the first time is no change of desktop.
+        subscriptions_.push_back(c_.workspace->currentDesktop().subscribe(
+            [this, last = c_.workspace->currentDesktop().get()](const std::optional<std::uint32_t>& desktop) mutable {
+                const bool changed = last && desktop && *last != *desktop;
+                last = desktop;
+                if (changed && handlers_.onDesktopChanged) handlers_.onDesktopChanged();
+            }));
     }
 }
 

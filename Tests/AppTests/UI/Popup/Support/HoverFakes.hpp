@@ -140,7 +140,7 @@ public:
     const core::Published<std::optional<WindowId>>& activeWindow() const override { return active; }
     const core::Published<std::optional<std::uint32_t>>& currentDesktop() const override { return desktop; }
     core::Published<std::optional<WindowId>> active;
-    core::Published<std::optional<std::uint32_t>> desktop;
+    core::Published<std::optional<std::uint32_t>> desktop{0u};
 };
 
 }  // namespace popuptest
