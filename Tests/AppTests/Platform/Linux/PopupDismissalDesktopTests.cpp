@@ -90,6 +90,7 @@ protected:
     std::shared_ptr<app::PopupWindowController> controller;
     FakePanel* panel = nullptr;
     core::ActionPtr group = std::make_shared<StubGroup>();
+    int shows = 0;
 
     void SetUp() override {
         ASSERT_TRUE(session.ready()) << session.error();
@@ -135,6 +136,7 @@ protected:
 
     /// Shows the bar with the pointer resting on it, once the recording runs.
     void show() {
+        ++shows;
         if (panel) {
             const auto f = panel->frame();
             input.moveTo(static_cast<int>(f.origin.x + 50), static_cast<int>(f.origin.y + 40));
@@ -163,7 +165,8 @@ protected:
             }
             input.moveTo(static_cast<int>(at.x) + (step++ % 2), static_cast<int>(at.y));
             return false;
-        }));
+        })) << "showing " << shows << ": " << showing() << ", sink " << monitors->usesGlobalInput() << ", recording error '"
+            << hub->error() << "', journal " << journal->size() << " entries, last " << journal->back();
     }
     void click(unsigned button) {
         XTestFakeButtonEvent(input.display(), button, True, CurrentTime);

@@ -73,6 +73,7 @@ public:
     app::PopupHoverState barHover;
     app::SubBarHoverState subBarHover;
     std::shared_ptr<FakeSubBarPanel> subBarPanel = std::make_shared<FakeSubBarPanel>();
+    std::shared_ptr<RecordingTooltip> tooltip = std::make_shared<RecordingTooltip>();
     core::Point pointer{0, 0};
     std::shared_ptr<app::SubBarPanelController> subBar;
     std::shared_ptr<app::PopupInputMonitors> monitors;
@@ -98,6 +99,7 @@ public:
         collaborators.subBar = subBar;
         collaborators.monitors = monitors;
         collaborators.hoverState = &barHover;
+        collaborators.tooltip = tooltip;
         controller = std::make_shared<app::PopupWindowController>(std::move(collaborators));
         bar->size = core::Size{356, 101};  // a bar 300 x 45 inside its 28-point margins
         actions->bar = {action("a"), action("b"), group, action("c"), action("d"), action("m1"), action("m2")};
@@ -128,7 +130,7 @@ public:
     }
     /// Opens the sub-bar for the group's button (index 2) at once.
     void openSubBar() {
-        controller->handleSubBarToggle(group, 2, {{100, 28}, {34, 29}});
+        bar->last().callbacks->onSubBarToggle(group, 2, {{100, 28}, {34, 29}});
         ASSERT_TRUE(subBar->isShowing());
     }
 
@@ -270,7 +272,7 @@ TEST_F(PopupDismissalTest, EscapeClosesTheSubBarFirst) {
 
 TEST_F(PopupDismissalTest, DwellToggleAndCancel) {
     show();
-    controller->handleSubBarDwell(group, 2, {{100, 28}, {34, 29}});
+    bar->last().callbacks->onSubBarDwell(group, 2, {{100, 28}, {34, 29}});
     clock->advance(149ms);
     EXPECT_FALSE(subBar->isShowing());
     clock->advance(1ms);
@@ -285,9 +287,9 @@ TEST_F(PopupDismissalTest, DwellToggleAndCancel) {
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());
 
     // Moving off the button before the dwell ends opens nothing.
-    controller->handleSubBarDwell(group, 2, {{100, 28}, {34, 29}});
+    bar->last().callbacks->onSubBarDwell(group, 2, {{100, 28}, {34, 29}});
     clock->advance(100ms);
-    controller->handleCancelSubBarDwell();
+    bar->last().callbacks->onCancelSubBarDwell();
     clock->advance(1s);
     EXPECT_FALSE(subBar->isShowing());
 
@@ -328,6 +330,23 @@ TEST_F(PopupDismissalTest, PointerMovementKeepsClosesOrGracesTheSubBar) {
         EXPECT_TRUE(showing());
         controller->hide();
     }
+}
+
+TEST_F(PopupDismissalTest, BarTooltipsGoOnTheScreenAndAvoidAnOpenSubBar) {
+    show();
+    const auto& callbacks = *bar->last().callbacks;
+    callbacks.onShowTooltip("Copy", {{40, 30}, {34, 29}}, "glass", true);
+    ASSERT_EQ(tooltip->shown.size(), 1u);
+    EXPECT_EQ(tooltip->shown[0].targetScreenFrame,
+              (core::Rect{{frame().origin.x + 40, frame().origin.y + 30}, {34, 29}}));
+    EXPECT_TRUE(tooltip->shown[0].avoidanceRects.empty());
+    EXPECT_EQ(tooltip->shown[0].maxWidth, frame().size.width - 32);
+    openSubBar();
+    callbacks.onShowTooltip("Copy", {{40, 30}, {34, 29}}, "glass", true);
+    ASSERT_EQ(tooltip->shown.size(), 2u);
+    EXPECT_EQ(tooltip->shown[1].avoidanceRects, (std::vector<core::Rect>{subBar->panelFrame()}));
+    callbacks.onShowTooltip("Scrolled away", {{40, 30}, {0, 0}}, "glass", true);
+    EXPECT_EQ(tooltip->shown.size(), 2u);
 }
 
 TEST_F(PopupDismissalTest, HoverLocationsArePublishedInThePanelAndClearedAtHide) {

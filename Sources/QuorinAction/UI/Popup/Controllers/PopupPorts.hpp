@@ -204,6 +204,12 @@ struct PopupBarCallbacks {
     /// The click intent of the next run.
     std::function<core::ActionResultDelivery::ClickIntent()> onClickIntent;
     std::function<void()> onHideTooltip;
+    // Hover over a group's button (its index on the bar, its frame in the panel) and tooltips
+    std::function<void(const core::ActionPtr&, int, const core::Rect&)> onSubBarDwell;
+    std::function<void(const core::ActionPtr&, int, const core::Rect&)> onSubBarToggle;
+    std::function<void()> onCancelSubBarDwell;
+    /// Text, the hovered part's frame in the panel, the effective theme and darkness.
+    std::function<void(const std::string&, const core::Rect&, const std::string&, bool)> onShowTooltip;
 };
 
 /// One showing as the bar view is bound to it.

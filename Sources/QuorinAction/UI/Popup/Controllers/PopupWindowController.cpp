@@ -300,6 +300,15 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onHideTooltip = weakly([this] {
         if (c_.tooltip) c_.tooltip->hide();
     });
+    callbacks.onSubBarDwell = weakly([this](const core::ActionPtr& group, int index, const core::Rect& frame) {
+        handleSubBarDwell(group, index, frame);
+    });
+    callbacks.onSubBarToggle = weakly([this](const core::ActionPtr& group, int index, const core::Rect& frame) {
+        handleSubBarToggle(group, index, frame);
+    });
+    callbacks.onCancelSubBarDwell = weakly([this] { handleCancelSubBarDwell(); });
+    callbacks.onShowTooltip = weakly([this](const std::string& text, const core::Rect& frame, const std::string& theme,
+                                            bool isDark) { presentTooltip(text, frame, theme, isDark); });
     return callbacks;
 }
 
