@@ -84,6 +84,7 @@ protected:
     app::SubBarHoverState subBarHover;
     std::shared_ptr<FakeSubBarPanel> subBarPanel = std::make_shared<FakeSubBarPanel>();
     std::unique_ptr<app::XRecordInputHub> hub;
+    std::shared_ptr<app::InputHub::Sink> selectionSink;
     std::unique_ptr<app::X11WorkspaceWatcher> watcher;
     std::shared_ptr<app::SubBarPanelController> subBar;
     std::shared_ptr<app::PopupInputMonitors> monitors;
@@ -97,6 +98,10 @@ protected:
         ASSERT_TRUE(input.ok());
         screens->screens = {{{{0, 0}, {1280, 1024}}, {{0, 0}, {1280, 1024}}, 1}};
         hub = std::make_unique<app::XRecordInputHub>();
+        // As in the application, where the selection monitor's sink runs all along, the recording
+        // runs across showings: each showing's sink joins and leaves it.
+        selectionSink = hub->makeSink({.buttons = true});
+        ASSERT_TRUE(selectionSink->start([](const gleaner::GestureEvent&) {})) << hub->error();
         watcher = std::make_unique<app::X11WorkspaceWatcher>();
         ASSERT_TRUE(watcher->isWatching());
         Display* display = input.display();
@@ -183,6 +188,18 @@ protected:
 };
 
 TEST_F(PopupDismissalDesktopTest, PointerWheelAndKeysThroughTheRecording) {
+    // A window under the bar's place, as the selection's application would be: on the bare root
+    // window the window manager turns a wheel notch into a change of desktop, which hides too.
+    Display* display = input.display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window backdrop = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1280, 1024, 0, CopyFromParent,
+                                          InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapRaised(display, backdrop);
+    XSync(display, False);
+    ASSERT_TRUE(pumpUntil([&] { return watcher->currentDesktop().get().has_value(); }));
+    const auto desktop = watcher->currentDesktop().get();
+
     show();
     const auto f = panel->frame();
     input.moveTo(static_cast<int>(f.origin.x + f.size.width + 150), static_cast<int>(f.origin.y + 40));
@@ -190,10 +207,6 @@ TEST_F(PopupDismissalDesktopTest, PointerWheelAndKeysThroughTheRecording) {
     EXPECT_TRUE(showing()) << "150 from the bar is within the threshold";
     input.moveTo(static_cast<int>(f.origin.x + f.size.width + 300), static_cast<int>(f.origin.y + 40));
     EXPECT_TRUE(pumpUntil([&] { return !showing(); })) << "past the threshold";
-
-    show();
-    click(5);
-    EXPECT_TRUE(pumpUntil([&] { return !showing(); })) << "one wheel click";
 
     show();
     input.key(XK_a, true), input.key(XK_a, false);
@@ -214,6 +227,13 @@ TEST_F(PopupDismissalDesktopTest, PointerWheelAndKeysThroughTheRecording) {
     EXPECT_TRUE(showing()) << "the first Escape closes only the sub-bar";
     input.key(XK_Escape, true), input.key(XK_Escape, false);
     EXPECT_TRUE(pumpUntil([&] { return !showing(); })) << "the second hides the bar";
+
+    show();
+    click(5);
+    EXPECT_TRUE(pumpUntil([&] { return !showing(); })) << "one wheel click";
+    show();
+    EXPECT_EQ(watcher->currentDesktop().get(), desktop);
+    controller->hide();
 }
 
 TEST_F(PopupDismissalDesktopTest, AnotherWindowAfterTheGraceAndADesktopChange) {
