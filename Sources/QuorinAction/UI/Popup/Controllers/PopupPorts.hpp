@@ -17,6 +17,10 @@
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ActiveSubGroupState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupInputHandlers.hpp"
+#include "QuorinAction/UI/Popup/Controllers/SubBarShowRequest.hpp"
+#include "QuorinAction/UI/Popup/Controllers/TooltipRequest.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
 #include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
@@ -58,6 +62,8 @@ public:
     /// Between the panel's content coordinates and the screen.
     virtual core::Point contentToScreen(core::Point point) const = 0;
     virtual core::Point screenToContent(core::Point point) const = 0;
+    /// The panel has the keyboard.
+    virtual bool isKeyWindow() const { return false; }
 };
 
 /// The screens as they are now, in native and logical pixels; the first is the primary one.
@@ -141,6 +147,22 @@ public:
     virtual void hide() = 0;
     /// Replaces the callback run when the sub-bar dismisses itself.
     virtual void setOnDismiss(std::function<void()> onDismiss) = 0;
+
+    // Opening, hover and timers; a build without a sub-bar answers "closed".
+    virtual bool isShowing() const { return false; }
+    virtual core::Rect panelFrame() const { return {}; }
+    virtual std::optional<ActiveSubGroupState> activeState() const { return std::nullopt; }
+    /// Over the visible sub-bar, its transparent margin excluded.
+    virtual bool isOverContent(core::Point) const { return false; }
+    /// Shows or replaces the sub-bar; answers whether it was placed above its button.
+    virtual bool show(const SubBarShowRequest&) { return false; }
+    /// Runs `action` after the dwell, or at once while a sub-bar shows.
+    virtual void startDwell(std::function<void()>) {}
+    virtual void cancelDwell(bool /*startGrace*/) {}
+    virtual void startGrace() {}
+    virtual void cancelGrace() {}
+    /// Republishes the sub-bar's hover location for a screen point (none: the pointer's).
+    virtual void updateHoverLocation(std::optional<core::Point>) {}
 };
 
 /// The shared tooltip panel.
@@ -148,6 +170,7 @@ class PopupTooltipControlling {
 public:
     virtual ~PopupTooltipControlling() = default;
     virtual void hide() = 0;
+    virtual void show(const TooltipRequest&) {}
 };
 
 /// The event monitors of a showing and the published pointer locations of hover tracking.
@@ -159,6 +182,8 @@ public:
     virtual void remove() = 0;
     /// Forgets the pointer locations of the bar and the sub-bar.
     virtual void clearHoverLocations() = 0;
+    /// Where the monitors deliver; set once by the popup controller.
+    virtual void setHandlers(PopupInputHandlers) {}
 };
 
 /// What the bar view calls back. Every callback the controller hands out holds it weakly; those
@@ -180,19 +205,18 @@ struct PopupBarCallbacks {
     /// The click intent of the next run.
     std::function<core::ActionResultDelivery::ClickIntent()> onClickIntent;
     std::function<void()> onHideTooltip;
-
     // What the drawn bar reports besides; a callback left empty is skipped.
     /// A result the bar holds already: an inline result's text, a completion's paste.
     std::function<void(const core::ActionResult&)> onResult;
     /// Performs a button's action and delivers its result; the bar never performs one itself.
     std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onRunAction;
     std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onRunLoadingAction;
-    /// The pointer rests on a group's button (its frame in the panel's content coordinates).
-    std::function<void(const core::ActionPtr&, int index, core::Rect frame)> onRequestSubBarDwell;
+    // Hover over a group's button (its index on the bar, its frame in the panel) and tooltips
+    std::function<void(const core::ActionPtr&, int, const core::Rect&)> onSubBarDwell;
+    std::function<void(const core::ActionPtr&, int, const core::Rect&)> onSubBarToggle;
     std::function<void()> onCancelSubBarDwell;
-    /// A tooltip for the element at `frame` (panel content coordinates), with the bar's
-    /// effective theme and whether it is dark.
-    std::function<void(const std::string& text, core::Rect frame, const std::string& theme, bool dark)> onShowTooltip;
+    /// Text, the hovered part's frame in the panel, the effective theme and darkness.
+    std::function<void(const std::string&, const core::Rect&, const std::string&, bool)> onShowTooltip;
 };
 
 /// One showing as the bar view is bound to it.

@@ -1,6 +1,8 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 #include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
@@ -8,8 +10,12 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/UUID.hpp"
+#include "QuorinAction/UI/Popup/Model/PanelClickableRegion.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupGesturePolicy.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPositioner.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
+#include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"
 
 namespace app {
 
@@ -47,6 +53,11 @@ PopupWindowController::PopupWindowController(Collaborators collaborators)
             modeStore_.isSubBarActive.set(false);
             modeStore_.activeSubGroupID.set(std::nullopt);
         }));
+    }
+    if (c_.monitors) {
+        c_.monitors->setHandlers({weakly([this](const PopupInputEvent& event) { handleInputEvent(event); }),
+                                  weakly([this](bool ownProcess) { workspaceDidActivateWindow(ownProcess); }),
+                                  weakly([this] { workspaceDesktopDidChange(); })});
     }
     cancellables_.push_back(modeStore_.isSubBarActive.subscribe(weakly([this](bool) {
         if (panel_ && modeStore_.mode.get() == PopupMode::actions) {
@@ -199,6 +210,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     cardAbove_ = PopupPositioner::opensContentAbove(placed, measuredPlacement.workArea);
     modeStore_.searchResultsAbove.set(cardAbove_);
     modeStore_.subBarAbove.set(PopupPositioner::isPlacedAbove(placed, measuredPlacement.releasePoint));
+    barAboveReleasePoint_ = modeStore_.subBarAbove.get();
     lastPopupFrame_ = placed;
     panel_->setHorizontalAnchor(PopupHorizontalAnchor::center);
     panel_->setPinBottomEdgeOnResize(inSearch ? false : cardAbove_);
@@ -294,6 +306,15 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onHideTooltip = weakly([this] {
         if (c_.tooltip) c_.tooltip->hide();
     });
+    callbacks.onSubBarDwell = weakly([this](const core::ActionPtr& group, int index, const core::Rect& frame) {
+        handleSubBarDwell(group, index, frame);
+    });
+    callbacks.onSubBarToggle = weakly([this](const core::ActionPtr& group, int index, const core::Rect& frame) {
+        handleSubBarToggle(group, index, frame);
+    });
+    callbacks.onCancelSubBarDwell = weakly([this] { handleCancelSubBarDwell(); });
+    callbacks.onShowTooltip = weakly([this](const std::string& text, const core::Rect& frame, const std::string& theme,
+                                            bool isDark) { presentTooltip(text, frame, theme, isDark); });
     return callbacks;
 }
 
@@ -538,6 +559,254 @@ std::string PopupWindowController::nextSessionID() {
 core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> size) {
     if (!size) return {300, 54};
     return {std::max(size->width, 100.0), std::max(size->height, 30.0)};
+}
+
+// Dismissal, hover and the sub-bar
+
+PopupDismissalPolicy::Situation PopupWindowController::dismissalSituation(core::Point pointer) const {
+    PopupDismissalPolicy::Situation s;
+    s.mode = modeStore_.mode.get();
+    s.isProcessingAI = modeStore_.isProcessingAI.get();
+    s.isOnboardingVisible = isOnboardingVisible_;
+    s.cardIsModal = isCardModal();
+    if (panel_) {
+        const auto frame = panel_->frame();
+        s.panelFrame = frame;
+        s.panelIsKey = panel_->isKeyWindow();
+        if (const auto visible = panel_->screenVisibleFrame()) {
+            s.visibleFrame = *visible;
+        } else if (const auto space = c_.screens->screenSpace(); !space.empty()) {
+            s.visibleFrame = space.workArea(0);
+        } else {
+            s.visibleFrame = frame;
+        }
+    }
+    s.overPanel = isOverPanelContent(pointer);
+    s.subBarActive = modeStore_.isSubBarActive.get();
+    if (c_.subBar && c_.subBar->isShowing()) {
+        s.subBarShowing = true;
+        s.overSubBar = c_.subBar->isOverContent(pointer);
+        s.subBarFrame = c_.subBar->panelFrame();
+    }
+    if (hoveredAction_) {
+        s.hasHoveredAction = currentActionContext_.has_value();
+        s.hoveredOpensScopedSearch =
+            PopupGesturePolicy::of(*hoveredAction_).singleClick == PopupGesturePolicy::SingleClick::openSubActions ||
+            hoveredAction_->chrome().launchesAI();
+    }
+    return s;
+}
+
+void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
+    if (isMenuTracking_) return;  // a menu of ours is open: nothing dismisses meanwhile
+    if (event.kind == PopupInputEvent::Kind::mouseMoved) {
+        updatePopupHover(event.location);
+        updateSubBarHover(event.location);
+    }
+    PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
+                                      pendingClickIntent_};
+    const auto outcome = PopupDismissalPolicy::handle(event, dismissalSituation(event.location), state);
+    isRightClickInProgress_ = state.isRightClickInProgress;
+    accumulatedScrollDelta_ = state.accumulatedScrollDelta;
+    pendingClickIntent_ = state.pendingClickIntent;
+    using Outcome = PopupDismissalPolicy::Outcome;
+    switch (outcome) {
+        case Outcome::none: break;
+        case Outcome::hide: hide(); break;
+        case Outcome::closeSubBar: closeSubBar(); break;
+        case Outcome::runSecondary: runSecondaryClick(hoveredAction_); break;
+        case Outcome::enterScopedSearch: enterScopedSearch(hoveredAction_, std::nullopt); break;
+    }
+}
+
+void PopupWindowController::appDidDeactivate() {
+    if (!isVisible()) return;
+    const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
+                                            pendingClickIntent_};
+    if (PopupDismissalPolicy::hidesOnDeactivation(dismissalSituation({}), state)) hide();
+}
+
+void PopupWindowController::panelDidResignKey() {
+    if (isVisible() && PopupDismissalPolicy::hidesOnPanelResignKey(dismissalSituation({}))) hide();
+}
+
+void PopupWindowController::workspaceDidActivateWindow(bool ownProcess) {
+    if (!isVisible()) return;
+    std::optional<double> shown;
+    if (sessionShowTime_ != core::Clock::SteadyTimePoint{}) {
+        shown = std::chrono::duration<double>(c_.clock->steadyNow() - sessionShowTime_).count();
+    }
+    const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
+                                            pendingClickIntent_};
+    if (PopupDismissalPolicy::hidesOnActivation(ownProcess, shown, dismissalSituation({}), state)) hide();
+}
+
+void PopupWindowController::workspaceDesktopDidChange() {
+    if (isVisible()) hide();  // even a moved or pinned card
+}
+
+bool PopupWindowController::isOverPanelContent(core::Point screenPoint) const {
+    return panel_ && panel_->isVisible() && PanelClickableRegion::contains(panel_->frame(), screenPoint);
+}
+
+void PopupWindowController::updatePopupHover(core::Point screenPoint) {
+    if (!c_.hoverState) return;
+    if (!panel_ || !panel_->isVisible() || !rect::contains(panel_->frame(), screenPoint)) {
+        c_.hoverState->setLocation(std::nullopt);
+        return;
+    }
+    // The margin is published too: no button lies there, so nothing is hovered.
+    c_.hoverState->setLocation(panel_->screenToContent(screenPoint));
+}
+
+core::Rect PopupWindowController::convertHoverFrameToScreen(const core::Rect& localFrame) const {
+    if (!panel_) return {};
+    return {panel_->contentToScreen(localFrame.origin), localFrame.size};
+}
+
+void PopupWindowController::presentTooltip(const std::string& text, const core::Rect& localFrame,
+                                           const std::string& effectiveTheme, bool isDark) {
+    if (!c_.tooltip || !panel_ || !panel_->isVisible()) return;
+    const auto screenFrame = convertHoverFrameToScreen(localFrame);
+    if (rect::isEmpty(screenFrame)) return;
+    std::vector<core::Rect> avoid;
+    if (c_.subBar && c_.subBar->isShowing()) avoid.push_back(c_.subBar->panelFrame());
+    c_.tooltip->show({text, screenFrame, std::move(avoid), std::nullopt, effectiveTheme, isDark,
+                      panel_->frame().size.width - 32});
+}
+
+void PopupWindowController::handleSubBarDwell(const core::ActionPtr& group, int index, const core::Rect& frame) {
+    if (!c_.subBar) return;
+    c_.subBar->startDwell(weakly([this, group, index, frame] { showSubBar(group, index, frame, false); }));
+}
+
+void PopupWindowController::handleSubBarToggle(const core::ActionPtr& group, int index, const core::Rect& frame) {
+    if (!c_.subBar || !group) return;
+    const auto open = c_.subBar->activeState();
+    if (c_.subBar->isShowing() && open && open->groupID == group->id()) {
+        closeSubBar();
+        return;
+    }
+    showSubBar(group, index, frame, false);
+}
+
+void PopupWindowController::handleCancelSubBarDwell() {
+    if (!c_.subBar) return;
+    const auto open = c_.subBar->activeState();
+    const auto index = hoveredActionIndex();
+    if (open && index && std::abs(*index - open->parentIndex) <= 1) {
+        // The group's own button or its neighbour: the sub-bar stays.
+        c_.subBar->cancelDwell(false);
+        c_.subBar->cancelGrace();
+        return;
+    }
+    c_.subBar->cancelDwell(true);
+}
+
+void PopupWindowController::updateSubBarHover(core::Point screenPoint) {
+    if (!c_.subBar) return;
+    c_.subBar->updateHoverLocation(screenPoint);
+    if (!c_.subBar->isShowing()) return;
+    const auto open = c_.subBar->activeState();
+    if (open && open->isPinned) return;
+    const double slop = 4;
+    const bool nearSubBar = rect::contains(rect::grown(c_.subBar->panelFrame(), slop, slop), screenPoint);
+    const bool overBar = isOverPanelContent(screenPoint);
+    bool onGroupOrNeighbour = false;
+    if (open && hoveredAction_) {
+        const auto index = hoveredActionIndex();
+        onGroupOrNeighbour =
+            hoveredAction_->id() == open->groupID || (index && std::abs(*index - open->parentIndex) <= 1);
+    }
+    if (nearSubBar || (overBar && onGroupOrNeighbour)) {
+        c_.subBar->cancelGrace();
+    } else if (overBar) {
+        c_.subBar->hide();  // another button or empty bar: at once
+    } else {
+        c_.subBar->startGrace();
+    }
+}
+
+void PopupWindowController::showSubBar(const core::ActionPtr& group, int index, const core::Rect& frame,
+                                       bool isPinned) {
+    if (!c_.subBar || !currentActionContext_ || !group) return;
+    const auto catalogue = currentActions_ ? *currentActions_ : c_.actions->resolveActions(*currentActionContext_);
+    auto members = core::SubActionResolver().subActions(*group, catalogue);
+    if (members.empty()) {
+        closeSubBar();
+        return;
+    }
+    const auto screenFrame = convertHoverFrameToScreen(frame);
+    modeStore_.isSubBarActive.set(true);
+    modeStore_.activeSubGroupID.set(group->id());
+
+    const bool systemIsDark = c_.systemIsDark && c_.systemIsDark();
+    const auto storedTheme = c_.settings.get(K::popupTheme());
+    const auto appearance = c_.settings.get(K::popupThemeColor());
+    SubBarShowRequest request;
+    request.group = group;
+    request.parentIndex = index;
+    request.subActions = std::move(members);
+    request.parentButtonScreenFrame = screenFrame;
+    if (panel_) request.mainBarScreenFrame = panel_->frame();
+    request.isPinned = isPinned;
+    request.searchResultsAbove = modeStore_.searchResultsAbove.get();
+    if (panel_ && currentContext_) request.mainBarAbove = barAboveReleasePoint_;
+    request.effectiveTheme = PopupThemeModel::effectiveTheme(storedTheme, appearance, systemIsDark);
+    request.isDark = PopupThemeModel::effectiveScheme(appearance, systemIsDark) == PopupColorScheme::dark;
+    request.scale = PopupMetrics::scaleMultiplier(static_cast<int>(c_.settings.get(K::popupScale())));
+    request.context = *currentActionContext_;
+    request.modeStore = &modeStore_;
+    request.callbacks = makeSubBarCallbacks();
+    modeStore_.subBarAbove.set(c_.subBar->show(request));
+}
+
+void PopupWindowController::closeSubBar() {
+    if (c_.subBar) c_.subBar->hide();
+    modeStore_.isSubBarActive.set(false);
+    modeStore_.activeSubGroupID.set(std::nullopt);
+}
+
+std::optional<int> PopupWindowController::hoveredActionIndex() const {
+    if (!hoveredAction_ || !currentActions_) return std::nullopt;
+    const auto id = hoveredAction_->id();
+    for (std::size_t i = 0; i < currentActions_->size(); ++i) {
+        if ((*currentActions_)[i]->id() == id) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
+    SubBarCallbacks callbacks;
+    // Running results, AI presets and loading actions comes with the action runner: the sub-bar
+    // closes first, as it will then, and the request is logged.
+    callbacks.onResult = weakly([this](const core::ActionResult&) {
+        closeSubBar();
+        core::Log::presentation().notice("Sub-bar result dropped: delivering results is not part of this build");
+    });
+    callbacks.onRunAI = weakly([this](const std::string& id) {
+        core::Log::presentation().notice("Sub-bar AI action {} not run: AI runs are not part of this build",
+                                         core::pub(id));
+    });
+    callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent) {
+        if (!currentActionContext_) return;
+        closeSubBar();
+        core::Log::presentation().notice("Sub-bar loading action {} not run: not part of this build",
+                                         core::pub(action ? action->id() : std::string()));
+    });
+    callbacks.onWillPerformAction =
+        weakly([this](const core::ActionPtr& action, ClickIntent intent) { willPerformAction(action, intent); });
+    callbacks.onActionPerformed = weakly([](const std::string&) {});
+    callbacks.onClickIntent = [alive = std::weak_ptr<char>(alive_), this] {
+        return alive.lock() ? pendingClickIntent_ : ClickIntent::primary;
+    };
+    return callbacks;
+}
+
+void PopupWindowController::runSecondaryClick(const core::ActionPtr& action) {
+    if (!action || !currentActionContext_) return;
+    core::Log::presentation().notice("Secondary click on {} not run: running actions is not part of this build",
+                                     core::pub(action->id()));
 }
 
 }  // namespace app

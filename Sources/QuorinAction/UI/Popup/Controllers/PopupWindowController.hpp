@@ -19,8 +19,11 @@
 #include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/ShellServices.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PaletteRowRunning.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupInputEvent.hpp"
 
 namespace app {
 
@@ -58,6 +61,11 @@ public:
         /// Builds the palette's index of a showing's catalogue ahead of the palette; none: the
         /// palette builds its own when it opens.
         std::function<void(const core::ActionList& catalogue)> prewarmPaletteIndex = nullptr;
+        // Hover and the sub-bar's look
+        /// Where the bar's pointer location is published; null: nowhere.
+        PopupHoverState* hoverState = nullptr;
+        /// Whether the desktop's appearance is dark; none: light.
+        std::function<bool()> systemIsDark = nullptr;
     };
 
     explicit PopupWindowController(Collaborators collaborators);
@@ -146,6 +154,35 @@ public:
     void pinCard();
     void updateHoveredAction(const core::ActionPtr& action) { hoveredAction_ = action; }
 
+    // Dismissal, hover and the sub-bar: the input monitors, the desktop's notices and the bar
+    // view's hover requests
+
+    bool isMenuTracking() const { return isMenuTracking_; }
+    bool isRightClickInProgress() const { return isRightClickInProgress_; }
+    const core::ActionPtr& hoveredAction() const { return hoveredAction_; }
+    /// One pointer, key or wheel event from the monitors: hover, then the dismissal rules.
+    void handleInputEvent(const PopupInputEvent& event);
+    /// A menu of this application opened or closed (the tray menu's show and hide).
+    void menuDidBeginTracking() { isMenuTracking_ = true; }
+    void menuDidEndTracking() { isMenuTracking_ = false; }
+    void appDidDeactivate();
+    /// The bar's own panel lost the keyboard.
+    void panelDidResignKey();
+    void workspaceDidActivateWindow(bool ownProcess);
+    void workspaceDesktopDidChange();
+    /// Over the bar panel's clickable content (its transparent margin excluded).
+    bool isOverPanelContent(core::Point screenPoint) const;
+    void updatePopupHover(core::Point screenPoint);
+    /// A frame in the panel's content (origin top-left) on the screen; zero without a panel.
+    core::Rect convertHoverFrameToScreen(const core::Rect& localFrame) const;
+    void presentTooltip(const std::string& text, const core::Rect& localFrame, const std::string& effectiveTheme,
+                        bool isDark);
+    /// The bar view's requests for a group's button at `index`, `frame` in the panel's content.
+    void handleSubBarDwell(const core::ActionPtr& group, int index, const core::Rect& frame);
+    void handleSubBarToggle(const core::ActionPtr& group, int index, const core::Rect& frame);
+    void handleCancelSubBarDwell();
+    void updateSubBarHover(core::Point screenPoint);
+
 private:
     template <typename Body>
     auto weakly(Body body) const;
@@ -158,6 +195,13 @@ private:
     void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
     PopupBarCallbacks makeCallbacks();
     void scheduleKeepPanelOnScreen() {}  // the card's geometry keeps it on screen
+    // Dismissal and the sub-bar
+    PopupDismissalPolicy::Situation dismissalSituation(core::Point pointer) const;
+    void showSubBar(const core::ActionPtr& group, int index, const core::Rect& frame, bool isPinned);
+    void closeSubBar();
+    std::optional<int> hoveredActionIndex() const;
+    SubBarCallbacks makeSubBarCallbacks();
+    void runSecondaryClick(const core::ActionPtr& action);
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.
@@ -193,6 +237,8 @@ private:
     bool isOnboardingVisible_ = false;
     double accumulatedScrollDelta_ = 0;
     bool hasUserMovedCard_ = false;
+    /// The bar sits above the selection's release point (the sub-bar's preferred side).
+    bool barAboveReleasePoint_ = false;
     // Lets deferred steps and callbacks that outlive the controller find that out.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

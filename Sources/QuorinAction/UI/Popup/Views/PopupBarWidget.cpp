@@ -228,8 +228,8 @@ void PopupBarWidget::updateHoveredTarget(std::optional<QPointF> location) {
     const auto* element = target ? elementFor(*target) : nullptr;
     if (element && element->kind == Element::Kind::action && element->action &&
         PopupBarLayout::isGroupLike(*element->action)) {
-        if (callbacks_ && callbacks_->onRequestSubBarDwell) {
-            callbacks_->onRequestSubBarDwell(element->action, target->index, toCore(element->frame));
+        if (callbacks_ && callbacks_->onSubBarDwell) {
+            callbacks_->onSubBarDwell(element->action, target->index, toCore(element->frame));
         }
     } else if (previous && previous->kind == PopupHoverTarget::Kind::action) {
         if (callbacks_ && callbacks_->onCancelSubBarDwell) callbacks_->onCancelSubBarDwell();
@@ -271,8 +271,8 @@ void PopupBarWidget::perViewHover(const Element* element) {
         useLocalHoverFallback(target, true);
         const auto* current = elementFor(target);
         if (current && current->action && PopupBarLayout::isGroupLike(*current->action) && callbacks_ &&
-            callbacks_->onRequestSubBarDwell) {
-            callbacks_->onRequestSubBarDwell(current->action, target.index, toCore(current->frame));
+            callbacks_->onSubBarDwell) {
+            callbacks_->onSubBarDwell(current->action, target.index, toCore(current->frame));
         }
     }
 }

@@ -79,7 +79,7 @@ protected:
             j->push_back("run " + a->id() + (i == Intent::secondary ? " secondary" : " primary"));
         };
         c.onRunLoadingAction = [j](const core::ActionPtr& a, Intent) { j->push_back("runLoading " + a->id()); };
-        c.onRequestSubBarDwell = [j](const core::ActionPtr& a, int index, core::Rect frame) {
+        c.onSubBarDwell = [j](const core::ActionPtr& a, int index, core::Rect frame) {
             j->push_back("dwell " + a->id() + " " + std::to_string(index) + " " + rectText(frame));
         };
         c.onCancelSubBarDwell = [j] { j->push_back("cancelDwell"); };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include "Core/Selection/Geometry.hpp"
+#include "Core/System/Subject.hpp"
+
+namespace app {
+
+/// The pointer over one popup panel, as the controller's input monitors see it, for the views
+/// that hit-test their buttons against it. `shared()` serves the bar and the palette; the
+/// sub-bar has its own (`SubBarHoverState`). Main thread only.
+class PopupHoverState {
+public:
+    PopupHoverState() = default;
+    virtual ~PopupHoverState() = default;
+    PopupHoverState(const PopupHoverState&) = delete;
+    PopupHoverState& operator=(const PopupHoverState&) = delete;
+
+    static PopupHoverState& shared();
+
+    /// In the panel's coordinates (origin top-left); none when the pointer is outside it.
+    core::Published<std::optional<core::Point>> location{std::nullopt};
+    /// True while the global input drives hover; false: views track hover themselves.
+    core::Published<bool> usesGlobalMouseMonitoring{false};
+
+    /// Publishes a location only when it differs from the last one, so views redraw only for
+    /// real movement.
+    void setLocation(std::optional<core::Point> value);
+};
+
+}  // namespace app

@@ -1,0 +1,114 @@
+#include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
+
+#include "Core/Log.hpp"
+
+namespace app {
+
+namespace {
+
+using Kind = PopupInputEvent::Kind;
+using GestureKind = gleaner::GestureEvent::Kind;
+
+constexpr std::uint32_t shiftMask = 1;  // X11's ShiftMask
+constexpr std::uint32_t leftButton = 1;
+constexpr std::uint32_t rightButton = 3;
+
+}  // namespace
+
+PopupInputMonitors::PopupInputMonitors(Collaborators collaborators) : c_(std::move(collaborators)) {}
+
+PopupInputMonitors::~PopupInputMonitors() { remove(); }
+
+std::optional<PopupInputEvent> PopupInputMonitors::convert(const gleaner::GestureEvent& event,
+                                                           const ScreenSpace& screens) {
+    PopupInputEvent out;
+    out.location = screens.empty() ? event.position : screens.toLogical(event.position);
+    out.shift = (event.state & shiftMask) != 0;
+    switch (event.kind) {
+        case GestureKind::buttonPress:
+        case GestureKind::buttonRelease: {
+            const bool press = event.kind == GestureKind::buttonPress;
+            if (event.button == leftButton) {
+                out.kind = press ? Kind::leftMouseDown : Kind::leftMouseUp;
+            } else if (event.button == rightButton) {
+                out.kind = press ? Kind::rightMouseDown : Kind::rightMouseUp;
+            } else {
+                return std::nullopt;
+            }
+            return out;
+        }
+        case GestureKind::pointerMotion: out.kind = Kind::mouseMoved; return out;
+        case GestureKind::keyPress:
+            out.kind = Kind::keyDown;
+            out.isEscape = event.isEscape;
+            return out;
+        case GestureKind::modifiersChanged: out.kind = Kind::modifiersChanged; return out;
+        case GestureKind::scroll:
+            // Core wheel events are notches without phases or precise deltas.
+            out.kind = Kind::scrollWheel;
+            out.scroll = {PopupInputEvent::ScrollPhase::none, false, event.scrollDelta.x, event.scrollDelta.y};
+            return out;
+    }
+    return std::nullopt;
+}
+
+void PopupInputMonitors::setup() {
+    remove();
+    installed_ = true;
+    screenSpace_ = c_.screens ? c_.screens() : ScreenSpace();
+    const bool granted = !c_.accessibilityGranted || c_.accessibilityGranted();
+    if (c_.hub && granted) {
+        auto sink = c_.hub->makeSink(needs);
+        // The sink holds no reference to the monitors beyond its own life: `remove` stops it.
+        if (sink->start([this](const gleaner::GestureEvent& event) {
+                if (const auto converted = convert(event, screenSpace_)) deliver(*converted);
+            })) {
+            sink_ = std::move(sink);
+        }
+    }
+    if (!sink_) {
+        if (!granted) core::Log::presentation().notice("Accessibility permission unavailable; using local hover tracking.");
+        if (c_.fallback) {
+            c_.fallback->start([this](const PopupInputEvent& event) { deliver(event); });
+            fallbackRunning_ = true;
+        }
+    }
+    for (auto* hover : {c_.popupHover, c_.subBarHover}) {
+        if (hover) hover->usesGlobalMouseMonitoring.set(sink_ != nullptr);
+    }
+    if (c_.workspace) {
+        subscriptions_.push_back(c_.workspace->activeWindow().subscribe(
+            [this](const std::optional<WorkspaceWatcher::WindowId>& window) {
+                if (!window || !handlers_.onWindowActivated) return;
+                handlers_.onWindowActivated(c_.isOwnWindow && c_.isOwnWindow(*window));
+            }));
+        // The window manager naming its desktop for the first time is no change of desktop.
+        subscriptions_.push_back(c_.workspace->currentDesktop().subscribe(
+            [this, last = c_.workspace->currentDesktop().get()](const std::optional<std::uint32_t>& desktop) mutable {
+                const bool changed = last && desktop && *last != *desktop;
+                last = desktop;
+                if (changed && handlers_.onDesktopChanged) handlers_.onDesktopChanged();
+            }));
+    }
+}
+
+void PopupInputMonitors::remove() {
+    if (sink_) sink_->stop();
+    sink_.reset();
+    if (fallbackRunning_ && c_.fallback) c_.fallback->stop();
+    fallbackRunning_ = false;
+    subscriptions_.clear();
+    installed_ = false;
+}
+
+void PopupInputMonitors::clearHoverLocations() {
+    for (auto* hover : {c_.popupHover, c_.subBarHover}) {
+        if (hover) hover->setLocation(std::nullopt);
+    }
+}
+
+void PopupInputMonitors::deliver(const PopupInputEvent& event) {
+    if (handlers_.onInput) handlers_.onInput(event);
+}
+
+}  // namespace app
