@@ -45,7 +45,7 @@ void SubBarContentView::setTooltipTiming(std::shared_ptr<TooltipTiming> timing) 
 
 void SubBarContentView::setContent(core::ActionList subActions, std::string effectiveTheme, PopupColorScheme scheme,
                                    double scale, core::ActionContext context, PopupModeStore& store, int barWidthLevel,
-                                   SubBarCallbacks callbacks) {
+                                   SubBarViewCallbacks callbacks) {
     subActions_ = std::move(subActions);
     effectiveTheme_ = std::move(effectiveTheme);
     scheme_ = scheme;
@@ -53,7 +53,7 @@ void SubBarContentView::setContent(core::ActionList subActions, std::string effe
     context_ = std::move(context);
     store_ = &store;
     barWidthLevel_ = barWidthLevel;
-    callbacks_ = std::make_shared<const SubBarCallbacks>(std::move(callbacks));
+    callbacks_ = std::make_shared<const SubBarViewCallbacks>(std::move(callbacks));
     currentPage_ = 0;
     hoveredTarget_.reset();
     pressed_.reset();

@@ -25,7 +25,7 @@ class TooltipTiming;
 
 /// What the sub-bar's content reports; a callback left empty is skipped. Frames are in the
 /// view's coordinates (the sub-bar window's content).
-struct SubBarCallbacks {
+struct SubBarViewCallbacks {
     using ClickIntent = core::ActionResultDelivery::ClickIntent;
     std::function<void(const core::ActionResult&)> onResult;  // a member's inline result as text
     std::function<void(const std::string& actionID)> onRunAI;
@@ -60,7 +60,7 @@ public:
     /// Shows a group's members; page, hover and tooltip start over. `store` gives the inline
     /// results (and must outlive the content); `barWidthLevel` is "popupBarWidth".
     void setContent(core::ActionList subActions, std::string effectiveTheme, PopupColorScheme scheme, double scale,
-                    core::ActionContext context, PopupModeStore& store, int barWidthLevel, SubBarCallbacks callbacks);
+                    core::ActionContext context, PopupModeStore& store, int barWidthLevel, SubBarViewCallbacks callbacks);
     void clear();
     void setTooltipTiming(std::shared_ptr<TooltipTiming> timing);
     void setUsesGlobalMouseMonitoring(bool uses) { usesGlobalMouseMonitoring_ = uses; }
@@ -101,7 +101,7 @@ private:
     core::ActionContext context_;
     PopupModeStore* store_ = nullptr;
     int barWidthLevel_ = 3;
-    std::shared_ptr<const SubBarCallbacks> callbacks_;
+    std::shared_ptr<const SubBarViewCallbacks> callbacks_;
     std::shared_ptr<TooltipTiming> tooltipTiming_;
     core::Subscription inlineResults_;
     bool usesGlobalMouseMonitoring_ = false;

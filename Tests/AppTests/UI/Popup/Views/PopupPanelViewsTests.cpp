@@ -54,7 +54,7 @@ TEST_F(PopupPanelViewsTest, SubBarPagesMembersAndReportsClicksInOrder) {
     core::ActionList members{plain("m.copy"), loading("m.slow"), inlineAction("m.calc")};
     for (int i = 0; i < 20; ++i) members.push_back(plain("m" + std::to_string(i)));
     store.setInlineResult("m.calc", "7");
-    app::SubBarCallbacks c;
+    app::SubBarViewCallbacks c;
     c.onClickIntent = [&] {
         journal.push_back("clickIntent");
         return Intent::primary;
