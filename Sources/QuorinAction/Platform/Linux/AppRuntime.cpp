@@ -35,6 +35,7 @@
 #include "QuorinAction/Platform/LaunchAtLoginManager.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
+#include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
@@ -372,6 +373,9 @@ int AppRuntime::run(int argc, char** argv) {
     // The start-up task is made when it runs, from the main queue after the launch: nothing of
     // it delays the icon.
     std::unique_ptr<StartUpTask> startUp;
+    // The extension actions the factory builds live in Core's registry, past this function; the
+    // clipboard they read belongs to the input library, which does not.
+    auto factoryClipboard = std::make_shared<std::shared_ptr<gleaner::Clipboard>>();
     auto runStartUpTask = [&] {
         // The updater starts only with the signing key this build carries (the manager decides).
         const auto configuration = AppUpdateManager::Configuration::forThisBuild();
@@ -398,8 +402,17 @@ int AppRuntime::run(int argc, char** argv) {
                 },
             .ai = AIServiceManager::shared(),
             .notifications = [&notificationCenter]() -> UserNotificationCenter* { return &notificationCenter(); },
-            // The action factory and the extensions-folder watcher are not part of this build yet.
-            .installActionFactory = {},
+            .installActionFactory =
+                [&input, paths, factoryClipboard](ActionCatalogue& catalogue) {
+                    auto* desktop = input.get();
+                    *factoryClipboard = desktop ? desktop->clipboard() : nullptr;
+                    core::ExtensionManager::shared().setActionFactory(
+                        std::make_shared<DefaultActionFactory>(DefaultActionFactory::Services{
+                            .optionStore = catalogue.optionStore(),
+                            .javaScript = {.paths = paths, .clipboard = [factoryClipboard] { return *factoryClipboard; }},
+                            .customActions = catalogue.customActionServices(),
+                        }));
+                },
             .installJavaScriptRunner =
                 [&input, paths] {
                     // Taken here, on the main thread; runs read it from their workers.
@@ -449,6 +462,8 @@ int AppRuntime::run(int argc, char** argv) {
     core::Workers::shutdown(std::chrono::milliseconds(500));
     // The runner holds the input library's clipboard, which must not outlive this function.
     core::CustomActionJSRunnerRegistry::setRunner(nullptr);
+    core::ExtensionManager::shared().setActionFactory(nullptr);
+    factoryClipboard->reset();
     shellForHooks = nullptr;
     menuActions.updates = nullptr;
     // The manager borrows the updater and the notification centre, which go first otherwise.
