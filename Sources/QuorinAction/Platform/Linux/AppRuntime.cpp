@@ -36,6 +36,7 @@
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
+#include "QuorinAction/Extensions/ExtensionsDirectoryWatcher.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
@@ -376,6 +377,7 @@ int AppRuntime::run(int argc, char** argv) {
     // The extension actions the factory builds live in Core's registry, past this function; the
     // clipboard they read belongs to the input library, which does not.
     auto factoryClipboard = std::make_shared<std::shared_ptr<gleaner::Clipboard>>();
+    std::unique_ptr<ExtensionsDirectoryWatcher> extensionsWatcher;
     auto runStartUpTask = [&] {
         // The updater starts only with the signing key this build carries (the manager decides).
         const auto configuration = AppUpdateManager::Configuration::forThisBuild();
@@ -426,7 +428,15 @@ int AppRuntime::run(int argc, char** argv) {
                     completion = BuiltinActionSet::registerAll(coordinator,
                                                                {std::make_shared<DBusFileManager>(), opener, nullptr});
                 },
-            .startExtensionsWatcher = {},
+            .startExtensionsWatcher =
+                [&extensionsWatcher, clock, folder = paths.extensionsDirectory] {
+                    extensionsWatcher = std::make_unique<ExtensionsDirectoryWatcher>(
+                        [folder](std::function<void()> done) {
+                            core::ExtensionManager::shared().loadExtensions(folder, std::move(done));
+                        },
+                        clock);
+                    extensionsWatcher->start(folder, 1.0);
+                },
         });
         startUp->run();
     };
