@@ -37,6 +37,7 @@
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Extensions/ExtensionsDirectoryWatcher.hpp"
+#include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
@@ -187,6 +188,19 @@ private:
     std::string reason_;
 };
 
+/// The inline actions of the catalogue for this selection start computing their texts, so the
+/// bar can show them when it appears.
+void prewarmInlineResults(const core::SelectionContext& selection) {
+    auto& catalogue = ActionCatalogue::shared();
+    if (!catalogue.isLoaded()) return;
+    core::ActionContext context{.selection = selection};
+    core::ActionList inlineActions;
+    for (auto& action : catalogue.coordinator().searchCatalog(context)) {
+        if (action->chrome().isInlineResult()) inlineActions.push_back(std::move(action));
+    }
+    if (!inlineActions.empty()) InlineResultEvaluator::shared()->prewarm(inlineActions, context);
+}
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -298,6 +312,7 @@ int AppRuntime::run(int argc, char** argv) {
     std::shared_ptr<const CompletionAction> completion;
     core::Workers prewarmWorkers("Prewarm");
     auto prewarm = [&completion, &prewarmWorkers](const core::SelectionContext& selection) {
+        prewarmInlineResults(selection);
         if (!completion || core::text::trimmedView(selection.text).size() > 2048) return;
         prewarmWorkers.newSession();  // only the latest selection matters
         try {
@@ -318,6 +333,10 @@ int AppRuntime::run(int argc, char** argv) {
             },
             &publishedActions(),
             prewarm,
+            // The popup waits at most 25 ms for prewarmed inline results, on a later turn.
+            [](std::function<void()> handOff) {
+                InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
+            },
         });
     };
     auto setupHotkeys = [&](std::weak_ptr<PopupControlling> popup,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
@@ -123,6 +124,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .focus = std::make_shared<DesktopPopupFocus>(desktop),
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
+        .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
     });
 }
