@@ -8,6 +8,7 @@
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
@@ -126,6 +127,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
         .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
+        .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
     });
 }
 
