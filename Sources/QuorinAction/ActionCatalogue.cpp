@@ -90,6 +90,8 @@ void ActionCatalogue::load(std::function<void()> completion) {
     });
 }
 
+std::shared_ptr<const core::ActionOptionReading> ActionCatalogue::optionStore() const { return options_; }
+
 std::vector<std::string> ActionCatalogue::hotkeyActionIDs() const {
     std::vector<std::string> ids;
     for (const auto& action : coordinator_->actions()) {

@@ -76,6 +76,12 @@ public:
                                                         bool isAIEnabled) const;
 
     core::ActionCoordinator& coordinator() { return *coordinator_; }
+    /// Option values, secrets through the keyring: what extension actions read their options from.
+    std::shared_ptr<const core::ActionOptionReading> optionStore() const;
+    /// The runner and folders custom actions and package scripts run with.
+    const std::shared_ptr<const core::CustomActionServices>& customActionServices() const {
+        return customActionServices_;
+    }
     core::ActionRegistry& registry() { return c_.registry; }
     /// The catalogue in order, and its changes (what the hotkey manager follows).
     const core::Published<core::ActionList>& actions() const { return coordinator_->actionsPublisher(); }

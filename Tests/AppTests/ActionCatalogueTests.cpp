@@ -12,6 +12,7 @@
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/UI/StatusMenu.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/FakeProcessRunner.hpp"
@@ -54,6 +55,12 @@ TEST_F(ActionCatalogueTest, LoadsBuiltInsPackagesAndCustomActionsInCatalogueOrde
     home.write(".quorinaction/extensions/pkg/velloq.json", testsupport::manifestJSON("com.example.pkg", {"look"}));
     storeCustomAction("custom.mine");
     app::ActionCatalogue catalogue(collaborators());
+    // As the application does before the load: its factory builds the packages' actions.
+    extensions.setActionFactory(std::make_shared<app::DefaultActionFactory>(app::DefaultActionFactory::Services{
+        .optionStore = catalogue.optionStore(),
+        .javaScript = {.paths = paths},
+        .customActions = catalogue.customActionServices(),
+    }));
 
     int calls = 0;
     catalogue.load([&] { ++calls; });

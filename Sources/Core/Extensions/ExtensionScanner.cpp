@@ -6,11 +6,9 @@
 #include "Core/Extensions/HeaderText.hpp"
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
 #include "Core/Extensions/Manifest/ManifestValidator.hpp"
-#include "Core/Extensions/Manifest/ScriptPathResolver.hpp"
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Extensions/VelloqSnippetParser.hpp"
 #include "Core/Log.hpp"
-#include "Core/Selection/Constants.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Text.hpp"
 
@@ -26,71 +24,11 @@ fs::path customIconsDirectory(const ExtensionScanServices& services) {
     return services.customActionServices ? services.customActionServices->paths.customIconsDirectory : fs::path();
 }
 
-/// The chrome Core gives the actions it builds itself for a manifest package.
-ActionChrome packageChrome(const ExtensionMetadata& manifest) {
-    return ActionChrome({
-        .badge = ActionChrome::Badge::extensionPkg(manifest.name),
-        .source = ActionChrome::Source::extensionPkg(manifest.identifier),
-    });
-}
-
-/// Whether a script entry's file name stays inside its package folder.
-bool isAcceptedScriptName(const std::string& name, const fs::path& folder) {
-    if (!ScriptPathResolver::isSafeRelativePath(name)) return false;
-    const auto script = folder / name;
-    if (!Constants::isPathSafe(script, folder)) return false;
-    return files::standardize(script) != files::standardize(folder);
-}
-
-/// Scripts in a language other than the shell's. Without an action factory nothing here can run
-/// them, and handing them to the shell would run their text as shell commands.
+/// Scripts in a language other than the shell's. Nothing in Core can run them, and handing
+/// them to the shell would run their text as shell commands.
 bool isForeignLanguageScript(const fs::path& script) {
     const auto extension = text::lowercasedRoot(script.extension().string());
     return extension == ".js" || extension == ".applescript" || extension == ".scpt";
-}
-
-ActionList coreBuiltActions(const ExtensionMetadata& manifest, const fs::path& directory,
-                            const ExtensionScanServices& services) {
-    ActionList actions;
-    for (std::size_t index = 0; index < manifest.actions.size(); ++index) {
-        const auto& entry = manifest.actions[index];
-        if (entry.kind() == ExtensionActionKind::group) continue;
-        const auto id = manifest.uniformActionID(index);
-        const auto title = entry.title.value_or(manifest.name);
-        const auto icon = ActionIcon::resolve(entry.icon, customIconsDirectory(services), directory);
-        const auto chrome = packageChrome(manifest);
-        if (entry.url) {
-            actions.push_back(
-                std::make_shared<URLTemplateAction>(id, title, icon, *entry.url, entry.regex, chrome, std::nullopt));
-            continue;
-        }
-        const auto name = entry.script.value_or("script.sh");
-        if (!isAcceptedScriptName(name, directory)) {
-            Log::extensions().error("Script path escapes extension directory: {}", pub(name));
-            continue;
-        }
-        if (!services.makeScriptAction) {
-            Log::extensions().debug("No script runtime is installed; skipped {}", pub(id));
-            continue;
-        }
-        const auto kind = entry.kind();
-        if (kind == ExtensionActionKind::js || kind == ExtensionActionKind::applescript ||
-            isForeignLanguageScript(name)) {
-            Log::extensions().notice("No runtime for the script of {}; skipped", pub(id));
-            continue;
-        }
-        if (auto action = services.makeScriptAction(ScriptActionSpec{
-                .id = id,
-                .title = title,
-                .icon = icon,
-                .scriptURL = directory / name,
-                .chrome = chrome,
-                .packageDirectory = directory,
-            })) {
-            actions.push_back(std::move(action));
-        }
-    }
-    return actions;
 }
 
 /// The whole loose file when it is a regular file (links are not followed) of a sane size;
@@ -268,13 +206,15 @@ std::optional<ScannedPackage> ExtensionScanner::loadManifestPackage(const fs::pa
         const auto recorded = package.digest->files.find(manifestURL.filename().string());
         if (recorded == package.digest->files.end() || recorded->second != record.fingerprint) package.digest.reset();
     }
+    // The application's factory is the one place manifest entries become actions; without one
+    // (a process that never installs it) a package loads with no actions.
     if (services.factory) {
         for (std::size_t index = 0; index < manifest.actions.size(); ++index) {
             auto built = services.factory->createActions(manifest.actions[index], manifest, directory, index);
             package.actions.insert(package.actions.end(), built.begin(), built.end());
         }
     } else {
-        package.actions = coreBuiltActions(manifest, directory, services);
+        Log::extensions().debug("No action factory is installed; {} loads without actions", pub(manifest.identifier));
     }
     package.manifest = std::move(manifest);
     return package;

@@ -30,13 +30,14 @@ struct ScriptActionSpec {
     bool operator==(const ScriptActionSpec&) const = default;
 };
 
-/// Makes Core's script action, installed by whoever links the script runtime in; without one a
-/// script entry that no factory builds yields no action.
+/// Makes Core's script action for a loose script file; without one such a file yields no action.
 using ScriptActionMaker = std::function<ActionPtr(const ScriptActionSpec&)>;
 
 /// The collaborators a scan builds actions with. Copied onto the scan's worker thread.
 struct ExtensionScanServices {
-    ActionFactoryPtr factory;  // manifest packages only; loose files found by a scan never use it
+    /// Builds every manifest entry; without one manifest packages load with no actions. Loose
+    /// files found by a scan never use it.
+    ActionFactoryPtr factory;
     ScriptActionMaker makeScriptAction;
     std::shared_ptr<const CustomActionServices> customActionServices;  // shell snippets, icon folder
 };

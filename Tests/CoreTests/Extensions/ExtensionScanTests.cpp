@@ -46,11 +46,13 @@ class ExtensionScanTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ExtensionScanTest, WithoutFactoryCoreBuildsURLAndScriptActions) {
+// The application's factory is the one place manifest entries become actions: without it a
+// package loads (and is hashed) with no actions, while loose files still load on their own.
+TEST_F(ExtensionScanTest, WithoutFactoryManifestPackagesLoadWithoutActions) {
     const core::ExtensionScanServices services{.factory = nullptr, .makeScriptAction = testsupport::fakeScriptMaker(), .customActionServices = nullptr};
     const auto packages = core::ExtensionScanner::scan(tree.root(), services);
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"com.example.tools", {"com.example.tools.translate", "com.example.tools.action.1", "org.other.x"}},
+        {"com.example.tools", {}},
         {"com.custom.a.sh", {"com.custom.a.sh"}},
         {"com.custom.top.sh", {"com.custom.top.sh"}},
     };
@@ -62,15 +64,11 @@ TEST_F(ExtensionScanTest, WithoutFactoryCoreBuildsURLAndScriptActions) {
         EXPECT_EQ(package.manifestURL, tree.root() / "tools/velloq.json");
         ASSERT_TRUE(package.digest);
         EXPECT_TRUE(package.digest->files.contains("run.sh"));
-        EXPECT_TRUE(std::dynamic_pointer_cast<const core::URLTemplateAction>(package.actions[0]));
-        const auto& script = static_cast<const testsupport::FakeAction&>(*package.actions[2]);
-        EXPECT_EQ(script.origin(), "run.sh");
-        EXPECT_EQ(script.chrome(), testsupport::packageChrome("com.example.tools", "Tools"));
     }
 }
 
-// Without a factory only the shell runs scripts: code in another language is skipped, never
-// handed to the shell, whether a loose file or a manifest entry.
+// Loose files are never built by the factory, so only the shell runs them: code in another
+// language is skipped, never handed to the shell.
 TEST(ExtensionScanFallbackTest, SkipsScriptsInOtherLanguagesInsteadOfRunningThemInTheShell) {
     struct Case {
         const char* name;
@@ -95,21 +93,6 @@ TEST(ExtensionScanFallbackTest, SkipsScriptsInOtherLanguagesInsteadOfRunningThem
         if (c.executable) ::chmod(file.c_str(), 0755);
         EXPECT_EQ(core::ExtensionScanner::loadStandaloneFile(file, services, nullptr).has_value(), c.built);
     }
-
-    const Json actions = Json::array({
-        {{"id", "shell"}, {"script", "run.sh"}},
-        {{"id", "jsFile"}, {"script", "main.js"}},
-        {{"id", "jsType"}, {"type", "javascript"}, {"scriptCode", "return 1"}},
-        {{"id", "osa"}, {"type", "applescript"}, {"script", "tell.applescript"}},
-        {{"id", "compiled"}, {"script", "tell.scpt"}},
-    });
-    tree.write("pkg/velloq.json", Json{{"identifier", "com.example.pkg"}, {"name", "Pkg"}, {"actions", actions}}.dump());
-    for (const auto* script : {"run.sh", "main.js", "tell.applescript", "tell.scpt"}) tree.write(std::string("pkg/") + script, "echo hi");
-    const auto package = core::ExtensionScanner::loadManifestPackage(tree.root() / "pkg/velloq.json", tree.root() / "pkg", services);
-    ASSERT_TRUE(package);
-    std::vector<std::string> ids;
-    for (const auto& action : package->actions) ids.push_back(action->id());
-    EXPECT_EQ(ids, std::vector<std::string>{"com.example.pkg.shell"});
 }
 
 TEST_F(ExtensionScanTest, FactoryBuildsEveryEntryInManifestOrder) {

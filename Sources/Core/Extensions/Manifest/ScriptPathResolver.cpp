@@ -37,11 +37,16 @@ bool isSafeRelativePath(std::string_view scriptValue) {
     return isStrictlyBelow(joined, lexicalRoot());
 }
 
-std::optional<fs::path> resolve(std::string_view scriptValue, const fs::path& packageFolder) {
-    if (!isSafeRelativePath(scriptValue)) return std::nullopt;
+bool staysInPackage(std::string_view scriptValue, const fs::path& packageFolder) {
+    if (!isSafeRelativePath(scriptValue)) return false;
     const auto candidate = packageFolder / fs::path(scriptValue);
-    if (!files::isWithin(candidate, packageFolder)) return std::nullopt;
-    if (files::standardize(candidate) == files::standardize(packageFolder)) return std::nullopt;
+    if (!files::isWithin(candidate, packageFolder)) return false;
+    return files::standardize(candidate) != files::standardize(packageFolder);
+}
+
+std::optional<fs::path> resolve(std::string_view scriptValue, const fs::path& packageFolder) {
+    if (!staysInPackage(scriptValue, packageFolder)) return std::nullopt;
+    const auto candidate = packageFolder / fs::path(scriptValue);
     std::error_code ec;
     if (!fs::is_regular_file(candidate, ec)) return std::nullopt;
     return candidate;

@@ -14,9 +14,13 @@ namespace core::ScriptPathResolver {
 /// "a/.."). Reads nothing from disk. The value is taken as written; callers that trim do so first.
 bool isSafeRelativePath(std::string_view scriptValue);
 
+/// Whether `scriptValue` passes `isSafeRelativePath` and, joined to `packageFolder`, stays inside
+/// it once symbolic links are resolved (`files::isWithin`) without naming the folder itself.
+/// Reads the disk only to resolve links; whatever is there (or nothing) is the caller's concern.
+bool staysInPackage(std::string_view scriptValue, const std::filesystem::path& packageFolder);
+
 /// The script file that `scriptValue` names inside `packageFolder`: the value must pass
-/// `isSafeRelativePath`, the joined path must stay inside the package once symbolic links are
-/// resolved (`files::isWithin`) and must not be the package folder, and it must be a regular
+/// `staysInPackage`, and it must be a regular
 /// file (a link to a regular file inside the package counts). Nothing when any check fails; never
 /// throws.
 std::optional<std::filesystem::path> resolve(std::string_view scriptValue,

@@ -35,6 +35,9 @@
 #include "QuorinAction/Platform/LaunchAtLoginManager.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
+#include "QuorinAction/Extensions/DefaultActionFactory.hpp"
+#include "QuorinAction/Extensions/ExtensionsDirectoryWatcher.hpp"
+#include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Platform/DeepLinkRouter.hpp"
 #include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
@@ -186,6 +189,19 @@ private:
     std::string reason_;
 };
 
+/// The inline actions of the catalogue for this selection start computing their texts, so the
+/// bar can show them when it appears.
+void prewarmInlineResults(const core::SelectionContext& selection) {
+    auto& catalogue = ActionCatalogue::shared();
+    if (!catalogue.isLoaded()) return;
+    core::ActionContext context{.selection = selection};
+    core::ActionList inlineActions;
+    for (auto& action : catalogue.coordinator().searchCatalog(context)) {
+        if (action->chrome().isInlineResult()) inlineActions.push_back(std::move(action));
+    }
+    if (!inlineActions.empty()) InlineResultEvaluator::shared()->prewarm(inlineActions, context);
+}
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -298,6 +314,7 @@ int AppRuntime::run(int argc, char** argv) {
     // Started just before the hand-off, on the main thread: a thread that stays costs nothing there.
     StandingWorkers prewarmWorkers("Prewarm", "Completions");
     auto prewarm = [&completion, &prewarmWorkers](const core::SelectionContext& selection) {
+        prewarmInlineResults(selection);
         if (!completion || core::text::trimmedView(selection.text).size() > 2048) return;
         try {
             prewarmWorkers.run([action = completion, text = selection.text] { action->prewarm(text); });
@@ -317,6 +334,10 @@ int AppRuntime::run(int argc, char** argv) {
             },
             &publishedActions(),
             prewarm,
+            // The popup waits at most 25 ms for prewarmed inline results, on a later turn.
+            [](std::function<void()> handOff) {
+                InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
+            },
         });
     };
     auto setupHotkeys = [&](std::weak_ptr<PopupControlling> popup,
@@ -373,6 +394,10 @@ int AppRuntime::run(int argc, char** argv) {
     // The start-up task is made when it runs, from the main queue after the launch: nothing of
     // it delays the icon.
     std::unique_ptr<StartUpTask> startUp;
+    // The extension actions the factory builds live in Core's registry, past this function; the
+    // clipboard they read belongs to the input library, which does not.
+    auto factoryClipboard = std::make_shared<std::shared_ptr<gleaner::Clipboard>>();
+    std::unique_ptr<ExtensionsDirectoryWatcher> extensionsWatcher;
     auto runStartUpTask = [&] {
         // The updater starts only with the signing key this build carries (the manager decides).
         const auto configuration = AppUpdateManager::Configuration::forThisBuild();
@@ -399,8 +424,17 @@ int AppRuntime::run(int argc, char** argv) {
                 },
             .ai = AIServiceManager::shared(),
             .notifications = [&notificationCenter]() -> UserNotificationCenter* { return &notificationCenter(); },
-            // The action factory and the extensions-folder watcher are not part of this build yet.
-            .installActionFactory = {},
+            .installActionFactory =
+                [&input, paths, factoryClipboard](ActionCatalogue& catalogue) {
+                    auto* desktop = input.get();
+                    *factoryClipboard = desktop ? desktop->clipboard() : nullptr;
+                    core::ExtensionManager::shared().setActionFactory(
+                        std::make_shared<DefaultActionFactory>(DefaultActionFactory::Services{
+                            .optionStore = catalogue.optionStore(),
+                            .javaScript = {.paths = paths, .clipboard = [factoryClipboard] { return *factoryClipboard; }},
+                            .customActions = catalogue.customActionServices(),
+                        }));
+                },
             .installJavaScriptRunner =
                 [&input, paths] {
                     // Taken here, on the main thread; runs read it from their workers.
@@ -414,7 +448,15 @@ int AppRuntime::run(int argc, char** argv) {
                     completion = BuiltinActionSet::registerAll(coordinator,
                                                                {std::make_shared<DBusFileManager>(), opener, nullptr});
                 },
-            .startExtensionsWatcher = {},
+            .startExtensionsWatcher =
+                [&extensionsWatcher, clock, folder = paths.extensionsDirectory] {
+                    extensionsWatcher = std::make_unique<ExtensionsDirectoryWatcher>(
+                        [folder](std::function<void()> done) {
+                            core::ExtensionManager::shared().loadExtensions(folder, std::move(done));
+                        },
+                        clock);
+                    extensionsWatcher->start(folder, 1.0);
+                },
         });
         startUp->run();
     };
@@ -450,6 +492,8 @@ int AppRuntime::run(int argc, char** argv) {
     core::Workers::shutdown(std::chrono::milliseconds(500));
     // The runner holds the input library's clipboard, which must not outlive this function.
     core::CustomActionJSRunnerRegistry::setRunner(nullptr);
+    core::ExtensionManager::shared().setActionFactory(nullptr);
+    factoryClipboard->reset();
     shellForHooks = nullptr;
     menuActions.updates = nullptr;
     // The manager borrows the updater and the notification centre, which go first otherwise.

@@ -9,6 +9,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
@@ -148,6 +149,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .focus = std::make_shared<DesktopPopupFocus>(desktop),
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
+        .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
     });

@@ -43,6 +43,8 @@ public:
         const core::Published<core::ActionList>* actions = nullptr;
         /// The monitor's `prewarm` hook: work the bar will want for an accepted selection.
         std::function<void(const core::SelectionContext&)> prewarm;
+        /// The monitor's `awaitPrewarmed` hook; none: the popup is told at once.
+        std::function<void(std::function<void()>)> awaitPrewarmed;
     };
 
     virtual ~DesktopServices() = default;

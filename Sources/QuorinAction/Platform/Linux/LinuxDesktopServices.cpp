@@ -62,6 +62,7 @@ public:
             .isSuppressedForApp = std::move(options.isSuppressedForApp),
             .actions = options.actions,
             .prewarm = std::move(options.prewarm),
+            .awaitPrewarmed = std::move(options.awaitPrewarmed),
             .identities = identities_,
             .front = frontmost_,
             .display = {},

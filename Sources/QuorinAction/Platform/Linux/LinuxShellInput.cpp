@@ -90,6 +90,7 @@ std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     if (services_.cursor) monitor->currentCursorProvider = [cursor = services_.cursor] { return cursor->current(); };
     if (options_.isSuppressedForApp) monitor->isSuppressedForApp = options_.isSuppressedForApp;
     if (options_.prewarm) monitor->prewarm = options_.prewarm;
+    if (options_.awaitPrewarmed) monitor->awaitPrewarmed = options_.awaitPrewarmed;
     monitor->screens = &LinuxShellInput::screenAreas;
     if (const auto gate = services_.copyGate) {
         monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };

@@ -42,6 +42,8 @@ public:
         const core::Published<core::ActionList>* actions = nullptr;
         /// The monitor's `prewarm` hook; none: nothing is prepared ahead.
         std::function<void(const core::SelectionContext&)> prewarm;
+        /// The monitor's `awaitPrewarmed` hook; none: the popup is told at once.
+        std::function<void(std::function<void()>)> awaitPrewarmed;
         /// Window identities shared with the tray; none: the backends make their own.
         std::shared_ptr<WindowIdentityResolver> identities;
         /// The front window's source shared with the tray; none: the backends make their own.

@@ -427,7 +427,22 @@ void SelectionMonitor::finishHold(const std::shared_ptr<Attempt>& attempt, const
     logHandOff(*attempt, context.sourceApp, isClipboardFallback ? std::nullopt : details.strategy,
                context.text.size());
     // The hold answers the user's deliberate gesture whatever "Appear Automatically" says.
-    if (onSelection_) onSelection_(context, canPaste);
+    handOff(context, canPaste);
+}
+
+void SelectionMonitor::handOff(const core::SelectionContext& context, std::optional<bool> canPaste) {
+    if (!onSelection_) return;
+    if (!awaitPrewarmed) {
+        onSelection_(context, canPaste);
+        return;
+    }
+    const auto generation = ++handOffGeneration_;
+    std::weak_ptr<SelectionMonitor> weak = weak_from_this();
+    awaitPrewarmed([weak, generation, context, canPaste] {
+        const auto self = weak.lock();
+        if (!self || generation != self->handOffGeneration_ || !self->onSelection_) return;
+        self->onSelection_(context, canPaste);
+    });
 }
 
 // MARK: - Mouse-up and keyboard paths
@@ -510,7 +525,7 @@ void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt,
     attempt->finish();
     if (policy.hotkeyOnly || !settings_.get(core::SettingKeys::isAppEnabled())) return;
     logHandOff(*attempt, context.sourceApp, details.strategy, context.text.size());
-    if (onSelection_) onSelection_(context, canPaste);
+    handOff(context, canPaste);
 }
 
 void SelectionMonitor::readInBackground(const std::shared_ptr<Attempt>& attempt, ReadRequest request,

@@ -86,6 +86,9 @@ public:
         preparePasteProbe;
     /// Starts work that the bar will want for this selection (search index, inline results).
     std::function<void(const core::SelectionContext&)> prewarm;
+    /// Runs the hand-off to the popup, perhaps on a later turn once prewarmed results are in;
+    /// never blocks. None: the hand-off is immediate. A newer selection supersedes a waiting one.
+    std::function<void(std::function<void()> handOff)> awaitPrewarmed;
     std::function<std::vector<gleaner::ScreenArea>()> screens = [] { return std::vector<gleaner::ScreenArea>(); };
 
     // core::SelectionMonitoring
@@ -116,6 +119,8 @@ public:
     bool primaryButtonPressed() const { return buttonDown_; }
 
 private:
+    /// Counts hand-offs, so a deferred one knows whether a newer selection came since.
+    std::uint64_t handOffGeneration_ = 0;
     struct Attempt;
     using Details = gleaner::SelectionBridge::Details;
 
@@ -149,6 +154,8 @@ private:
                           std::function<void(const Details&, std::optional<bool>, PressTarget)> then);
 
     bool shouldSuppress(const std::optional<std::string>& bundleIdentifier) const;
+    /// Hands the selection to `onSelection_`, through `awaitPrewarmed` when set.
+    void handOff(const core::SelectionContext& context, std::optional<bool> canPaste);
     static void logHandOff(const Attempt& attempt, const core::AppIdentity& identity,
                            std::optional<gleaner::SelectionStrategy> strategy, std::size_t bytes);
     bool isPaused() const;

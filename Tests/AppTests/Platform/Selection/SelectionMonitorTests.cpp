@@ -539,3 +539,28 @@ TEST_F(SelectionMonitorTest, ASlowPasteAnswerDoesNotHoldTheHandOffAndEachHandOff
         << infos[0];
     never.set_value(true);
 }
+
+// The popup may wait for prewarmed results: the hand-off then comes later, and a newer
+// selection supersedes one still waiting.
+TEST_F(SelectionMonitorTest, ADeferredHandOffIsDeliveredOnlyWhileItsSelectionIsTheLatest) {
+    std::vector<std::function<void()>> waiting;
+    monitor->awaitPrewarmed = [&](std::function<void()> handOff) { waiting.push_back(std::move(handOff)); };
+    drag(100, 140);
+    settle();
+    EXPECT_TRUE(handoffs.empty());
+    ASSERT_EQ(waiting.size(), 1u);
+    waiting[0]();
+    ASSERT_EQ(handoffs.size(), 1u);
+
+    answer.result->text = "first";
+    drag(100, 150);
+    settle();
+    answer.result->text = "second";
+    drag(100, 160);
+    settle();
+    ASSERT_EQ(waiting.size(), 3u);
+    waiting[1]();  // superseded
+    waiting[2]();
+    ASSERT_EQ(handoffs.size(), 2u);
+    EXPECT_EQ(handoffs[1].context.text, "second");
+}
