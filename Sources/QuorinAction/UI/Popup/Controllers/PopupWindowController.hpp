@@ -20,6 +20,8 @@
 #include "QuorinAction/ShellServices.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
 
 namespace app {
 
@@ -52,6 +54,19 @@ public:
         /// None: pasting is never probed (unknown).
         std::shared_ptr<PopupPasteProbe> pasteProbe = nullptr;
         PopupPresentationPolicy presentation = {};
+        // The result card and the AI runs; a port left out skips its steps.
+        std::shared_ptr<AIRunToast> aiToast = nullptr;
+        std::shared_ptr<CardEffectDelivery> cardDelivery = nullptr;
+        std::shared_ptr<PopupAppearancePort> appearance = nullptr;
+        /// The pointer in logical pixels; none: card gestures pass their own locations.
+        std::function<core::Point()> pointerLocation = nullptr;
+        /// Makes the card's editable field the first responder; false when there is none.
+        std::function<bool()> focusCardField = nullptr;
+        /// None: the shared manager.
+        AIServiceManager* aiService = nullptr;
+        std::function<void(const std::string& actionID)> recordUsage = nullptr;
+        /// None: a thread per AI run.
+        std::shared_ptr<core::Workers::Launcher> aiWorkers = nullptr;
     };
 
     explicit PopupWindowController(Collaborators collaborators);
@@ -140,6 +155,17 @@ public:
     void pinCard();
     void updateHoveredAction(const core::ActionPtr& action) { hoveredAction_ = action; }
 
+    // The result card and the AI runs
+    ResultCardController& resultCard() { return *resultCard_; }
+    AIRunController& aiRuns() { return *aiRuns_; }
+    void runAIPreset(std::string prompt, std::string title, std::optional<std::string> loadingMessage = std::nullopt,
+                     std::optional<std::string> inputText = std::nullopt,
+                     AIRunController::OnGeneratedTitle onGeneratedTitle = nullptr) {
+        aiRuns_->runAIPreset(std::move(prompt), std::move(title), std::move(loadingMessage), std::move(inputText),
+                             std::move(onGeneratedTitle));
+    }
+    void exitContent() { resultCard_->exitContent(); }
+
 private:
     template <typename Body>
     auto weakly(Body body) const;
@@ -151,7 +177,8 @@ private:
     void postFocusSearchField();
     void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
     PopupBarCallbacks makeCallbacks();
-    void scheduleKeepPanelOnScreen() {}  // the card's geometry keeps it on screen
+    void makeCardAndAIRuns();
+    void scheduleKeepPanelOnScreen() { resultCard_->scheduleKeepPanelOnScreen(); }
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.
@@ -187,6 +214,9 @@ private:
     bool isOnboardingVisible_ = false;
     double accumulatedScrollDelta_ = 0;
     bool hasUserMovedCard_ = false;
+    // The card before the AI runs, which stream into it.
+    std::unique_ptr<ResultCardController> resultCard_;
+    std::unique_ptr<AIRunController> aiRuns_;
     // Lets deferred steps and callbacks that outlive the controller find that out.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
