@@ -174,7 +174,10 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
 
     if (h_.toast) {
         h_.toast->showLoading(loadingMessage.value_or(core::L("Generating…")), anchor,
-                              weakly([this] { h_.cancelActiveTasks(); }));
+                              weakly([this] {
+                                  h_.cancelActiveTasks();
+                                  if (h_.toast) h_.toast->hide();  // at once, whichever panel shows it
+                              }));
     }
     h_.activeStreamingTask = run->token;
     h_.store.isProcessingAI.set(true);

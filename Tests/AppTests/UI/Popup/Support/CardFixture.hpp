@@ -62,7 +62,7 @@ protected:
         };
         collaborators.aiService = &ai;
         collaborators.recordUsage = [this](const std::string& id) { usage.push_back(id); };
-        collaborators.aiWorkers = workers;
+        if (!realWorkers) collaborators.aiWorkers = workers;
         collaborators.cardDelivery = delivery;
         collaborators.appearance = appearance;
         controller = std::make_shared<PopupWindowController>(std::move(collaborators));
@@ -102,6 +102,8 @@ protected:
         std::vector<app::PopupColorScheme> applied;
     };
 
+    /// Set before `SetUp`: AI streams run on threads of their own.
+    bool realWorkers = false;
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
