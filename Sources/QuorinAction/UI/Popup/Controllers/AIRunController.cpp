@@ -47,7 +47,6 @@ struct AIRunController::PresetRun {
     OnGeneratedTitle onGeneratedTitle;
     std::string cardTitle;
     std::string received;
-    std::string lastResult;
     bool cardShown = false;
     bool done = false;
 };
@@ -233,7 +232,6 @@ void AIRunController::presetBatch(const std::shared_ptr<PresetRun>& run, const s
         if (presetStopped(*run)) return presetStop(*run);
         presetReshow(*run);
     }
-    run->lastResult = result;
     presetCard(*run, std::move(result), false, run->cardTitle, true);
     run->cardShown = true;
 }
@@ -244,7 +242,9 @@ void AIRunController::presetEnd(const std::shared_ptr<PresetRun>& run, const Out
         core::Log::ai().info("AI streaming cancelled");
         if (h_.toast) h_.toast->hide();
         // A provider that gave up by itself leaves a card it filled finished, not streaming.
-        if (run->cardShown && !presetStopped(*run)) presetCard(*run, run->lastResult, false, run->cardTitle, false);
+        if (run->cardShown && !presetStopped(*run) && h_.store.resultCard.get()) {
+            presetCard(*run, h_.store.resultCard.get()->text, false, run->cardTitle, false);
+        }
         return presetFinish(*run);
     }
     if (presetStopped(*run)) return presetStop(*run);
@@ -259,8 +259,9 @@ void AIRunController::presetEnd(const std::shared_ptr<PresetRun>& run, const Out
 
     takeTitle(run->received, run->cardTitle, run->onGeneratedTitle);
     auto result = AIRequestSupport::extractResultText(run->received);
-    // A card that streamed is never left streaming: its last text becomes the answer.
-    if (result.empty() && run->cardShown) result = run->lastResult;
+    // A card that streamed is never left streaming: its last text becomes the answer. The card
+    // shown is this run's last one (anything else writing it would have ended the run).
+    if (result.empty() && run->cardShown && h_.store.resultCard.get()) result = h_.store.resultCard.get()->text;
     if (result.empty()) {
         presetReshow(*run);
         presetCard(*run, noResponseText(), true, run->cardTitle, false);
