@@ -111,3 +111,21 @@ TEST(PaletteAIPrompt, ToolTitlesCountCharactersNotBytes) {
 }
 
 }  // namespace
+
+#include "QuorinAction/UI/Popup/Model/PaletteAIPromptSource.hpp"
+
+namespace {
+
+TEST(PaletteAIPromptSource, ThePalettesRowsComeFromThePromptFunctions) {
+    const app::PaletteAIPromptSource source;
+    using Kind = app::PalettePromptRow::Kind;
+    EXPECT_EQ(source.rows(" fix  it ", true, false),
+              (std::vector<app::PalettePromptRow>{
+                  {Kind::apply, "Rewrite Selection"}, {Kind::ask, "Ask a Question"}, {Kind::save, "Save as AI Tool"}}));
+    EXPECT_TRUE(source.rows("fix it", true, true).empty());
+    EXPECT_TRUE(source.rows("fix it", false, false).empty());
+    EXPECT_EQ(source.instruction(" fix \n it "), "fix it");
+    EXPECT_EQ(source.secondaryActionTitle(false), "Copy");
+}
+
+}  // namespace
