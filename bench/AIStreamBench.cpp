@@ -104,3 +104,110 @@ void StreamOf10MB(benchmark::State& state) {
 BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The popup's side of a stream: the first piece until the result card's payload is published
+// (compare with FirstPieceThroughHTTPLayer, goal at most 1.2 times), and the main thread's time
+// for a 1 MiB answer in 4 KiB pieces against the two extractions alone on the same batches
+// (goal at most 1.5 times).
+
+#include <chrono>
+
+#include "AppTests/UI/Popup/Support/CardFixture.hpp"
+#include "QuorinAction/AI/AIRequestSupport.hpp"
+
+namespace {
+
+/// The popup controller over the tests' fakes, without a test around it.
+class PopupRig final : public popuptest::CardFixture {
+public:
+    explicit PopupRig(bool threads) {
+        realWorkers = threads;
+        SetUp();
+        subscription = {};  // the fixture's record of every payload is no part of the measure
+    }
+    void TestBody() override {}
+    using CardFixture::ai;
+    using CardFixture::controller;
+    using CardFixture::mainQueue;
+    using CardFixture::provider;
+    using CardFixture::selection;
+    using CardFixture::workers;
+};
+
+void FirstPieceToCardPayload(benchmark::State& state) {
+    auto& server = firstPieceServer();
+    PopupRig rig(true);
+    rig.ai.setProviderOverride(nullptr);
+    rig.ai.setActiveProviderType(app::AIProviderType::local);
+    rig.ai.setLocalURL(server.url("/v1"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.controller->show(rig.selection(), true);
+        rig.mainQueue.drain();
+        state.ResumeTiming();
+        rig.controller->runAIPreset("Fix", "Fixed");
+        while (!rig.controller->modeStore().resultCard.get()) rig.mainQueue.drain();
+        state.PauseTiming();
+        rig.controller->hide();  // closes the request
+        state.ResumeTiming();
+    }
+    while (core::Workers::running() > 0) rig.mainQueue.drain();
+}
+BENCHMARK(FirstPieceToCardPayload)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr std::size_t kAnswerBytes = 1024 * 1024;
+constexpr std::size_t kPieceBytes = 4096;
+
+std::vector<std::string> answerPieces() {
+    std::string answer = "<title>Long Answer</title><result>";
+    while (answer.size() < kAnswerBytes) answer += "All work and no play makes a long answer. ";
+    answer += "</result>";
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < answer.size(); at += kPieceBytes) pieces.push_back(answer.substr(at, kPieceBytes));
+    return pieces;
+}
+
+void MebibyteAnswerMainThread(benchmark::State& state) {
+    const auto pieces = answerPieces();
+    PopupRig rig(false);
+    using Provider = popuptest::FakeStreamingProvider;
+    for (auto _ : state) {
+        rig.controller->show(rig.selection(), true);
+        rig.mainQueue.drain();
+        double mainThread = 0;
+        const auto timedDrain = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            rig.mainQueue.drain();
+            mainThread += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        std::vector<Provider::Step> script;
+        for (const auto& piece : pieces) {
+            script.push_back(Provider::piece(piece));
+            script.push_back(Provider::pause(timedDrain));  // one batch per piece
+        }
+        rig.provider->script(std::move(script));
+        rig.controller->runAIPreset("Fix", "Fixed");
+        rig.workers->runAll();
+        timedDrain();
+        state.SetIterationTime(mainThread);
+        rig.controller->hide();
+    }
+}
+BENCHMARK(MebibyteAnswerMainThread)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void MebibyteAnswerExtractionsAlone(benchmark::State& state) {
+    const auto pieces = answerPieces();
+    for (auto _ : state) {
+        std::string received;
+        for (const auto& piece : pieces) {
+            received += piece;
+            benchmark::DoNotOptimize(app::AIRequestSupport::extractTitleText(received));
+            benchmark::DoNotOptimize(app::AIRequestSupport::extractResultText(received));
+        }
+        benchmark::DoNotOptimize(app::AIRequestSupport::extractTitleText(received));
+        benchmark::DoNotOptimize(app::AIRequestSupport::extractResultText(received));
+    }
+}
+BENCHMARK(MebibyteAnswerExtractionsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

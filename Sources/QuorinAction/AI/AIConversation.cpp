@@ -19,6 +19,12 @@ std::string AIConversation::clipped(std::string_view text, std::size_t limit) {
     return core::text::trim(head) + "…";
 }
 
+AIConversation AIConversation::appending(std::string instruction, std::string result) const {
+    auto copy = *this;
+    copy.steps.push_back(Step{std::move(instruction), std::move(result)});
+    return copy;
+}
+
 std::string AIConversation::followUpTask(std::string_view current) const {
     std::vector<std::string> lines;
     lines.emplace_back("CURRENT TASK (apply this to the text in the <text> block):");

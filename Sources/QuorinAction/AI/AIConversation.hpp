@@ -27,6 +27,9 @@ struct AIConversation {
     /// bounded history of the earlier steps marked as already applied.
     std::string followUpTask(std::string_view current) const;
 
+    /// A copy with one more step at the end; this one is unchanged.
+    AIConversation appending(std::string instruction, std::string result) const;
+
     /// The text trimmed; past `limit` characters (graphemes), its first `limit` characters
     /// trimmed again and followed by "…".
     static std::string clipped(std::string_view text, std::size_t limit);

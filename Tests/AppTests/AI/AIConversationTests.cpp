@@ -84,3 +84,17 @@ TEST(AIConversation, ClippingCountsCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AIConversation, AppendingAddsOneStepToACopy) {
+    const auto conversation = withSteps(2);
+    const auto longer = conversation.appending("shorter", "short");
+    EXPECT_EQ(conversation, withSteps(2));
+    ASSERT_EQ(longer.steps.size(), 3u);
+    EXPECT_EQ(longer.original, "orig");
+    EXPECT_EQ(longer.steps.back(), (AIConversation::Step{"shorter", "short"}));
+    EXPECT_EQ(std::vector(longer.steps.begin(), longer.steps.begin() + 2), conversation.steps);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "QuorinAction/UI/Popup/Model/PopupPositioner.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
 #include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 
 namespace app {
 
@@ -64,6 +65,65 @@ PopupWindowController::PopupWindowController(Collaborators collaborators)
             panel_->setPinBottomEdgeOnResize(modeStore_.searchResultsAbove.get());
         }
     })));
+    makeCardAndAIRuns();
+}
+
+void PopupWindowController::makeCardAndAIRuns() {
+    // Both are owned here and reach the controller's state through references to its members.
+    resultCard_ = std::make_unique<ResultCardController>(ResultCardController::Host{
+        .settings = c_.settings,
+        .clock = c_.clock,
+        .store = modeStore_,
+        .sessionID = aiSessionID_,
+        .actionContext = currentActionContext_,
+        .hasUserMovedCard = hasUserMovedCard_,
+        .activeStreamingTask = activeStreamingTask_,
+        .panel = [this] { return panel_.get(); },
+        .screens = c_.screens,
+        .screenBounds = [this] { return screenBounds(); },
+        .fittingSize = [this] { return c_.barView->fittingSize(); },
+        .pointerLocation =
+            [this] { return c_.pointerLocation ? c_.pointerLocation() : rect::center(lastPopupFrame_.value_or(core::Rect{})); },
+        .enterKeyMode = [this] { enterKeyMode(); },
+        .exitKeyMode = [this] { exitKeyMode(); },
+        .setPaletteRowsActive = [this](bool active) { c_.paletteRows->setActive(active); },
+        .hideToast =
+            [this] {
+                if (c_.aiToast) {
+                    c_.aiToast->hide();
+                } else if (c_.toast) {
+                    c_.toast->hide();
+                }
+            },
+        .reactivatePrevious =
+            [this] {
+                if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) c_.focus->reactivate(*previousFrontmostApp_);
+            },
+        .hidePopup = [this] { hide(); },
+        .focusCardField = [this] { return c_.focusCardField && c_.focusCardField(); },
+        .delivery = c_.cardDelivery,
+        .appearance = c_.appearance,
+    });
+    aiRuns_ = std::make_unique<AIRunController>(AIRunController::Host{
+        .ai = [this]() -> AIServiceManager& { return c_.aiService ? *c_.aiService : AIServiceManager::shared(); },
+        .store = modeStore_,
+        .sessionID = aiSessionID_,
+        .actionContext = currentActionContext_,
+        .activeStreamingTask = activeStreamingTask_,
+        .card = *resultCard_,
+        .panel = [this] { return panel_.get(); },
+        .lastPopupFrame = [this] { return lastPopupFrame_; },
+        .hidePopup = [this] { hide(); },
+        .reshow =
+            [this](const core::SelectionContext& context, std::optional<bool> paste, const std::string& session,
+                   std::optional<core::CancellationToken> task) {
+                show(context, paste, session, std::move(task), PopupMode::actions);
+            },
+        .cancelActiveTasks = [this] { cancelActiveTasks(); },
+        .toast = c_.aiToast,
+        .recordUsage = c_.recordUsage,
+        .launcher = c_.aiWorkers,
+    });
 }
 
 PopupWindowController::~PopupWindowController() = default;
@@ -421,6 +481,7 @@ void PopupWindowController::hide() {
     hoveredAction_.reset();
     isMenuTracking_ = false;
     if (c_.monitors) c_.monitors->clearHoverLocations();
+    resultCard_->reset();
 }
 
 void PopupWindowController::cancelActiveTasks() {

@@ -24,6 +24,8 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupInputEvent.hpp"
+#include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
 
 namespace app {
 
@@ -66,6 +68,19 @@ public:
         PopupHoverState* hoverState = nullptr;
         /// Whether the desktop's appearance is dark; none: light.
         std::function<bool()> systemIsDark = nullptr;
+        // The result card and the AI runs; a port left out skips its steps.
+        std::shared_ptr<AIRunToast> aiToast = nullptr;
+        std::shared_ptr<CardEffectDelivery> cardDelivery = nullptr;
+        std::shared_ptr<PopupAppearancePort> appearance = nullptr;
+        /// The pointer in logical pixels; none: card gestures pass their own locations.
+        std::function<core::Point()> pointerLocation = nullptr;
+        /// Makes the card's editable field the first responder; false when there is none.
+        std::function<bool()> focusCardField = nullptr;
+        /// None: the shared manager.
+        AIServiceManager* aiService = nullptr;
+        std::function<void(const std::string& actionID)> recordUsage = nullptr;
+        /// None: a thread per AI run.
+        std::shared_ptr<core::Workers::Launcher> aiWorkers = nullptr;
     };
 
     explicit PopupWindowController(Collaborators collaborators);
@@ -182,6 +197,16 @@ public:
     void handleSubBarToggle(const core::ActionPtr& group, int index, const core::Rect& frame);
     void handleCancelSubBarDwell();
     void updateSubBarHover(core::Point screenPoint);
+    // The result card and the AI runs
+    ResultCardController& resultCard() { return *resultCard_; }
+    AIRunController& aiRuns() { return *aiRuns_; }
+    void runAIPreset(std::string prompt, std::string title, std::optional<std::string> loadingMessage = std::nullopt,
+                     std::optional<std::string> inputText = std::nullopt,
+                     AIRunController::OnGeneratedTitle onGeneratedTitle = nullptr) {
+        aiRuns_->runAIPreset(std::move(prompt), std::move(title), std::move(loadingMessage), std::move(inputText),
+                             std::move(onGeneratedTitle));
+    }
+    void exitContent() { resultCard_->exitContent(); }
 
 private:
     template <typename Body>
@@ -194,7 +219,6 @@ private:
     void postFocusSearchField();
     void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
     PopupBarCallbacks makeCallbacks();
-    void scheduleKeepPanelOnScreen() {}  // the card's geometry keeps it on screen
     // Dismissal and the sub-bar
     PopupDismissalPolicy::Situation dismissalSituation(core::Point pointer) const;
     void showSubBar(const core::ActionPtr& group, int index, const core::Rect& frame, bool isPinned);
@@ -202,6 +226,8 @@ private:
     std::optional<int> hoveredActionIndex() const;
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
+    void makeCardAndAIRuns();
+    void scheduleKeepPanelOnScreen() { resultCard_->scheduleKeepPanelOnScreen(); }
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.
@@ -239,6 +265,9 @@ private:
     bool hasUserMovedCard_ = false;
     /// The bar sits above the selection's release point (the sub-bar's preferred side).
     bool barAboveReleasePoint_ = false;
+    // The card before the AI runs, which stream into it.
+    std::unique_ptr<ResultCardController> resultCard_;
+    std::unique_ptr<AIRunController> aiRuns_;
     // Lets deferred steps and callbacks that outlive the controller find that out.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
