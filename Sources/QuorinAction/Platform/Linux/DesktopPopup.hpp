@@ -4,6 +4,7 @@
 
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
+#include "QuorinAction/Effects/ActionResultHandler.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 
 namespace app {
@@ -14,8 +15,10 @@ class DesktopServices;
 /// activation, paste probe and palette-row hotkeys, and the shared action catalogue. The
 /// panel and the bar view are not drawn in this build: a panel that keeps its state and
 /// frame under the panel rule stands in, and the bar view binds nothing. `desktop` may be
-/// null (no input library): then nothing is remembered, probed or grabbed. Main thread.
+/// null (no input library): then nothing is remembered, probed or grabbed. Results are carried
+/// out by `resultHandler` (null: they fail with an error toast). Main thread.
 std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& settings,
-                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop);
+                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
+                                                        std::shared_ptr<ActionResultHandler> resultHandler = nullptr);
 
 }  // namespace app

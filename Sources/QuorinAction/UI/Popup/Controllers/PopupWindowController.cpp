@@ -41,6 +41,7 @@ auto PopupWindowController::weakly(Body body) const {
 PopupWindowController::PopupWindowController(Collaborators collaborators)
     : c_(std::move(collaborators)), sessionBase_(core::makeUUID()), aiSessionID_(nextSessionID()) {
     core::MainQueue::assertMainThread("PopupWindowController");
+    makeRunner();
     callbacks_ = std::make_shared<const PopupBarCallbacks>(makeCallbacks());
     if (c_.subBar) {
         c_.subBar->setOnDismiss(weakly([this] {
@@ -87,10 +88,9 @@ bool PopupWindowController::runPaletteRow(int row) {
     return false;
 }
 
-void PopupWindowController::runBoundAction(const core::ActionPtr& action, const core::ActionContext&,
-                                           std::optional<bool>) {
-    core::Log::presentation().notice("Hotkey for {} ignored: running actions from the popup is not part of this build",
-                                     core::pub(action ? action->id() : std::string()));
+void PopupWindowController::runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
+                                           std::optional<bool> pasteAvailable) {
+    runner_->runBoundAction(action, context, pasteAvailable);
 }
 
 std::optional<PopupControlling::PasteProbe> PopupWindowController::preparePasteProbe(
@@ -119,6 +119,10 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
                                  const std::optional<std::string>& preservedSessionID,
                                  std::optional<core::CancellationToken> streamingTask, PopupMode initialMode) {
     core::MainQueue::assertMainThread("PopupWindowController");
+    // A toast kept visible goes with the next showing.
+    if (c_.toast) {
+        if (const auto feedback = c_.toast->currentFeedback(); feedback && feedback->keepVisible) c_.toast->hide();
+    }
     // Session: a new one ends the old one's work first, so nothing of it reaches this bar.
     if (!preservedSessionID) {
         if (activeStreamingTask_) activeStreamingTask_->cancel();
@@ -282,6 +286,9 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onActionPerformed = weakly([](const std::string&) {});
     callbacks.onWillPerformAction =
         weakly([this](const core::ActionPtr& action, ClickIntent intent) { willPerformAction(action, intent); });
+    callbacks.onRunAction = weakly([this](const core::ActionPtr& action) {
+        if (currentActionContext_) runAction(action, *currentActionContext_, pendingClickIntent_ == ClickIntent::secondary);
+    });
     callbacks.onClickIntent = [alive = std::weak_ptr<char>(alive_), this] {
         return alive.lock() ? pendingClickIntent_ : ClickIntent::primary;
     };
@@ -532,6 +539,85 @@ std::string PopupWindowController::nextSessionID() {
 core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> size) {
     if (!size) return {300, 54};
     return {std::max(size->width, 100.0), std::max(size->height, 30.0)};
+}
+
+}  // namespace app
+
+namespace app {
+
+// Running actions
+
+void PopupWindowController::makeRunner() {
+    PopupResultDelivery::Host host;
+    host.canPaste = [this] { return modeStore_.canPaste.get(); };
+    host.setCanPaste = weakly([this](std::optional<bool> value) { modeStore_.canPaste.set(value); });
+    // The card's own entry point takes this over once the card is drawn.
+    host.showResultCard = weakly([this](const ResultCardPayload& card) {
+        modeStore_.resultCard.set(card);
+        modeStore_.mode.set(PopupMode::content);
+    });
+    host.showForSelection = weakly([this](const core::SelectionContext& selection, std::optional<bool> paste) {
+        show(selection, paste, std::nullopt, std::nullopt, PopupMode::actions);
+    });
+    host.toastAnchor = [this]() -> std::optional<core::Rect> {
+        if (panel_) return panel_->frame();
+        return lastPopupFrame_;
+    };
+    delivery_ = std::make_shared<PopupResultDelivery>(
+        PopupResultDelivery::Ports{c_.settings, c_.clock, c_.runs.resultHandler, c_.toast, c_.pasteProbe,
+                                   c_.runs.activeApplication, c_.runs.activeWindow, c_.runs.ownProcess,
+                                   c_.runs.openConfiguration, c_.runs.launcher},
+        std::move(host));
+
+    ActionRunner::Host runHost;
+    runHost.setClickIntent = weakly([this](ClickIntent intent) { pendingClickIntent_ = intent; });
+    runHost.currentSelection = [this]() -> std::optional<core::SelectionContext> {
+        if (!currentActionContext_) return std::nullopt;
+        return currentActionContext_->selection;
+    };
+    runHost.targetApplication = [this]() -> std::optional<core::RunningApplication> {
+        if (previousFrontmostApp_) return previousFrontmostApp_;
+        return c_.focus->frontmost();  // never this application
+    };
+    runHost.sessionID = [this] { return aiSessionID_; };
+    runHost.inlineResult = [this](const std::string& id) -> std::optional<std::string> {
+        const auto& results = modeStore_.inlineResults.get();
+        const auto found = results.find(id);
+        return found == results.end() ? std::nullopt : std::optional(found->second);
+    };
+    runHost.isPanelVisible = [this] { return panel_ && panel_->isVisible(); };
+    runHost.hide = weakly([this] { hide(); });
+    runHost.show = weakly([this](const core::SelectionContext& selection, std::optional<bool> paste) {
+        show(selection, paste, std::nullopt, std::nullopt, PopupMode::actions);
+    });
+    runHost.setCanPaste = weakly([this](std::optional<bool> value) { modeStore_.canPaste.set(value); });
+    runHost.toastAnchor = [this]() -> std::optional<core::Rect> {
+        if (panel_) return panel_->frame();
+        return lastPopupFrame_;
+    };
+    runHost.registerLoadingTask =
+        weakly([this](core::CancellationToken token, std::string id) { registerLoadingTask(std::move(token), std::move(id)); });
+    runHost.endLoadingTask = weakly([this](const std::string& id) { endLoadingTask(id); });
+    runHost.cancelActiveTasks = weakly([this] { cancelActiveTasks(); });
+    runner_ = std::make_unique<ActionRunner>(
+        ActionRunner::Ports{c_.settings, delivery_, c_.toast, c_.inlineResults, c_.runs.deliveryPreference,
+                            c_.runs.displayIcon, c_.runs.launcher},
+        std::move(runHost));
+}
+
+void PopupWindowController::runAction(const core::ActionPtr& action, const core::ActionContext& context,
+                                      bool isSecondaryClick) {
+    runner_->runAction(action, context, isSecondaryClick);
+}
+
+void PopupWindowController::showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) {
+    delivery_->showToast(feedback, at);
+}
+
+void PopupWindowController::endLoadingTask(const std::string& loadingID) {
+    if (activeLoadingID_ != loadingID) return;  // superseded: the newer run's tracking stays
+    activeLoadingTask_.reset();
+    activeLoadingID_.reset();
 }
 
 }  // namespace app

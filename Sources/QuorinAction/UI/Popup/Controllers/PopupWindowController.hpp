@@ -18,8 +18,11 @@
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/ShellServices.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ActionRunner.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupResultDelivery.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupRunCollaborators.hpp"
 
 namespace app {
 
@@ -52,6 +55,8 @@ public:
         /// None: pasting is never probed (unknown).
         std::shared_ptr<PopupPasteProbe> pasteProbe = nullptr;
         PopupPresentationPolicy presentation = {};
+        /// Running actions and carrying out their results.
+        PopupRunCollaborators runs = {};
     };
 
     explicit PopupWindowController(Collaborators collaborators);
@@ -101,7 +106,6 @@ public:
     /// Running palette rows comes with the palette; none runs yet.
     bool runPaletteRow(int row) override;
     std::optional<core::ActionContext> currentActionContext() const override { return currentActionContext_; }
-    /// Running actions comes with the action runner; the request is logged and dropped.
     void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
                         std::optional<bool> pasteAvailable) override;
     std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
@@ -138,6 +142,15 @@ public:
     void setAIProcessing(bool processing, const std::string& sessionID);
     void willPerformAction(const core::ActionPtr& action, ClickIntent intent);
     void pinCard();
+    /// Runs an action of this showing (a click, a right click, a palette row).
+    void runAction(const core::ActionPtr& action, const core::ActionContext& context, bool isSecondaryClick);
+    /// A toast at a screen point, else at the popup.
+    void showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) override;
+    core::ActionList searchCatalog(const core::ActionContext& context) override { return c_.actions->searchCatalog(context); }
+    /// Forgets the tracked loading run while it is still `loadingID`.
+    void endLoadingTask(const std::string& loadingID);
+    ActionRunner& runner() { return *runner_; }
+    PopupResultDelivery& delivery() { return *delivery_; }
     void updateHoveredAction(const core::ActionPtr& action) { hoveredAction_ = action; }
 
 private:
@@ -152,6 +165,7 @@ private:
     void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
     PopupBarCallbacks makeCallbacks();
     void scheduleKeepPanelOnScreen() {}  // the card's geometry keeps it on screen
+    void makeRunner();
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.
@@ -189,6 +203,9 @@ private:
     bool hasUserMovedCard_ = false;
     // Lets deferred steps and callbacks that outlive the controller find that out.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // Runs and their deliveries hold the controller weakly through `alive_`.
+    std::shared_ptr<PopupResultDelivery> delivery_;
+    std::unique_ptr<ActionRunner> runner_;
 };
 
 }  // namespace app
