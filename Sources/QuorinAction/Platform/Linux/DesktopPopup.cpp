@@ -13,6 +13,7 @@
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ToastPanelController.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
@@ -184,6 +185,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
         .toast = toast,
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
+        .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
         .runs = std::move(runs),
     });
 }
