@@ -4,18 +4,27 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <unistd.h>
 
 #include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/NotificationHub.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
+#include "QuorinAction/Platform/WindowLayer.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ToastPanelController.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
+#include "QuorinAction/UI/Popup/Views/DesktopPopupLook.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace app {
 
@@ -79,42 +88,51 @@ private:
     DesktopServices* desktop_;
 };
 
-/// The panel's state and frame without a window, until the popup is drawn.
-class UndrawnPopupPanel final : public PopupPanelPort {
+/// The panel window and its root view, made on an idle turn after the launch (or at the first
+/// showing, should one come first) and handed to the controller when it asks for its panel. The
+/// root view belongs to the window; the controller's bar view reaches it through here.
+class DrawnPopup final : public PopupBarView {
 public:
-    core::Rect frame() const override { return frame_; }
-    void setFrame(const core::Rect& frame, bool) override { frame_ = PopupPanelFrameRule::setFrame(frame, frame_, state_); }
-    bool isVisible() const override { return visible_; }
-    void orderFrontWithoutActivation() override { visible_ = true; }
-    void orderOut() override { visible_ = false; }
-    void setAllowsKey(bool allowsKey) override { state_.allowsKey = allowsKey; }
-    void makeKeyAndOrderFront() override { visible_ = true; }
-    void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
-    void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
-    void setHorizontalAnchor(PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
-    void setHeightCap(double height) override { state_.heightCap = height; }
-    void endUserDrag() override { state_.endUserDrag(); }
-    void setIgnoresMouseEvents(bool) override {}
-    void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) override {
-        state_.screen = screen;
-        state_.workArea = workArea;
+    DrawnPopup(core::SettingsStore& settings, WindowLayer* layer) : settings_(settings), layer_(layer) {}
+
+    void prepare() {
+        if (panel_ || root_) return;
+        auto& appearance = DesktopAppearance::shared();
+        look_ = std::make_shared<DesktopPopupLook>(appearance);
+        PopupBarWidget::Environment environment{
+            .presenter = &core::ActionCustomizationManager::shared(),
+            .measurer = std::make_shared<QtTextMeasurer>(),
+            .look = look_,
+            .customIconsDirectory = core::SystemPaths::forCurrentUser().customIconsDirectory,
+            .accent = [&appearance] { return appearance.controlAccent(); },
+        };
+        panel_ = std::make_unique<PopupPanelWindow>(layer_);
+        auto* root = new PopupRootView(std::move(environment), &settings_);
+        panel_->setContentWidget(root);
+        root_ = root;
+        panel_->window().winId();  // the native window now, not at the first showing
     }
-    std::optional<core::Rect> screenVisibleFrame() const override { return state_.workArea; }
-    core::Point contentToScreen(core::Point p) const override { return {p.x + frame_.origin.x, p.y + frame_.origin.y}; }
-    core::Point screenToContent(core::Point p) const override { return {p.x - frame_.origin.x, p.y - frame_.origin.y}; }
+
+    std::unique_ptr<PopupPanelPort> takePanel() {
+        prepare();
+        return std::move(panel_);
+    }
+
+    void bind(PopupPanelPort& panel, PopupModeStore& store, const PopupShowing& showing) override {
+        if (look_) look_->refresh();  // the desktop's theme may have changed since the last showing
+        if (root_) root_->bind(panel, store, showing);
+    }
+    std::optional<core::Size> fittingSize() const override { return root_ ? root_->fittingSize() : std::nullopt; }
+    bool focusSearchField() override { return root_ && root_->focusSearchField(); }
+
+    PopupRootView* root() const { return root_; }
 
 private:
-    PopupPanelState state_;
-    core::Rect frame_{};
-    bool visible_ = false;
-};
-
-/// Binds nothing until the bar is drawn: no content, so the panel takes the 300 x 54 default.
-class UndrawnBarView final : public PopupBarView {
-public:
-    void bind(PopupPanelPort&, PopupModeStore&, const PopupShowing&) override {}
-    std::optional<core::Size> fittingSize() const override { return std::nullopt; }
-    bool focusSearchField() override { return false; }
+    core::SettingsStore& settings_;
+    WindowLayer* layer_;
+    std::unique_ptr<PopupPanelWindow> panel_;
+    QPointer<PopupRootView> root_;
+    std::shared_ptr<DesktopPopupLook> look_;
 };
 
 /// The toast's state without a window, until the toast is drawn: sizes from the text's width.
@@ -174,11 +192,16 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
             return action.displayIcon(core::ActionCustomizationManager::shared());
         },
     };
+    auto drawn = std::make_shared<DrawnPopup>(settings, desktop ? &desktop->windowLayer() : nullptr);
+    // On an idle turn: nothing of the panel delays the tray icon.
+    core::MainQueue::post([weak = std::weak_ptr<DrawnPopup>(drawn)] {
+        if (auto popup = weak.lock()) popup->prepare();
+    });
     return std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
         .settings = settings,
         .clock = std::move(clock),
-        .makePanel = [] { return std::make_unique<UndrawnPopupPanel>(); },
-        .barView = std::make_shared<UndrawnBarView>(),
+        .makePanel = [drawn] { return drawn->takePanel(); },
+        .barView = drawn,
         .screens = screens,
         .focus = std::make_shared<DesktopPopupFocus>(desktop),
         .actions = std::make_shared<CatalogueActionSource>(),

@@ -12,11 +12,11 @@ namespace app {
 class DesktopServices;
 
 /// The popup window controller over this session: Qt's screens, the desktop's front window,
-/// activation, paste probe and palette-row hotkeys, and the shared action catalogue. The
-/// panel and the bar view are not drawn in this build: a panel that keeps its state and
-/// frame under the panel rule stands in, and the bar view binds nothing. `desktop` may be
-/// null (no input library): then nothing is remembered, probed or grabbed. Results are carried
-/// out by `resultHandler` (null: they fail with an error toast). Main thread.
+/// activation, paste probe and palette-row hotkeys, and the shared action catalogue; the panel
+/// window and its root view are made on an idle turn after the call. `desktop` may be null (no
+/// input library): then nothing is remembered, probed or grabbed, and the panel has no window
+/// layer. Results are carried out by `resultHandler` (null: they fail with an error toast). Main
+/// thread.
 std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& settings,
                                                         std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
                                                         std::shared_ptr<ActionResultHandler> resultHandler = nullptr);

@@ -277,7 +277,27 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "Quorin Action"; }, 20s))
         << activeWindowName(session);
     std::optional<XdoWindow> icon;
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findWindow(session, {"--classname", "^velloq$"})).has_value(); }));
+    // The popup's panel shares the icon's class (Qt names every window of the process alike): the
+    // icon is the visible one that is not the panel.
+    const auto findIcon = [&]() -> std::optional<XdoWindow> {
+        std::string ids;
+        session.run({"xdotool", "search", "--onlyvisible", "--classname", "^velloq$"}, &ids);
+        std::istringstream lines(ids);
+        for (std::string id; std::getline(lines, id);) {
+            std::string name;
+            session.run({"xdotool", "getwindowname", id}, &name);
+            if (name.starts_with("Velloq Popup")) continue;
+            std::string shell;
+            if (session.run({"xdotool", "getwindowgeometry", "--shell", id}, &shell) != 0) continue;
+            const auto field = [&](const std::string& key) {
+                const auto at = shell.find(key + "=");
+                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+            };
+            return XdoWindow{std::stoul(id), field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findIcon()).has_value(); }));
     input.moveTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
     input.button(true);
     input.button(false);

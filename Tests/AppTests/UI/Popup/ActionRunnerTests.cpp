@@ -557,7 +557,7 @@ TEST_F(ActionRunnerTest, AClickForwardedByTheBarRunsWithTheClickIntentAndAKeptTo
     auto paste = std::make_shared<ScriptedAction>("p", result::Paste{"x"});
     actions->bar = {paste};
     controller->show(selection(), true);
-    bar->last().callbacks->onRunAction(paste);
+    bar->last().callbacks->onRunAction(paste, core::ActionResultDelivery::ClickIntent::primary);
     settle();
     EXPECT_EQ(handler->handled, std::vector<std::string>{"paste x"});
 

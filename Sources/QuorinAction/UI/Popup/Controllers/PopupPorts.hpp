@@ -9,6 +9,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ActionContext.hpp"
+#include "Core/Actions/ActionResult.hpp"
 #include "Core/Actions/ActionResultDelivery.hpp"
 #include "Core/Actions/StatusFeedback.hpp"
 #include "Core/Selection/Geometry.hpp"
@@ -192,11 +193,22 @@ struct PopupBarCallbacks {
     std::function<void(PopupHorizontalAnchor)> onPaginationAnchor;
     std::function<void(const std::string& actionID)> onActionPerformed;
     std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onWillPerformAction;
-    /// A click on a bar or sub-bar button: the controller runs the action with the click's intent.
-    std::function<void(const core::ActionPtr&)> onRunAction;
     /// The click intent of the next run.
     std::function<core::ActionResultDelivery::ClickIntent()> onClickIntent;
     std::function<void()> onHideTooltip;
+
+    // What the drawn bar reports besides; a callback left empty is skipped.
+    /// A result the bar holds already: an inline result's text, a completion's paste.
+    std::function<void(const core::ActionResult&)> onResult;
+    /// Performs a button's action and delivers its result; the bar never performs one itself.
+    std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onRunAction;
+    std::function<void(const core::ActionPtr&, core::ActionResultDelivery::ClickIntent)> onRunLoadingAction;
+    /// The pointer rests on a group's button (its frame in the panel's content coordinates).
+    std::function<void(const core::ActionPtr&, int index, core::Rect frame)> onRequestSubBarDwell;
+    std::function<void()> onCancelSubBarDwell;
+    /// A tooltip for the element at `frame` (panel content coordinates), with the bar's
+    /// effective theme and whether it is dark.
+    std::function<void(const std::string& text, core::Rect frame, const std::string& theme, bool dark)> onShowTooltip;
 };
 
 /// One showing as the bar view is bound to it.

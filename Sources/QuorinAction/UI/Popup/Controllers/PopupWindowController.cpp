@@ -292,9 +292,13 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onActionPerformed = weakly([](const std::string&) {});
     callbacks.onWillPerformAction =
         weakly([this](const core::ActionPtr& action, ClickIntent intent) { willPerformAction(action, intent); });
-    callbacks.onRunAction = weakly([this](const core::ActionPtr& action) {
-        if (currentActionContext_) runAction(action, *currentActionContext_, pendingClickIntent_ == ClickIntent::secondary);
+    callbacks.onRunAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
+        if (currentActionContext_) runAction(action, *currentActionContext_, intent == ClickIntent::secondary);
     });
+    callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
+        if (currentActionContext_) runner_->runLoadingAction(action, *currentActionContext_, intent == ClickIntent::secondary);
+    });
+    callbacks.onResult = weakly([this](const core::ActionResult& result) { deliverReportedResult(result); });
     callbacks.onClickIntent = [alive = std::weak_ptr<char>(alive_), this] {
         return alive.lock() ? pendingClickIntent_ : ClickIntent::primary;
     };
@@ -618,6 +622,31 @@ void PopupWindowController::runAction(const core::ActionPtr& action, const core:
 
 void PopupWindowController::showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) {
     delivery_->showToast(feedback, at);
+}
+
+void PopupWindowController::deliverReportedResult(const core::ActionResult& result) {
+    // A result the bar held already: delivered for the action it announced last.
+    PopupDeliveryContext context;
+    context.clickIntent = pendingClickIntent_;
+    context.delivery = pendingDelivery_;
+    context.actionTitle = pendingActionTitle_;
+    context.actionIcon = pendingActionIcon_;
+    context.application = previousFrontmostApp_ ? previousFrontmostApp_ : c_.focus->frontmost();
+    if (pendingActionID_ && c_.runs.deliveryPreference) context.userOverride = c_.runs.deliveryPreference(*pendingActionID_);
+    context.recommendedResult = pendingActionRecommendedResult_;
+    context.outputKind = pendingActionOutputKind_;
+    if (currentActionContext_) {
+        context.selection = currentActionContext_->selection;
+        context.policy = currentActionContext_->selection.appPolicy;
+    }
+    pendingDelivery_.reset();
+    pendingActionTitle_.reset();
+    pendingActionIcon_.reset();
+    pendingActionID_.reset();
+    pendingActionRecommendedResult_.reset();
+    pendingActionOutputKind_.reset();
+    if (PopupResultDelivery::shouldDismiss(result, context)) hide();
+    delivery_->handleActionResult(result, context, result.containsToast());
 }
 
 void PopupWindowController::endLoadingTask(const std::string& loadingID) {

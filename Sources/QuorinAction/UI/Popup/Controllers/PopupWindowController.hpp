@@ -153,6 +153,9 @@ public:
     /// A toast at a screen point, else at the popup.
     void showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) override;
     core::ActionList searchCatalog(const core::ActionContext& context) override { return c_.actions->searchCatalog(context); }
+    /// A result the bar reports itself (an inline result's text, a completion), for the action
+    /// it announced last.
+    void deliverReportedResult(const core::ActionResult& result);
     /// Forgets the tracked loading run while it is still `loadingID`.
     void endLoadingTask(const std::string& loadingID);
     ActionRunner& runner() { return *runner_; }

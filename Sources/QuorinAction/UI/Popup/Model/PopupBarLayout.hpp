@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionContext.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
+
+namespace app {
+
+/// The stored settings the action bar is laid out with.
+struct PopupBarSettings {
+    int popupScale = 3;
+    int barWidthLevel = 3;
+    bool contextualActionsEnabled = true;
+    std::set<std::string> disabledContextualIDs;
+    std::string theme = "classic";
+    std::string themeColor = "system";
+
+    static PopupBarSettings read(const core::SettingsStore& settings);
+    bool operator==(const PopupBarSettings&) const = default;
+};
+
+/// The action bar of one showing, as numbers: which actions are buttons, how they split into
+/// the contextual island and the paged standard island, the width budgets, and the page shown.
+/// Widths are estimated from character counts (the page layout's rule), never measured. Pure;
+/// main thread (it reads the actions' chrome).
+struct PopupBarLayout {
+    using InlineResults = std::map<std::string, std::string>;
+
+    struct Input {
+        core::ActionList actions;  // the bar's actions, in bar order
+        std::optional<bool> canPaste;
+        InlineResults inlineResults;
+        PopupBarSettings settings;
+        bool hasCompletions = false;
+        int currentPage = 0;
+    };
+
+    double scale = 1;
+    core::ActionList displayActions;
+    core::ActionList contextualActions;
+    core::ActionList standardActions;
+    double maxBarBudget = 0;
+    double contextualIslandWidth = 0;
+    double standardMaxBudget = 0;
+    std::vector<core::ActionList> pages;
+    int currentPage = 0;  // clamped into the pages
+    core::ActionList pagedStandardActions;
+    /// The contextual actions, then the current page: what `PopupHoverTarget::action` indexes.
+    core::ActionList visibleBarActions;
+
+    static PopupBarLayout compute(const Input& input, const core::ActionPresenting& presenter);
+
+    int totalPages() const { return pages.empty() ? 1 : static_cast<int>(pages.size()); }
+    bool hasLeftChevron() const { return currentPage >= 1; }
+    bool hasRightChevron() const { return currentPage < static_cast<int>(pages.size()) - 1; }
+
+    /// Cut and paste are hidden exactly when the target is known not to take a paste.
+    static bool hiddenForPasteAvailability(const core::Action& action, std::optional<bool> canPaste);
+    /// The buttons: no completion provider, nothing hidden for pasting, groups only with a
+    /// member among the actions, and no member of any group; bar order kept.
+    static core::ActionList filterDisplayActions(const core::ActionList& actions, std::optional<bool> canPaste);
+    /// A group's button or one that launches AI: it opens the sub-bar on a dwell and enters a
+    /// scoped search on a click.
+    static bool isGroupLike(const core::Action& action);
+    /// The page shown once the number of pages changed: never past the last.
+    static int clampedPage(int currentPage, int totalPages);
+    /// The first word-completion provider's words for the trimmed selection; none when it is
+    /// off for the context (later providers are not asked).
+    static std::vector<std::string> resolveCompletions(const core::ActionList& actions,
+                                                       const core::ActionContext& context);
+    /// The tooltip of a bar element; none for targets out of range and for sub-bar buttons.
+    static std::optional<std::string> tooltipText(const PopupHoverTarget& target,
+                                                  const core::ActionList& visibleBarActions,
+                                                  const std::vector<std::string>& completions,
+                                                  const core::ActionPresenting& presenter);
+};
+
+}  // namespace app

@@ -1,0 +1,530 @@
+#include "QuorinAction/UI/Popup/Views/PopupBarWidget.hpp"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "QuorinAction/UI/Icons/ActionIconView.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
+#include "QuorinAction/UI/Popup/Model/WordCompletionCandidateAction.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/TextMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/TooltipTiming.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr double margin = PopupMetrics::popupShadowInset;
+constexpr double iconSize = 13.5;
+constexpr int regularWeight = 400;
+constexpr int mediumWeight = 500;
+
+bool isTextIcon(const core::ActionIcon& icon) { return std::holds_alternative<core::ActionIcon::Text>(icon.value); }
+
+
+}  // namespace
+
+PopupBarWidget::PopupBarWidget(Environment environment, QWidget* parent)
+    : QWidget(parent), env_(std::move(environment)), tooltipTiming_(std::make_shared<ImmediateTooltipTiming>()) {
+    if (!env_.measurer) env_.measurer = std::make_shared<QtTextMeasurer>();
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+PopupBarWidget::~PopupBarWidget() = default;
+
+void PopupBarWidget::setTooltipTiming(std::shared_ptr<TooltipTiming> timing) {
+    tooltipTiming_ = timing ? std::move(timing) : std::make_shared<ImmediateTooltipTiming>();
+}
+
+void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, const PopupBarSettings& settings) {
+    subscriptions_.clear();
+    store_ = &store;
+    callbacks_ = showing.callbacks;
+    actions_ = showing.actions;
+    context_ = showing.context;
+    sessionID_ = showing.sessionID;
+    settings_ = settings;
+    currentPage_ = 0;
+    hoveredTarget_.reset();
+    perViewHovered_.reset();
+    pressed_.reset();
+    showingCompletions_ = true;
+    completions_ = PopupBarLayout::resolveCompletions(actions_, context_);
+    const auto refresh = [this](const auto&) { relayout(); };
+    subscriptions_.push_back(store.inlineResults.subscribe(refresh));
+    subscriptions_.push_back(store.canPaste.subscribe(refresh));
+    subscriptions_.push_back(store.activeSubGroupID.subscribe([this](const auto&) { update(); }));
+    subscriptions_.push_back(store.subBarAbove.subscribe([this](const auto&) { update(); }));
+    relayout();
+}
+
+void PopupBarWidget::unbind() {
+    subscriptions_.clear();
+    store_ = nullptr;
+    callbacks_.reset();
+    actions_.clear();
+    elements_.clear();
+    islands_.clear();
+    hoveredTarget_.reset();
+    perViewHovered_.reset();
+}
+
+std::string PopupBarWidget::effectiveTheme() const {
+    return PopupThemeModel::effectiveTheme(settings_.theme, settings_.themeColor, env_.look && env_.look->isDark());
+}
+
+bool PopupBarWidget::isEffectivelyDark() const {
+    return PopupThemeModel::effectiveScheme(settings_.themeColor, env_.look && env_.look->isDark()) ==
+           PopupColorScheme::dark;
+}
+
+core::Rect PopupBarWidget::toCore(const QRectF& rect) const {
+    return {{rect.x(), rect.y()}, {rect.width(), rect.height()}};
+}
+
+double PopupBarWidget::buttonWidthFor(const core::Action& action) const {
+    const double m = layout_.scale;
+    const double minimum = PopupMetrics::actionButtonWidth * m;
+    if (action.chrome().isInlineResult() && store_) {
+        const auto& results = store_->inlineResults.get();
+        if (const auto found = results.find(action.id()); found != results.end()) {
+            const double text = std::min(PopupMetrics::inlineResultMaxWidth * m,
+                                         env_.measurer->width(found->second, 13 * m, regularWeight));
+            return std::max(minimum, std::ceil(text + 2 * PopupMetrics::inlineResultHorizontalPadding * m));
+        }
+    }
+    const auto icon = env_.presenter ? action.displayIcon(*env_.presenter) : action.icon();
+    if (isTextIcon(icon)) {
+        const double content = ActionIconView::contentSize(icon, iconSize, m, env_.customIconsDirectory).width();
+        return std::max(minimum, std::ceil(content + 12 * m));
+    }
+    return minimum;
+}
+
+void PopupBarWidget::relayout() {
+    if (!store_ || !env_.presenter) return;
+    PopupBarLayout::Input input;
+    input.actions = actions_;
+    input.canPaste = store_->canPaste.get();
+    input.inlineResults = store_->inlineResults.get();
+    input.settings = settings_;
+    input.hasCompletions = !completions_.empty();
+    input.currentPage = currentPage_;
+    layout_ = PopupBarLayout::compute(input, *env_.presenter);
+    currentPage_ = layout_.currentPage;  // a page past the last one shrinks back
+
+    const double m = layout_.scale;
+    const double height = PopupMetrics::barButtonHeight * m;
+    const double chevron = PopupPageLayout::chevronWidth * m;
+    const double search = PopupMetrics::actionButtonWidth * m;
+    elements_.clear();
+    islands_.clear();
+    double x = margin;
+    const auto add = [&](Element element, double width) {
+        element.frame = QRectF(x, margin, width, height);
+        x += width;
+        elements_.push_back(std::move(element));
+    };
+    const auto closeIsland = [&](double start) { islands_.emplace_back(start, margin, x - start, height); };
+
+    if (inCompletionMode()) {
+        const double start = x;
+        add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.up"), {}, nullptr, {}}, chevron);
+        for (std::size_t i = 0; i < completions_.size(); ++i) {
+            const double text = std::min(154 * m, env_.measurer->width(completions_[i], 13 * m, regularWeight));
+            const double width = std::max(PopupMetrics::actionButtonWidth * m, std::ceil(text + 22 * m));
+            add({Element::Kind::completion, PopupHoverTarget::completion(static_cast<int>(i)), {}, nullptr,
+                 completions_[i]},
+                width);
+        }
+        closeIsland(start);
+    } else {
+        int index = 0;
+        if (!layout_.contextualActions.empty()) {
+            const double start = x;
+            for (const auto& action : layout_.contextualActions) {
+                add({Element::Kind::action, PopupHoverTarget::action(index++), {}, action, {}}, buttonWidthFor(*action));
+            }
+            closeIsland(start);
+            x += PopupMetrics::splitIslandGap * m;
+        }
+        const double start = x;
+        if (!completions_.empty()) {
+            add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.down"), {}, nullptr, {}}, chevron);
+        }
+        for (const auto& action : layout_.pagedStandardActions) {
+            add({Element::Kind::action, PopupHoverTarget::action(index++), {}, action, {}}, buttonWidthFor(*action));
+        }
+        if (layout_.hasLeftChevron()) {
+            add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.left"), {}, nullptr, {}}, chevron);
+        }
+        if (layout_.hasRightChevron()) {
+            add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.right"), {}, nullptr, {}}, chevron);
+        }
+        add({Element::Kind::search, PopupHoverTarget::search(), {}, nullptr, {}}, search);
+        closeIsland(start);
+    }
+    const QSize size(static_cast<int>(std::ceil(x + margin)), static_cast<int>(std::ceil(height + 2 * margin)));
+    const bool changed = size != contentSize_;
+    contentSize_ = size;
+    updateGeometry();
+    update();
+    // A hovered element may have moved or gone with the new layout.
+    if (hoveredTarget_ && !elementFor(*hoveredTarget_)) {
+        hoveredTarget_.reset();
+        reportHoveredAction();
+        updateTooltip();
+    }
+    if (changed && onContentSizeChanged) onContentSizeChanged();
+}
+
+QSize PopupBarWidget::sizeHint() const { return contentSize_.isValid() ? contentSize_ : QSize(0, 0); }
+
+const PopupBarWidget::Element* PopupBarWidget::elementAt(QPointF point) const {
+    for (const auto& element : elements_) {
+        if (element.frame.contains(point)) return &element;
+    }
+    return nullptr;
+}
+
+const PopupBarWidget::Element* PopupBarWidget::elementFor(const PopupHoverTarget& target) const {
+    for (const auto& element : elements_) {
+        if (element.target == target) return &element;
+    }
+    return nullptr;
+}
+
+std::optional<QRectF> PopupBarWidget::frameOf(const PopupHoverTarget& target) const {
+    if (const auto* element = elementFor(target)) return element->frame;
+    return std::nullopt;
+}
+
+// Hover
+
+void PopupBarWidget::setPointerLocation(std::optional<QPointF> location) { updateHoveredTarget(location); }
+
+void PopupBarWidget::updateHoveredTarget(std::optional<QPointF> location) {
+    if (isStatic_) return;
+    std::optional<PopupHoverTarget> target;
+    if (location) {
+        if (const auto* element = elementAt(*location)) target = element->target;
+    }
+    if (target == hoveredTarget_) return;
+    const auto previous = hoveredTarget_;
+    hoveredTarget_ = target;
+    reportHoveredAction();
+    update();
+    updateTooltip();
+    const auto* element = target ? elementFor(*target) : nullptr;
+    if (element && element->kind == Element::Kind::action && element->action &&
+        PopupBarLayout::isGroupLike(*element->action)) {
+        if (callbacks_ && callbacks_->onRequestSubBarDwell) {
+            callbacks_->onRequestSubBarDwell(element->action, target->index, toCore(element->frame));
+        }
+    } else if (previous && previous->kind == PopupHoverTarget::Kind::action) {
+        if (callbacks_ && callbacks_->onCancelSubBarDwell) callbacks_->onCancelSubBarDwell();
+    }
+}
+
+void PopupBarWidget::useLocalHoverFallback(const PopupHoverTarget& target, bool isHovering) {
+    if (isStatic_ || usesGlobalMouseMonitoring_) return;
+    if (isHovering) {
+        if (hoveredTarget_ == target) return;
+        hoveredTarget_ = target;
+    } else {
+        if (hoveredTarget_ != target) return;
+        hoveredTarget_.reset();
+    }
+    reportHoveredAction();
+    update();
+    updateTooltip();
+}
+
+void PopupBarWidget::perViewHover(const Element* element) {
+    if (isStatic_) return;  // the preview reacts to no hover at all
+    const std::optional<PopupHoverTarget> now = element ? std::optional(element->target) : std::nullopt;
+    if (now == perViewHovered_) return;
+    // Leaving the old element, then entering the new one, as enter and exit events would.
+    if (perViewHovered_) {
+        const auto old = *perViewHovered_;
+        perViewHovered_.reset();
+        useLocalHoverFallback(old, false);
+        const auto* oldElement = elementFor(old);
+        if (oldElement && oldElement->action && PopupBarLayout::isGroupLike(*oldElement->action) && callbacks_ &&
+            callbacks_->onCancelSubBarDwell) {
+            callbacks_->onCancelSubBarDwell();
+        }
+    }
+    if (element) {
+        perViewHovered_ = element->target;
+        const auto target = element->target;
+        useLocalHoverFallback(target, true);
+        const auto* current = elementFor(target);
+        if (current && current->action && PopupBarLayout::isGroupLike(*current->action) && callbacks_ &&
+            callbacks_->onRequestSubBarDwell) {
+            callbacks_->onRequestSubBarDwell(current->action, target.index, toCore(current->frame));
+        }
+    }
+}
+
+void PopupBarWidget::reportHoveredAction() {
+    if (!callbacks_ || !callbacks_->onHoveredActionChanged) return;
+    core::ActionPtr hovered;
+    if (hoveredTarget_) {
+        const auto index = hoveredTarget_->index;
+        if (inCompletionMode() && hoveredTarget_->kind == PopupHoverTarget::Kind::completion && index >= 0 &&
+            static_cast<std::size_t>(index) < completions_.size()) {
+            hovered = std::make_shared<WordCompletionCandidateAction>(completions_[static_cast<std::size_t>(index)]);
+        } else if (hoveredTarget_->kind == PopupHoverTarget::Kind::action && index >= 0 &&
+                   static_cast<std::size_t>(index) < layout_.visibleBarActions.size()) {
+            hovered = layout_.visibleBarActions[static_cast<std::size_t>(index)];
+        }
+    }
+    callbacks_->onHoveredActionChanged(hovered);
+}
+
+void PopupBarWidget::updateTooltip() {
+    if (!tooltipTiming_) return;
+    auto callbacks = callbacks_;
+    const auto hide = [callbacks] {
+        if (callbacks && callbacks->onHideTooltip) callbacks->onHideTooltip();
+    };
+    std::optional<std::string> text;
+    std::optional<QRectF> frame;
+    const bool actionsMode = store_ && store_->mode.get() == PopupMode::actions;
+    if (!isStatic_ && actionsMode && hoveredTarget_ && env_.presenter) {
+        text = PopupBarLayout::tooltipText(*hoveredTarget_, layout_.visibleBarActions, completions_, *env_.presenter);
+        frame = frameOf(*hoveredTarget_);
+        if (!frame) text.reset();
+    }
+    if (!text) {
+        tooltipTiming_->update(std::nullopt, {}, hide);
+        return;
+    }
+    const auto rect = toCore(*frame);
+    const auto theme = effectiveTheme();
+    const bool dark = isEffectivelyDark();
+    tooltipTiming_->update(
+        text,
+        [callbacks, text = *text, rect, theme, dark] {
+            if (callbacks && callbacks->onShowTooltip) callbacks->onShowTooltip(text, rect, theme, dark);
+        },
+        hide);
+}
+
+void PopupBarWidget::leaveActionsMode() {
+    auto callbacks = callbacks_;
+    if (tooltipTiming_) {
+        tooltipTiming_->reset([callbacks] {
+            if (callbacks && callbacks->onHideTooltip) callbacks->onHideTooltip();
+        });
+    }
+    if (callbacks && callbacks->onCancelSubBarDwell) callbacks->onCancelSubBarDwell();
+}
+
+// Clicks
+
+void PopupBarWidget::click(const PopupHoverTarget& target) {
+    const auto* found = elementFor(target);
+    if (!found || !callbacks_) return;
+    const Element element = *found;  // the callbacks may change the layout
+    const auto callbacks = callbacks_;  // and rebind the widget
+    const auto anchor = [&](PopupHorizontalAnchor a) {
+        if (callbacks->onPaginationAnchor) callbacks->onPaginationAnchor(a);
+    };
+    switch (element.kind) {
+        case Element::Kind::search:
+            if (callbacks->onEnterSearch) callbacks->onEnterSearch(toCore(element.frame));
+            return;
+        case Element::Kind::chevron:
+            if (element.target.key == "chevron.down") {
+                anchor(PopupHorizontalAnchor::left);
+                showingCompletions_ = true;
+            } else if (element.target.key == "chevron.up") {
+                anchor(PopupHorizontalAnchor::left);
+                showingCompletions_ = false;
+            } else if (element.target.key == "chevron.left") {
+                anchor(PopupHorizontalAnchor::right);
+                --currentPage_;
+            } else if (element.target.key == "chevron.right") {
+                anchor(PopupHorizontalAnchor::right);
+                ++currentPage_;
+            }
+            relayout();
+            return;
+        case Element::Kind::completion:
+            if (callbacks->onResult) callbacks->onResult(core::result::Paste{element.word});
+            return;
+        case Element::Kind::action: break;
+    }
+    const auto& action = element.action;
+    if (!action) return;
+    if (callbacks->onCancelSubBarDwell) callbacks->onCancelSubBarDwell();
+    if (PopupBarLayout::isGroupLike(*action)) {
+        if (callbacks->onEnteredScopedSearch) callbacks->onEnteredScopedSearch(action, toCore(element.frame));
+        return;
+    }
+    const auto intent =
+        callbacks->onClickIntent ? callbacks->onClickIntent() : core::ActionResultDelivery::ClickIntent::primary;
+    const auto chrome = action->chrome();
+    if (chrome.showsLoading()) {
+        if (callbacks->onRunLoadingAction) callbacks->onRunLoadingAction(action, intent);
+        return;
+    }
+    if (callbacks->onWillPerformAction) callbacks->onWillPerformAction(action, intent);
+    if (callbacks->onActionPerformed) callbacks->onActionPerformed(action->id());
+    if (chrome.isInlineResult() && store_) {
+        const auto& results = store_->inlineResults.get();
+        if (const auto value = results.find(action->id()); value != results.end()) {
+            if (callbacks->onResult) callbacks->onResult(core::result::Text{value->second});
+            return;
+        }
+    }
+    if (callbacks->onRunAction) callbacks->onRunAction(action, intent);
+}
+
+void PopupBarWidget::mouseMoveEvent(QMouseEvent* event) { perViewHover(elementAt(event->position())); }
+
+void PopupBarWidget::leaveEvent(QEvent*) { perViewHover(nullptr); }
+
+void PopupBarWidget::mousePressEvent(QMouseEvent* event) {
+    const auto* element = elementAt(event->position());
+    pressed_ = element ? std::optional(element->target) : std::nullopt;
+    event->accept();
+}
+
+void PopupBarWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const auto* element = elementAt(event->position());
+    const auto pressed = std::exchange(pressed_, std::nullopt);
+    if (element && pressed == element->target) click(element->target);
+    event->accept();
+}
+
+// Painting
+
+QColor PopupBarWidget::restForeground() const {
+    const auto color = PopupThemeModel::restForeground(effectiveTheme());
+    if (color.kind == PopupColor::Kind::fixed) return PopupCardChromePainter::color(color.rgba);
+    const bool dark = isEffectivelyDark();
+    return dark ? QColor::fromRgbF(1, 1, 1, 0.85f) : QColor::fromRgbF(0, 0, 0, 0.85f);
+}
+
+PopupCardChromePainter::Look PopupBarWidget::chromeLook() const {
+    const auto scheme = isEffectivelyDark() ? PopupColorScheme::dark : PopupColorScheme::light;
+    const bool reduceTransparency = env_.look && env_.look->reduceTransparency();
+    PopupCardChromePainter::Look look;
+    look.chrome = PopupThemeModel::cardChrome(PopupMetrics::popupCornerRadius * layout_.scale, effectiveTheme(), scheme,
+                                              reduceTransparency);
+    look.scheme = scheme;
+    look.translucent = !reduceTransparency;
+    look.windowColor = PopupCardChromePainter::color(PopupThemeModel::classicSurface(scheme));
+    look.textColor = restForeground();
+    return look;
+}
+
+void PopupBarWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double m = layout_.scale;
+    const auto look = chromeLook();
+    const QColor accent = env_.accent ? env_.accent() : QColor(0x34, 0x99, 0xFF);
+    const QColor rest = restForeground();
+    const bool dark = isEffectivelyDark();
+    const auto activeParent = store_ ? store_->activeSubGroupID.get() : std::nullopt;
+    const bool pointsUp = store_ ? store_->subBarAbove.get() : true;
+    for (const auto& island : islands_) PopupCardChromePainter::paintBackground(painter, island, look);
+
+    for (const auto& island : islands_) {
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(island, look.chrome.cornerRadius, look.chrome.cornerRadius);
+        painter.setClipPath(clip);
+        for (const auto& element : elements_) {
+            if (!island.intersects(element.frame)) continue;
+            const bool hovered = hoveredTarget_ == element.target;
+            const QColor foreground = hovered ? QColor(Qt::white) : rest;
+            if (hovered) {
+                painter.fillRect(element.frame, accent);
+            } else if (element.action && activeParent && *activeParent == element.action->id()) {
+                painter.fillRect(element.frame, dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.08f));
+            }
+            switch (element.kind) {
+                case Element::Kind::search:
+                    ActionIconView::paint(painter, element.frame, core::ActionIcon::symbol("command"), 13, m, foreground,
+                                          env_.customIconsDirectory);
+                    break;
+                case Element::Kind::chevron:
+                    ActionIconView::paint(painter, element.frame, core::ActionIcon::symbol(element.target.key), 12, m,
+                                          foreground, env_.customIconsDirectory);
+                    break;
+                case Element::Kind::completion: {
+                    painter.setFont(QtTextMeasurer::font(13 * m, regularWeight));
+                    painter.setPen(foreground);
+                    const QRectF text = element.frame.adjusted(11 * m, 0, -11 * m, 0);
+                    const QString elided = QFontMetricsF(painter.font())
+                                               .elidedText(QString::fromStdString(element.word), Qt::ElideRight,
+                                                           std::min(text.width() + 1, 154 * m));
+                    painter.drawText(text, Qt::AlignCenter, elided);
+                    break;
+                }
+                case Element::Kind::action: {
+                    const auto& action = *element.action;
+                    std::optional<std::string> inlineText;
+                    if (action.chrome().isInlineResult() && store_) {
+                        const auto& results = store_->inlineResults.get();
+                        if (const auto found = results.find(action.id()); found != results.end()) inlineText = found->second;
+                    }
+                    if (inlineText) {
+                        painter.setFont(QtTextMeasurer::font(13 * m, regularWeight));
+                        painter.setPen(foreground);
+                        const QRectF text = element.frame.adjusted(8 * m, 0, -8 * m, 0);
+                        const QString elided =
+                            QFontMetricsF(painter.font())
+                                .elidedText(QString::fromStdString(*inlineText), Qt::ElideRight,
+                                            std::min(text.width() + 1, PopupMetrics::inlineResultMaxWidth * m));
+                        painter.drawText(text, Qt::AlignCenter, elided);
+                        break;
+                    }
+                    const auto icon = env_.presenter ? action.displayIcon(*env_.presenter) : action.icon();
+                    ActionIconView::paint(painter, element.frame, icon, iconSize, m, foreground,
+                                          env_.customIconsDirectory);
+                    if (PopupBarLayout::isGroupLike(action)) {
+                        const double w = 4 * m, h = 2.5 * m, inset = 1.8 * m;
+                        const double left = element.frame.center().x() - w / 2;
+                        const double top = pointsUp ? element.frame.top() + inset : element.frame.bottom() - inset - h;
+                        QPainterPath triangle;
+                        if (pointsUp) {
+                            triangle.moveTo(left + w / 2, top);
+                            triangle.lineTo(left + w, top + h);
+                            triangle.lineTo(left, top + h);
+                        } else {
+                            triangle.moveTo(left, top);
+                            triangle.lineTo(left + w, top);
+                            triangle.lineTo(left + w / 2, top + h);
+                        }
+                        triangle.closeSubpath();
+                        QColor fill = foreground;
+                        fill.setAlphaF(fill.alphaF() * 0.65f);
+                        painter.fillPath(triangle, fill);
+                    }
+                    break;
+                }
+            }
+        }
+        painter.restore();
+    }
+    for (const auto& island : islands_) PopupCardChromePainter::paintBorder(painter, island, look);
+}
+
+}  // namespace app

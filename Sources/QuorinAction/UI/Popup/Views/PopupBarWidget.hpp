@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/System/Subject.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
+
+namespace app {
+
+class PopupDesktopLook;
+class TextMeasurer;
+class TooltipTiming;
+
+/// The action bar in actions mode: the contextual island, the paged standard island with its
+/// chevrons and search button, or the word-completion strip, custom-painted inside the 28-pixel
+/// transparent margin. One widget lives for the process and is rebound per showing, every view
+/// state starting over. It reports clicks, hover, dwell and tooltips through the showing's
+/// callbacks and never performs an action. Main thread.
+class PopupBarWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        const core::ActionPresenting* presenter = nullptr;
+        std::shared_ptr<TextMeasurer> measurer;
+        std::shared_ptr<PopupDesktopLook> look;
+        std::filesystem::path customIconsDirectory;
+        /// The desktop's accent colour (hovered buttons).
+        std::function<QColor()> accent;
+    };
+
+    /// One drawn element: a button, chevron or the search button, with its frame in the
+    /// widget's coordinates (which are the panel's content coordinates).
+    struct Element {
+        enum class Kind { action, completion, chevron, search };
+        Kind kind = Kind::action;
+        PopupHoverTarget target;
+        QRectF frame;
+        core::ActionPtr action;  // kind action
+        std::string word;        // kind completion
+    };
+
+    explicit PopupBarWidget(Environment environment, QWidget* parent = nullptr);
+    ~PopupBarWidget() override;
+
+    /// Binds the widget to a showing with the settings read now; page, hover, completions and
+    /// tooltip state start over.
+    void bind(PopupModeStore& store, const PopupShowing& showing, const PopupBarSettings& settings);
+    /// Forgets the showing (its store and callbacks).
+    void unbind();
+    /// The non-interactive preview: hover and tooltips are ignored, clicks behave as usual.
+    void setStatic(bool isStatic) { isStatic_ = isStatic; }
+    void setTooltipTiming(std::shared_ptr<TooltipTiming> timing);
+    /// True while the controller publishes the pointer itself (`setPointerLocation`); the
+    /// widget's own enter and leave events then only drive group dwells.
+    void setUsesGlobalMouseMonitoring(bool uses) { usesGlobalMouseMonitoring_ = uses; }
+    /// The pointer in the widget's coordinates, none when it is off the content.
+    void setPointerLocation(std::optional<QPointF> location);
+    /// The popup left actions mode or the widget goes away: the tooltip hides, a dwell stops.
+    void leaveActionsMode();
+
+    /// Called after the natural size changed (inline results, pages, completions).
+    std::function<void()> onContentSizeChanged;
+
+    QSize sizeHint() const override;
+    const PopupBarLayout& layout() const { return layout_; }
+    const std::vector<Element>& elements() const { return elements_; }
+    /// The rounded cards drawn: the contextual and the standard island, or the strip.
+    const std::vector<QRectF>& islands() const { return islands_; }
+    std::optional<QRectF> frameOf(const PopupHoverTarget& target) const;
+    const std::optional<PopupHoverTarget>& hoveredTarget() const { return hoveredTarget_; }
+    bool inCompletionMode() const { return !completions_.empty() && showingCompletions_; }
+    const std::vector<std::string>& completions() const { return completions_; }
+    std::string effectiveTheme() const;
+    bool isEffectivelyDark() const;
+
+    /// Clicks an element as the pointer would (also what the mouse does).
+    void click(const PopupHoverTarget& target);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void relayout();
+    const Element* elementAt(QPointF point) const;
+    const Element* elementFor(const PopupHoverTarget& target) const;
+    void updateHoveredTarget(std::optional<QPointF> location);
+    void useLocalHoverFallback(const PopupHoverTarget& target, bool isHovering);
+    void perViewHover(const Element* element);
+    void reportHoveredAction();
+    void updateTooltip();
+    core::Rect toCore(const QRectF& rect) const;
+    double buttonWidthFor(const core::Action& action) const;
+    QColor restForeground() const;
+    PopupCardChromePainter::Look chromeLook() const;
+
+    Environment env_;
+    PopupModeStore* store_ = nullptr;
+    std::shared_ptr<const PopupBarCallbacks> callbacks_;
+    core::ActionList actions_;
+    core::ActionContext context_;
+    std::string sessionID_;
+    PopupBarSettings settings_;
+    std::vector<core::Subscription> subscriptions_;
+    std::shared_ptr<TooltipTiming> tooltipTiming_;
+    bool isStatic_ = false;
+    bool usesGlobalMouseMonitoring_ = false;
+
+    // View state of one showing
+    int currentPage_ = 0;
+    std::optional<PopupHoverTarget> hoveredTarget_;
+    bool showingCompletions_ = true;
+    std::vector<std::string> completions_;
+    std::optional<PopupHoverTarget> perViewHovered_;  // the element the widget's own events are over
+    std::optional<PopupHoverTarget> pressed_;
+
+    PopupBarLayout layout_;
+    std::vector<Element> elements_;
+    std::vector<QRectF> islands_;
+    QSize contentSize_;
+};
+
+}  // namespace app

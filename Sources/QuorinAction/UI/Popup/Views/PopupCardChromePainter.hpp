@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+#include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
+
+namespace app {
+
+/// Paints the card chrome of every popup surface (the bar's islands, the sub-bar, the card and
+/// the palette): shadows, then the classic fill or the glass background, then the border and
+/// the rim highlight. Shadows are blurred once per size and kept, so a repaint only blits them.
+/// Without translucency (no compositing manager) the shadows are left out: the window is
+/// shaped to the surface and has no room for them. Main thread.
+struct PopupCardChromePainter {
+    PopupCardChromePainter() = delete;
+
+    struct Look {
+        PopupCardChrome chrome;
+        PopupColorScheme scheme = PopupColorScheme::light;
+        bool translucent = true;  // a compositing manager draws the window's alpha
+        QColor windowColor;       // the desktop's, for glass under reduced transparency
+        QColor textColor;
+    };
+
+    /// Paints behind the content of the surface at `rect`.
+    static void paintBackground(QPainter& painter, const QRectF& rect, const Look& look);
+    /// Paints over the content: border and rim.
+    static void paintBorder(QPainter& painter, const QRectF& rect, const Look& look);
+    /// A shadow of `shadow` for a rounded rectangle of `size`, blurred; `margin` is the room on
+    /// every side of the rectangle in the returned image. Cached by its parameters.
+    static QImage shadowImage(QSizeF size, double cornerRadius, const PopupShadow& shadow, int& margin);
+
+    static QColor color(const PopupRGBA& rgba);
+};
+
+}  // namespace app

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTests/UI/Popup/Support/BarActions.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
+
+namespace {
+
+using app::PopupBarLayout;
+using app::PopupHoverTarget;
+using namespace bartest;
+
+PopupBarLayout::Input input(core::ActionList actions, app::PopupBarSettings settings = {}, int page = 0) {
+    PopupBarLayout::Input in;
+    in.actions = std::move(actions);
+    in.settings = std::move(settings);
+    in.currentPage = page;
+    return in;
+}
+
+TEST(PopupBarLayout, DisplayedActionsDropCompletionsPasteWhenRefusedMemberlessGroupsAndMembers) {
+    const auto copy = plain("copy");
+    const auto pasteAction = paste("paste");
+    const auto member = plain("member");
+    const auto withMember = group("group.full", {"member"});
+    const auto empty = group("group.empty", {"absent"});
+    const auto completion = std::make_shared<CompletionAction>("complete", std::vector<std::string>{"word"});
+    struct Case {
+        const char* name;
+        core::ActionList actions;
+        std::optional<bool> canPaste;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no actions", {}, std::nullopt, {}},
+        {"paste unknown stays", {copy, pasteAction}, std::nullopt, {"copy", "paste"}},
+        {"paste possible stays", {copy, pasteAction}, true, {"copy", "paste"}},
+        {"paste refused is hidden", {copy, pasteAction}, false, {"copy"}},
+        {"a group without members is hidden", {empty, copy}, std::nullopt, {"copy"}},
+        {"a group's member shows only in its group", {withMember, member, copy}, std::nullopt, {"group.full", "copy"}},
+        {"a member before its group is still hidden", {member, withMember}, std::nullopt, {"group.full"}},
+        {"the completion provider is never a button", {completion, copy}, std::nullopt, {"copy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ids(PopupBarLayout::filterDisplayActions(c.actions, c.canPaste)), c.expected);
+    }
+}
+
+TEST(PopupBarLayout, IslandsAndBudgetsKeepTheStandardIslandAtThreeButtonsAtLeast) {
+    const PlainPresenter presenter;
+    const auto calc = contextual("builtin.calculate");
+    const auto link = contextual("builtin.openurl");
+    const auto wideCalc = contextual("builtin.calculate", std::string(20, 'x'));
+    const auto wideLink = contextual("builtin.openurl", std::string(20, 'y'));
+    const auto wideDate = contextual("builtin.calendar", std::string(20, 'z'));
+    const auto copy = plain("copy");
+    struct Case {
+        const char* name;
+        core::ActionList actions;
+        app::PopupBarSettings settings;
+        std::vector<std::string> contextual;
+        std::vector<std::string> standard;
+        double maxBudget;
+        double contextualWidth;
+        double standardBudget;
+    };
+    app::PopupBarSettings off;
+    off.contextualActionsEnabled = false;
+    app::PopupBarSettings disabledCalc;
+    disabledCalc.disabledContextualIDs = {"builtin.calculate"};
+    app::PopupBarSettings narrow;
+    narrow.barWidthLevel = 1;
+    app::PopupBarSettings smaller;
+    smaller.popupScale = 2;
+    app::PopupBarSettings unknown;
+    unknown.popupScale = 9;
+    unknown.barWidthLevel = 0;
+    const Case cases[] = {
+        {"no contextual actions", {copy}, {}, {}, {"copy"}, 540, 0, 540},
+        {"two contextual icons", {copy, calc, link}, {}, {"builtin.calculate", "builtin.openurl"}, {"copy"}, 540, 68,
+         540 - 68 - 8},
+        {"contextual switched off", {copy, calc, link}, off, {}, {"copy", "builtin.calculate", "builtin.openurl"}, 540, 0,
+         540},
+        {"a disabled contextual id is standard", {calc, link, copy}, disabledCalc, {"builtin.openurl"},
+         {"builtin.calculate", "copy"}, 540, 34, 540 - 34 - 8},
+        {"wide contextual island: three-button floor", {wideCalc, wideLink, wideDate, copy}, narrow,
+         {"builtin.calculate", "builtin.openurl", "builtin.calendar"}, {"copy"}, 340, 375, 102},
+        {"scale level 2 is 0.925", {copy}, smaller, {}, {"copy"}, 540 * 0.925, 0, 540 * 0.925},
+        {"unknown levels fall back", {copy}, unknown, {}, {"copy"}, 540, 0, 540},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = PopupBarLayout::compute(input(c.actions, c.settings), presenter);
+        EXPECT_EQ(ids(layout.contextualActions), c.contextual);
+        EXPECT_EQ(ids(layout.standardActions), c.standard);
+        EXPECT_DOUBLE_EQ(layout.maxBarBudget, c.maxBudget);
+        EXPECT_DOUBLE_EQ(layout.contextualIslandWidth, c.contextualWidth);
+        EXPECT_DOUBLE_EQ(layout.standardMaxBudget, c.standardBudget);
+    }
+}
+
+TEST(PopupBarLayout, PagesChevronsAndThePageClampedWhenPagesShrink) {
+    const PlainPresenter presenter;
+    core::ActionList twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back(plain("a" + std::to_string(i)));
+    struct Case {
+        const char* name;
+        core::ActionList actions;
+        int page;
+        std::vector<std::size_t> pageSizes;
+        int shownPage;
+        bool left;
+        bool right;
+        std::size_t visible;
+    };
+    const Case cases[] = {
+        {"no actions: one empty page", {}, 0, {0}, 0, false, false, 0},
+        {"twenty icons, first page", twenty, 0, {14, 6}, 0, false, true, 14},
+        {"twenty icons, last page", twenty, 1, {14, 6}, 1, true, false, 6},
+        {"a page past the last shows the last", twenty, 4, {14, 6}, 1, true, false, 6},
+        {"a single page has no chevrons", core::ActionList(twenty.begin(), twenty.begin() + 5), 3, {5}, 0, false, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = PopupBarLayout::compute(input(c.actions, {}, c.page), presenter);
+        std::vector<std::size_t> sizes;
+        for (const auto& page : layout.pages) sizes.push_back(page.size());
+        EXPECT_EQ(sizes, c.pageSizes);
+        EXPECT_EQ(layout.currentPage, c.shownPage);
+        EXPECT_EQ(layout.hasLeftChevron(), c.left);
+        EXPECT_EQ(layout.hasRightChevron(), c.right);
+        EXPECT_EQ(layout.visibleBarActions.size(), c.visible);
+    }
+    EXPECT_EQ(PopupBarLayout::clampedPage(2, 2), 1) << "three pages dropping to two while the third shows";
+    EXPECT_EQ(PopupBarLayout::clampedPage(2, 1), 0);
+    EXPECT_EQ(PopupBarLayout::clampedPage(-1, 3), 0);
+}
+
+TEST(PopupBarLayout, TooltipTexts) {
+    const PlainPresenter presenter;
+    const core::ActionList visible{std::make_shared<BarAction>(Spec{"copy", core::ActionIcon::symbol("doc"), {}, "Copy"})};
+    const std::vector<std::string> words{"hello"};
+    struct Case {
+        const char* name;
+        PopupHoverTarget target;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"an action's display title", PopupHoverTarget::action(0), "Copy"},
+        {"an action out of range", PopupHoverTarget::action(1), std::nullopt},
+        {"a sub-bar button", PopupHoverTarget::subAction(0), std::nullopt},
+        {"a completion word", PopupHoverTarget::completion(0), "hello"},
+        {"a completion out of range", PopupHoverTarget::completion(3), std::nullopt},
+        {"previous page", PopupHoverTarget::chevron("chevron.left"), "Previous page"},
+        {"previous sub-bar page", PopupHoverTarget::chevron("chevron.left.sub"), "Previous page"},
+        {"next page", PopupHoverTarget::chevron("chevron.right"), "Next page"},
+        {"next sub-bar page", PopupHoverTarget::chevron("chevron.right.sub"), "Next page"},
+        {"show completions", PopupHoverTarget::chevron("chevron.down"), "Show completions"},
+        {"back to actions", PopupHoverTarget::chevron("chevron.up"), "Back to actions"},
+        {"another chevron names itself", PopupHoverTarget::chevron("chevron.compact"), "chevron.compact"},
+        {"search", PopupHoverTarget::search(), "Search all actions"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PopupBarLayout::tooltipText(c.target, visible, words, presenter), c.expected);
+    }
+}
+
+TEST(PopupBarLayout, CompletionsComeFromTheFirstProviderOnlyForTheTrimmedSelection) {
+    auto first = std::make_shared<CompletionAction>("first", std::vector<std::string>{"alpha", "alphabet"});
+    auto off = std::make_shared<CompletionAction>("off", std::vector<std::string>{"never"}, false);
+    core::ActionContext context;
+    context.selection.text = "  alph\n";
+    EXPECT_EQ(PopupBarLayout::resolveCompletions({plain("copy"), first, off}, context),
+              (std::vector<std::string>{"alpha", "alphabet"}));
+    EXPECT_EQ(first->lastWord, "alph");
+    EXPECT_TRUE(PopupBarLayout::resolveCompletions({off, first}, context).empty())
+        << "a first provider switched off for the selection hides the later ones";
+    EXPECT_TRUE(PopupBarLayout::resolveCompletions({plain("copy")}, context).empty());
+}
+
+TEST(PopupBarLayout, GroupLikeButtonsAreGroupsAndAILaunchers) {
+    EXPECT_TRUE(PopupBarLayout::isGroupLike(*group("g", {"m"})));
+    EXPECT_TRUE(PopupBarLayout::isGroupLike(*launchesAI("ai")));
+    EXPECT_FALSE(PopupBarLayout::isGroupLike(*plain("copy")));
+}
+
+}  // namespace

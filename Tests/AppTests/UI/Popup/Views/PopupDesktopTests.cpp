@@ -1,0 +1,241 @@
+// The drawn bar in the running application, as a new user meets it: a private X server with
+// openbox and the AT-SPI bus, the text fixture, and the built executable.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppTests/Support/QtApplication.hpp"
+#include "AppTests/Support/SyntheticInput.hpp"
+#include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
+// Xlib last: its macros would rename what comes after.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using testsupport::DesktopSession;
+using namespace std::chrono_literals;
+
+std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool logHas(const std::string& line) {
+    return DesktopSession::waitFor([&] { return readFile(logFile()).find(line) != std::string::npos; }, 30s);
+}
+
+struct Geometry {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Geometry> findWindow(DesktopSession& session, const std::string& name) {
+    std::string output;
+    if (session.run({"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"}, &output) !=
+        0) {
+        return std::nullopt;
+    }
+    const auto field = [&](const std::string& key) -> std::optional<long> {
+        const auto at = output.find(key + "=");
+        if (at == std::string::npos) return std::nullopt;
+        return std::stol(output.substr(at + key.size() + 1));
+    };
+    const auto id = field("WINDOW"), x = field("X"), y = field("Y"), w = field("WIDTH"), h = field("HEIGHT");
+    if (!id || !x || !y || !w || !h) return std::nullopt;
+    return Geometry{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w),
+                    static_cast<int>(*h)};
+}
+
+Window activeWindow(Display* display) {
+    const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && count == 1 && format == 32) {
+        active = *reinterpret_cast<Window*>(data);
+    }
+    if (data) XFree(data);
+    return active;
+}
+
+/// The screen's pixels under a rectangle, as the user sees them.
+QImage screenshot(Display* display, const Geometry& g) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, static_cast<unsigned>(g.width),
+                              static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage out(g.width, g.height, QImage::Format_RGB32);
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) out.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y)) | 0xFF000000u);
+    }
+    XDestroyImage(image);
+    return out;
+}
+
+/// Whether the bar's classic light surface shows on screen, just inside its island's left edge
+/// (where no glyph is drawn); `shot` keeps the last picture.
+bool barPainted(Display* display, const Geometry& bar, QImage& shot) {
+    return DesktopSession::waitFor([&] {
+        shot = screenshot(display, bar);
+        const QColor edge = shot.pixelColor(28 + 4, shot.height() / 2);
+        return edge.red() >= 225 && edge.red() <= 250 && std::abs(edge.red() - edge.blue()) <= 12 && edge.green() >= 225;
+    }, 10s);
+}
+
+/// Asks the window manager to make a window full-screen (EWMH).
+void makeFullScreen(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+void typeText(apptest::SyntheticInput& input, const std::string& text) {
+    for (const char c : text) input.chord({static_cast<KeySym>(c)});
+}
+
+TEST(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysInTheFixture) {
+    std::filesystem::remove(logFile());
+    testsupport::qtApplication();
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    const auto textFile = testsupport::home() / "fixture-text.txt";
+    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+              0);
+    const auto origin = apptest::textFixtureOrigin(session);
+    ASSERT_TRUE(origin);
+    const auto fixture = findWindow(session, "^VelloqTextFixture$");
+    ASSERT_TRUE(fixture);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
+        << "openbox focuses the new fixture";
+
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+
+    const int releaseX = origin->left + 260, releaseY = origin->top + 40;
+    input.drag(origin->left + 12, releaseX, releaseY);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+    // Beside the release: the visible bar (inside the 28-pixel margin) starts near the pointer
+    // and lies just above or below it.
+    const int top = bar->y + 28, bottom = bar->y + bar->height - 28;
+    EXPECT_LT(std::min(std::abs(top - releaseY), std::abs(bottom - releaseY)), 80)
+        << "bar " << bar->x << "," << bar->y << " " << bar->width << "x" << bar->height;
+    EXPECT_LT(std::abs(bar->x + 28 - releaseX), 400) << "bar " << bar->x;
+    EXPECT_GT(bar->width, 56 + 34);
+    QImage shot;
+    const bool painted = barPainted(input.display(), *bar, shot);
+    EXPECT_TRUE(bartest::saveArtifact(shot, "bar-on-screen"));
+    EXPECT_TRUE(painted) << "the bar's surface was never seen on screen";
+
+    // 200 characters typed at once all reach the fixture; the bar never becomes the active window.
+    std::string typed;
+    for (int i = 0; i < 20; ++i) typed += "qwertyuiop";
+    std::atomic<bool> typing = true;
+    std::atomic<bool> barActive = false;
+    std::thread watcher([&] {
+        apptest::SyntheticInput watch;
+        while (typing) {
+            if (activeWindow(watch.display()) == bar->id) barActive = true;
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    typeText(input, typed);
+    const bool arrived = DesktopSession::waitFor([&] { return readFile(textFile).find(typed) != std::string::npos; }, 20s);
+    typing = false;
+    watcher.join();
+    EXPECT_TRUE(arrived) << "typed text lost; the fixture holds: " << readFile(textFile).substr(0, 400);
+    EXPECT_FALSE(barActive) << "_NET_ACTIVE_WINDOW named the bar";
+    EXPECT_EQ(activeWindow(input.display()), fixture->id);
+
+    // A click on a button of a new bar leaves the keyboard in the fixture.
+    input.drag(origin->left + 12, releaseX, origin->top + 80);
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        const auto shown = findWindow(session, "^Velloq Popup$");
+        return shown && (bar = shown, true);
+    }, 20s));
+    input.moveTo(bar->x + 28 + 17, bar->y + 28 + 14);
+    input.button(true);
+    input.button(false);
+    typeText(input, "zz");
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zz") != std::string::npos; }, 20s))
+        << "typing after the click reached the fixture";
+    EXPECT_EQ(activeWindow(input.display()), fixture->id);
+}
+
+TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
+    std::filesystem::remove(logFile());
+    testsupport::qtApplication();
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    const auto textFile = testsupport::home() / "fixture-text.txt";
+    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+              0);
+    ASSERT_TRUE(apptest::textFixtureOrigin(session));
+    const auto fixture = findWindow(session, "^VelloqTextFixture$");
+    ASSERT_TRUE(fixture);
+    makeFullScreen(input.display(), fixture->id);
+    std::optional<Geometry> full;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        full = findWindow(session, "^VelloqTextFixture$");
+        return full && full->width >= 1280 && activeWindow(input.display()) == fixture->id;
+    }, 20s)) << "the fixture fills the screen and has the focus";
+
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    input.drag(full->x + 20, full->x + 300, full->y + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+    QImage shot;
+    EXPECT_TRUE(barPainted(input.display(), *bar, shot)) << "the full-screen window covers the bar";
+    EXPECT_TRUE(bartest::saveArtifact(shot, "bar-over-full-screen"));
+    EXPECT_EQ(activeWindow(input.display()), fixture->id);
+
+    // A click in the bar's transparent margin reaches the fixture: it drops the selection, so a
+    // key typed next is inserted instead of replacing the selected words.
+    const auto before = readFile(textFile).size();
+    ASSERT_GT(before, 0u);
+    input.moveTo(bar->x + 8, bar->y + bar->height / 2);
+    input.button(true);
+    input.button(false);
+    typeText(input, "M");
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).size() == before + 1; }, 20s))
+        << "the text went from " << before << " to " << readFile(textFile).size() << " characters";
+}
+
+}  // namespace
