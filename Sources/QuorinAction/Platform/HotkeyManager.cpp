@@ -1,11 +1,13 @@
 #include "QuorinAction/Platform/HotkeyManager.hpp"
 
+#include <algorithm>
 
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Selection/AppFilter.hpp"
 #include "Core/Settings/AppPause.hpp"
+#include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Workers.hpp"
 
@@ -88,10 +90,58 @@ void HotkeyManager::handleTogglePopup(const std::optional<gleaner::RunningApplic
         return;
     }
     const auto trigger = resolveSynchronousTrigger(frontmostApp);
-    if (!trigger) return;
+    if (!trigger) {
+        if (triggerAllowed(frontmostApp)) showClipboardFallback(*frontmostApp);
+        return;
+    }
     if (const auto popup = popupController_.lock()) {
         popup->show(trigger->context, trigger->pasteAvailable, PopupMode::search);
     }
+}
+
+void HotkeyManager::showClipboardFallback(const gleaner::RunningApplication& frontmost) {
+    if (!collaborators_.clipboardText) return;
+    const auto popup = popupController_.lock();
+    if (!popup) return;
+    const auto policy = policyFor(frontmost.bundleIdentifier.value_or(""));
+    const auto probe = popup->preparePasteProbe(frontmost, policy);
+    const auto mouse = collaborators_.mouseLocation();
+    std::weak_ptr<bool> alive = alive_;
+    // The clipboard's owner answers at its own pace: never on the main thread.
+    collaborators_.background([this, alive, reader = collaborators_.clipboardText, probe, frontmost, policy, mouse] {
+        const auto clipboard = reader->plainText();
+        // Only read, never offered when marked secret.
+        std::string text = clipboard && !clipboard->isConcealed ? clipboard->text : std::string();
+        if (!isUsableText(text)) text.clear();
+        const std::optional<bool> canPaste = probe ? probe->get() : std::nullopt;
+        core::MainQueue::post([this, alive, text, canPaste, frontmost, policy, mouse] {
+            if (!alive.lock()) return;
+            const auto controller = popupController_.lock();
+            if (!controller) return;
+            Trigger trigger;
+            trigger.context.text = text;
+            core::setSource(trigger.context, frontmost);
+            trigger.context.cursorPosition = mouse;
+            trigger.context.timestamp = std::chrono::system_clock::now();
+            trigger.context.appPolicy = policy;
+            trigger.pasteAvailable = canPaste;
+            if (text.empty()) {
+                core::ActionContext context;
+                context.selection = trigger.context;
+                const auto catalogue = controller->searchCatalog(context);
+                const bool onlyPaste = std::all_of(catalogue.begin(), catalogue.end(), [](const core::ActionPtr& action) {
+                    return !action || action->id() == "builtin.paste";
+                });
+                if (onlyPaste) {
+                    controller->showToast(core::StatusFeedback{core::L("No text selected or on clipboard"),
+                                                          core::StatusFeedback::Style::info, "doc.on.clipboard"},
+                                     mouse);
+                    return;
+                }
+            }
+            controller->show(trigger.context, trigger.pasteAvailable, PopupMode::search);
+        });
+    });
 }
 
 bool HotkeyManager::triggerAllowed(const std::optional<gleaner::RunningApplication>& frontmost) {

@@ -14,6 +14,7 @@
 #include "QuorinAction/Platform/GlobalShortcuts.hpp"
 #include "QuorinAction/Platform/PaletteRowShortcuts.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/Platform/Selection/ClipboardTextReading.hpp"
 #include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
 
 namespace app {
@@ -41,6 +42,9 @@ public:
         SelectionMonitor::Background background = {};  // none: a thread per collect
         /// The current action list and its changes; none: no action hotkeys.
         const core::Published<core::ActionList>* actions = nullptr;
+        /// The popup hotkey's fallback without a selection, read on `background`; none: no
+        /// fallback.
+        std::shared_ptr<ClipboardTextReading> clipboardText = nullptr;
     };
 
     explicit HotkeyManager(Collaborators collaborators);
@@ -66,6 +70,7 @@ private:
     void registerActionHotkeys(const core::ActionList& actions);
     core::AppPolicyContext policyFor(const std::string& bundleIdentifier) const;
     Trigger triggerFrom(const core::RememberedSelection& remembered) const;
+    void showClipboardFallback(const gleaner::RunningApplication& frontmost);
 
     core::SettingsStore& settings_;
     GlobalShortcuts& shortcuts_;

@@ -5,6 +5,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ActionContext.hpp"
+#include "Core/Actions/StatusFeedback.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 #include "Gleaner/AppIdentity.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupMode.hpp"
@@ -32,6 +33,15 @@ public:
                                 std::optional<bool> pasteAvailable) = 0;
     virtual std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
                                                         const core::AppPolicyContext& policy) = 0;
+    /// The palette's catalogue for a context; empty by default.
+    virtual core::ActionList searchCatalog(const core::ActionContext& context) {
+        (void)context;
+        return {};
+    }
+    /// A toast at a screen point (logical pixels); nothing by default.
+    virtual void showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) {
+        (void)feedback, (void)at;
+    }
 };
 
 }  // namespace app

@@ -171,6 +171,15 @@ struct FakePopup : app::PopupControlling {
                                                 const core::AppPolicyContext&) override {
         return std::nullopt;
     }
+    core::ActionList catalogue;
+    std::vector<std::pair<std::string, std::optional<core::Point>>> toasts;
+    core::ActionList searchCatalog(const core::ActionContext&) override { return catalogue; }
+    void showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) override {
+        calls.push_back("toast");
+        toasts.emplace_back(feedback.message + "|" + feedback.symbolName.value_or("") + "|" +
+                                std::string(core::toRaw(feedback.style)),
+                            at);
+    }
 };
 
 struct FakeMonitor : core::SelectionMonitoring {
@@ -274,6 +283,81 @@ TEST_F(HotkeyTest, PopupHotkeyOpensSearchForTheRememberedSelectionOrSwitchesMode
     }
     ASSERT_TRUE(popup->shown);
     EXPECT_EQ(popup->shown->cursorPosition, (core::Point{300, 40}));
+}
+
+struct FakeClipboardText : app::ClipboardTextReading {
+    std::optional<app::ClipboardText> content;
+    int reads = 0;
+    std::optional<app::ClipboardText> plainText() override {
+        ++reads;
+        return content;
+    }
+};
+
+TEST_F(HotkeyTest, WithoutASelectionThePopupHotkeyFallsBackToTheClipboardText) {
+    ASSERT_TRUE(shortcuts.start());
+    auto popup = std::make_shared<FakePopup>();
+    auto monitor = std::make_shared<FakeMonitor>();
+    auto clipboard = std::make_shared<FakeClipboardText>();
+    app::HotkeyManager manager({.settings = settings,
+                                .shortcuts = shortcuts,
+                                .frontmostApp =
+                                    [] {
+                                        return std::optional<gleaner::RunningApplication>(
+                                            {7, "org.example.Editor", {}});
+                                    },
+                                .mouseLocation = [] { return core::Point{300, 40}; },
+                                .policyResolver = [](const std::string&) { return core::AppPolicyContext{}; },
+                                .background = [](std::function<void()> job) { job(); },
+                                .clipboardText = clipboard});
+    manager.setup(popup, monitor);
+    core::SelectionContext selected;
+    selected.text = "selected words";
+    selected.sourceApp.bundleIdentifier = "org.example.Editor";
+    selected.timestamp = std::chrono::system_clock::now();
+    const auto paste = std::make_shared<testsupport::MinimalAction>("builtin.paste");
+    const auto other = std::make_shared<testsupport::MinimalAction>("builtin.search");
+
+    struct Case {
+        const char* name;
+        std::optional<core::RememberedSelection> remembered;
+        std::optional<app::ClipboardText> clipboard;
+        core::ActionList catalogue;
+        std::vector<std::string> calls;
+        std::string shownText;
+    };
+    const std::string noText = "No text selected or on clipboard|doc.on.clipboard|info";
+    const std::vector<Case> cases = {
+        {"a selection wins over the clipboard", core::RememberedSelection{selected, true},
+         app::ClipboardText{"clip", false}, {paste}, {"show search"}, "selected words"},
+        {"the clipboard's text", std::nullopt, app::ClipboardText{"clip text", false}, {paste}, {"show search"},
+         "clip text"},
+        {"a concealed clipboard is no text", std::nullopt, app::ClipboardText{"hunter2", true}, {paste}, {"toast"}, ""},
+        {"nothing anywhere, only paste offered", std::nullopt, std::nullopt, {paste}, {"toast"}, ""},
+        {"nothing anywhere, other actions offered", std::nullopt, std::nullopt, {paste, other}, {"show search"}, ""},
+        {"a concealed clipboard with other actions", std::nullopt, app::ClipboardText{"hunter2", true}, {other},
+         {"show search"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        popup->calls.clear();
+        popup->toasts.clear();
+        popup->shown.reset();
+        monitor->remembered = c.remembered;
+        clipboard->content = c.clipboard;
+        popup->catalogue = c.catalogue;
+        grabber->type(ctrlAltC);
+        mainQueue.drain();
+        EXPECT_EQ(popup->calls, c.calls);
+        if (popup->shown) {
+            EXPECT_EQ(popup->shown->text, c.shownText);
+        }
+        if (!popup->toasts.empty()) {
+            EXPECT_EQ(popup->toasts[0].first, noText);
+            EXPECT_EQ(popup->toasts[0].second, (core::Point{300, 40}));  // at the pointer
+        }
+    }
+    EXPECT_EQ(clipboard->reads, 5);  // never read while a selection is there
 }
 
 TEST_F(HotkeyTest, ActionHotkeysRunOnTheBarsContextOrTheRememberedSelection) {

@@ -469,7 +469,7 @@ int AppRuntime::run(int argc, char** argv) {
         permissions,
         {version.first, version.second},
         makeResultHandler,
-        [&] { return PopupSlot(makeDesktopPopup(settings, clock, input.get())); },
+        [&] { return PopupSlot(makeDesktopPopup(settings, clock, input.get(), resultHandler)); },
         makeSelectionMonitor,
         setupHotkeys,
         nullptr,

@@ -1,5 +1,8 @@
 #include "QuorinAction/Platform/Linux/DesktopPopup.hpp"
 
+#include <QCursor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -10,10 +13,12 @@
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
+#include "QuorinAction/NotificationHub.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ToastPanelController.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
@@ -131,10 +136,63 @@ private:
     std::shared_ptr<DesktopPopupLook> look_;
 };
 
+/// The toast's state without a window, until the toast is drawn: sizes from the text's width.
+class UndrawnToastPanel final : public ToastPanelPort {
+public:
+    core::Size setContent(const ToastViewContent& content, OnHover, OnCancel, OnClick) override {
+        const double width = textWidth(content.feedback.message, 11) + 48;
+        return {std::max(width, content.reservedWidth.value_or(0)), 32};
+    }
+    void clearContent() override {}
+    double textWidth(const std::string& text, double pixelSize) const override {
+        QFont font;
+        font.setPixelSize(std::max(1, static_cast<int>(pixelSize)));
+        return QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text));
+    }
+    void setFrame(const core::Rect&, double) override {}
+    void setIgnoresMouseEvents(bool) override {}
+    void orderFront() override { visible_ = true; }
+    void orderOut() override { visible_ = false; }
+    bool isVisible() const override { return visible_; }
+
+private:
+    bool visible_ = false;
+};
+
 }  // namespace
 
 std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& settings,
-                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop) {
+                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
+                                                        std::shared_ptr<ActionResultHandler> resultHandler) {
+    auto screens = std::make_shared<QtPopupScreens>();
+    auto toast = std::make_shared<ToastPanelController>(ToastPanelController::Collaborators{
+        .panel = std::make_shared<UndrawnToastPanel>(),
+        .screens = screens,
+        .settings = settings,
+        .clock = clock,
+        .pointerScreen =
+            [](const ScreenSpace& space) {
+                const auto pointer = QCursor::pos();
+                return space.screenAtLogical({static_cast<double>(pointer.x()), static_cast<double>(pointer.y())});
+            },
+    });
+    PopupRunCollaborators runs{
+        .resultHandler = std::move(resultHandler),
+        .activeApplication = [desktop]() -> std::optional<core::RunningApplication> {
+            return desktop ? desktop->frontmost().frontmost() : std::nullopt;
+        },
+        .activeWindow = desktop ? &desktop->workspace().activeWindow() : nullptr,
+        .openConfiguration = [](const core::ConfigurationRequest& request) {
+            NotificationHub::shared().openActionConfiguration.post(request);
+        },
+        .deliveryPreference = [](const std::string& id) -> std::optional<core::ResultDeliveryPreference> {
+            const auto found = core::ActionCustomizationManager::shared().override(id);
+            return found ? found->deliveryPreference : std::nullopt;
+        },
+        .displayIcon = [](const core::Action& action) {
+            return action.displayIcon(core::ActionCustomizationManager::shared());
+        },
+    };
     auto drawn = std::make_shared<DrawnPopup>(settings, desktop ? &desktop->windowLayer() : nullptr);
     // On an idle turn: nothing of the panel delays the tray icon.
     core::MainQueue::post([weak = std::weak_ptr<DrawnPopup>(drawn)] {
@@ -145,13 +203,15 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .clock = std::move(clock),
         .makePanel = [drawn] { return drawn->takePanel(); },
         .barView = drawn,
-        .screens = std::make_shared<QtPopupScreens>(),
+        .screens = screens,
         .focus = std::make_shared<DesktopPopupFocus>(desktop),
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
+        .toast = toast,
         .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
+        .runs = std::move(runs),
     });
 }
 

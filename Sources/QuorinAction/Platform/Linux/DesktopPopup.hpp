@@ -4,6 +4,7 @@
 
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
+#include "QuorinAction/Effects/ActionResultHandler.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 
 namespace app {
@@ -14,8 +15,10 @@ class DesktopServices;
 /// activation, paste probe and palette-row hotkeys, and the shared action catalogue; the panel
 /// window and its root view are made on an idle turn after the call. `desktop` may be null (no
 /// input library): then nothing is remembered, probed or grabbed, and the panel has no window
-/// layer. Main thread.
+/// layer. Results are carried out by `resultHandler` (null: they fail with an error toast). Main
+/// thread.
 std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& settings,
-                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop);
+                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
+                                                        std::shared_ptr<ActionResultHandler> resultHandler = nullptr);
 
 }  // namespace app

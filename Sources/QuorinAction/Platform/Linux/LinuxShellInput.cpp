@@ -145,6 +145,7 @@ void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
     };
     collaborators.reader = SelectionMonitor::libraryReader();
     collaborators.actions = options_.actions;
+    collaborators.clipboardText = std::make_shared<ClipboardTextReader>(clipboard_);
     hotkeys_ = std::make_unique<HotkeyManager>(std::move(collaborators));
     hotkeys_->setup(std::move(popup), std::move(monitor));
     const std::string name = "togglePopup";

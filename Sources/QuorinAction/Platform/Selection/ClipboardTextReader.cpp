@@ -1,5 +1,7 @@
 #include "QuorinAction/Platform/Selection/ClipboardTextReader.hpp"
 
+#include <algorithm>
+
 #include "Gleaner/PasteboardTypes.hpp"
 
 namespace app {
@@ -8,12 +10,14 @@ std::optional<ClipboardText> ClipboardTextReader::plainText() {
     if (!clipboard_) return std::nullopt;
     auto text = gleaner::PasteboardTypes::text(*clipboard_);
     if (!text) return std::nullopt;
-    // Only the password managers' own hint: the concealed marker type also rides on every
-    // clipboard this application puts back after a copy, which is no secret, and so does the
-    // hint when this application set it itself.
+    // The password manager's hint or the concealed marker, unless this application set them
+    // itself: its own marker rides on every clipboard it puts back after a copy, which is no
+    // secret.
+    const auto types = clipboard_->types();
+    const bool own = std::find(types.begin(), types.end(), gleaner::PasteboardTypes::ownHintMarker) != types.end();
     const auto hint = clipboard_->data(gleaner::PasteboardTypes::passwordManagerHint);
-    const bool ownHint = hint && clipboard_->data(gleaner::PasteboardTypes::ownHintMarker).has_value();
-    return ClipboardText{std::move(*text), hint == "secret" && !ownHint};
+    const bool marked = std::find(types.begin(), types.end(), gleaner::PasteboardTypes::markerTypes()[2]) != types.end();
+    return ClipboardText{std::move(*text), !own && (hint == "secret" || marked)};
 }
 
 }  // namespace app

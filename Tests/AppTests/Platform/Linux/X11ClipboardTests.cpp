@@ -299,6 +299,14 @@ TEST_F(X11ClipboardTest, TheHoldFallbackReadsTheOneClipboardAndHonoursThePasswor
     ASSERT_TRUE(concealed);
     EXPECT_TRUE(concealed->isConcealed);
 
+    PasteboardItem marked;
+    marked.set("UTF8_STRING", "hunter3");
+    marked.set(gleaner::PasteboardTypes::markerTypes()[2], {});  // another owner's concealed marker
+    clipboard->write({marked});
+    const auto markedRead = fallback.plainText();
+    ASSERT_TRUE(markedRead);
+    EXPECT_TRUE(markedRead->isConcealed);
+
     PasteboardItem image;
     image.set("image/png", "IMG");
     clipboard->write({image});

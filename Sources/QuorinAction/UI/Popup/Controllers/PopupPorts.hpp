@@ -114,6 +114,12 @@ public:
     virtual void cancelSession(const std::string& sessionID) = 0;
     /// `cancelSession`, then the prewarm tasks too.
     virtual void endSession(const std::string& sessionID) = 0;
+    /// When an evaluation of the action runs in that session, `onResult` gets its outcome once
+    /// it ends (on the main thread) and the answer is true; false, and no call, otherwise.
+    virtual bool awaitRunning(const std::string& actionID, const std::string& sessionID, OnResult onResult) {
+        (void)actionID, (void)sessionID, (void)onResult;
+        return false;
+    }
 };
 
 /// Whether an application's focused element takes a paste, answered off the main thread.
@@ -131,13 +137,23 @@ public:
     virtual void setActive(bool active) = 0;
 };
 
-/// The toast panel, as the bar's teardown sees it.
+/// The one toast panel: the popup is the only component that shows and hides toasts.
 class PopupToastControlling {
 public:
+    using OnCancel = std::function<void()>;
+
     virtual ~PopupToastControlling() = default;
     virtual std::optional<core::StatusFeedback> currentFeedback() const = 0;
     virtual bool isLoading() const = 0;
     virtual void hide() = 0;
+    /// Replaces whatever toast is up. Without an anchor (screen frame) the last one stays in
+    /// force; `onCancel` is used by a loading feedback only.
+    virtual void show(const core::StatusFeedback& feedback, std::optional<core::Rect> anchorFrame,
+                      OnCancel onCancel) = 0;
+    /// A loading toast of `message` (info, no symbol), up until replaced or hidden.
+    virtual void showLoading(const std::string& message, std::optional<core::Rect> anchorFrame, OnCancel onCancel) = 0;
+    /// Another feedback at the same place, without a cancel action.
+    virtual void swapTo(const core::StatusFeedback& feedback) = 0;
 };
 
 /// The sub-bar of groups.

@@ -48,6 +48,7 @@ auto PopupWindowController::weakly(Body body) const {
 PopupWindowController::PopupWindowController(Collaborators collaborators)
     : c_(std::move(collaborators)), sessionBase_(core::makeUUID()), aiSessionID_(nextSessionID()) {
     core::MainQueue::assertMainThread("PopupWindowController");
+    makeRunner();
     callbacks_ = std::make_shared<const PopupBarCallbacks>(makeCallbacks());
     if (c_.subBar) {
         c_.subBar->setOnDismiss(weakly([this] {
@@ -158,10 +159,9 @@ bool PopupWindowController::runPaletteRow(int row) {
     return c_.paletteRowRunner->runPaletteRow(row);
 }
 
-void PopupWindowController::runBoundAction(const core::ActionPtr& action, const core::ActionContext&,
-                                           std::optional<bool>) {
-    core::Log::presentation().notice("Hotkey for {} ignored: running actions from the popup is not part of this build",
-                                     core::pub(action ? action->id() : std::string()));
+void PopupWindowController::runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
+                                           std::optional<bool> pasteAvailable) {
+    runner_->runBoundAction(action, context, pasteAvailable);
 }
 
 std::optional<PopupControlling::PasteProbe> PopupWindowController::preparePasteProbe(
@@ -190,6 +190,10 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
                                  const std::optional<std::string>& preservedSessionID,
                                  std::optional<core::CancellationToken> streamingTask, PopupMode initialMode) {
     core::MainQueue::assertMainThread("PopupWindowController");
+    // A toast kept visible goes with the next showing.
+    if (c_.toast) {
+        if (const auto feedback = c_.toast->currentFeedback(); feedback && feedback->keepVisible) c_.toast->hide();
+    }
     // Session: a new one ends the old one's work first, so nothing of it reaches this bar.
     if (!preservedSessionID) {
         if (activeStreamingTask_) activeStreamingTask_->cancel();
@@ -360,6 +364,13 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onActionPerformed = weakly([](const std::string&) {});
     callbacks.onWillPerformAction =
         weakly([this](const core::ActionPtr& action, ClickIntent intent) { willPerformAction(action, intent); });
+    callbacks.onRunAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
+        if (currentActionContext_) runAction(action, *currentActionContext_, intent == ClickIntent::secondary);
+    });
+    callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
+        if (currentActionContext_) runner_->runLoadingAction(action, *currentActionContext_, intent == ClickIntent::secondary);
+    });
+    callbacks.onResult = weakly([this](const core::ActionResult& result) { deliverReportedResult(result); });
     callbacks.onClickIntent = [alive = std::weak_ptr<char>(alive_), this] {
         return alive.lock() ? pendingClickIntent_ : ClickIntent::primary;
     };
@@ -839,21 +850,24 @@ std::optional<int> PopupWindowController::hoveredActionIndex() const {
 
 SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
     SubBarCallbacks callbacks;
-    // Running results, AI presets and loading actions comes with the action runner: the sub-bar
-    // closes first, as it will then, and the request is logged.
-    callbacks.onResult = weakly([this](const core::ActionResult&) {
+    // The sub-bar closes first, then the run goes through the one runner.
+    callbacks.onResult = weakly([this](const core::ActionResult& result) {
         closeSubBar();
-        core::Log::presentation().notice("Sub-bar result dropped: delivering results is not part of this build");
+        deliverReportedResult(result);
     });
     callbacks.onRunAI = weakly([this](const std::string& id) {
-        core::Log::presentation().notice("Sub-bar AI action {} not run: AI runs are not part of this build",
+        core::Log::presentation().notice("Sub-bar AI action {} not run: AI presets from the sub-bar are not wired yet",
                                          core::pub(id));
     });
-    callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent) {
-        if (!currentActionContext_) return;
+    callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
+        if (!currentActionContext_ || !action) return;
         closeSubBar();
-        core::Log::presentation().notice("Sub-bar loading action {} not run: not part of this build",
-                                         core::pub(action ? action->id() : std::string()));
+        runner_->runLoadingAction(action, *currentActionContext_, intent == ClickIntent::secondary);
+    });
+    callbacks.onRunAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
+        if (!currentActionContext_ || !action) return;
+        closeSubBar();
+        runner_->runAction(action, *currentActionContext_, intent == ClickIntent::secondary);
     });
     callbacks.onWillPerformAction =
         weakly([this](const core::ActionPtr& action, ClickIntent intent) { willPerformAction(action, intent); });
@@ -866,8 +880,111 @@ SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
 
 void PopupWindowController::runSecondaryClick(const core::ActionPtr& action) {
     if (!action || !currentActionContext_) return;
-    core::Log::presentation().notice("Secondary click on {} not run: running actions is not part of this build",
-                                     core::pub(action->id()));
+    runner_->runAction(action, *currentActionContext_, true);
+}
+
+}  // namespace app
+
+namespace app {
+
+// Running actions
+
+void PopupWindowController::makeRunner() {
+    PopupResultDelivery::Host host;
+    host.canPaste = [this] { return modeStore_.canPaste.get(); };
+    host.setCanPaste = weakly([this](std::optional<bool> value) { modeStore_.canPaste.set(value); });
+    // The card's own entry point takes this over once the card is drawn.
+    host.showResultCard = weakly([this](const ResultCardPayload& card) {
+        modeStore_.resultCard.set(card);
+        modeStore_.mode.set(PopupMode::content);
+    });
+    host.showForSelection = weakly([this](const core::SelectionContext& selection, std::optional<bool> paste) {
+        show(selection, paste, std::nullopt, std::nullopt, PopupMode::actions);
+    });
+    host.toastAnchor = [this]() -> std::optional<core::Rect> {
+        if (panel_) return panel_->frame();
+        return lastPopupFrame_;
+    };
+    delivery_ = std::make_shared<PopupResultDelivery>(
+        PopupResultDelivery::Ports{c_.settings, c_.clock, c_.runs.resultHandler, c_.toast, c_.pasteProbe,
+                                   c_.runs.activeApplication, c_.runs.activeWindow, c_.runs.ownProcess,
+                                   c_.runs.openConfiguration, c_.runs.launcher},
+        std::move(host));
+
+    ActionRunner::Host runHost;
+    runHost.setClickIntent = weakly([this](ClickIntent intent) { pendingClickIntent_ = intent; });
+    runHost.currentSelection = [this]() -> std::optional<core::SelectionContext> {
+        if (!currentActionContext_) return std::nullopt;
+        return currentActionContext_->selection;
+    };
+    runHost.targetApplication = [this]() -> std::optional<core::RunningApplication> {
+        if (previousFrontmostApp_) return previousFrontmostApp_;
+        return c_.focus->frontmost();  // never this application
+    };
+    runHost.sessionID = [this] { return aiSessionID_; };
+    runHost.inlineResult = [this](const std::string& id) -> std::optional<std::string> {
+        const auto& results = modeStore_.inlineResults.get();
+        const auto found = results.find(id);
+        return found == results.end() ? std::nullopt : std::optional(found->second);
+    };
+    runHost.isPanelVisible = [this] { return panel_ && panel_->isVisible(); };
+    runHost.hide = weakly([this] { hide(); });
+    runHost.show = weakly([this](const core::SelectionContext& selection, std::optional<bool> paste) {
+        show(selection, paste, std::nullopt, std::nullopt, PopupMode::actions);
+    });
+    runHost.setCanPaste = weakly([this](std::optional<bool> value) { modeStore_.canPaste.set(value); });
+    runHost.toastAnchor = [this]() -> std::optional<core::Rect> {
+        if (panel_) return panel_->frame();
+        return lastPopupFrame_;
+    };
+    runHost.registerLoadingTask =
+        weakly([this](core::CancellationToken token, std::string id) { registerLoadingTask(std::move(token), std::move(id)); });
+    runHost.endLoadingTask = weakly([this](const std::string& id) { endLoadingTask(id); });
+    runHost.cancelActiveTasks = weakly([this] { cancelActiveTasks(); });
+    runner_ = std::make_unique<ActionRunner>(
+        ActionRunner::Ports{c_.settings, delivery_, c_.toast, c_.inlineResults, c_.runs.deliveryPreference,
+                            c_.runs.displayIcon, c_.runs.launcher},
+        std::move(runHost));
+}
+
+void PopupWindowController::runAction(const core::ActionPtr& action, const core::ActionContext& context,
+                                      bool isSecondaryClick) {
+    runner_->runAction(action, context, isSecondaryClick);
+}
+
+void PopupWindowController::showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) {
+    delivery_->showToast(feedback, at);
+}
+
+void PopupWindowController::deliverReportedResult(const core::ActionResult& result) {
+    // A result the bar held already: delivered for the action it announced last.
+    PopupDeliveryContext context;
+    context.clickIntent = pendingClickIntent_;
+    context.delivery = pendingDelivery_;
+    context.actionTitle = pendingActionTitle_;
+    context.actionIcon = pendingActionIcon_;
+    context.application = previousFrontmostApp_ ? previousFrontmostApp_ : c_.focus->frontmost();
+    if (pendingActionID_ && c_.runs.deliveryPreference) context.userOverride = c_.runs.deliveryPreference(*pendingActionID_);
+    context.recommendedResult = pendingActionRecommendedResult_;
+    context.outputKind = pendingActionOutputKind_;
+    if (currentActionContext_) {
+        context.selection = currentActionContext_->selection;
+        context.policy = currentActionContext_->selection.appPolicy;
+    }
+    pendingDelivery_.reset();
+    pendingActionTitle_.reset();
+    pendingActionIcon_.reset();
+    pendingActionID_.reset();
+    pendingActionRecommendedResult_.reset();
+    pendingActionOutputKind_.reset();
+    if (PopupResultDelivery::shouldDismiss(result, context)) hide();
+    delivery_->handleActionResult(result, context, result.containsToast());
+}
+
+void PopupWindowController::endLoadingTask(const std::string& loadingID) {
+    if (activeLoadingID_ != loadingID) return;  // superseded: the newer run's tracking stays
+    activeLoadingTask_.reset();
+    activeLoadingID_.reset();
 }
 
 }  // namespace app

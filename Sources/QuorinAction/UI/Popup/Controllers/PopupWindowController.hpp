@@ -18,14 +18,17 @@
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/ShellServices.hpp"
+#include "QuorinAction/UI/Popup/Controllers/ActionRunner.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PaletteRowRunning.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupResultDelivery.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupInputEvent.hpp"
 #include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupRunCollaborators.hpp"
 
 namespace app {
 
@@ -81,6 +84,8 @@ public:
         std::function<void(const std::string& actionID)> recordUsage = nullptr;
         /// None: a thread per AI run.
         std::shared_ptr<core::Workers::Launcher> aiWorkers = nullptr;
+        /// Running actions and carrying out their results.
+        PopupRunCollaborators runs = {};
     };
 
     explicit PopupWindowController(Collaborators collaborators);
@@ -130,7 +135,6 @@ public:
     /// Runs a row of the palette on screen; false while the bar or a card shows.
     bool runPaletteRow(int row) override;
     std::optional<core::ActionContext> currentActionContext() const override { return currentActionContext_; }
-    /// Running actions comes with the action runner; the request is logged and dropped.
     void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
                         std::optional<bool> pasteAvailable) override;
     std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
@@ -167,6 +171,18 @@ public:
     void setAIProcessing(bool processing, const std::string& sessionID);
     void willPerformAction(const core::ActionPtr& action, ClickIntent intent);
     void pinCard();
+    /// Runs an action of this showing (a click, a right click, a palette row).
+    void runAction(const core::ActionPtr& action, const core::ActionContext& context, bool isSecondaryClick);
+    /// A toast at a screen point, else at the popup.
+    void showToast(const core::StatusFeedback& feedback, std::optional<core::Point> at) override;
+    core::ActionList searchCatalog(const core::ActionContext& context) override { return c_.actions->searchCatalog(context); }
+    /// A result the bar reports itself (an inline result's text, a completion), for the action
+    /// it announced last.
+    void deliverReportedResult(const core::ActionResult& result);
+    /// Forgets the tracked loading run while it is still `loadingID`.
+    void endLoadingTask(const std::string& loadingID);
+    ActionRunner& runner() { return *runner_; }
+    PopupResultDelivery& delivery() { return *delivery_; }
     void updateHoveredAction(const core::ActionPtr& action) { hoveredAction_ = action; }
 
     // Dismissal, hover and the sub-bar: the input monitors, the desktop's notices and the bar
@@ -228,6 +244,7 @@ private:
     void runSecondaryClick(const core::ActionPtr& action);
     void makeCardAndAIRuns();
     void scheduleKeepPanelOnScreen() { resultCard_->scheduleKeepPanelOnScreen(); }
+    void makeRunner();
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.
@@ -270,6 +287,9 @@ private:
     std::unique_ptr<AIRunController> aiRuns_;
     // Lets deferred steps and callbacks that outlive the controller find that out.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // Runs and their deliveries hold the controller weakly through `alive_`.
+    std::shared_ptr<PopupResultDelivery> delivery_;
+    std::unique_ptr<ActionRunner> runner_;
 };
 
 }  // namespace app

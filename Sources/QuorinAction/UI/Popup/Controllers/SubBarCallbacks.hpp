@@ -19,6 +19,8 @@ struct SubBarCallbacks {
     std::function<void(const core::ActionPtr&, ClickIntent)> onWillPerformAction;
     std::function<void(const std::string& actionID)> onActionPerformed;
     std::function<ClickIntent()> onClickIntent;
+    /// Performs a member through the popup's runner and delivers its result.
+    std::function<void(const core::ActionPtr&, ClickIntent)> onRunAction;
 };
 
 }  // namespace app

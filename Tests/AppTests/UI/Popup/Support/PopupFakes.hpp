@@ -151,6 +151,19 @@ public:
         ended.push_back(sessionID);
         journal_->push_back("inline.endSession");
     }
+    /// While `awaiting`, every run asking for a running evaluation waits for `finish`.
+    bool awaitRunning(const std::string&, const std::string&, OnResult onResult) override {
+        if (!awaiting) return false;
+        awaited.push_back(std::move(onResult));
+        return true;
+    }
+    void finish(const std::optional<std::string>& text) {
+        auto callbacks = std::move(awaited);
+        awaited.clear();
+        for (auto& callback : callbacks) callback(text);
+    }
+    bool awaiting = false;
+    std::vector<OnResult> awaited;
 
     std::map<std::string, std::string> prewarmed;
     std::map<std::string, std::string> synchronous;
@@ -186,9 +199,33 @@ public:
         ++hides;
         journal_->push_back("toast.hide");
     }
+    void show(const core::StatusFeedback& value, std::optional<core::Rect> anchor, OnCancel cancel) override {
+        feedback = value;
+        loading = value.isLoading;
+        shown.push_back(value);
+        anchors.push_back(anchor);
+        onCancel = std::move(cancel);
+        journal_->push_back("toast.show");
+    }
+    void showLoading(const std::string& message, std::optional<core::Rect> anchor, OnCancel cancel) override {
+        show(core::StatusFeedback{message, core::StatusFeedback::Style::info, std::nullopt, true, false}, anchor,
+             std::move(cancel));
+    }
+    void swapTo(const core::StatusFeedback& value) override {
+        feedback = value;
+        loading = value.isLoading;
+        shown.push_back(value);
+        onCancel = nullptr;
+        ++swaps;
+        journal_->push_back("toast.swap");
+    }
     std::optional<core::StatusFeedback> feedback;
     bool loading = false;
     int hides = 0;
+    int swaps = 0;
+    std::vector<core::StatusFeedback> shown;
+    std::vector<std::optional<core::Rect>> anchors;
+    OnCancel onCancel;
 
 private:
     Journal journal_;
