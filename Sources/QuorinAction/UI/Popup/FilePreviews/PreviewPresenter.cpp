@@ -15,7 +15,7 @@ constexpr std::size_t maxNameBytes = 120;
 
 }  // namespace
 
-PreviewPresenter::PreviewPresenter(Policy policy) : policy_(policy) {}
+PreviewPresenter::PreviewPresenter(Policy policy) : policy_(std::move(policy)) {}
 
 PreviewPresenter::~PreviewPresenter() = default;
 
@@ -43,7 +43,7 @@ void PreviewPresenter::show(const std::filesystem::path& file) {
     core::MainQueue::assertMainThread("PreviewPresenter::show");
     setCurrent(file);
     if (!window_) {
-        window_ = std::make_unique<PreviewWindow>();
+        window_ = std::make_unique<PreviewWindow>(policy_.launcher);
         // The window's own Escape and Space close it as the card's keys would.
         window_->onCloseRequested = [this] { close(); };
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Core/System/Workers.hpp"
+
 class QWidget;
 
 namespace app {
@@ -23,6 +25,8 @@ public:
     struct Policy {
         /// Whether showing raises the window and gives it the keyboard (tests turn it off).
         bool takesFocus = true;
+        /// Where the window's loads run; none: a thread each.
+        std::shared_ptr<core::Workers::Launcher> launcher;
     };
 
     explicit PreviewPresenter(Policy policy);

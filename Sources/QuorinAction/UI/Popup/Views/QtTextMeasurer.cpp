@@ -34,7 +34,8 @@ core::Size QtTextMeasurer::measure(std::string_view text, const TextFont& font, 
     int lines = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (width) line.setLineWidth(*width);
+        // Unbounded: one line per paragraph within a width no text reaches.
+        line.setLineWidth(width ? *width : 1.0e6);
         widest = std::max(widest, line.naturalTextWidth());
         height += line.height();
         ++lines;

@@ -529,6 +529,9 @@ void ResultCardView::keyPressEvent(QKeyEvent* event) {
 bool ResultCardView::eventFilter(QObject* watched, QEvent* event) {
     const bool fromField = watched == followUpField_;
     if (watched != text_ && !fromField) return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // The field and the text view claim Ctrl+C and friends as their own shortcuts; take the
@@ -541,8 +544,7 @@ bool ResultCardView::eventFilter(QObject* watched, QEvent* event) {
         if (probe.handleKey(press).handled) event->accept();
         return false;
     }
-    if (event->type() == QEvent::KeyPress) return handleKey(key, fromField);
-    return QWidget::eventFilter(watched, event);
+    return handleKey(key, fromField);
 }
 
 bool ResultCardView::handleKey(QKeyEvent* event, bool followUpFocused) {
