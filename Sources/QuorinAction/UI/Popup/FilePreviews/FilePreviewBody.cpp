@@ -130,7 +130,11 @@ QString FilePreviewBody::caption() const { return caption_; }
 
 void FilePreviewBody::clear() {
     while (auto* item = layout_->takeAt(0)) {
-        if (auto* widget = item->widget()) widget->deleteLater();
+        if (auto* widget = item->widget()) {
+            // Gone from sight now; deleted once the event loop turns.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -243,6 +247,10 @@ void FilePreviewBody::rebuild() {
         case core::FileOutputKind::other:
             addGeneric();
             break;
+    }
+    // A widget added to a shown parent would show only at the event loop's next turn.
+    for (int index = 0; index < layout_->count(); ++index) {
+        if (auto* widget = layout_->itemAt(index)->widget()) widget->show();
     }
 }
 

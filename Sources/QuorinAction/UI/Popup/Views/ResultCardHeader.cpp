@@ -8,20 +8,36 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace app {
 
 namespace {
 
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
 QString localized(const char* english) { return QString::fromStdString(core::L(english)); }
+
+/// A symbol drawn in a colour (theme icons come in their own).
+QIcon tinted(const char* symbol, double size, QColor color) {
+    QPixmap pixmap(44, 44);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ActionIconView::paint(painter, QRectF(0, 0, 22, 22), core::ActionIcon::symbol(symbol), size, 1, color, {});
+    painter.end();
+    return QIcon(pixmap);
+}
 
 QToolButton* roundButton(const char* symbol, const QString& help, const QString& accessible, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(SymbolIcons::icon(symbol));
-    button->setIconSize(QSize(12, 12));
+    button->setObjectName(QString::fromUtf8(symbol));
+    button->setIconSize(QSize(22, 22));
     button->setFixedSize(22, 22);
     button->setToolTip(help);
     button->setAccessibleName(accessible);
@@ -98,6 +114,16 @@ void ResultCardHeader::setState(const State& state) {
     }
     icon_->setPixmap(iconImage);
 
+    const QColor rest = withAlpha(state.foreground, 0.65);
+    back_->setIcon(tinted("chevron.left", 11, rest));
+    close_->setIcon(tinted("xmark", 9.5, rest));
+    diff_->setIcon(tinted("arrow.left.arrow.right", 10, state.showsDiff ? QColor(Qt::white) : withAlpha(state.foreground, 0.6)));
+    // Circles: a faint fill on hover; the accent while the toggle or pin is on.
+    const QColor hover = withAlpha(state.foreground, 0.08);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 11px; background: transparent; }"
+                                 " QToolButton:hover { background: %1; }"
+                                 " QToolButton:checked { background: %2; }")
+                      .arg(hover.name(QColor::HexArgb), withAlpha(state.accent, 0.85).name(QColor::HexArgb)));
     diff_->setVisible(state.showsDiffToggle && state.revealsSecondary);
     diff_->setCheckable(true);
     diff_->setChecked(state.showsDiff);
@@ -105,7 +131,8 @@ void ResultCardHeader::setState(const State& state) {
     pin_->setVisible(state.revealsSecondary);
     pin_->setCheckable(true);
     pin_->setChecked(state.isPinned);
-    pin_->setIcon(SymbolIcons::icon(state.isPinned ? "pin.fill" : "pin"));
+    pin_->setIcon(tinted(state.isPinned ? "pin.fill" : "pin", 10,
+                         state.isPinned ? QColor(Qt::white) : withAlpha(state.foreground, 0.6)));
     pin_->setToolTip(state.isPinned ? localized("Unpin — card will dismiss automatically")
                                     : localized("Pin — keep card open when moved"));
     pin_->setAccessibleName(state.isPinned ? localized("Unpin result card") : localized("Pin result card"));

@@ -21,12 +21,12 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
-#include "QuorinAction/UI/Design/KitButton.hpp"
 #include "QuorinAction/UI/Design/LayeredGlass.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/FilePreviewLoad.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
+#include "QuorinAction/UI/Popup/Views/CardFooterButton.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
@@ -396,11 +396,13 @@ void ResultCardView::renderFooter() {
         followUpIndicator_->setText(streaming ? QStringLiteral("…") : QString());
         followUpIndicator_->setPixmap(streaming ? QPixmap() : SymbolIcons::icon("arrow.up").pixmap(11, 11));
         send_->setVisible(typing);
-        const bool dark = isDark();
+        const bool darkRow = isDark();
         followUpRow_->setStyleSheet(
-            QStringLiteral("#followUpRow { border-radius: 6px; background: %1; border: 0.5px solid %2; }")
-                .arg(withOpacity(dark ? Qt::white : Qt::black, dark ? 0.08 : 0.05).name(QColor::HexArgb),
-                     withOpacity(dark ? Qt::white : Qt::black, dark ? 0.14 : 0.08).name(QColor::HexArgb)));
+            QStringLiteral("#followUpRow { border-radius: 6px; background: %1; border: 0.5px solid %2; }"
+                           " QLineEdit { background: transparent; border: none; color: %3; }")
+                .arg(withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.08 : 0.05).name(QColor::HexArgb),
+                     withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.14 : 0.08).name(QColor::HexArgb),
+                     foreground().name(QColor::HexArgb)));
         QPalette palette = followUpField_->palette();
         palette.setColor(QPalette::Text, foreground());
         palette.setColor(QPalette::Base, Qt::transparent);
@@ -408,22 +410,20 @@ void ResultCardView::renderFooter() {
     }
 
     const auto wanted = model_.footerButtons();
-    const bool copyPrimary = model_.isCopyPrimary();
-    const bool rebuild = wanted != shownButtons_ ||
-                         (!buttonWidgets_.empty() &&
-                          static_cast<KitButton*>(buttonWidgets_.front().second)->kind() !=
-                              (model_.buttonSpec(buttonWidgets_.front().first).primary ? KitButton::Kind::primary
-                                                                                       : KitButton::Kind::secondary));
-    (void)copyPrimary;
-    if (rebuild) {
-        for (auto& [kind, widget] : buttonWidgets_) widget->deleteLater();
+    const bool dark = isDark();
+    // Rebuilt when the set, the primary button or the scheme changes.
+    const auto signature = std::make_tuple(wanted, model_.isCopyPrimary(), dark, accent().rgba());
+    if (signature != shownButtons_) {
+        for (auto& [kind, widget] : buttonWidgets_) {
+            widget->hide();
+            widget->deleteLater();
+        }
         buttonWidgets_.clear();
         for (const auto button : wanted) {
             const auto spec = model_.buttonSpec(button);
-            QString label = qs(spec.label);
-            if (!spec.keyHint.empty()) label += QStringLiteral("  ") + (spec.keyHint == "Return" ? QStringLiteral("⏎") : qs(spec.keyHint));
-            auto* widget = new KitButton(spec.primary ? KitButton::Kind::primary : KitButton::Kind::secondary, label,
-                                         *services_.appearance, buttons_);
+            const QString hint = spec.keyHint == "Return" ? QStringLiteral("⏎") : qs(spec.keyHint);
+            CardFooterButton::Look look{spec.primary, dark, foreground(0.85), secondary(), accent()};
+            auto* widget = new CardFooterButton(qs(spec.label), hint, look, buttons_);
             widget->setToolTip(qs(spec.helpText));
             if (!spec.accessibilityLabel.empty()) widget->setAccessibleName(qs(spec.accessibilityLabel));
             widget->setFocusPolicy(Qt::NoFocus);
@@ -433,7 +433,7 @@ void ResultCardView::renderFooter() {
             buttons_->layout()->addWidget(widget);
             buttonWidgets_.emplace_back(button, widget);
         }
-        shownButtons_ = wanted;
+        shownButtons_ = signature;
     }
     // Streaming hides the buttons but keeps their room; typing a follow-up removes them.
     buttons_->setVisible(!streaming && !typing);

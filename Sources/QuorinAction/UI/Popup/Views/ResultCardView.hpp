@@ -152,7 +152,7 @@ private:
     QToolButton* send_;
     QWidget* buttons_;
     std::vector<std::pair<ResultCardButton, QAbstractButton*>> buttonWidgets_;
-    std::vector<ResultCardButton> shownButtons_;
+    std::optional<std::tuple<std::vector<ResultCardButton>, bool, bool, QRgb>> shownButtons_;
     PopupResizeHandles* grips_;
     std::unique_ptr<FilePreviewLoad> previewLoad_;
     std::optional<std::filesystem::path> loadedFile_;
