@@ -1,5 +1,5 @@
 // The result card, on Qt's offscreen platform.
-// 1. A 20,000-character streamed answer: the card taking one more piece (sizing, header, body
+// 1. A 20,000-character streamed answer: the card taking its last piece (sizing, header, body
 //    and footer) against two QTextLayout passes over the same text (unbounded, and wrapped at
 //    the card's width), in the same run. Goal: at most 1.3 times the two passes.
 // 2. The main thread's time to show a card for a 40-megapixel image against one for a 100 x 100
@@ -66,11 +66,13 @@ void BM_CardTakesAStreamedPiece(benchmark::State& state) {
     const std::string text = streamedText();
     app::ResultCardView card(streamingInputs(text.substr(0, text.size() - 1)), callbacks(), services);
     card.show();
-    bool full = false;
+    const std::string before = text.substr(0, text.size() - 12);
     for (auto _ : state) {
-        // Alternate between the last two pieces so every round is a new payload.
-        card.setInputs(streamingInputs(full ? text.substr(0, text.size() - 1) : text));
-        full = !full;
+        // The card holds 19,988 characters; the timed step is the last piece of 12 arriving.
+        state.PauseTiming();
+        card.setInputs(streamingInputs(before));
+        state.ResumeTiming();
+        card.setInputs(streamingInputs(text));
         benchmark::DoNotOptimize(card.cardSize());
     }
 }

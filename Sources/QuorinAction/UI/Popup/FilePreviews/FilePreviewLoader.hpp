@@ -17,8 +17,9 @@ struct FilePreviewLoader {
     struct Limits {
         /// Images and PDFs larger than this are not decoded.
         std::uintmax_t maxImageFileBytes = 64ull * 1024 * 1024;
-        /// Decoded images and rendered pages fit within this many pixels (aspect kept).
-        QSize maxPixels{1200, 1200};
+        /// Decoded images and rendered pages fit within this many pixels (aspect kept): the
+        /// largest card (460 x 380) at twice the pixel density.
+        QSize maxPixels{960, 960};
     };
 
     FilePreviewLoader() = delete;

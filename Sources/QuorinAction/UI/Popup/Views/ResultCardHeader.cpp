@@ -93,14 +93,26 @@ QAbstractButton* ResultCardHeader::diffToggle() const { return diff_; }
 QAbstractButton* ResultCardHeader::pinButton() const { return pin_; }
 QAbstractButton* ResultCardHeader::closeButton() const { return close_; }
 
+void ResultCardHeader::elideTitle() {
+    // One line, cut at the tail with an ellipsis.
+    const int room = std::max(20, title_->width());
+    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room));
+}
+
+void ResultCardHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elideTitle();
+}
+
 void ResultCardHeader::setState(const State& state) {
+    // Every render of the card passes its state; icons and style are made again only on a change.
+    if (state_ == state) return;
+    state_ = state;
     QPalette palette = title_->palette();
     palette.setColor(QPalette::WindowText, state.foreground);
     title_->setPalette(palette);
-    // One line, cut at the tail with an ellipsis.
     fullTitle_ = state.title;
-    const int room = std::max(20, title_->width());
-    title_->setText(title_->fontMetrics().elidedText(state.title, Qt::ElideRight, room));
+    elideTitle();
     title_->setToolTip(state.title);
 
     QPixmap iconImage(32, 32);

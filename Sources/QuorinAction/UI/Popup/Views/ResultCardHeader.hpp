@@ -39,6 +39,8 @@ public:
         bool revealsSecondary = false;  // hovered, highlighted or pinned
         QColor foreground;
         QColor accent;
+
+        bool operator==(const State&) const = default;
     };
 
     static constexpr int height = 44;
@@ -55,6 +57,7 @@ public:
     QLabel* titleLabel() const { return title_; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -67,6 +70,9 @@ private:
     QToolButton* diff_;
     QToolButton* pin_;
     QToolButton* close_;
+    void elideTitle();
+
+    std::optional<State> state_;
     QString fullTitle_;
     std::optional<QPoint> pressAt_;
     bool dragging_ = false;

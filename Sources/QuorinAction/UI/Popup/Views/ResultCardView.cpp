@@ -333,11 +333,24 @@ void ResultCardView::renderBody() {
     QPalette palette = text_->palette();
     palette.setColor(QPalette::Text, color);
     text_->setPalette(palette);
-    if (shown == renderedText_ && diff == renderedDiff_ && text_->document()->characterCount() > 0) return;
+    const bool sameLook = diff == renderedDiff_ && color.rgba() == renderedColor_ && text_->document()->characterCount() > 1;
+    if (sameLook && shown == renderedText_) return;
+    QTextDocument* document = text_->document();
+    if (sameLook && !diff && !renderedText_.empty() && shown.size() > renderedText_.size() &&
+        std::string_view(shown).substr(0, renderedText_.size()) == renderedText_) {
+        // A streamed piece only adds to the end: append it rather than lay out everything again.
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        QTextCharFormat plain;
+        plain.setForeground(color);
+        end.insertText(qs(shown.substr(renderedText_.size())), plain);
+        renderedText_ = shown;
+        return;
+    }
     renderedText_ = shown;
     renderedDiff_ = diff;
+    renderedColor_ = color.rgba();
 
-    QTextDocument* document = text_->document();
     document->clear();
     QTextCursor cursor(document);
     QTextBlockFormat block;
@@ -368,10 +381,7 @@ void ResultCardView::renderBody() {
             cursor.insertText(qs(segment.text), format);
         }
     }
-    // Every paragraph gets the body's line spacing; the padding is the root frame's margin.
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(block);
+    // New paragraphs take the first one's line spacing; the padding is the root frame's margin.
     QTextFrameFormat frame = document->rootFrame()->frameFormat();
     frame.setLeftMargin(ResultCardSizing::textHorizontalPadding);
     frame.setRightMargin(ResultCardSizing::textHorizontalPadding);
@@ -397,12 +407,14 @@ void ResultCardView::renderFooter() {
         followUpIndicator_->setPixmap(streaming ? QPixmap() : SymbolIcons::icon("arrow.up").pixmap(11, 11));
         send_->setVisible(typing);
         const bool darkRow = isDark();
-        followUpRow_->setStyleSheet(
+        const QString sheet =
             QStringLiteral("#followUpRow { border-radius: 6px; background: %1; border: 0.5px solid %2; }"
                            " QLineEdit { background: transparent; border: none; color: %3; }")
                 .arg(withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.08 : 0.05).name(QColor::HexArgb),
                      withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.14 : 0.08).name(QColor::HexArgb),
-                     foreground().name(QColor::HexArgb)));
+                     foreground().name(QColor::HexArgb));
+        // Setting a style sheet polishes the whole row again: only when it changes.
+        if (followUpRow_->styleSheet() != sheet) followUpRow_->setStyleSheet(sheet);
         QPalette palette = followUpField_->palette();
         palette.setColor(QPalette::Text, foreground());
         palette.setColor(QPalette::Base, Qt::transparent);

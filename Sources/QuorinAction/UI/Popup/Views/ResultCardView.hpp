@@ -139,6 +139,7 @@ private:
     bool hovered_ = false;
     std::string renderedText_;  // what the text body holds, to skip needless rebuilds
     bool renderedDiff_ = false;
+    QRgb renderedColor_ = 0;
     std::optional<std::tuple<std::filesystem::path, core::FileOutputKind, const void*, bool>> displayedPreview_;
 
     ResultCardHeader* header_;

@@ -118,7 +118,7 @@ TEST_F(FilePreviewTest, ImagesAreDecodedWithinTheBoundAndKeepTheirOwnSize) {
 
     const auto wide = FilePreviewLoader::load(file("wide.png"), FileOutputKind::image);
     ASSERT_FALSE(wide.image.isNull());
-    EXPECT_EQ(wide.image.size(), QSize(1200, 600));
+    EXPECT_EQ(wide.image.size(), QSize(960, 480));
     EXPECT_EQ(wide.imageSize, QSize(3000, 1500));
 
     EXPECT_TRUE(FilePreviewLoader::load(file("broken.png"), FileOutputKind::image).image.isNull());
