@@ -201,11 +201,13 @@ public:
     bool start(Sink sink) override {
         return inner_->start([this, sink = std::move(sink)](const gleaner::GestureEvent& event) {
             if (event.kind == gleaner::GestureEvent::Kind::buttonRelease) delivered = Clock::now();
+            if (event.kind == gleaner::GestureEvent::Kind::buttonPress) ++presses;
             sink(event);
         });
     }
     void stop() override { inner_->stop(); }
     Clock::time_point delivered;
+    int presses = 0;  // main thread
 
 private:
     std::shared_ptr<gleaner::GestureEventSource> inner_;
@@ -293,7 +295,15 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
         // A loaded machine can stretch the clicks past the double-click interval: then there is
         // no selection gesture, and the double-click is made again.
         for (int attempt = 0; attempt < 3 && handoffs.load() == before; ++attempt) {
+            const int pressesBefore = source->presses;
             clicker.prepare(x);
+            // A hand takes tens of milliseconds between a press and its release: the feed has
+            // passed the second press on before the release comes.
+            const auto pressLimit = Clock::now() + std::chrono::seconds(1);
+            while (source->presses < pressesBefore + 2 && Clock::now() < pressLimit) {
+                mainQueue.drain();
+                std::this_thread::yield();
+            }
             released = clicker.release();
             const auto limit = released + std::chrono::seconds(attempt < 2 ? 1 : 5);
             while (handoffs.load() == before && Clock::now() < limit) {

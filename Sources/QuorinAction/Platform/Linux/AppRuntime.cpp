@@ -48,6 +48,7 @@
 #include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/SingleInstance.hpp"
 #include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
 #include "QuorinAction/StartUpTask.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
@@ -294,12 +295,12 @@ int AppRuntime::run(int argc, char** argv) {
     // Word completions are looked up off the main thread while the bar gets ready, so the
     // catalogue's filtering finds them; the action exists once the catalogue has loaded.
     std::shared_ptr<const CompletionAction> completion;
-    core::Workers prewarmWorkers("Prewarm");
+    // Started just before the hand-off, on the main thread: a thread that stays costs nothing there.
+    StandingWorkers prewarmWorkers("Prewarm", "Completions");
     auto prewarm = [&completion, &prewarmWorkers](const core::SelectionContext& selection) {
         if (!completion || core::text::trimmedView(selection.text).size() > 2048) return;
-        prewarmWorkers.newSession();  // only the latest selection matters
         try {
-            prewarmWorkers.start("Completions", [action = completion, text = selection.text] { action->prewarm(text); });
+            prewarmWorkers.run([action = completion, text = selection.text] { action->prewarm(text); });
         } catch (const std::system_error&) {
             // No thread to spare: the bar computes them itself.
         }

@@ -7,6 +7,7 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
@@ -124,6 +125,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
+        .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
     });
 }
 

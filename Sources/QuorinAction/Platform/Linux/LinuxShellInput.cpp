@@ -3,7 +3,6 @@
 #include <future>
 
 #include "Core/Log.hpp"
-#include "Core/System/Workers.hpp"
 #include "Gleaner/CopyTriggerGate.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
@@ -11,6 +10,7 @@
 #include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
 #include "QuorinAction/Platform/Selection/ClipboardTextReader.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
 
 namespace app {
 
@@ -29,8 +29,9 @@ void installLibraryServices(const LinuxSelectionServices& services, const std::s
     gleaner::GleanerMonitor::installPlatformEventSource([hub] { return hub->makeMonitorSink(); });
 }
 
-core::Workers& pasteProbes() {
-    static core::Workers workers("Paste probes");
+// Started at every release, beside the read: a thread that stays costs nothing at the gesture.
+StandingWorkers& pasteProbes() {
+    static StandingWorkers workers("Paste probes", "Paste probe");
     return workers;
 }
 
@@ -41,7 +42,7 @@ std::optional<SelectionMonitor::PasteProbe> startPasteProbe(const std::shared_pt
     auto answer = std::make_shared<std::promise<std::optional<bool>>>();
     SelectionMonitor::PasteProbe future = answer->get_future().share();
     // The probe asks the application's menus over AT-SPI, bounded by its own deadline.
-    pasteProbes().start("Paste probe", [probe, app, policy, answer] { answer->set_value(probe->canPaste(app, policy)); });
+    pasteProbes().run([probe, app, policy, answer] { answer->set_value(probe->canPaste(app, policy)); });
     return future;
 }
 

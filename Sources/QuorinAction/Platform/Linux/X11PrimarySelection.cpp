@@ -66,10 +66,20 @@ std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::Wind
     // Toolkits own selections with a hidden window that carries no names: the application is
     // the one of a managed window of the same process.
     if (pid <= 0) return std::nullopt;
+    // The window found for this owner before answers without the stacking list while it still
+    // belongs to the owner's process (its answer is forgotten when it goes or changes).
+    if (const auto* managed = hiddenOwners_.find(owner)) {
+        if (auto application = identities_->applicationOfLocked(display, *managed);
+            application && application->processIdentifier == pid && application->bundleIdentifier) {
+            return application->bundleIdentifier;
+        }
+        hiddenOwners_.erase(owner);
+    }
     const auto clients = X11Windows::clientListStacking(display);
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
         if (X11Windows::processOf(display, *it) != pid) continue;
         if (auto application = identities_->applicationOfLocked(display, *it); application && application->bundleIdentifier) {
+            hiddenOwners_.put(owner, *it);
             return application->bundleIdentifier;
         }
     }

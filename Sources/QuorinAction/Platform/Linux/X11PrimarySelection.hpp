@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "Core/System/LruCache.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "QuorinAction/Platform/Linux/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/X11Windows.hpp"
@@ -50,6 +51,9 @@ private:
     // The owner named by the latest notification, and the server time of that change.
     unsigned long notifiedOwner_ = 0;
     std::uint32_t notifiedTime_ = 0;
+    // Hidden owner windows met before, with the managed window of the same process that named
+    // their application: toolkits keep one owner window per process.
+    core::LruCache<X11Windows::WindowId, X11Windows::WindowId> hiddenOwners_{64};
 };
 
 }  // namespace app

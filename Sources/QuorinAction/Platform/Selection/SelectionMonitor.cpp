@@ -10,7 +10,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
-#include "Core/System/Workers.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
 namespace app {
@@ -90,9 +90,9 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
     if (!clock_) clock_ = core::Clock::system();
     if (!reader_) reader_ = libraryReader();
     if (!background_) {
-        background_ = [workers = std::make_shared<core::Workers>("Selection monitor")](std::function<void()> job) {
-            workers->start("Selection read", std::move(job));
-        };
+        // A reader that stays: a thread started per gesture costs more than reading PRIMARY.
+        background_ = [workers = std::make_shared<StandingWorkers>("Selection monitor", "Selection read")](
+                          std::function<void()> job) { workers->run(std::move(job)); };
     }
     isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
     policyResolver = [](const std::optional<std::string>& id) {

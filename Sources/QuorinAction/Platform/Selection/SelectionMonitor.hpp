@@ -60,7 +60,7 @@ public:
         std::shared_ptr<core::Clock> clock = nullptr;
         std::shared_ptr<GestureEventSource> events = nullptr;  // none: events come through `handleEvent`
         Reader reader = {};                                    // none: the library's coordinator
-        Background background = {};                            // none: a thread per read
+        Background background = {};                            // none: a standing reader thread
         std::shared_ptr<ClipboardTextReading> clipboard = nullptr;
         std::shared_ptr<EditableTextHitTesting> hitTest = nullptr;
         std::uint32_t doubleClickInterval = 400;  // milliseconds, the desktop's setting

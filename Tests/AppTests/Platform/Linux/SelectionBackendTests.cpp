@@ -653,6 +653,10 @@ TEST_F(SelectionBackends, PrimaryReadsTextOwnerAndTimeAndNothingWithoutAForeignO
     ASSERT_TRUE(front && front->bundleIdentifier);
     EXPECT_EQ(read->ownerBundleIdentifier, front->bundleIdentifier);
     EXPECT_GE(read->ownerTimestamp, before);
+    // Asked again, the owner's window found the first time names the same application.
+    read = readPrimary();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->ownerBundleIdentifier, front->bundleIdentifier);
     session.stop(fixture);
 
     // An owner offering only STRING: Latin-1 comes back as UTF-8.

@@ -53,6 +53,17 @@ private:
     std::vector<std::string> members_;
 };
 
+/// The palette's rows: records each row asked for and answers `answer`.
+class FakePaletteRowRunner final : public app::PaletteRowRunning {
+public:
+    bool runPaletteRow(int row) override {
+        rows.push_back(row);
+        return answer;
+    }
+    std::vector<int> rows;
+    bool answer = false;
+};
+
 core::ActionPtr action(const std::string& id, bool inlineResult = false) {
     return std::make_shared<StubAction>(id, inlineResult);
 }
@@ -84,6 +95,8 @@ protected:
             inlineResults,
             std::make_shared<FakePasteProbe>(),
             policy,
+            paletteRowRunner,
+            [this](const core::ActionList& catalogue) { prewarmed.push_back(catalogue.size()); },
         });
     }
 
@@ -115,6 +128,8 @@ protected:
     std::shared_ptr<FakeTooltip> tooltip = std::make_shared<FakeTooltip>(journal);
     std::shared_ptr<FakeMonitors> monitors = std::make_shared<FakeMonitors>(journal);
     std::shared_ptr<FakeInlineResults> inlineResults = std::make_shared<FakeInlineResults>(journal);
+    std::shared_ptr<FakePaletteRowRunner> paletteRowRunner = std::make_shared<FakePaletteRowRunner>();
+    std::vector<std::size_t> prewarmed;  // the catalogue sizes the palette index was prewarmed for
     std::shared_ptr<PopupWindowController> controller;
     FakePanel* panel = nullptr;
     int panelsMade = 0;
@@ -561,6 +576,32 @@ TEST_F(PopupControllerTest, TheCardIsModalOnlyWhenMovedInContentMode) {
     controller->modeStore().resultCard.set(card);
     EXPECT_EQ(controller->presentedFile(), std::filesystem::path("/tmp/velloq-out/a.png"));
     EXPECT_EQ(controller->sourceAppBundleID(), std::optional<std::string>("org.example.Editor"));
+}
+
+TEST_F(PopupControllerTest, PaletteRowsRunOnlyWhileThePaletteShows) {
+    EXPECT_FALSE(controller->runPaletteRow(2)) << "nothing shows";
+    controller->show(selection(), true);
+    EXPECT_FALSE(controller->runPaletteRow(2)) << "the bar shows";
+    EXPECT_TRUE(paletteRowRunner->rows.empty());
+    controller->enterSearch();
+    paletteRowRunner->answer = true;
+    EXPECT_TRUE(controller->runPaletteRow(2));
+    paletteRowRunner->answer = false;
+    EXPECT_FALSE(controller->runPaletteRow(7)) << "the palette has no seventh row";
+    EXPECT_EQ(paletteRowRunner->rows, (std::vector<int>{2, 7}));
+}
+
+TEST_F(PopupControllerTest, ThePaletteIndexIsPrewarmedOnTheTurnAfterTheShow) {
+    actions->catalogue = {action("a"), action("b"), action("c")};
+    controller->show(selection(), true);
+    EXPECT_TRUE(prewarmed.empty()) << "never before the bar is on screen";
+    mainQueue.drain();
+    EXPECT_EQ(prewarmed, std::vector<std::size_t>{3});
+
+    controller->show(selection(), true);
+    controller->hide();
+    mainQueue.drain();
+    EXPECT_EQ(prewarmed.size(), 1u) << "a showing that ended first is not prewarmed";
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ void PopupWindowController::toggleMode() {
 }
 
 bool PopupWindowController::runPaletteRow(int row) {
-    core::Log::presentation().debug("Palette row {} asked for; the palette runs no rows in this build", core::pub(row));
-    return false;
+    if (modeStore_.mode.get() != PopupMode::search || !panel_ || !c_.paletteRowRunner) return false;
+    return c_.paletteRowRunner->runPaletteRow(row);
 }
 
 void PopupWindowController::runBoundAction(const core::ActionPtr& action, const core::ActionContext&,
@@ -215,6 +215,12 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
         enterKeyMode();
         postFocusSearchField();
         scheduleKeepPanelOnScreen();
+    }
+    if (c_.prewarmPaletteIndex) {
+        // The turn after the bar was put on screen and painted, so the show never waits for it.
+        core::MainQueue::post(weakly([this, session = aiSessionID_, catalogue] {
+            if (session == aiSessionID_ && c_.prewarmPaletteIndex) c_.prewarmPaletteIndex(catalogue);
+        }));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/ShellServices.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PaletteRowRunning.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 
@@ -52,6 +53,11 @@ public:
         /// None: pasting is never probed (unknown).
         std::shared_ptr<PopupPasteProbe> pasteProbe = nullptr;
         PopupPresentationPolicy presentation = {};
+        /// The palette's rows for the palette-row shortcuts; none: they run nothing.
+        std::shared_ptr<PaletteRowRunning> paletteRowRunner = nullptr;
+        /// Builds the palette's index of a showing's catalogue ahead of the palette; none: the
+        /// palette builds its own when it opens.
+        std::function<void(const core::ActionList& catalogue)> prewarmPaletteIndex = nullptr;
     };
 
     explicit PopupWindowController(Collaborators collaborators);
@@ -98,7 +104,7 @@ public:
     void enterSearch() override { enterSearch(std::nullopt, std::nullopt); }
     void show(const core::SelectionContext& context, std::optional<bool> pasteAvailable,
               PopupMode initialMode) override;
-    /// Running palette rows comes with the palette; none runs yet.
+    /// Runs a row of the palette on screen; false while the bar or a card shows.
     bool runPaletteRow(int row) override;
     std::optional<core::ActionContext> currentActionContext() const override { return currentActionContext_; }
     /// Running actions comes with the action runner; the request is logged and dropped.

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Core/System/Subject.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupSearchModel.hpp"
+#include "QuorinAction/UI/Popup/Views/QtPaletteTextMeasurer.hpp"
+
+class QLineEdit;
+
+namespace app {
+
+/// The search palette's card: the search field row, the result list (only the rows in view are
+/// laid out and painted), prompt rows, the empty state, the status line and the footer badges.
+/// A fixed 340 x 276 card; the host places it and draws nothing over it. It takes the keyboard
+/// only while its field has focus, and never selects text in the field itself, so it writes
+/// neither PRIMARY nor CLIPBOARD. It follows the store's scope (a new group rebuilds the index),
+/// inline results and paste answer. Main thread.
+class PopupSearchPaletteView final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Look {
+        std::string effectiveTheme = "light";  // "glass", "light" or "dark"
+        bool dark = false;                     // the colour scheme
+        std::filesystem::path customIconsDirectory;
+    };
+
+    PopupSearchPaletteView(PopupSearchModel::Inputs inputs, const core::ActionPresenting& presenter,
+                           const PopupModeStore& store, const PalettePromptSource& prompts,
+                           PopupSearchCallbacks callbacks, const PaletteIndexCache* cache, Look look,
+                           QWidget* parent = nullptr);
+    ~PopupSearchPaletteView() override;
+
+    PopupSearchModel& model() { return *model_; }
+    QLineEdit& field() { return *field_; }
+    /// Gives the field the keyboard; reads whether Ctrl is held now.
+    void focusField();
+    /// Row 1 to 9, as the palette-row shortcuts ask; false when it does not exist.
+    bool runRow(int row) { return model_->runRow(row); }
+    /// The shared pointer location in this widget's coordinates; none when it left.
+    void setPointerLocation(std::optional<QPointF> location);
+    /// The list's scroll offset, in points from its top.
+    double scrollOffset() const { return offset_; }
+    /// The rows laid out on the last layout, in view order.
+    const std::vector<int>& rowsInView() const { return rowsInView_; }
+    /// The frames of the hover targets, in this widget's coordinates.
+    QRectF targetFrame(const SearchHoverTarget& target) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void modelChanged();
+    void layOut();
+    void placeField();
+    QRectF listViewport() const;
+    QRectF trailingButtonFrame() const;
+
+    QtPaletteTextMeasurer measurer_;
+    PaletteRowMeasure measure_;
+    const PopupModeStore& store_;
+    const PalettePromptSource& prompts_;
+    const core::ActionPresenting& presenter_;
+    Look look_;
+    std::unique_ptr<PopupSearchModel> model_;
+    QLineEdit* field_ = nullptr;
+    double offset_ = 0;
+    std::vector<int> rowsInView_;
+    std::vector<std::pair<QRectF, bool>> badgeFrames_;  // each footer badge and whether it replaces
+    bool syncing_ = false;
+    std::vector<core::Subscription> subscriptions_;
+};
+
+}  // namespace app

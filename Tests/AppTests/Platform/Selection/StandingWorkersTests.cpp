@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "Core/System/Task.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
+#include "Support/DesktopSession.hpp"
+
+namespace {
+
+using app::StandingWorkers;
+using testsupport::DesktopSession;
+
+std::thread::id runAndWait(StandingWorkers& workers) {
+    std::promise<std::thread::id> ran;
+    auto answer = ran.get_future();
+    workers.run([&ran] { ran.set_value(std::this_thread::get_id()); });
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    return answer.get();
+}
+
+TEST(StandingWorkersTest, AThreadStaysForTheNextJobAndABlockedJobHoldsNoOneUp) {
+    StandingWorkers workers("Standing test", "Standing job");
+    const auto first = runAndWait(workers);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+    EXPECT_EQ(runAndWait(workers), first) << "the idle thread takes the next job";
+    EXPECT_NE(first, std::this_thread::get_id());
+
+    // A job that blocks keeps its thread; the next one gets another.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<std::thread::id> blockedOn;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+    workers.run([&blockedOn, released] {
+        blockedOn.set_value(std::this_thread::get_id());
+        released.wait();
+    });
+    const auto blocked = blockedOn.get_future().get();
+    const auto other = runAndWait(workers);
+    EXPECT_NE(other, blocked);
+    EXPECT_EQ(workers.threadCount(), 2u);
+
+    // Once the blocked job returns, only one thread stays.
+    release.set_value();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
+}
+
+TEST(StandingWorkersTest, TheOwnersEndCancelsTheJobInHandAndEndsTheWaitingThreads) {
+    const auto before = core::Workers::running();
+    std::promise<void> started;
+    std::promise<bool> cancelled;
+    auto answer = cancelled.get_future();
+    {
+        StandingWorkers workers("Standing test", "Standing job", 2);
+        runAndWait(workers);
+        workers.run([&started, &cancelled] {
+            started.set_value();
+            // Woken by the owner's end, as a blocking read registered with the task is.
+            std::promise<void> woken;
+            auto wake = core::Task::onCancel([&woken] { woken.set_value(); });
+            woken.get_future().wait();
+            cancelled.set_value(core::Task::isCancelled());
+        });
+        started.get_future().wait();
+    }
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+        << "every thread returned";
+}
+
+TEST(StandingWorkersTest, JobsQueuedTogetherAllRunAndAFailingJobKeepsItsThread) {
+    StandingWorkers workers("Standing test", "Standing job");
+    std::atomic<int> done = 0;
+    workers.run([] { throw std::runtime_error("broken job"); });
+    for (int i = 0; i < 20; ++i) workers.run([&done] { ++done; });
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return done.load() == 20; }));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The palette's card on the offscreen platform: keys into its field, hover and clicks, and which
+// rows it lays out.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <cstdlib>
+
+#include "Core/System/MainQueue.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupSearchPaletteView.hpp"
+#include "AppTests/Support/QtApplication.hpp"
+#include "AppTests/UI/Popup/Model/PaletteTestSupport.hpp"
+
+namespace {
+
+using app::PopupSearchPaletteView;
+using app::SearchHoverTarget;
+using palettetest::action;
+
+class PopupSearchPaletteViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::qtApplication(); }
+
+    core::ScopedMainQueue queue_;
+    app::PopupModeStore store;
+    palettetest::Presenter presenter;
+    palettetest::Prompts prompts;
+    std::vector<std::string> calls;
+
+    std::unique_ptr<PopupSearchPaletteView> make(int count, bool ai = false) {
+        app::PopupSearchModel::Inputs inputs;
+        inputs.catalog.push_back(action("t.upper", "Uppercase"));
+        inputs.catalog.push_back(action("t.lower", "Lowercase"));
+        for (int i = 2; i < count; ++i) inputs.catalog.push_back(action("n." + std::to_string(i), "Action " + std::to_string(i)));
+        inputs.catalog.resize(static_cast<std::size_t>(count));
+        inputs.aiEnabled = ai;
+        app::PopupSearchCallbacks callbacks;
+        callbacks.onExit = [this] { calls.push_back("exit"); };
+        callbacks.onClickIntent = [] { return core::ActionResultDelivery::ClickIntent::primary; };
+        callbacks.performAction = [this](const core::ActionPtr& a, const core::ActionContext& c, auto) {
+            calls.push_back("perform " + a->id() + (c.isSecondaryClick ? " secondary" : ""));
+        };
+        callbacks.onRunAIPrompt = [this](const std::string& i, bool, bool apply) {
+            calls.push_back("prompt " + i + (apply ? " apply" : " ask"));
+        };
+        auto view = std::make_unique<PopupSearchPaletteView>(std::move(inputs), presenter, store, prompts,
+                                                             std::move(callbacks), nullptr, PopupSearchPaletteView::Look{});
+        view->show();
+        view->focusField();
+        return view;
+    }
+
+    static void press(QWidget& target, int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(&target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QCoreApplication::sendEvent(&target, &up);
+    }
+
+    static void type(QWidget& target, const QString& text) {
+        for (const QChar c : text) press(target, c.toUpper().unicode(), {}, QString(c));
+    }
+
+    static void click(QWidget& target, QPointF at, Qt::KeyboardModifiers mods = {}) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, target.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
+        QCoreApplication::sendEvent(&target, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, target.mapToGlobal(at), Qt::LeftButton, {}, mods);
+        QCoreApplication::sendEvent(&target, &up);
+    }
+};
+
+TEST_F(PopupSearchPaletteViewTest, FixedCardLaysOutOnlyRowsInView) {
+    const struct {
+        const char* name;
+        int actions;
+        std::vector<int> inView;
+    } cases[] = {
+        {"few", 2, {0, 1}},
+        {"exactly six", 6, {0, 1, 2, 3, 4, 5}},
+        {"many", 40, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = make(c.actions);
+        EXPECT_EQ(view->size(), QSize(340, 276));
+        EXPECT_EQ(view->rowsInView(), c.inView);
+        EXPECT_EQ(view->targetFrame(SearchHoverTarget::rowAt(0)), QRectF(8, 46, 324, 31));
+    }
+}
+
+TEST_F(PopupSearchPaletteViewTest, TypingFiltersAndKeysRunRows) {
+    auto view = make(40);
+    auto& field = view->field();
+    type(field, "lower");
+    EXPECT_EQ(view->model().query(), "lower");
+    EXPECT_EQ(view->model().rowCount(), 1);
+    press(field, Qt::Key_Return);
+    press(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(calls, (std::vector<std::string>{"perform t.lower", "perform t.lower secondary"}));
+    EXPECT_EQ(field.text(), "lower") << "Return never reaches the field";
+
+    calls.clear();
+    field.clear();
+    type(field, "a");
+    press(field, Qt::Key_2, Qt::ControlModifier, "2");
+    press(field, Qt::Key_2, Qt::ControlModifier | Qt::KeypadModifier, "2");
+    ASSERT_EQ(calls.size(), 2u) << "one keystroke runs the row once, keypad digits too";
+    EXPECT_EQ(calls[0], calls[1]);
+    EXPECT_EQ(field.text(), "a") << "the digit does not reach the field";
+    press(field, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier, "@");
+    EXPECT_EQ(calls.size(), 2u);
+
+    press(field, Qt::Key_Escape);
+    EXPECT_EQ(calls.back(), "exit");
+}
+
+TEST_F(PopupSearchPaletteViewTest, KeyboardScrollsTheSelectionIntoViewHoverDoesNot) {
+    auto view = make(40);
+    auto& field = view->field();
+    for (int i = 0; i < 7; ++i) press(field, Qt::Key_Down);
+    EXPECT_EQ(view->model().selectedIndex(), 7);
+    EXPECT_GT(view->scrollOffset(), 0);
+    const auto& inView = view->rowsInView();
+    EXPECT_NE(std::find(inView.begin(), inView.end(), 7), inView.end());
+
+    const double before = view->scrollOffset();
+    const auto frame = view->targetFrame(SearchHoverTarget::rowAt(inView.front() + 1));
+    view->setPointerLocation(frame.center());
+    EXPECT_EQ(view->model().selectedIndex(), inView.front() + 1);
+    EXPECT_EQ(view->scrollOffset(), before) << "hover selects without scrolling";
+    press(field, Qt::Key_Down);
+    EXPECT_EQ(view->model().selectedIndex(), inView.front() + 2) << "keys continue from the hovered row";
+}
+
+TEST_F(PopupSearchPaletteViewTest, ClicksOnRowsBadgesAndEsc) {
+    auto view = make(6);
+    click(*view, view->targetFrame(SearchHoverTarget::rowAt(1)).center(), Qt::ShiftModifier);
+    EXPECT_EQ(calls, std::vector<std::string>{"perform t.lower secondary"});
+    EXPECT_EQ(view->model().selectedIndex(), 1);
+    // The footer's accented badge at the bottom right runs without replacing.
+    click(*view, QPointF(view->width() - 24, view->height() - 16));
+    EXPECT_EQ(calls.back(), "perform t.lower");
+    click(*view, view->targetFrame(SearchHoverTarget::esc()).center());
+    EXPECT_EQ(calls.back(), "exit");
+    type(view->field(), "x");
+    EXPECT_EQ(view->targetFrame(SearchHoverTarget::esc()), QRectF()) << "the clear button replaces esc";
+}
+
+TEST_F(PopupSearchPaletteViewTest, PromptRowsAndEmptyStatePaint) {
+    auto view = make(3, true);
+    type(view->field(), "zzqx now");
+    EXPECT_EQ(view->model().rowCount(), 3);
+    EXPECT_EQ(view->rowsInView(), (std::vector<int>{0, 1, 2}));
+    press(view->field(), Qt::Key_Return);
+    EXPECT_EQ(calls, std::vector<std::string>{"prompt zzqx now apply"});
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view->render(&image);
+    EXPECT_GT(qAlpha(image.pixel(170, 138)), 200) << "the card is opaque";
+    // For a look by eye when asked for.
+    if (const char* folder = std::getenv("VELLOQ_PALETTE_PNG")) {
+        image.save(QString::fromUtf8(folder) + "/palette-prompts.png");
+        auto listed = make(40);
+        type(listed->field(), "a");
+        press(listed->field(), Qt::Key_Down);
+        QImage rows(listed->size(), QImage::Format_ARGB32_Premultiplied);
+        rows.fill(Qt::transparent);
+        listed->render(&rows);
+        rows.save(QString::fromUtf8(folder) + "/palette-rows.png");
+    }
+
+    auto empty = make(0);
+    EXPECT_EQ(empty->model().rowCount(), 0);
+    EXPECT_TRUE(empty->rowsInView().empty());
+    QImage blank(empty->size(), QImage::Format_ARGB32_Premultiplied);
+    empty->render(&blank);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopupSearchPaletteViewTest, FollowsTheStoresScope) {
+    auto view = make(6);
+    const auto group = palettetest::action("grp", "Case Tools");
+    store.scope.set(app::SearchScope{group, {view->model().index()[1].action}});
+    EXPECT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(view->field().placeholderText(), "Search within Case Tools…");
+    press(view->field(), Qt::Key_Escape);
+    store.scope.set(std::nullopt);
+    EXPECT_EQ(view->model().rowCount(), 6);
+    EXPECT_EQ(view->field().placeholderText(), "Search all actions…");
+}
+
+}  // namespace
