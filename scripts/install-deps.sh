@@ -31,6 +31,8 @@ packages=(
   # A journal of the tests' own for the log dump (systemd-journald, journalctl, logger), and
   # GIO's launcher for the desktop entry's test.
   systemd bsdutils libglib2.0-bin
+  # The first page of a PDF result file, rendered for the result card's preview.
+  libpoppler-qt6-dev
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -45,6 +45,12 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"exclamationmark.triangle.fill", "dialog-warning"},
         {"checkmark.circle.fill", "emblem-ok"},
         {"xmark.circle.fill", "window-close"},
+        // The result card's header and file preview.
+        {"xmark", "window-close"},
+        {"pin", "view-pin"},
+        {"pin.fill", "view-pin"},
+        {"arrow.left.arrow.right", "object-flip-horizontal"},
+        {"eye", "view-reveal"},
         {"chevron.right", "pan-end"},
         {"chevron.left", "pan-start"},
         {"chevron.up", "pan-up"},

@@ -1,0 +1,101 @@
+#include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+namespace app {
+
+PopupResizeHandles::PopupResizeHandles(QColor tint, const QString& accessibleName, OnResize onResize, QWidget* parent)
+    : QWidget(parent), tint_(tint), onResize_(std::move(onResize)) {
+    setAccessibleName(accessibleName);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    parent->installEventFilter(this);
+    followParent();
+}
+
+void PopupResizeHandles::setTint(QColor tint) {
+    tint_ = tint;
+    update();
+}
+
+std::optional<PopupResizeEdge> PopupResizeHandles::edgeAt(QPoint point) const {
+    const int w = width();
+    const int h = height();
+    if (point.x() < 0 || point.y() < 0 || point.x() >= w || point.y() >= h) return std::nullopt;
+    if (point.x() >= w - cornerSide && point.y() >= h - cornerSide) return PopupResizeEdge::bottomRight;
+    if (point.x() >= w - edgeThickness) return PopupResizeEdge::right;
+    if (point.y() >= h - edgeThickness) return PopupResizeEdge::bottom;
+    return std::nullopt;
+}
+
+void PopupResizeHandles::followParent() {
+    setGeometry(parentWidget()->rect());
+    const int w = width();
+    const int h = height();
+    // Only the grips take the pointer; everything else reaches the widgets below.
+    QRegion grips(w - edgeThickness, 0, edgeThickness, h);
+    grips += QRegion(0, h - edgeThickness, w, edgeThickness);
+    grips += QRegion(w - cornerSide, h - cornerSide, cornerSide, cornerSide);
+    setMask(grips);
+    raise();
+}
+
+bool PopupResizeHandles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
+        followParent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopupResizeHandles::paintEvent(QPaintEvent*) {
+    // A small diagonal mark in the corner shows where the card resizes.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor mark = tint_;
+    mark.setAlphaF(mark.alphaF() * 0.35f);
+    painter.setPen(QPen(mark, 1.2, Qt::SolidLine, Qt::RoundCap));
+    const double right = width() - 4.5;
+    const double bottom = height() - 4.5;
+    painter.drawLine(QPointF(right - 7, bottom), QPointF(right, bottom - 7));
+    painter.drawLine(QPointF(right - 3, bottom), QPointF(right, bottom - 3));
+}
+
+void PopupResizeHandles::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? edgeAt(event->position().toPoint()) : std::nullopt;
+    dragging_ = false;
+    event->setAccepted(pressed_.has_value());
+}
+
+void PopupResizeHandles::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) {
+        const auto edge = edgeAt(event->position().toPoint());
+        if (!edge) {
+            unsetCursor();
+        } else {
+            setCursor(*edge == PopupResizeEdge::right    ? Qt::SizeHorCursor
+                      : *edge == PopupResizeEdge::bottom ? Qt::SizeVerCursor
+                                                         : Qt::SizeFDiagCursor);
+        }
+        return;
+    }
+    if (!dragging_) {
+        dragging_ = true;
+        if (onResize_) onResize_(*pressed_, ResultCardDragPhase::began);
+    }
+    if (onResize_) onResize_(*pressed_, ResultCardDragPhase::changed);
+}
+
+void PopupResizeHandles::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    const auto edge = *pressed_;
+    pressed_.reset();
+    if (dragging_) {
+        dragging_ = false;
+        if (onResize_) onResize_(edge, ResultCardDragPhase::ended);
+    }
+}
+
+}  // namespace app

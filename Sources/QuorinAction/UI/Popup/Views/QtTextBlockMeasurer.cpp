@@ -1,0 +1,49 @@
+#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+QFont QtTextBlockMeasurer::font(const TextFont& font) {
+    QFont qfont = font.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+    qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize))));
+    qfont.setWeight(static_cast<QFont::Weight>(font.weight));
+    return qfont;
+}
+
+const QtTextBlockMeasurer& QtTextBlockMeasurer::shared() {
+    static const QtTextBlockMeasurer measurer;
+    return measurer;
+}
+
+core::Size QtTextBlockMeasurer::measure(std::string_view text, const TextFont& font, std::optional<double> width) const {
+    QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    string.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(string, this->font(font));
+    QTextOption option;
+    option.setWrapMode(width ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    double widest = 0;
+    double height = 0;
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Unbounded: one line per paragraph within a width no text reaches.
+        line.setLineWidth(width ? *width : 1.0e6);
+        widest = std::max(widest, line.naturalTextWidth());
+        height += line.height();
+        ++lines;
+    }
+    layout.endLayout();
+    // The space between lines counts after every line, as a paragraph style's spacing does.
+    height += font.lineSpacing * lines;
+    return {widest, height};
+}
+
+}  // namespace app

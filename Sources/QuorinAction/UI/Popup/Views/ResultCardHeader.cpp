@@ -1,0 +1,178 @@
+#include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+#include "Core/System/Localization.hpp"
+#include "QuorinAction/UI/Icons/ActionIconView.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+
+namespace app {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
+QString localized(const char* english) { return QString::fromStdString(core::L(english)); }
+
+/// A symbol drawn in a colour (theme icons come in their own).
+QIcon tinted(const char* symbol, double size, QColor color) {
+    QPixmap pixmap(44, 44);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ActionIconView::paint(painter, QRectF(0, 0, 22, 22), core::ActionIcon::symbol(symbol), size, 1, color, {});
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QToolButton* roundButton(const char* symbol, const QString& help, const QString& accessible, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setObjectName(QString::fromUtf8(symbol));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(22, 22);
+    button->setToolTip(help);
+    button->setAccessibleName(accessible);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+ResultCardHeader::ResultCardHeader(Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)),
+      back_(roundButton("chevron.left", localized("Back to actions"), localized("Back to actions"), this)),
+      icon_(new QLabel(this)), title_(new QLabel(this)),
+      diff_(roundButton("arrow.left.arrow.right", localized("Show what changed (Ctrl+D)"), localized("Toggle change highlighting"),
+                        this)),
+      pin_(roundButton("pin", localized("Pin — keep card open when moved"), localized("Pin result card"), this)),
+      close_(roundButton("xmark", localized("Close (Esc)"), localized("Close result card"), this)) {
+    setFixedHeight(height);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 8, 14, 4);
+    layout->setSpacing(8);
+    layout->addWidget(back_);
+    icon_->setFixedSize(16, 16);
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(QtTextBlockMeasurer::font({13, 600, false, 0}));
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* titleArea = new QHBoxLayout;
+    titleArea->setSpacing(7);
+    titleArea->addWidget(icon_);
+    titleArea->addWidget(title_, 1);
+    layout->addLayout(titleArea, 1);
+    layout->addWidget(diff_);
+    layout->addWidget(pin_);
+    layout->addWidget(close_);
+    setToolTip(localized("Drag to move"));
+    setCursor(Qt::OpenHandCursor);
+    const auto call = [](const std::function<void()>& f) {
+        return [&f] {
+            if (f) f();
+        };
+    };
+    connect(back_, &QToolButton::clicked, this, call(callbacks_.onBack));
+    connect(diff_, &QToolButton::clicked, this, call(callbacks_.onToggleDiff));
+    connect(pin_, &QToolButton::clicked, this, call(callbacks_.onPin));
+    connect(close_, &QToolButton::clicked, this, call(callbacks_.onClose));
+}
+
+QAbstractButton* ResultCardHeader::backButton() const { return back_; }
+QAbstractButton* ResultCardHeader::diffToggle() const { return diff_; }
+QAbstractButton* ResultCardHeader::pinButton() const { return pin_; }
+QAbstractButton* ResultCardHeader::closeButton() const { return close_; }
+
+void ResultCardHeader::elideTitle() {
+    // One line, cut at the tail with an ellipsis.
+    const int room = std::max(20, title_->width());
+    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room));
+}
+
+void ResultCardHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elideTitle();
+}
+
+void ResultCardHeader::setState(const State& state) {
+    // Every render of the card passes its state; icons and style are made again only on a change.
+    if (state_ == state) return;
+    state_ = state;
+    QPalette palette = title_->palette();
+    palette.setColor(QPalette::WindowText, state.foreground);
+    title_->setPalette(palette);
+    fullTitle_ = state.title;
+    elideTitle();
+    title_->setToolTip(state.title);
+
+    QPixmap iconImage(32, 32);
+    iconImage.setDevicePixelRatio(2);
+    iconImage.fill(Qt::transparent);
+    {
+        QPainter painter(&iconImage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const core::ActionIcon icon = state.icon.value_or(core::ActionIcon::symbol("sparkle"));
+        ActionIconView::paint(painter, QRectF(0, 0, 16, 16), icon, 13, 1, state.accent, {});
+    }
+    icon_->setPixmap(iconImage);
+
+    const QColor rest = withAlpha(state.foreground, 0.65);
+    back_->setIcon(tinted("chevron.left", 11, rest));
+    close_->setIcon(tinted("xmark", 9.5, rest));
+    diff_->setIcon(tinted("arrow.left.arrow.right", 10, state.showsDiff ? QColor(Qt::white) : withAlpha(state.foreground, 0.6)));
+    // Circles: a faint fill on hover; the accent while the toggle or pin is on.
+    const QColor hover = withAlpha(state.foreground, 0.08);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 11px; background: transparent; }"
+                                 " QToolButton:hover { background: %1; }"
+                                 " QToolButton:checked { background: %2; }")
+                      .arg(hover.name(QColor::HexArgb), withAlpha(state.accent, 0.85).name(QColor::HexArgb)));
+    diff_->setVisible(state.showsDiffToggle && state.revealsSecondary);
+    diff_->setCheckable(true);
+    diff_->setChecked(state.showsDiff);
+    diff_->setToolTip(state.showsDiff ? localized("Show the plain result (Ctrl+D)") : localized("Show what changed (Ctrl+D)"));
+    pin_->setVisible(state.revealsSecondary);
+    pin_->setCheckable(true);
+    pin_->setChecked(state.isPinned);
+    pin_->setIcon(tinted(state.isPinned ? "pin.fill" : "pin", 10,
+                         state.isPinned ? QColor(Qt::white) : withAlpha(state.foreground, 0.6)));
+    pin_->setToolTip(state.isPinned ? localized("Unpin — card will dismiss automatically")
+                                    : localized("Pin — keep card open when moved"));
+    pin_->setAccessibleName(state.isPinned ? localized("Unpin result card") : localized("Pin result card"));
+}
+
+void ResultCardHeader::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressAt_ = event->globalPosition().toPoint();
+    event->accept();
+}
+
+void ResultCardHeader::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressAt_ || !(event->buttons() & Qt::LeftButton)) return;
+    if (!dragging_) {
+        const QPoint travel = event->globalPosition().toPoint() - *pressAt_;
+        if (std::max(std::abs(travel.x()), std::abs(travel.y())) < minimumDragDistance) return;
+        dragging_ = true;
+        if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::began);
+    }
+    if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::changed);
+}
+
+void ResultCardHeader::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressAt_.reset();
+    if (dragging_) {
+        dragging_ = false;
+        if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::ended);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,623 @@
+#include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <tuple>
+
+#include "Core/System/Localization.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Design/LayeredGlass.hpp"
+#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
+#include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
+#include "QuorinAction/UI/Popup/FilePreviews/FilePreviewLoad.hpp"
+#include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
+#include "QuorinAction/UI/Popup/Views/CardFooterButton.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
+
+namespace app {
+
+namespace {
+
+QString localized(const char* english) { return QString::fromStdString(core::L(english)); }
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QColor toQColor(const PopupRGBA& rgba) {
+    return QColor::fromRgbF(static_cast<float>(rgba.red), static_cast<float>(rgba.green),
+                            static_cast<float>(rgba.blue), static_cast<float>(rgba.alpha));
+}
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+/// The change colours: insertions green, deletions red, brighter on dark.
+QColor insertionColor(bool dark) { return dark ? QColor::fromRgbF(0.35f, 0.82f, 0.5f) : QColor::fromRgbF(0.11f, 0.53f, 0.24f); }
+QColor deletionColor(bool dark) { return dark ? QColor::fromRgbF(0.98f, 0.47f, 0.47f) : QColor::fromRgbF(0.74f, 0.15f, 0.15f); }
+
+std::optional<ResultCardKey> cardKey(int key) {
+    switch (key) {
+        case Qt::Key_Escape: return ResultCardKey::escape;
+        case Qt::Key_D: return ResultCardKey::d;
+        case Qt::Key_S: return ResultCardKey::s;
+        case Qt::Key_Space: return ResultCardKey::space;
+        case Qt::Key_C: return ResultCardKey::c;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return ResultCardKey::returnKey;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services services, QWidget* parent)
+    : QWidget(parent),
+      model_([&] {
+          ResultCardModel::Inputs in;
+          in.payload = inputs.payload;
+          return in;
+      }()),
+      callbacks_(std::move(callbacks)), services_(std::move(services)), scheme_(inputs.colorScheme) {
+    if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
+    if (!services_.measurer) services_.measurer = &QtTextBlockMeasurer::shared();
+    previewLoad_ = std::make_unique<FilePreviewLoad>(services_.previewLauncher);
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(localized("Result card"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const auto dismiss = [this] {
+        // Closes straight away: no follow-up cancel or clearing first, unlike Escape.
+        if (callbacks_.onDismiss) {
+            callbacks_.onDismiss();
+        } else if (callbacks_.onExit) {
+            callbacks_.onExit();
+        }
+    };
+    header_ = new ResultCardHeader(
+        {[this] {
+             if (callbacks_.onExit) callbacks_.onExit();
+         },
+         [this] {
+             model_.toggleDiff();
+             render();
+         },
+         [this] {
+             if (callbacks_.onPin) callbacks_.onPin();
+         },
+         dismiss,
+         [this](ResultCardDragPhase phase) {
+             if (callbacks_.onDrag) callbacks_.onDrag(phase);
+         }},
+        this);
+    layout->addWidget(header_);
+
+    text_ = new QTextEdit(this);
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->viewport()->setAutoFillBackground(false);
+    text_->setAutoFillBackground(false);
+    text_->setFont(QtTextBlockMeasurer::font(ResultCardSizing::bodyFont()));
+    text_->document()->setDocumentMargin(0);
+    text_->installEventFilter(this);
+    layout->addWidget(text_, 1);
+
+    fileBody_ = new FilePreviewBody(this);
+    fileBody_->setPreviewAction([this] {
+        if (model_.payload().file) presenter().toggle(model_.payload().file->url());
+    });
+    layout->addWidget(fileBody_, 1);
+
+    footer_ = new QWidget(this);
+    footer_->setFixedHeight(static_cast<int>(ResultCardSizing::footerHeight));
+    footerLayout_ = new QHBoxLayout(footer_);
+    footerLayout_->setContentsMargins(14, 0, 14, 6);
+    footerLayout_->setSpacing(8);
+
+    followUpRow_ = new QFrame(footer_);
+    followUpRow_->setObjectName(QStringLiteral("followUpRow"));
+    followUpRow_->setFixedHeight(28);
+    followUpRow_->setAccessibleName(localized("Follow-up instruction"));
+    auto* rowLayout = new QHBoxLayout(followUpRow_);
+    rowLayout->setContentsMargins(8, 0, 8, 0);
+    rowLayout->setSpacing(6);
+    followUpIndicator_ = new QLabel(followUpRow_);
+    followUpIndicator_->setFixedSize(14, 14);
+    followUpIndicator_->setAlignment(Qt::AlignCenter);
+    followUpField_ = new QLineEdit(followUpRow_);
+    followUpField_->setFrame(false);
+    followUpField_->setFont(QtTextBlockMeasurer::font({12.5, 400, false, 0}));
+    followUpField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    followUpField_->installEventFilter(this);
+    send_ = new QToolButton(followUpRow_);
+    send_->setAutoRaise(true);
+    send_->setIcon(SymbolIcons::icon("arrow.up.circle.fill"));
+    send_->setIconSize(QSize(17, 17));
+    send_->setToolTip(localized("Send follow-up (Return)"));
+    send_->setAccessibleName(localized("Send follow-up"));
+    send_->setFocusPolicy(Qt::NoFocus);
+    rowLayout->addWidget(followUpIndicator_);
+    rowLayout->addWidget(followUpField_, 1);
+    rowLayout->addWidget(send_);
+    footerLayout_->addWidget(followUpRow_);
+    footerLayout_->addStretch(1);
+    buttons_ = new QWidget(footer_);
+    auto* buttonsLayout = new QHBoxLayout(buttons_);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->setSpacing(6);
+    QSizePolicy keepRoom = buttons_->sizePolicy();
+    // While streaming the buttons fade out but keep their place.
+    keepRoom.setRetainSizeWhenHidden(true);
+    buttons_->setSizePolicy(keepRoom);
+    footerLayout_->addWidget(buttons_);
+    layout->addWidget(footer_);
+
+    connect(followUpField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        model_.setFollowUp(text.toStdString());
+        renderFooter();
+    });
+    connect(send_, &QToolButton::clicked, this, [this] {
+        run(model_.handleFollowUpReturn(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier));
+    });
+
+    grips_ = new PopupResizeHandles(foreground(), localized("Resize result card"),
+                                    [this](PopupResizeEdge edge, ResultCardDragPhase phase) {
+                                        if (callbacks_.onResize) callbacks_.onResize(edge, phase);
+                                    },
+                                    this);
+    connect(services_.appearance, &DesktopAppearance::changed, this, [this] { render(); });
+
+    setInputs(std::move(inputs));
+}
+
+ResultCardView::~ResultCardView() {
+    if (appeared_) presenter().close();
+}
+
+PreviewPresenter& ResultCardView::presenter() const {
+    return services_.presenter ? *services_.presenter : PreviewPresenter::shared();
+}
+
+void ResultCardView::setInputs(Inputs inputs) {
+    ResultCardModel::Inputs in;
+    in.payload = std::move(inputs.payload);
+    in.canPaste = inputs.canPaste;
+    in.maxSize = inputs.maxSize;
+    in.isUserSized = inputs.isUserSized;
+    in.isPinned = inputs.isPinned;
+    in.hasSave = static_cast<bool>(callbacks_.onSave);
+    in.hasFollowUp = static_cast<bool>(callbacks_.onFollowUp);
+    in.hasCancelFollowUp = static_cast<bool>(callbacks_.onCancelFollowUp);
+    theme_ = std::move(inputs.effectiveTheme);
+    scheme_ = inputs.colorScheme;
+    model_.setInputs(std::move(in));
+    startPreviewLoad();
+    render();
+}
+
+QString ResultCardView::effectiveTheme() const {
+    if (!theme_.empty()) return qs(theme_);
+    return qs(PopupThemeModel::effectiveTheme("classic", "system", isDark()));
+}
+
+bool ResultCardView::isDark() const {
+    if (!theme_.empty()) return scheme_ == PopupColorScheme::dark;
+    return services_.appearance->effectiveScheme() == ColorScheme::dark;
+}
+
+QColor ResultCardView::foreground(double opacity) const {
+    const auto color = PopupThemeModel::restForeground(effectiveTheme().toStdString());
+    if (color.kind == PopupColor::Kind::fixed) return withOpacity(toQColor(color.rgba), opacity);
+    return withOpacity(isDark() ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217), opacity);
+}
+
+QColor ResultCardView::secondary() const {
+    const auto color = PopupThemeModel::restSecondary(effectiveTheme().toStdString());
+    if (color.kind == PopupColor::Kind::fixed) return toQColor(color.rgba);
+    return isDark() ? QColor(255, 255, 255, 153) : QColor(0, 0, 0, 140);
+}
+
+QColor ResultCardView::accent() const { return services_.appearance->controlAccent(); }
+
+QAbstractButton* ResultCardView::footerButton(ResultCardButton button) const {
+    for (const auto& [kind, widget] : buttonWidgets_) {
+        if (kind == button) return widget;
+    }
+    return nullptr;
+}
+
+QSize ResultCardView::sizeHint() const {
+    return {static_cast<int>(std::ceil(size_.width)), static_cast<int>(std::ceil(size_.height))};
+}
+
+void ResultCardView::startPreviewLoad() {
+    const auto& file = model_.payload().file;
+    if (!file) {
+        if (loadedFile_) previewLoad_->cancel();
+        loadedFile_.reset();
+        return;
+    }
+    if (loadedFile_ == file->url()) return;
+    loadedFile_ = file->url();
+    // Earlier facts stay shown until this file's load ends; a load for an earlier file that
+    // ends later is dropped.
+    QPointer<ResultCardView> self(this);
+    previewLoad_->start(file->url(), file->kind(), [self](const std::filesystem::path&, FilePreviewMetadata metadata) {
+        if (self) self->applyPreview(std::move(metadata));
+    });
+}
+
+void ResultCardView::applyPreview(FilePreviewMetadata metadata) {
+    ResultCardModel::PreviewFacts facts;
+    if (!metadata.image.isNull()) facts.imageSize = core::Size{double(metadata.imageSize.width()), double(metadata.imageSize.height())};
+    if (metadata.pageSize) facts.pdfPageSize = core::Size{metadata.pageSize->width(), metadata.pageSize->height()};
+    facts.fileText = metadata.text;
+    facts.fileTextFailed = metadata.textFailed;
+    facts.fileTextTruncated = metadata.textTruncated;
+    facts.attempted = true;
+    model_.setPreviewFacts(std::move(facts));
+    preview_ = std::make_unique<FilePreviewMetadata>(std::move(metadata));
+    render();
+}
+
+void ResultCardView::render() {
+    const bool dark = isDark();
+    ResultCardHeader::State state;
+    state.title = qs(model_.payload().title);
+    state.icon = model_.payload().icon;
+    state.showsDiffToggle = model_.showsDiffToggle();
+    state.showsDiff = model_.showsDiff();
+    state.isPinned = model_.inputs().isPinned;
+    state.revealsSecondary = hovered_ || model_.showsDiff() || model_.inputs().isPinned;
+    state.foreground = foreground();
+    state.accent = accent();
+    header_->setState(state);
+    grips_->setTint(foreground());
+    (void)dark;
+    renderBody();
+    renderFooter();
+    updateSize();
+    update();
+}
+
+void ResultCardView::renderBody() {
+    const auto& payload = model_.payload();
+    if (payload.file) {
+        text_->hide();
+        fileBody_->show();
+        const auto kind = model_.effectiveFileKind().value_or(core::FileOutputKind::other);
+        // Hover and key renders leave the preview alone; a new file, kind, load or scheme rebuilds it.
+        const auto shown = std::make_tuple(payload.file->url(), kind, preview_.get(), isDark());
+        if (shown == displayedPreview_) return;
+        displayedPreview_ = shown;
+        fileBody_->setColors(foreground(), secondary(), isDark());
+        fileBody_->display(*payload.file, kind, preview_ ? std::optional<FilePreviewMetadata>(*preview_) : std::nullopt);
+        return;
+    }
+    fileBody_->hide();
+    text_->show();
+    const bool diff = model_.showsDiff() && model_.hasDiff();
+    QColor color = foreground();
+    if (payload.isError) {
+        color = QColor::fromRgbF(1.0f, 0.23f, 0.19f);
+    } else if (payload.isRefining) {
+        color = foreground(0.55);
+    }
+    // A stream re-renders on every piece: rebuild the document only when what it shows changed.
+    const std::string shown = diff ? model_.measuredText() : payload.text;
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::Text, color);
+    text_->setPalette(palette);
+    const bool sameLook = diff == renderedDiff_ && color.rgba() == renderedColor_ && text_->document()->characterCount() > 1;
+    if (sameLook && shown == renderedText_) return;
+    QTextDocument* document = text_->document();
+    if (sameLook && !diff && !renderedText_.empty() && shown.size() > renderedText_.size() &&
+        std::string_view(shown).substr(0, renderedText_.size()) == renderedText_) {
+        // A streamed piece only adds to the end: append it rather than lay out everything again.
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        QTextCharFormat plain;
+        plain.setForeground(color);
+        end.insertText(qs(shown.substr(renderedText_.size())), plain);
+        renderedText_ = shown;
+        return;
+    }
+    renderedText_ = shown;
+    renderedDiff_ = diff;
+    renderedColor_ = color.rgba();
+
+    document->clear();
+    QTextCursor cursor(document);
+    QTextBlockFormat block;
+    block.setLineHeight(ResultCardSizing::bodyFont().lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    cursor.setBlockFormat(block);
+    if (!diff) {
+        QTextCharFormat plain;
+        plain.setForeground(color);
+        cursor.insertText(qs(payload.text), plain);
+    } else {
+        const bool dark = isDark();
+        for (const auto& segment : model_.diffSegments()) {
+            QTextCharFormat format;
+            switch (segment.kind) {
+                case core::TextDiffSegment::Kind::equal:
+                    format.setForeground(foreground(0.85));
+                    break;
+                case core::TextDiffSegment::Kind::insert:
+                    format.setForeground(insertionColor(dark));
+                    format.setBackground(withOpacity(insertionColor(dark), dark ? 0.2 : 0.14));
+                    break;
+                case core::TextDiffSegment::Kind::remove:
+                    format.setForeground(deletionColor(dark));
+                    format.setBackground(withOpacity(deletionColor(dark), dark ? 0.2 : 0.12));
+                    format.setFontStrikeOut(true);
+                    break;
+            }
+            cursor.insertText(qs(segment.text), format);
+        }
+    }
+    // New paragraphs take the first one's line spacing; the padding is the root frame's margin.
+    QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    frame.setLeftMargin(ResultCardSizing::textHorizontalPadding);
+    frame.setRightMargin(ResultCardSizing::textHorizontalPadding);
+    frame.setTopMargin(ResultCardSizing::textVerticalPadding);
+    frame.setBottomMargin(ResultCardSizing::textVerticalPadding);
+    document->rootFrame()->setFrameFormat(frame);
+}
+
+void ResultCardView::renderFooter() {
+    const bool showsFollowUp = model_.showsFollowUp();
+    const bool typing = model_.isTypingFollowUp();
+    const bool streaming = model_.payload().isStreaming;
+    followUpRow_->setVisible(showsFollowUp);
+    if (showsFollowUp) {
+        followUpField_->setPlaceholderText(streaming ? localized("Refining…") : localized("Follow up…"));
+        if (followUpField_->text().toStdString() != model_.followUp()) followUpField_->setText(qs(model_.followUp()));
+        // While typing the field takes the whole row and the buttons leave it.
+        followUpRow_->setMaximumWidth(typing ? QWIDGETSIZE_MAX : 160);
+        followUpRow_->setSizePolicy(typing ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        followUpRow_->layout()->setContentsMargins(typing ? 10 : 8, 0, typing ? 6 : 8, 0);
+        followUpIndicator_->setVisible(streaming || !typing);
+        followUpIndicator_->setText(streaming ? QStringLiteral("…") : QString());
+        followUpIndicator_->setPixmap(streaming ? QPixmap() : SymbolIcons::icon("arrow.up").pixmap(11, 11));
+        send_->setVisible(typing);
+        const bool darkRow = isDark();
+        const QString sheet =
+            QStringLiteral("#followUpRow { border-radius: 6px; background: %1; border: 0.5px solid %2; }"
+                           " QLineEdit { background: transparent; border: none; color: %3; }")
+                .arg(withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.08 : 0.05).name(QColor::HexArgb),
+                     withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.14 : 0.08).name(QColor::HexArgb),
+                     foreground().name(QColor::HexArgb));
+        // Setting a style sheet polishes the whole row again: only when it changes.
+        if (followUpRow_->styleSheet() != sheet) followUpRow_->setStyleSheet(sheet);
+        QPalette palette = followUpField_->palette();
+        palette.setColor(QPalette::Text, foreground());
+        palette.setColor(QPalette::Base, Qt::transparent);
+        followUpField_->setPalette(palette);
+    }
+
+    const auto wanted = model_.footerButtons();
+    const bool dark = isDark();
+    // Rebuilt when the set, the primary button or the scheme changes.
+    const auto signature = std::make_tuple(wanted, model_.isCopyPrimary(), dark, accent().rgba());
+    if (signature != shownButtons_) {
+        for (auto& [kind, widget] : buttonWidgets_) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        buttonWidgets_.clear();
+        for (const auto button : wanted) {
+            const auto spec = model_.buttonSpec(button);
+            const QString hint = spec.keyHint == "Return" ? QStringLiteral("⏎") : qs(spec.keyHint);
+            CardFooterButton::Look look{spec.primary, dark, foreground(0.85), secondary(), accent()};
+            auto* widget = new CardFooterButton(qs(spec.label), hint, look, buttons_);
+            widget->setToolTip(qs(spec.helpText));
+            if (!spec.accessibilityLabel.empty()) widget->setAccessibleName(qs(spec.accessibilityLabel));
+            widget->setFocusPolicy(Qt::NoFocus);
+            widget->setCursor(Qt::PointingHandCursor);
+            const auto command = spec.command;
+            connect(widget, &QAbstractButton::clicked, this, [this, command] { run({true, command, {}}); });
+            buttons_->layout()->addWidget(widget);
+            buttonWidgets_.emplace_back(button, widget);
+        }
+        shownButtons_ = signature;
+    }
+    // Streaming hides the buttons but keeps their room; typing a follow-up removes them.
+    buttons_->setVisible(!streaming && !typing);
+    if (typing) {
+        QSizePolicy gone = buttons_->sizePolicy();
+        gone.setRetainSizeWhenHidden(false);
+        buttons_->setSizePolicy(gone);
+    } else {
+        QSizePolicy kept = buttons_->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        buttons_->setSizePolicy(kept);
+    }
+}
+
+void ResultCardView::updateSize() {
+    const core::Size wanted = model_.size(*services_.measurer);
+    const QSize pixels(static_cast<int>(std::ceil(wanted.width)), static_cast<int>(std::ceil(wanted.height)));
+    if (wanted == size_ && size() == pixels) return;
+    size_ = wanted;
+    setFixedSize(pixels);
+    updateGeometry();
+    if (callbacks_.onSizeChanged) callbacks_.onSizeChanged(size_);
+}
+
+void ResultCardView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDark();
+    const auto chrome = PopupThemeModel::cardChrome(cornerRadius, effectiveTheme().toStdString(),
+                                                    dark ? PopupColorScheme::dark : PopupColorScheme::light,
+                                                    services_.appearance->reduceTransparency());
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (chrome.glassBackground) {
+        const LayeredGlass::Look look{dark ? ColorScheme::dark : ColorScheme::light,
+                                      services_.appearance->reduceTransparency(), toQColor(chrome.fill),
+                                      dark ? Qt::white : Qt::black};
+        LayeredGlass::paintBackground(painter, area, cornerRadius, look);
+        LayeredGlass::paintBorder(painter, area, cornerRadius, look);
+        return;
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(area, cornerRadius, cornerRadius);
+    painter.fillPath(outline, toQColor(chrome.fill));
+    QLinearGradient border(area.topLeft(), area.bottomLeft());
+    border.setColorAt(0, toQColor(chrome.border.top));
+    border.setColorAt(1, toQColor(chrome.border.bottom));
+    painter.setPen(QPen(QBrush(border), chrome.borderWidth));
+    painter.drawPath(outline);
+    QPainterPath rim;
+    const QRectF rimArea = area.adjusted(chrome.rimInset, chrome.rimInset, -chrome.rimInset, -chrome.rimInset);
+    rim.addRoundedRect(rimArea, cornerRadius - chrome.rimInset, cornerRadius - chrome.rimInset);
+    QLinearGradient rimGradient(rimArea.topLeft(), rimArea.bottomLeft());
+    rimGradient.setColorAt(0, toQColor(chrome.rimHighlight.top));
+    rimGradient.setColorAt(1, toQColor(chrome.rimHighlight.bottom));
+    painter.setPen(QPen(QBrush(rimGradient), 1));
+    painter.drawPath(rim);
+}
+
+void ResultCardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (appeared_) return;
+    appeared_ = true;
+    const bool followUpFocus = model_.appear();
+    render();
+    if (followUpFocus) {
+        followUpField_->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ResultCardView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (appeared_) presenter().close();
+}
+
+void ResultCardView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    render();
+}
+
+void ResultCardView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    render();
+}
+
+void ResultCardView::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event, false)) QWidget::keyPressEvent(event);
+}
+
+bool ResultCardView::eventFilter(QObject* watched, QEvent* event) {
+    const bool fromField = watched == followUpField_;
+    if (watched != text_ && !fromField) return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The field and the text view claim Ctrl+C and friends as their own shortcuts; take the
+        // press first when the card answers that key.
+        const auto cardKeyValue = cardKey(key->key());
+        if (!cardKeyValue) return false;
+        ResultCardModel probe = model_;
+        ResultCardKeyPress press{*cardKeyValue, bool(key->modifiers() & Qt::ControlModifier),
+                                 bool(key->modifiers() & Qt::ShiftModifier), fromField};
+        if (probe.handleKey(press).handled) event->accept();
+        return false;
+    }
+    return handleKey(key, fromField);
+}
+
+bool ResultCardView::handleKey(QKeyEvent* event, bool followUpFocused) {
+    const auto key = cardKey(event->key());
+    if (!key) return false;
+    ResultCardKeyPress press{*key, bool(event->modifiers() & Qt::ControlModifier),
+                             bool(event->modifiers() & Qt::ShiftModifier), followUpFocused};
+    const auto outcome = model_.handleKey(press);
+    if (!outcome.handled) return false;
+    event->accept();
+    run(outcome);
+    return true;
+}
+
+void ResultCardView::run(const ResultCardKeyOutcome& outcome) {
+    // A callback may end the card (the popup hides or leaves the card): nothing of it is
+    // touched after one.
+    QPointer<ResultCardView> self(this);
+    const auto payload = model_.payload();
+    switch (outcome.command) {
+        case ResultCardCommand::none:
+            render();
+            return;
+        case ResultCardCommand::dismiss:
+            presenter().close();
+            if (callbacks_.onDismiss) {
+                callbacks_.onDismiss();
+            } else if (callbacks_.onExit) {
+                callbacks_.onExit();
+            }
+            return;
+        case ResultCardCommand::cancelFollowUp:
+            if (callbacks_.onCancelFollowUp) callbacks_.onCancelFollowUp();
+            break;
+        case ResultCardCommand::submitFollowUp: {
+            const auto onFollowUp = callbacks_.onFollowUp;
+            renderFooter();
+            if (onFollowUp) onFollowUp(outcome.followUpText);
+            break;
+        }
+        case ResultCardCommand::save:
+            if (callbacks_.onSave) {
+                callbacks_.onSave();
+            } else if (callbacks_.onPaste) {
+                callbacks_.onPaste();
+            }
+            break;
+        case ResultCardCommand::paste:
+            if (callbacks_.onPaste) callbacks_.onPaste();
+            break;
+        case ResultCardCommand::copy:
+            if (callbacks_.onCopy) callbacks_.onCopy();
+            break;
+        case ResultCardCommand::togglePreviewFile:
+            if (payload.file) presenter().toggle(payload.file->url());
+            break;
+        case ResultCardCommand::previewText:
+            presenter().previewText(payload.text, payload.title.empty() ? "Result" : payload.title);
+            break;
+    }
+    if (self) render();
+}
+
+}  // namespace app

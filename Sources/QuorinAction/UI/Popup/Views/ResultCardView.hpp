@@ -1,0 +1,163 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <filesystem>
+
+#include <QWidget>
+
+#include "Core/System/Workers.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupResizeGeometry.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
+#include "QuorinAction/UI/Popup/Model/ResultCardModel.hpp"
+
+class QAbstractButton;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QToolButton;
+
+namespace app {
+
+class DesktopAppearance;
+class FilePreviewBody;
+class FilePreviewLoad;
+class PopupResizeHandles;
+class PreviewPresenter;
+class ResultCardHeader;
+struct FilePreviewMetadata;
+
+/// The result card: a text, streamed AI, error or file result with its header, change
+/// highlighting, follow-up field, footer buttons, keys and file preview, in the popup's card
+/// chrome with resize grips. It owns only view state; everything it does to the world goes out
+/// through its callbacks, which may destroy it. It sizes itself (`cardSize`, `onSizeChanged`).
+/// Main thread.
+class ResultCardView final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        ResultCardPayload payload;
+        std::optional<bool> canPaste;  // none: unknown, counts as possible
+        /// When user-sized, the size the user gave the card; else an upper bound.
+        std::optional<core::Size> maxSize;
+        bool isUserSized = false;
+        bool isPinned = false;
+        /// The popup's effective theme ("glass", "light", "dark"); empty: the classic theme
+        /// in the desktop's scheme.
+        std::string effectiveTheme;
+        PopupColorScheme colorScheme = PopupColorScheme::dark;
+    };
+
+    struct Callbacks {
+        std::function<void()> onExit;     // back to the action bar
+        std::function<void()> onDismiss;  // hide the popup; none: `onExit`
+        std::function<void()> onPaste;
+        std::function<void()> onCopy;
+        std::function<void()> onSave;  // none: `onPaste`
+        std::function<void(ResultCardDragPhase)> onDrag;
+        std::function<void(PopupResizeEdge, ResultCardDragPhase)> onResize;
+        std::function<void()> onPin;
+        std::function<void(const std::string&)> onFollowUp;  // none: no follow-up field
+        std::function<void()> onCancelFollowUp;
+        /// The card's size changed (logical pixels).
+        std::function<void(core::Size)> onSizeChanged;
+    };
+
+    /// What the card draws and measures with; null members take the application's.
+    struct Services {
+        DesktopAppearance* appearance = nullptr;
+        PreviewPresenter* presenter = nullptr;
+        const TextBlockMeasurer* measurer = nullptr;
+        std::shared_ptr<core::Workers::Launcher> previewLauncher;
+    };
+
+    static constexpr double cornerRadius = 14;
+
+    ResultCardView(Inputs inputs, Callbacks callbacks, Services services, QWidget* parent = nullptr);
+    ResultCardView(Inputs inputs, Callbacks callbacks)
+        : ResultCardView(std::move(inputs), std::move(callbacks), Services{}) {}
+    ~ResultCardView() override;
+
+    /// New inputs for the same card: view state (follow-up text, highlighting choice, loaded
+    /// preview) stays; a changed payload refreshes the highlighting.
+    void setInputs(Inputs inputs);
+
+    const ResultCardModel& model() const { return model_; }
+    core::Size cardSize() const { return size_; }
+    QString effectiveTheme() const;
+
+    // Parts, for hosting and tests.
+    ResultCardHeader& header() const { return *header_; }
+    QLineEdit* followUpField() const { return followUpField_; }
+    QToolButton* sendButton() const { return send_; }
+    /// The footer button of that kind, when shown.
+    QAbstractButton* footerButton(ResultCardButton button) const;
+    QTextEdit* textBody() const { return text_; }
+    FilePreviewBody* fileBody() const { return fileBody_; }
+    PopupResizeHandles& resizeHandles() const { return *grips_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    /// Answers whether the key was the card's; runs its command.
+    bool handleKey(QKeyEvent* event, bool followUpFocused);
+    void run(const ResultCardKeyOutcome& outcome);
+    void render();
+    void renderBody();
+    void renderFooter();
+    void updateSize();
+    void startPreviewLoad();
+    void applyPreview(FilePreviewMetadata metadata);
+    PreviewPresenter& presenter() const;
+    QColor foreground(double opacity = 1) const;
+    QColor secondary() const;
+    QColor accent() const;
+    bool isDark() const;
+
+    ResultCardModel model_;
+    Callbacks callbacks_;
+    Services services_;
+    std::string theme_;
+    PopupColorScheme scheme_;
+    core::Size size_;
+    bool appeared_ = false;
+    bool hovered_ = false;
+    std::string renderedText_;  // what the text body holds, to skip needless rebuilds
+    bool renderedDiff_ = false;
+    QRgb renderedColor_ = 0;
+    std::optional<std::tuple<std::filesystem::path, core::FileOutputKind, const void*, bool>> displayedPreview_;
+
+    ResultCardHeader* header_;
+    QTextEdit* text_;
+    FilePreviewBody* fileBody_;
+    QWidget* footer_;
+    QHBoxLayout* footerLayout_;
+    QFrame* followUpRow_;
+    QLabel* followUpIndicator_;
+    QLineEdit* followUpField_;
+    QToolButton* send_;
+    QWidget* buttons_;
+    std::vector<std::pair<ResultCardButton, QAbstractButton*>> buttonWidgets_;
+    std::optional<std::tuple<std::vector<ResultCardButton>, bool, bool, QRgb>> shownButtons_;
+    PopupResizeHandles* grips_;
+    std::unique_ptr<FilePreviewLoad> previewLoad_;
+    std::optional<std::filesystem::path> loadedFile_;
+    std::unique_ptr<FilePreviewMetadata> preview_;
+};
+
+}  // namespace app
