@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Integration/VelloqDeepLink.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/SettingsSnapshotter.hpp"
@@ -15,6 +16,7 @@
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
 #include "QuorinAction/Platform/DebugLogging/JournalLogReader.hpp"
 #include "QuorinAction/Platform/DebugLogging/LogFileReader.hpp"
@@ -137,6 +139,13 @@ void afterLoadingActions(Work work) {
     const auto previous = core::MainQueue::installed();
     core::MainQueue::install(queue);
     bool done = false;
+    // Packages' actions come from the one factory, as in the tray; it runs nothing here.
+    auto& catalogue = ActionCatalogue::shared();
+    core::ExtensionManager::shared().setActionFactory(std::make_shared<DefaultActionFactory>(DefaultActionFactory::Services{
+        .optionStore = catalogue.optionStore(),
+        .javaScript = {.paths = core::SystemPaths::forCurrentUser()},
+        .customActions = catalogue.customActionServices(),
+    }));
     core::MainQueue::post([&] {
         AppDelegate::loadActions([&](std::vector<std::string> actionIDs) {
             work(std::move(actionIDs));

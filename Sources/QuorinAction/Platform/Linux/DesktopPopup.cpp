@@ -13,6 +13,10 @@
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
+#include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
+#include "QuorinAction/UI/Popup/Views/QtPopupInputFallback.hpp"
 #include "QuorinAction/NotificationHub.hpp"
 #include "QuorinAction/Platform/Linux/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
@@ -25,7 +29,9 @@
 #include "QuorinAction/UI/Popup/Views/DesktopPopupLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupFloatingWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/ToastView.hpp"
 
 namespace app {
 
@@ -127,6 +133,9 @@ public:
     bool focusSearchField() override { return root_ && root_->focusSearchField(); }
 
     PopupRootView* root() const { return root_; }
+    /// The desktop's look as the bar reads it; light until the panel is made.
+    bool isDark() const { return look_ && look_->isDark(); }
+    std::shared_ptr<DesktopPopupLook> look() const { return look_; }
 
 private:
     core::SettingsStore& settings_;
@@ -136,27 +145,71 @@ private:
     std::shared_ptr<DesktopPopupLook> look_;
 };
 
-/// The toast's state without a window, until the toast is drawn: sizes from the text's width.
-class UndrawnToastPanel final : public ToastPanelPort {
+/// The toast's floating window and view, made at the first toast.
+class DrawnToastPanel final : public ToastPanelPort {
 public:
-    core::Size setContent(const ToastViewContent& content, OnHover, OnCancel, OnClick) override {
-        const double width = textWidth(content.feedback.message, 11) + 48;
-        return {std::max(width, content.reservedWidth.value_or(0)), 32};
+    DrawnToastPanel(core::SettingsStore& settings, std::shared_ptr<DrawnPopup> popup, WindowLayer* layer)
+        : settings_(settings), popup_(std::move(popup)), layer_(layer) {}
+
+    core::Size setContent(const ToastViewContent& content, OnHover onHover, OnCancel onCancel, OnClick) override {
+        auto& view = ensureView();
+        view.setAppearance(ToastView::Appearance::read(settings_));
+        view.setToast(content.feedback, content.cancellable ? std::move(onCancel) : ToastPanelPort::OnCancel{},
+                      content.reservedWidth, std::move(onHover));
+        const auto surface = view.surfaceSize();
+        return {surface.width(), surface.height()};
     }
-    void clearContent() override {}
+    void clearContent() override {
+        if (view_) view_->setToast(core::StatusFeedback{});
+    }
     double textWidth(const std::string& text, double pixelSize) const override {
         QFont font;
-        font.setPixelSize(std::max(1, static_cast<int>(pixelSize)));
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
         return QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text));
     }
-    void setFrame(const core::Rect&, double) override {}
-    void setIgnoresMouseEvents(bool) override {}
-    void orderFront() override { visible_ = true; }
-    void orderOut() override { visible_ = false; }
-    bool isVisible() const override { return visible_; }
+    void setFrame(const core::Rect& frame, double inset) override {
+        ensureView().setInset(inset);
+        window_->setFrame(frame);
+        applyClickable();
+    }
+    void setIgnoresMouseEvents(bool ignores) override {
+        ignoresMouse_ = ignores;
+        if (window_) applyClickable();
+    }
+    void orderFront() override {
+        ensureView();
+        window_->orderFront();
+    }
+    void orderOut() override {
+        if (window_) window_->orderOut();
+    }
+    bool isVisible() const override { return window_ && window_->isVisible(); }
 
 private:
-    bool visible_ = false;
+    ToastView& ensureView() {
+        if (!window_) {
+            popup_->prepare();
+            window_ = std::make_unique<PopupFloatingWindow>(QStringLiteral("Velloq Toast"), layer_);
+            view_ = new ToastView(popup_->look(), [] { return DesktopAppearance::shared().controlAccent(); });
+            window_->setContent(view_);
+        }
+        return *view_;
+    }
+    void applyClickable() {
+        const auto frame = window_->frame();
+        if (ignoresMouse_) {
+            window_->setClickableRegion({});
+        } else {
+            window_->setClickableRegion({core::Rect{{0, 0}, frame.size}});
+        }
+    }
+
+    core::SettingsStore& settings_;
+    std::shared_ptr<DrawnPopup> popup_;
+    WindowLayer* layer_;
+    std::unique_ptr<PopupFloatingWindow> window_;
+    QPointer<ToastView> view_;
+    bool ignoresMouse_ = true;
 };
 
 }  // namespace
@@ -165,8 +218,10 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
                                                         std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
                                                         std::shared_ptr<ActionResultHandler> resultHandler) {
     auto screens = std::make_shared<QtPopupScreens>();
+    auto* layer = desktop ? &desktop->windowLayer() : nullptr;
+    auto drawn = std::make_shared<DrawnPopup>(settings, layer);
     auto toast = std::make_shared<ToastPanelController>(ToastPanelController::Collaborators{
-        .panel = std::make_shared<UndrawnToastPanel>(),
+        .panel = std::make_shared<DrawnToastPanel>(settings, drawn, layer),
         .screens = screens,
         .settings = settings,
         .clock = clock,
@@ -193,12 +248,27 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
             return action.displayIcon(core::ActionCustomizationManager::shared());
         },
     };
-    auto drawn = std::make_shared<DrawnPopup>(settings, desktop ? &desktop->windowLayer() : nullptr);
     // On an idle turn: nothing of the panel delays the tray icon.
     core::MainQueue::post([weak = std::weak_ptr<DrawnPopup>(drawn)] {
         if (auto popup = weak.lock()) popup->prepare();
     });
-    return std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
+    // The showing's watch over input: the session's hub when there is one, else Qt's own
+    // windows; the active window counts as ours when its process is this one.
+    auto monitors = std::make_shared<PopupInputMonitors>(PopupInputMonitors::Collaborators{
+        .hub = desktop ? &desktop->inputHub() : nullptr,
+        .workspace = desktop ? &desktop->workspace() : nullptr,
+        .screens = [] { return currentScreenSpace(); },
+        .isOwnWindow = [desktop](WorkspaceWatcher::WindowId window) {
+            if (!desktop) return false;
+            const auto front = desktop->frontmost().frontmost();
+            return front && front->processIdentifier == ::getpid() && (front->window == 0 || front->window == window);
+        },
+        .accessibilityGranted = nullptr,
+        .fallback = std::make_shared<QtPopupInputFallback>(),
+        .popupHover = &PopupHoverState::shared(),
+        .subBarHover = &SubBarHoverState::shared(),
+    });
+    auto controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
         .settings = settings,
         .clock = std::move(clock),
         .makePanel = [drawn] { return drawn->takePanel(); },
@@ -208,11 +278,21 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
         .toast = toast,
+        .monitors = std::move(monitors),
         .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
+        .hoverState = &PopupHoverState::shared(),
+        .systemIsDark = [drawn] { return drawn->isDark(); },
         .runs = std::move(runs),
     });
+    // Another application taking the keyboard from this one ends the showing.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                     [weak = std::weak_ptr<PopupWindowController>(controller)](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) return;
+                         if (auto popup = weak.lock()) popup->appDidDeactivate();
+                     });
+    return controller;
 }
 
 }  // namespace app

@@ -122,8 +122,15 @@ void LinuxShellInput::setPaletteRowsActive(bool active) {
 
 void LinuxShellInput::setupHotkeys(std::weak_ptr<PopupControlling> popup,
                                    std::weak_ptr<core::SelectionMonitoring> monitor) {
-    shortcuts_ = std::make_unique<GlobalShortcuts>(options_.settings,
-                                                   std::make_shared<X11ShortcutGrabber>(options_.display));
+    auto grabber = std::make_shared<X11ShortcutGrabber>(options_.display);
+    // The popup's key rule must not take our own hotkeys for typing: they go to the hotkeys.
+    if (options_.hub) {
+        options_.hub->setOwnShortcutTest([weak = std::weak_ptr<X11ShortcutGrabber>(grabber)](unsigned code, unsigned state) {
+            const auto owner = weak.lock();
+            return owner && owner->isGrabbed(code, state);
+        });
+    }
+    shortcuts_ = std::make_unique<GlobalShortcuts>(options_.settings, grabber);
     // A combination another program holds is logged by the shortcuts themselves.
     if (!shortcuts_->start()) {
         core::Log::shell().error("Global hotkeys could not start: the X server refused the key grabs");

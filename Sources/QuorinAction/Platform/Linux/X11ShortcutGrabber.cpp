@@ -189,6 +189,15 @@ ShortcutGrabbing::GrabResult X11ShortcutGrabber::grab(const Shortcut& shortcut) 
     return GrabResult::grabbed;
 }
 
+bool X11ShortcutGrabber::isGrabbed(unsigned keycode, unsigned state) const {
+    if (!state_) return false;
+    std::uint16_t locks = 0;
+    for (const auto lock : lockCombinations) locks = static_cast<std::uint16_t>(locks | lock);
+    const auto mods = static_cast<std::uint16_t>(state & 0xFF & ~locks);
+    std::lock_guard lock(state_->mutex);
+    return state_->grabs.contains({static_cast<xcb_keycode_t>(keycode), mods});
+}
+
 void X11ShortcutGrabber::ungrab(const Shortcut& shortcut) {
     if (!state_) return;
     std::vector<xcb_keycode_t> codes;

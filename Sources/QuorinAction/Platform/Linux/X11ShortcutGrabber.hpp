@@ -25,6 +25,9 @@ public:
     void stop() override;
     GrabResult grab(const Shortcut& shortcut) override;
     void ungrab(const Shortcut& shortcut) override;
+    /// Whether a key press (X keycode and modifier state) is one of this grabber's shortcuts,
+    /// whatever the state of Caps Lock and Num Lock. Any thread.
+    bool isGrabbed(unsigned keycode, unsigned state) const;
 
 private:
     struct State;

@@ -100,6 +100,7 @@ struct XRecordInputHub::State {
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<Entry>> entries;
     std::string error;
+    std::function<bool(unsigned, unsigned)> ownShortcut;  // guarded by `mutex`
 
     // The recording, started and stopped on the main thread.
     DisplayPtr control;  // creates and disables the context
@@ -144,6 +145,15 @@ struct XRecordInputHub::State {
     }
 
     /// The running sinks whose needs accept an event, with their needs.
+    bool isOwnShortcut(unsigned code, unsigned state) const {
+        std::function<bool(unsigned, unsigned)> test;
+        {
+            std::lock_guard lock(mutex);
+            test = ownShortcut;
+        }
+        return test && test(code, state);
+    }
+
     template <typename Accepts>
     std::vector<std::pair<std::shared_ptr<Entry>, Needs>> targets(Accepts accepts) const {
         std::vector<std::pair<std::shared_ptr<Entry>, Needs>> found;
@@ -323,8 +333,9 @@ struct XRecordInputHub::State {
         if (modifierMasks[code] && !event.isAutoRepeat) postModifiers(event, modifierStateAfter(code, true, event.state));
         // Modifier and lock keys are only keys to those that read keysyms.
         const bool modifierKey = IsModifierKey(keysym);
-        auto found = targets([modifierKey](const Needs& n) {
-            return n.keys == Keys::full || (n.keys == Keys::kindAndEscape && !modifierKey);
+        const bool shortcut = !modifierKey && isOwnShortcut(code, event.state);
+        auto found = targets([modifierKey, shortcut](const Needs& n) {
+            return n.keys == Keys::full || (n.keys == Keys::kindAndEscape && !modifierKey && !shortcut);
         });
         if (found.empty()) return;
         event.kind = GestureEvent::Kind::keyPress;
@@ -573,6 +584,11 @@ std::shared_ptr<InputHub::Sink> XRecordInputHub::makeMonitorSink(Needs needs) {
 std::string XRecordInputHub::error() const {
     std::lock_guard lock(state_->mutex);
     return state_->error;
+}
+
+void XRecordInputHub::setOwnShortcutTest(std::function<bool(unsigned keycode, unsigned state)> test) {
+    std::lock_guard lock(state_->mutex);
+    state_->ownShortcut = std::move(test);
 }
 
 }  // namespace app

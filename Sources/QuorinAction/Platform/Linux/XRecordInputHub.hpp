@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ public:
 
     /// Why the recording last failed to start; empty after a successful start.
     std::string error() const;
+    /// Names the key presses that are this application's own global shortcuts (keycode and
+    /// modifier state, asked on the reader thread). Sinks that only learn that a key was
+    /// pressed never get those: a shortcut is a command to this application, not typing.
+    void setOwnShortcutTest(std::function<bool(unsigned keycode, unsigned state)> test);
 
 private:
     struct State;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
@@ -155,6 +156,35 @@ TEST_F(InputHubTest, SinksGetWhatTheyAskForFromOneRecording) {
     input.key(XK_b, true), input.key(XK_b, false);
     ASSERT_TRUE(pumpUntil([&] { return keyEvents.events.size() == 5; }));
     EXPECT_EQ(pointerEvents.events.size(), pointerExpected.size());
+}
+
+// Our own hotkey is a command, not typing: the popup's key sink never sees it (so pressing the
+// hotkey over the bar cannot also count as a key that dismisses it), while other keys and the
+// selection monitor's full feed go on as before.
+TEST_F(InputHubTest, OwnHotkeysAreNotKeysToSinksThatOnlyAskForKeyKinds) {
+    auto grabber = std::make_shared<app::X11ShortcutGrabber>(session.display());
+    ASSERT_TRUE(grabber->start([](const app::Shortcut&, bool) {}));
+    const app::Shortcut hotkey{.keysym = XK_c, .modifiers = app::Shortcut::control | app::Shortcut::alt};
+    ASSERT_EQ(grabber->grab(hotkey), app::ShortcutGrabbing::GrabResult::grabbed);
+    app::XRecordInputHub hub;
+    hub.setOwnShortcutTest([grabber](unsigned code, unsigned state) { return grabber->isGrabbed(code, state); });
+    auto keys = hub.makeSink({.keys = Keys::kindAndEscape});
+    auto monitor = hub.makeMonitorSink();
+    Recorder keyEvents, monitorEvents;
+    ASSERT_TRUE(keys->start(keyEvents.sink())) << hub.error();
+    ASSERT_TRUE(monitor->start(monitorEvents.sink())) << hub.error();
+
+    input.key(XK_Control_L, true), input.key(XK_Alt_L, true);
+    input.key(XK_c, true), input.key(XK_c, false);
+    input.key(XK_Alt_L, false), input.key(XK_Control_L, false);
+    input.key(XK_c, true), input.key(XK_c, false);  // plain c: typing
+    ASSERT_TRUE(pumpUntil([&] { return monitorEvents.count(Kind::keyPress) >= 4 && keyEvents.events.size() >= 1; }));
+    mainQueue.drain();
+
+    ASSERT_EQ(keyEvents.count(Kind::keyPress), 1u);
+    EXPECT_EQ(keyEvents.events.back().state & (ControlMask | Mod1Mask), 0u) << "the plain c, not the hotkey";
+    EXPECT_EQ(monitorEvents.count(Kind::keyPress), 4u);
+    grabber->stop();
 }
 
 // The answer for the top-level window under the pointer is kept between clicks, and must follow
