@@ -449,12 +449,7 @@ void PopupWindowController::hide() {
     modeStore_.inlineResults.set({});
     // 8
     pendingClickIntent_ = ClickIntent::primary;
-    pendingDelivery_.reset();
-    pendingActionTitle_.reset();
-    pendingActionIcon_.reset();
-    pendingActionID_.reset();
-    pendingActionRecommendedResult_.reset();
-    pendingActionOutputKind_.reset();
+    forgetPendingAction();
     accumulatedScrollDelta_ = 0;
     isRightClickInProgress_ = false;
     // 9-11
@@ -889,6 +884,15 @@ namespace app {
 
 // Running actions
 
+void PopupWindowController::forgetPendingAction() {
+    pendingDelivery_.reset();
+    pendingActionTitle_.reset();
+    pendingActionIcon_.reset();
+    pendingActionID_.reset();
+    pendingActionRecommendedResult_.reset();
+    pendingActionOutputKind_.reset();
+}
+
 void PopupWindowController::makeRunner() {
     PopupResultDelivery::Host host;
     host.canPaste = [this] { return modeStore_.canPaste.get(); };
@@ -971,12 +975,7 @@ void PopupWindowController::deliverReportedResult(const core::ActionResult& resu
         context.selection = currentActionContext_->selection;
         context.policy = currentActionContext_->selection.appPolicy;
     }
-    pendingDelivery_.reset();
-    pendingActionTitle_.reset();
-    pendingActionIcon_.reset();
-    pendingActionID_.reset();
-    pendingActionRecommendedResult_.reset();
-    pendingActionOutputKind_.reset();
+    forgetPendingAction();
     if (PopupResultDelivery::shouldDismiss(result, context)) hide();
     delivery_->handleActionResult(result, context, result.containsToast());
 }

@@ -245,6 +245,8 @@ private:
     void makeCardAndAIRuns();
     void scheduleKeepPanelOnScreen() { resultCard_->scheduleKeepPanelOnScreen(); }
     void makeRunner();
+    /// Drops what `willPerformAction` recorded of the announced action.
+    void forgetPendingAction();
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.

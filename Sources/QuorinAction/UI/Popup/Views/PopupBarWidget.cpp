@@ -190,18 +190,25 @@ void PopupBarWidget::relayout() {
 
 QSize PopupBarWidget::sizeHint() const { return contentSize_.isValid() ? contentSize_ : QSize(0, 0); }
 
-const PopupBarWidget::Element* PopupBarWidget::elementAt(QPointF point) const {
-    for (const auto& element : elements_) {
+const PopupBarWidget::Element* PopupBarWidget::Element::at(const std::vector<Element>& elements, QPointF point) {
+    for (const auto& element : elements) {
         if (element.frame.contains(point)) return &element;
     }
     return nullptr;
 }
 
-const PopupBarWidget::Element* PopupBarWidget::elementFor(const PopupHoverTarget& target) const {
-    for (const auto& element : elements_) {
+const PopupBarWidget::Element* PopupBarWidget::Element::named(const std::vector<Element>& elements,
+                                                               const PopupHoverTarget& target) {
+    for (const auto& element : elements) {
         if (element.target == target) return &element;
     }
     return nullptr;
+}
+
+const PopupBarWidget::Element* PopupBarWidget::elementAt(QPointF point) const { return Element::at(elements_, point); }
+
+const PopupBarWidget::Element* PopupBarWidget::elementFor(const PopupHoverTarget& target) const {
+    return Element::named(elements_, target);
 }
 
 std::optional<QRectF> PopupBarWidget::frameOf(const PopupHoverTarget& target) const {

@@ -49,6 +49,10 @@ public:
         QRectF frame;
         core::ActionPtr action;  // kind action
         std::string word;        // kind completion
+
+        /// The element under a point, or the one a hover target names; null when none.
+        static const Element* at(const std::vector<Element>& elements, QPointF point);
+        static const Element* named(const std::vector<Element>& elements, const PopupHoverTarget& target);
     };
 
     explicit PopupBarWidget(Environment environment, QWidget* parent = nullptr);

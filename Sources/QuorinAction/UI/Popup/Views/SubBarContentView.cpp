@@ -135,17 +135,11 @@ QRegion SubBarContentView::surfaceRegion() const {
 }
 
 const SubBarContentView::Element* SubBarContentView::elementAt(QPointF point) const {
-    for (const auto& e : elements_) {
-        if (e.frame.contains(point)) return &e;
-    }
-    return nullptr;
+    return Element::at(elements_, point);
 }
 
 const SubBarContentView::Element* SubBarContentView::elementFor(const PopupHoverTarget& target) const {
-    for (const auto& e : elements_) {
-        if (e.target == target) return &e;
-    }
-    return nullptr;
+    return Element::named(elements_, target);
 }
 
 std::optional<QRectF> SubBarContentView::frameOf(const PopupHoverTarget& target) const {

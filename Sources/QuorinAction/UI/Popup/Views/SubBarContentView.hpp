@@ -13,6 +13,7 @@
 #include "Core/Actions/ActionResult.hpp"
 #include "Core/Actions/ActionResultDelivery.hpp"
 #include "Core/System/Subject.hpp"
+#include "QuorinAction/UI/Popup/Controllers/SubBarCallbacks.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
@@ -23,18 +24,10 @@ namespace app {
 class PopupModeStore;
 class TooltipTiming;
 
-/// What the sub-bar's content reports; a callback left empty is skipped. Frames are in the
-/// view's coordinates (the sub-bar window's content).
-struct SubBarViewCallbacks {
-    using ClickIntent = core::ActionResultDelivery::ClickIntent;
-    std::function<void(const core::ActionResult&)> onResult;  // a member's inline result as text
-    std::function<void(const std::string& actionID)> onRunAI;
-    std::function<void(const core::ActionPtr&, ClickIntent)> onRunLoadingAction;
-    std::function<void(const core::ActionPtr&, ClickIntent)> onWillPerformAction;
-    std::function<void(const std::string& actionID)> onActionPerformed;
-    std::function<ClickIntent()> onClickIntent;
-    /// Performs a member and delivers its result; the view never performs one itself.
-    std::function<void(const core::ActionPtr&, ClickIntent)> onRunAction;
+/// What the sub-bar's content reports: the controller's callbacks and the view's own; a
+/// callback left empty is skipped. Frames are in the view's coordinates (the sub-bar window's
+/// content).
+struct SubBarViewCallbacks : SubBarCallbacks {
     /// The pointer entered (true) or left (false) the sub-bar.
     std::function<void(bool)> onHoverChange;
     std::function<void(PopupHorizontalAnchor)> onPaginationAnchor;
