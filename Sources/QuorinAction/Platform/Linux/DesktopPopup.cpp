@@ -8,7 +8,10 @@
 
 #include <unistd.h>
 
+#include "Core/Actions/ActionBindingStore.hpp"
 #include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/Settings/ActionUsageStore.hpp"
+#include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
@@ -29,6 +32,10 @@
 #include "QuorinAction/UI/Popup/Views/DesktopPopupLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupSearchPaletteView.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteAIPromptSource.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupFloatingWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ToastView.hpp"
@@ -98,7 +105,7 @@ private:
 /// The panel window and its root view, made on an idle turn after the launch (or at the first
 /// showing, should one come first) and handed to the controller when it asks for its panel. The
 /// root view belongs to the window; the controller's bar view reaches it through here.
-class DrawnPopup final : public PopupBarView {
+class DrawnPopup final : public PopupBarView, public PaletteRowRunning {
 public:
     DrawnPopup(core::SettingsStore& settings, WindowLayer* layer) : settings_(settings), layer_(layer) {}
 
@@ -115,6 +122,8 @@ public:
         };
         panel_ = std::make_unique<PopupPanelWindow>(layer_);
         auto* root = new PopupRootView(std::move(environment), &settings_);
+        root->setSearchContentFactory(
+            [this](PopupModeStore& store, const PopupShowing& showing) { return makePalette(store, showing); });
         panel_->setContentWidget(root);
         root_ = root;
         panel_->window().winId();  // the native window now, not at the first showing
@@ -133,13 +142,58 @@ public:
     bool focusSearchField() override { return root_ && root_->focusSearchField(); }
 
     PopupRootView* root() const { return root_; }
+
+    // PaletteRowRunning
+    bool runPaletteRow(int row) override { return palette_ && palette_->runRow(row); }
     /// The desktop's look as the bar reads it; light until the panel is made.
     bool isDark() const { return look_ && look_->isDark(); }
     std::shared_ptr<DesktopPopupLook> look() const { return look_; }
 
 private:
+    /// The palette of a showing: the catalogue less what the paste answer hides, run through
+    /// the controller's callbacks.
+    QWidget* makePalette(PopupModeStore& store, const PopupShowing& showing) {
+        const auto& bar = *showing.callbacks;
+        PopupSearchModel::Inputs inputs;
+        for (auto& action : CatalogueActionSource().searchCatalog(showing.context)) {
+            if (!PopupBarLayout::hiddenForPasteAvailability(*action, store.canPaste.get())) {
+                inputs.catalog.push_back(std::move(action));
+            }
+        }
+        inputs.context = showing.context;
+        inputs.scope = store.scope.get();
+        inputs.usageRecency = core::ActionUsageStore::shared().recency();
+        inputs.aliases = core::ActionBindingStore::shared().aliases().get();
+        inputs.aiEnabled = settings_.get(core::SettingKeys::isAIEnabled());
+        PopupSearchCallbacks callbacks;
+        callbacks.onResult = bar.onResult;
+        callbacks.onExit = bar.onExitSearch;
+        callbacks.onActionPerformed = bar.onActionPerformed;
+        callbacks.onWillPerformAction = bar.onWillPerformAction;
+        callbacks.onRunLoadingAction = bar.onRunLoadingAction;
+        callbacks.onClickIntent = bar.onClickIntent;
+        callbacks.performAction = [run = bar.onRunAction](const core::ActionPtr& action, const core::ActionContext&,
+                                                          PopupSearchCallbacks::ClickIntent intent) {
+            if (run) run(action, intent);
+        };
+        const auto theme = PopupBarSettings::read(settings_);
+        const bool dark = look_ && look_->isDark();
+        PopupSearchPaletteView::Look look{
+            .effectiveTheme = PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
+            .dark = dark,
+            .customIconsDirectory = core::SystemPaths::forCurrentUser().customIconsDirectory,
+        };
+        auto* palette = new PopupSearchPaletteView(std::move(inputs), core::ActionCustomizationManager::shared(), store,
+                                                   prompts_, std::move(callbacks), &PaletteIndexCache::shared(),
+                                                   std::move(look));
+        palette_ = palette;
+        return palette;
+    }
+
     core::SettingsStore& settings_;
     WindowLayer* layer_;
+    PaletteAIPromptSource prompts_;
+    QPointer<PopupSearchPaletteView> palette_;
     std::unique_ptr<PopupPanelWindow> panel_;
     QPointer<PopupRootView> root_;
     std::shared_ptr<DesktopPopupLook> look_;
@@ -281,6 +335,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .monitors = std::move(monitors),
         .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,
+        .paletteRowRunner = drawn,
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
         .hoverState = &PopupHoverState::shared(),
         .systemIsDark = [drawn] { return drawn->isDark(); },

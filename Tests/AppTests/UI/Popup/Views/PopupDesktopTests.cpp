@@ -80,6 +80,15 @@ Window activeWindow(Display* display) {
     return active;
 }
 
+/// The window holding the keyboard: the bar's panel bypasses the window manager, so
+/// `_NET_ACTIVE_WINDOW` never names it even when it has the focus.
+Window inputFocus(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
 /// The screen's pixels under a rectangle, as the user sees them.
 QImage screenshot(Display* display, const Geometry& g) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, static_cast<unsigned>(g.width),
@@ -236,6 +245,47 @@ TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
     typeText(input, "M");
     EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).size() == before + 1; }, 20s))
         << "the text went from " << before << " to " << readFile(textFile).size() << " characters";
+}
+
+// The hotkey over a selection opens the palette with the keyboard in its field; Escape closes it
+// and hands the keyboard back to the fixture, where the next keys land.
+TEST(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
+    std::filesystem::remove(logFile());
+    testsupport::qtApplication();
+    DesktopSession session({.windowManager = true, .accessibility = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    apptest::SyntheticInput input;
+    ASSERT_TRUE(input.ok());
+    const auto textFile = testsupport::home() / "fixture-text.txt";
+    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+              0);
+    const auto origin = apptest::textFixtureOrigin(session);
+    ASSERT_TRUE(origin);
+    const auto fixture = findWindow(session, "^VelloqTextFixture$");
+    ASSERT_TRUE(fixture);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }));
+    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+
+    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
+    std::optional<Geometry> palette;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        palette = findWindow(session, "^Velloq Popup$");
+        return palette && inputFocus(input.display()) == palette->id;
+    }, 20s)) << "the palette never took the keyboard";
+
+    typeText(input, "xq");
+    input.chord({XK_Escape});
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) != palette->id; }, 20s))
+        << "the keyboard did not leave the palette";
+    typeText(input, "zz");
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zz") != std::string::npos; }, 20s));
+    EXPECT_EQ(readFile(textFile).find("xq"), std::string::npos) << "keys typed into the palette reached the fixture";
 }
 
 }  // namespace
