@@ -130,26 +130,45 @@ void typeText(apptest::SyntheticInput& input, const std::string& text) {
     for (const char c : text) input.chord({static_cast<KeySym>(c)});
 }
 
-TEST(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysInTheFixture) {
-    std::filesystem::remove(logFile());
-    testsupport::qtApplication();
-    DesktopSession session({.windowManager = true, .accessibility = true});
-    ASSERT_TRUE(session.ready()) << session.error();
-    apptest::SyntheticInput input;
-    ASSERT_TRUE(input.ok());
-    const auto textFile = testsupport::home() / "fixture-text.txt";
-    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
-              0);
-    const auto origin = apptest::textFixtureOrigin(session);
-    ASSERT_TRUE(origin);
-    const auto fixture = findWindow(session, "^VelloqTextFixture$");
-    ASSERT_TRUE(fixture);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
-        << "openbox focuses the new fixture";
+/// A private desktop with openbox, the AT-SPI bus and the text fixture (writing its text to
+/// `textFile`), focused; `startVelloq` then runs the built application in it.
+class PopupDesktopTest : public ::testing::Test {
+protected:
+    static bool prepare() {
+        std::filesystem::remove(logFile());
+        testsupport::qtApplication();
+        return true;
+    }
 
-    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
-    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    bool prepared_ = prepare();
+    DesktopSession session{{.windowManager = true, .accessibility = true}};
+    apptest::SyntheticInput input;
+    const std::filesystem::path textFile = testsupport::home() / "fixture-text.txt";
+    std::optional<apptest::WindowOrigin> origin;
+    std::optional<Geometry> fixture;
+
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        ASSERT_TRUE(input.ok());
+        ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                         "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+                  0);
+        origin = apptest::textFixtureOrigin(session);
+        ASSERT_TRUE(origin);
+        fixture = findWindow(session, "^VelloqTextFixture$");
+        ASSERT_TRUE(fixture);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
+            << "openbox focuses the new fixture";
+    }
+
+    void startVelloq() {
+        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+        ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    }
+};
+
+TEST_F(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysInTheFixture) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
 
     const int releaseX = origin->left + 260, releaseY = origin->top + 40;
     input.drag(origin->left + 12, releaseX, releaseY);
@@ -203,20 +222,7 @@ TEST(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysI
     EXPECT_EQ(activeWindow(input.display()), fixture->id);
 }
 
-TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
-    std::filesystem::remove(logFile());
-    testsupport::qtApplication();
-    DesktopSession session({.windowManager = true, .accessibility = true});
-    ASSERT_TRUE(session.ready()) << session.error();
-    apptest::SyntheticInput input;
-    ASSERT_TRUE(input.ok());
-    const auto textFile = testsupport::home() / "fixture-text.txt";
-    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
-              0);
-    ASSERT_TRUE(apptest::textFixtureOrigin(session));
-    const auto fixture = findWindow(session, "^VelloqTextFixture$");
-    ASSERT_TRUE(fixture);
+TEST_F(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
     makeFullScreen(input.display(), fixture->id);
     std::optional<Geometry> full;
     ASSERT_TRUE(DesktopSession::waitFor([&] {
@@ -224,8 +230,7 @@ TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
         return full && full->width >= 1280 && activeWindow(input.display()) == fixture->id;
     }, 20s)) << "the fixture fills the screen and has the focus";
 
-    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
-    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
     input.drag(full->x + 20, full->x + 300, full->y + 40);
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
     std::optional<Geometry> bar;
@@ -249,24 +254,8 @@ TEST(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
 
 // The hotkey over a selection opens the palette with the keyboard in its field; Escape closes it
 // and hands the keyboard back to the fixture, where the next keys land.
-TEST(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
-    std::filesystem::remove(logFile());
-    testsupport::qtApplication();
-    DesktopSession session({.windowManager = true, .accessibility = true});
-    ASSERT_TRUE(session.ready()) << session.error();
-    apptest::SyntheticInput input;
-    ASSERT_TRUE(input.ok());
-    const auto textFile = testsupport::home() / "fixture-text.txt";
-    ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                                     "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
-              0);
-    const auto origin = apptest::textFixtureOrigin(session);
-    ASSERT_TRUE(origin);
-    const auto fixture = findWindow(session, "^VelloqTextFixture$");
-    ASSERT_TRUE(fixture);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }));
-    ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
-    ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+TEST_F(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
 
     input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
