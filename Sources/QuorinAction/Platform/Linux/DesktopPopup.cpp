@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -177,7 +176,7 @@ private:
             if (run) run(action, intent);
         };
         const auto theme = PopupBarSettings::read(settings_);
-        const bool dark = look_ && look_->isDark();
+        const bool dark = isDark();
         PopupSearchPaletteView::Look look{
             .effectiveTheme = PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
             .dark = dark,
@@ -217,9 +216,7 @@ public:
         if (view_) view_->setToast(core::StatusFeedback{});
     }
     double textWidth(const std::string& text, double pixelSize) const override {
-        QFont font;
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-        return QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text));
+        return QtTextMeasurer().width(text, pixelSize, QFont::Normal);
     }
     void setFrame(const core::Rect& frame, double inset) override {
         ensureView().setInset(inset);
