@@ -113,7 +113,9 @@ ExtensionOption optionFrom(const ExtensionOptionMetadata& declaration) {
     return ExtensionOption{
         .identifier = declaration.identifier,
         .label = declaration.label,
-        .type = fromRaw<ExtensionOptionType>(declaration.type).value_or(ExtensionOptionType::string),
+        // Manifests write types in any case ("Secret"); a secret read as text would leave its
+        // keyring entry behind at uninstall.
+        .type = fromRaw<ExtensionOptionType>(text::lowercasedRoot(declaration.type)).value_or(ExtensionOptionType::string),
         .defaultValue = declaration.defaultValue,
         .options = declaration.values,
     };
