@@ -12,7 +12,7 @@
 
 #include "Core/System/Json.hpp"
 #include "QuorinAction/AI/Providers/LocalLLMProvider.hpp"
-#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "QuorinAction/Network/HTTPClient.hpp"
 #include "Support/LoopbackHTTPServer.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
-#include "QuorinAction/Platform/SecretOptionStore.hpp"
-#include "QuorinAction/Platform/SecretStore.hpp"
+#include "QuorinAction/Secrets/SecretOptionStore.hpp"
+#include "QuorinAction/Secrets/SecretStore.hpp"
 
 namespace app {
 

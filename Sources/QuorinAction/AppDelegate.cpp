@@ -17,10 +17,10 @@
 #include "Core/System/Text.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
-#include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
-#include "QuorinAction/Platform/DebugLogging/JournalLogReader.hpp"
-#include "QuorinAction/Platform/DebugLogging/LogFileReader.hpp"
-#include "QuorinAction/Platform/DebugLogging/RotatingFileLogSink.hpp"
+#include "QuorinAction/Logging/DebugLogStore.hpp"
+#include "QuorinAction/Logging/JournalLogReader.hpp"
+#include "QuorinAction/Logging/LogFileReader.hpp"
+#include "QuorinAction/Logging/RotatingFileLogSink.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 
 namespace app {

@@ -12,7 +12,7 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
 #include "Core/System/SystemPaths.hpp"
-#include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
+#include "QuorinAction/Logging/DebugLogCommand.hpp"
 
 namespace app {
 

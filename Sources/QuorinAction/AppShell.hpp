@@ -11,7 +11,7 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/NotificationHub.hpp"
-#include "QuorinAction/Platform/PermissionManager.hpp"
+#include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/PopupSlot.hpp"
 #include "Core/System/Clock.hpp"

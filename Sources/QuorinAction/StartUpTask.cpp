@@ -10,7 +10,7 @@
 #include "QuorinAction/AI/AIActionSync.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
-#include "QuorinAction/Platform/AppUpdateManager.hpp"
+#include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Platform/Updater.hpp"
 
 namespace app {

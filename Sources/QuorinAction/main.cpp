@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "QuorinAction/Platform/DebugLogging/CommandLineText.hpp"
+#include "QuorinAction/Logging/CommandLineText.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Core/System/Files.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
+#include "QuorinAction/Logging/DebugLogCommand.hpp"
 #include "Support/PrivateJournal.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/StoredCustomActions.hpp"

@@ -15,7 +15,7 @@
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
-#include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
+#include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/StartUpTask.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/FakeProcessRunner.hpp"

@@ -26,9 +26,9 @@
 #include "Gleaner/Gleaner.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
-#include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
-#include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
-#include "QuorinAction/Platform/Linux/XTestKeyPoster.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
+#include "QuorinAction/Platform/Linux/Input/XTestKeyPoster.hpp"
 #include "Support/DesktopSession.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <sys/socket.h>
 
-#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "QuorinAction/Network/HTTPClient.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchDestinationPolicy.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JavaScriptCoreLibrary.hpp"
 #include "QuorinAction/Runtimes/JavaScript/ScriptValues.hpp"

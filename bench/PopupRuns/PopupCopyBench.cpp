@@ -24,7 +24,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
-#include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/ManualClock.hpp"

@@ -18,7 +18,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/QtMainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"

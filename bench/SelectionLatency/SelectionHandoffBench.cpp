@@ -16,8 +16,8 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
-#include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
+#include "QuorinAction/Platform/Linux/Input/XRecordInputHub.hpp"
+#include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
 
 #include <X11/Xatom.h>

@@ -27,7 +27,7 @@
 #include "Gleaner/PasteboardTypes.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "Gleaner/SelectionReplacer.hpp"
-#include "QuorinAction/Platform/AppUpdateManager.hpp"
+#include "QuorinAction/Updates/AppUpdateManager.hpp"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Core/System/Subject.hpp"
-#include "QuorinAction/Platform/AppcastFeedReader.hpp"
+#include "QuorinAction/Updates/AppcastFeedReader.hpp"
 
 namespace app {
 

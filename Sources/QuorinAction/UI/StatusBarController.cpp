@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "Core/Log.hpp"
-#include "QuorinAction/Platform/Icons/ActionIconImageHelper.hpp"
+#include "QuorinAction/UI/Icons/ActionIconImageHelper.hpp"
 #include "QuorinAction/UI/Icons/LocalIconCache.hpp"
 
 namespace app {

@@ -13,7 +13,7 @@
 #include "QuorinAction/AI/AppleIntelligenceAvailability.hpp"
 #include "QuorinAction/AI/Providers/AppleIntelligenceProvider.hpp"
 #include "QuorinAction/AI/Providers/LocalLLMProvider.hpp"
-#include "QuorinAction/Platform/DeepLinkRouter.hpp"
+#include "QuorinAction/Links/DeepLinkRouter.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 
 namespace {

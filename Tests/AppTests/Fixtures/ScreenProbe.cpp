@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "QuorinAction/Platform/Linux/LinuxShellInput.hpp"
-#include "QuorinAction/Platform/Linux/QtScreenSpace.hpp"
+#include "QuorinAction/Platform/Linux/Input/LinuxShellInput.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtScreenSpace.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "Core/System/Json.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
-#include "QuorinAction/Platform/AppUpdateManager.hpp"
-#include "QuorinAction/Platform/FeedUpdater.hpp"
+#include "QuorinAction/Updates/AppUpdateManager.hpp"
+#include "QuorinAction/Updates/FeedUpdater.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Json.hpp"
-#include "QuorinAction/Platform/DeepLinkRouter.hpp"
+#include "QuorinAction/Links/DeepLinkRouter.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Support/ManualClock.hpp"
 

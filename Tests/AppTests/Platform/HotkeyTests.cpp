@@ -8,9 +8,9 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/GlobalShortcuts.hpp"
-#include "QuorinAction/Platform/HotkeyManager.hpp"
-#include "QuorinAction/Platform/PaletteRowShortcuts.hpp"
+#include "QuorinAction/Hotkeys/GlobalShortcuts.hpp"
+#include "QuorinAction/Hotkeys/HotkeyManager.hpp"
+#include "QuorinAction/Hotkeys/PaletteRowShortcuts.hpp"
 
 namespace {
 

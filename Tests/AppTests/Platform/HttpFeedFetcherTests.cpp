@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Core/System/Error.hpp"
-#include "QuorinAction/Platform/HttpFeedFetcher.hpp"
+#include "QuorinAction/Updates/HttpFeedFetcher.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Core/System/MainQueue.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
-#include "QuorinAction/Platform/InstalledAppsScanner.hpp"
+#include "QuorinAction/Apps/InstalledAppsScanner.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "Core/System/Files.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
-#include "QuorinAction/Platform/DesktopEntry.hpp"
-#include "QuorinAction/Platform/LaunchAtLoginManager.hpp"
+#include "QuorinAction/Apps/DesktopEntry.hpp"
+#include "QuorinAction/LoginItem/LaunchAtLoginManager.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {

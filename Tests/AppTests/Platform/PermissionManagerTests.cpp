@@ -1,4 +1,4 @@
-#include "QuorinAction/Platform/PermissionManager.hpp"
+#include "QuorinAction/Permissions/PermissionManager.hpp"
 
 #include <gtest/gtest.h>
 

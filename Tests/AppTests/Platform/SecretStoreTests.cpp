@@ -13,9 +13,9 @@
 #include "Core/Settings/SettingsActionOptionStore.hpp"
 #include "Core/System/Files.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
-#include "QuorinAction/Platform/InMemorySecretKeychain.hpp"
-#include "QuorinAction/Platform/SecretOptionStore.hpp"
-#include "QuorinAction/Platform/SecretStore.hpp"
+#include "QuorinAction/Secrets/InMemorySecretKeychain.hpp"
+#include "QuorinAction/Secrets/SecretOptionStore.hpp"
+#include "QuorinAction/Secrets/SecretStore.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/TestEnvironment.hpp"
 

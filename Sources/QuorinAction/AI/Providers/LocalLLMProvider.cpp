@@ -9,7 +9,7 @@
 #include "Core/System/URL.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
 #include "QuorinAction/AI/Providers/LocalLLMPreset.hpp"
-#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "QuorinAction/Network/HTTPClient.hpp"
 
 namespace app {
 

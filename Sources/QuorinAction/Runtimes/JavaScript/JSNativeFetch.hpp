@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Core/System/URL.hpp"
-#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "QuorinAction/Network/HTTPClient.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchDestinationPolicy.hpp"
 #include "QuorinAction/Runtimes/JavaScript/ScriptValues.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "QuorinAction/Platform/DebugLogging/DebugLogCommand.hpp"
+#include "QuorinAction/Logging/DebugLogCommand.hpp"
 
 namespace {
 

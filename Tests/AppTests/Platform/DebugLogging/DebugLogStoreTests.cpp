@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
+#include "QuorinAction/Logging/DebugLogStore.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Core/System/Files.hpp"
-#include "QuorinAction/Platform/DebugLogging/LogExporter.hpp"
+#include "QuorinAction/Logging/LogExporter.hpp"
 #include "QuorinAction/Platform/URLOpening.hpp"
 #include "Support/TestEnvironment.hpp"
 

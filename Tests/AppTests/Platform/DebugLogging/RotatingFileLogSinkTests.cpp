@@ -8,8 +8,8 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Files.hpp"
-#include "QuorinAction/Platform/DebugLogging/DebugLogStore.hpp"
-#include "QuorinAction/Platform/DebugLogging/RotatingFileLogSink.hpp"
+#include "QuorinAction/Logging/DebugLogStore.hpp"
+#include "QuorinAction/Logging/RotatingFileLogSink.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {

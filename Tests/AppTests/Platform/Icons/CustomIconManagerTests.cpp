@@ -13,9 +13,9 @@
 
 #include "Core/System/Files.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Icons/ActionIconImageHelper.hpp"
-#include "QuorinAction/Platform/Icons/CustomIconManager.hpp"
-#include "QuorinAction/Platform/Icons/QtImageProbe.hpp"
+#include "QuorinAction/UI/Icons/ActionIconImageHelper.hpp"
+#include "QuorinAction/Icons/CustomIconManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"
 #include "QuorinAction/UI/Icons/LocalIconCache.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "AppTests/Support/QtApplication.hpp"

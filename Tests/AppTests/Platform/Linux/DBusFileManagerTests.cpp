@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "QuorinAction/Platform/Linux/DBusFileManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 

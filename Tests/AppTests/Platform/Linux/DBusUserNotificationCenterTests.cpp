@@ -17,7 +17,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/Error.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
-#include "QuorinAction/Platform/Linux/DBusUserNotificationCenter.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusUserNotificationCenter.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/FakeNotificationService.hpp"
 #include "AppTests/Support/QtApplication.hpp"

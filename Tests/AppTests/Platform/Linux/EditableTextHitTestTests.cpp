@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "QuorinAction/Platform/Linux/AtspiEditableTextHitTester.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiEditableTextHitTester.hpp"
 #include "Support/DesktopSession.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/X11ShortcutGrabber.hpp"
-#include "QuorinAction/Platform/Linux/XRecordInputHub.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
+#include "QuorinAction/Platform/Linux/Input/XRecordInputHub.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.

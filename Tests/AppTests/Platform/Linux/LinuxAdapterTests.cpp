@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "Core/System/Files.hpp"
-#include "QuorinAction/Platform/Linux/DBusSettingsBroadcast.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
 #include "QuorinAction/AppDelegate.hpp"
-#include "QuorinAction/Platform/Linux/QtConfirmationAlert.hpp"
-#include "QuorinAction/Platform/Linux/XdgURLOpener.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
+#include "QuorinAction/Links/XdgURLOpener.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {

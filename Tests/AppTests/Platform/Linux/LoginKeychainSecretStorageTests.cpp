@@ -9,8 +9,8 @@
 
 #include "Core/System/Files.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
-#include "QuorinAction/Platform/Linux/LoginKeychainSecretStorage.hpp"
-#include "QuorinAction/Platform/SecretStore.hpp"
+#include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
+#include "QuorinAction/Secrets/SecretStore.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 

@@ -27,12 +27,12 @@
 
 #include "Gleaner/AXMenuNavigator.hpp"
 #include "Gleaner/GleanerLogging.hpp"
-#include "QuorinAction/Platform/Linux/AtspiElement.hpp"
-#include "QuorinAction/Platform/Linux/LinuxSelectionServices.hpp"
-#include "QuorinAction/Platform/Linux/SessionCheck.hpp"
-#include "QuorinAction/Platform/Linux/X11FrontWindowSource.hpp"
-#include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
-#include "QuorinAction/Platform/Selection/PasteAvailabilityProbe.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiElement.hpp"
+#include "QuorinAction/Platform/Linux/Input/LinuxSelectionServices.hpp"
+#include "QuorinAction/Platform/Linux/Input/SessionCheck.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11FrontWindowSource.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
+#include "QuorinAction/Platform/Linux/Input/PasteAvailabilityProbe.hpp"
 #include "Support/DesktopSession.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "QuorinAction/Platform/Linux/LinuxAccessibilityTrust.hpp"
+#include "QuorinAction/Platform/Linux/Input/LinuxAccessibilityTrust.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/X11WindowLayer.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 #include "Support/DesktopSession.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
 #include <X11/Xatom.h>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/X11WorkspaceWatcher.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WorkspaceWatcher.hpp"
 #include "Support/DesktopSession.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
 #include <X11/Xlib.h>

@@ -22,9 +22,9 @@
 #include "Gleaner/PasteboardPayloadWriter.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
 #include "Gleaner/SelectionReplacer.hpp"
-#include "QuorinAction/Platform/Linux/X11Clipboard.hpp"
-#include "QuorinAction/Platform/Linux/X11WindowActivator.hpp"
-#include "QuorinAction/Platform/Selection/ClipboardTextReader.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
+#include "QuorinAction/Selection/ClipboardTextReader.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 

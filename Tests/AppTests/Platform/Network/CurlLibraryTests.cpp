@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Core/System/Error.hpp"
-#include "QuorinAction/Platform/Network/CurlLibrary.hpp"
+#include "QuorinAction/Network/CurlLibrary.hpp"
 
 namespace {
 

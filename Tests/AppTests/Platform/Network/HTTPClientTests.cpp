@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Core/System/Task.hpp"
-#include "QuorinAction/Platform/Network/HTTPClient.hpp"
+#include "QuorinAction/Network/HTTPClient.hpp"
 #include "Support/LoopbackHTTPServer.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Selection/SelectionMonitor.hpp"
+#include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "Support/ManualClock.hpp"
 
 namespace {

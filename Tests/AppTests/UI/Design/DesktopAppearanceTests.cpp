@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/X11WindowLayer.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/GlassSurface.hpp"
 #include "QuorinAction/UI/Design/VisualEffectView.hpp"

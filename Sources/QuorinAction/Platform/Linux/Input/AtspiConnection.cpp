@@ -1,0 +1,204 @@
+#include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
+
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+namespace {
+
+thread_local AtspiConnection::Clock::time_point currentDeadline = AtspiConnection::Clock::time_point::max();
+// The connection whose thread this is; null on every other thread.
+thread_local AtspiConnection* currentConnection = nullptr;
+
+struct Job {
+    AtspiConnection::Clock::time_point deadline;
+    std::function<void()> work;
+};
+
+gboolean runJob(gpointer data) {
+    auto* job = static_cast<Job*>(data);
+    // A job that waited past its deadline is still run: it sees the passed deadline at its first
+    // message and answers nothing without touching the bus.
+    currentDeadline = job->deadline;
+    if (currentConnection) currentConnection->adoptConnections();
+    job->work();
+    currentDeadline = AtspiConnection::Clock::time_point::max();
+    return G_SOURCE_REMOVE;
+}
+
+void deleteJob(gpointer data) {
+    delete static_cast<Job*>(data);
+}
+
+}  // namespace
+
+std::shared_ptr<AtspiConnection> AtspiConnection::shared() {
+    static std::mutex mutex;
+    static std::shared_ptr<AtspiConnection> connection;
+    const std::scoped_lock lock(mutex);
+    if (!connection) connection = std::make_shared<AtspiConnection>();
+    return connection;
+}
+
+AtspiConnection::AtspiConnection() {
+    std::promise<bool> started;
+    auto ready = started.get_future();
+    thread_ = std::thread([this, &started] { run(&started); });
+    available_ = ready.get();
+}
+
+AtspiConnection::~AtspiConnection() {
+    if (context_) {
+        post(Clock::time_point::max(), [this] { g_main_loop_quit(loop_); });
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void AtspiConnection::run(std::promise<bool>* started) {
+    currentConnection = this;
+    context_ = g_main_context_new();
+    g_main_context_push_thread_default(context_);
+    loop_ = g_main_loop_new(context_, FALSE);
+    const int status = atspi_init();
+    // 0: connected now; 1: already connected in this process.
+    const bool connected = status == 0 || status == 1;
+    AtspiEventListener* focusListener = nullptr;
+    AtspiEventListener* selectionListener = nullptr;
+    if (connected) {
+        // The bus connection libatspi opened is attached to the default context; from here on
+        // only this thread dispatches it.
+        atspi_set_main_context(context_);
+        focusListener = atspi_event_listener_new(
+            [](AtspiEvent* event, void* self) { onFocusEvent(event, self); }, this, nullptr);
+        atspi_event_listener_register(focusListener, "object:state-changed:focused", nullptr);
+        selectionListener = atspi_event_listener_new(
+            [](AtspiEvent* event, void* self) { onSelectionEvent(event, self); }, this, nullptr);
+        atspi_event_listener_register(selectionListener, "object:text-selection-changed", nullptr);
+    }
+    started->set_value(connected);
+    g_main_loop_run(loop_);
+    // Jobs posted while quitting are dropped with the context.
+    if (focusListener) {
+        atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
+        g_object_unref(focusListener);
+    }
+    if (selectionListener) {
+        atspi_event_listener_deregister(selectionListener, "object:text-selection-changed", nullptr);
+        g_object_unref(selectionListener);
+    }
+    if (focused_) g_object_unref(focused_);
+    focused_ = nullptr;
+    if (selectionSource_) g_object_unref(selectionSource_);
+    selectionSource_ = nullptr;
+    for (const auto& known : applications_) {
+        g_object_unref(known.application);
+        if (known.adopted) dbus_connection_unref(known.adopted);
+    }
+    applications_.clear();
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+    context_ = nullptr;
+}
+
+void AtspiConnection::onFocusEvent(void* eventData, void* selfData) {
+    auto* event = static_cast<AtspiEvent*>(eventData);
+    auto* self = static_cast<AtspiConnection*>(selfData);
+    if (!event || !event->source) return;
+    self->noteApplication(event->source);
+    if (event->detail1 != 0) {
+        if (self->focused_) g_object_unref(self->focused_);
+        self->focused_ = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+    } else if (event->source == self->focused_) {
+        g_object_unref(self->focused_);
+        self->focused_ = nullptr;
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiConnection::onSelectionEvent(void* eventData, void* selfData) {
+    auto* event = static_cast<AtspiEvent*>(eventData);
+    auto* self = static_cast<AtspiConnection*>(selfData);
+    if (!event || !event->source) return;
+    self->noteApplication(event->source);
+    if (event->source != self->selectionSource_) {
+        if (self->selectionSource_) g_object_unref(self->selectionSource_);
+        self->selectionSource_ = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiConnection::noteApplication(AtspiAccessible* object) {
+    if (!object) return;
+    AtspiApplication* application = ATSPI_OBJECT(object)->app;
+    if (!application) return;
+    for (const auto& known : applications_) {
+        if (known.application == application) return;
+    }
+    applications_.push_back({static_cast<AtspiApplication*>(g_object_ref(application)), nullptr});
+    adoptConnections();
+}
+
+void AtspiConnection::adoptConnections() {
+    DBusConnection* shared = atspi_get_a11y_bus();
+    for (auto it = applications_.begin(); it != applications_.end();) {
+        DBusConnection* bus = it->application->bus;
+        if (bus && bus != it->adopted && bus != shared) {
+            // A direct connection the application handed out since the last look: libatspi
+            // attached it to the default context. The references keep the pointer from being
+            // reused by another connection while it is remembered here.
+            atspi_dbus_connection_setup_with_g_main(bus, context_);
+            if (it->adopted) dbus_connection_unref(it->adopted);
+            it->adopted = dbus_connection_ref(bus);
+        }
+        if (bus && bus != shared && !dbus_connection_get_is_connected(bus)) {
+            // The application has gone.
+            g_object_unref(it->application);
+            if (it->adopted) dbus_connection_unref(it->adopted);
+            it = applications_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+bool AtspiConnection::post(Clock::time_point deadline, std::function<void()> work) {
+    if (!context_) return false;
+    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runJob, new Job{deadline, std::move(work)}, deleteJob);
+    return true;
+}
+
+bool AtspiConnection::beginMessage(double messageTimeout, AtspiAccessible* object) {
+    if (currentConnection) currentConnection->noteApplication(object);
+    return beginMessage(messageTimeout);
+}
+
+bool AtspiConnection::beginMessage(double messageTimeout) {
+    // An application's direct connection may have opened during the last message.
+    if (currentConnection) currentConnection->adoptConnections();
+    const auto remaining = std::chrono::duration<double>(currentDeadline - Clock::now()).count();
+    if (remaining <= 0) return false;
+    const double seconds = std::min(remaining, messageTimeout > 0 ? messageTimeout : remaining);
+    atspi_set_timeout(static_cast<gint>(std::max(1.0, std::ceil(seconds * 1000))), -1);
+    return true;
+}
+
+AtspiConnection::Clock::time_point AtspiConnection::jobDeadline() {
+    return currentDeadline;
+}
+
+void AtspiConnection::unrefLater(AtspiAccessible* object) {
+    if (!object) return;
+    if (isConnectionThread()) {
+        g_object_unref(object);
+        return;
+    }
+    if (!post(Clock::time_point::max(), [object] { g_object_unref(object); })) {
+        // The thread is gone with its caches; the reference is left.
+    }
+}
+
+}  // namespace app

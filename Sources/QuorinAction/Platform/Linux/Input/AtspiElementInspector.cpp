@@ -1,0 +1,242 @@
+#include "QuorinAction/Platform/Linux/Input/AtspiElementInspector.hpp"
+
+#include <atspi/atspi.h>
+
+#include <deque>
+
+#include "Gleaner/TextSanitizer.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiElement.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiObjectRef.hpp"
+
+namespace app {
+namespace {
+
+constexpr int focusSearchLimit = 2000;  // objects examined when no focus event named the element
+constexpr int webAreaSearchDepth = 6;
+
+using Ref = AtspiObjectRef;
+
+// Breadth first from the application's active window: the focused object, bounded.
+Ref findFocused(AtspiAccessible* app, double timeout) {
+    std::deque<Ref> queue;
+    auto frames = AtspiElement::readChildren(app, timeout);
+    for (auto* frame : frames) {
+        Ref owned(frame);
+        if (AtspiElement::hasState(frame, ATSPI_STATE_ACTIVE, timeout)) {
+            queue.push_front(std::move(owned));
+        } else {
+            queue.push_back(std::move(owned));
+        }
+    }
+    int examined = 0;
+    while (!queue.empty() && examined++ < focusSearchLimit) {
+        Ref current = std::move(queue.front());
+        queue.pop_front();
+        if (!AtspiConnection::beginMessage(timeout)) return {};
+        if (AtspiElement::hasState(current.object, ATSPI_STATE_FOCUSED, timeout)) return current;
+        for (auto* child : AtspiElement::readChildren(current.object, timeout)) queue.emplace_back(child);
+    }
+    return {};
+}
+
+Ref findFirstChild(const std::string& role, AtspiAccessible* element, int maxDepth, double timeout) {
+    if (maxDepth < 0 || !element) return {};
+    if (AtspiElement::readRole(element, timeout) == role) return Ref::adding(element);
+    if (maxDepth == 0) return {};
+    Ref hit;
+    for (auto* child : AtspiElement::readChildren(element, timeout)) {
+        Ref owned(child);
+        if (!hit) hit = findFirstChild(role, child, maxDepth - 1, timeout);
+    }
+    return hit;
+}
+
+Ref activeFrame(AtspiAccessible* app, double timeout) {
+    Ref active;
+    for (auto* frame : AtspiElement::readChildren(app, timeout)) {
+        Ref owned(frame);
+        if (!active && AtspiElement::hasState(frame, ATSPI_STATE_ACTIVE, timeout)) active = std::move(owned);
+    }
+    return active;
+}
+
+struct Selection {
+    std::optional<std::string> selectedText;
+    std::optional<std::string> value;
+    std::optional<gleaner::AXValue> range;
+    std::optional<core::Rect> bounds;
+};
+
+Selection readSelection(AtspiAccessible* object, double timeout) {
+    Selection selection;
+    if (!AtspiConnection::beginMessage(timeout, object)) return selection;
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (!text) return selection;
+    // The interface is the object itself; the caller's reference keeps it alive.
+    g_object_unref(text);
+    GError* error = nullptr;
+    if (!AtspiConnection::beginMessage(timeout)) return selection;
+    gchar* all = atspi_text_get_text(text, 0, -1, &error);
+    if (!error && all) selection.value = std::string(all);
+    g_free(all);
+    if (error) g_clear_error(&error);
+
+    if (!AtspiConnection::beginMessage(timeout)) return selection;
+    const gint count = atspi_text_get_n_selections(text, &error);
+    if (error) g_clear_error(&error);
+    if (count < 1 || !AtspiConnection::beginMessage(timeout)) return selection;
+    AtspiRange* range = atspi_text_get_selection(text, 0, &error);
+    if (error) g_clear_error(&error);
+    if (!range) return selection;
+    const gint start = range->start_offset, end = range->end_offset;
+    g_free(range);
+    if (end <= start) return selection;
+
+    if (selection.value) {
+        const auto location = AtspiElementInspector::utf16Offset(*selection.value, start);
+        const auto stop = AtspiElementInspector::utf16Offset(*selection.value, end);
+        selection.range = gleaner::AXValue{gleaner::TextRange{location, stop - location}};
+    }
+    if (!AtspiConnection::beginMessage(timeout)) return selection;
+    gchar* selected = atspi_text_get_text(text, start, end, &error);
+    if (!error && selected) selection.selectedText = std::string(selected);
+    g_free(selected);
+    if (error) g_clear_error(&error);
+
+    if (!AtspiConnection::beginMessage(timeout)) return selection;
+    AtspiRect* rect = atspi_text_get_range_extents(text, start, end, ATSPI_COORD_TYPE_SCREEN, &error);
+    if (error) g_clear_error(&error);
+    if (rect && rect->width > 0 && rect->height > 0) {
+        selection.bounds = core::Rect{{double(rect->x), double(rect->y)}, {double(rect->width), double(rect->height)}};
+    }
+    g_free(rect);
+    return selection;
+}
+
+// The snapshot as raw objects, built on the connection's thread.
+struct RawTarget {
+    explicit RawTarget(std::shared_ptr<AtspiConnection> owner) : connection(std::move(owner)) {}
+    // The caller may drop a late snapshot on its own thread: the objects go back to the
+    // connection's thread.
+    ~RawTarget() {
+        for (Ref* ref : {&app, &focused, &webArea}) connection->unrefLater(ref->release());
+    }
+    std::shared_ptr<AtspiConnection> connection;
+    Ref app, focused, webArea;
+    gleaner::AXElementInspector::Target fields;
+};
+
+}  // namespace
+
+AtspiElementInspector::AtspiElementInspector(std::shared_ptr<AtspiConnection> connection, ActiveProcess activeProcess,
+                                             double timeout, int ancestorDepth)
+    : connection_(std::move(connection)),
+      activeProcess_(std::move(activeProcess)),
+      timeout_(timeout),
+      ancestorDepth_(ancestorDepth < 0 ? 0 : ancestorDepth) {}
+
+bool AtspiElementInspector::isTextEvidenceRole(const std::optional<std::string>& role) {
+    return role && (*role == "AXTextField" || *role == "AXTextArea" || *role == "AXSearchField" || *role == "AXComboBox");
+}
+
+std::int64_t AtspiElementInspector::utf16Offset(std::string_view utf8, std::int64_t codePoints) {
+    std::int64_t units = 0;
+    std::int64_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size() && seen < codePoints;) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        i += length;
+        ++seen;
+    }
+    return units;
+}
+
+gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
+    if (!connection_->isAvailable()) return {};
+    const auto pid = activeProcess_ ? activeProcess_() : std::nullopt;
+    const double timeout = timeout_;
+    const int depth = ancestorDepth_;
+    auto connection = connection_;
+    auto raw = connection_->call<std::shared_ptr<RawTarget>>(timeout, [connection, pid, timeout, depth] {
+        auto target = std::make_shared<RawTarget>(connection);
+        // The object the focus events named, while it still holds the focus in the active process.
+        if (AtspiAccessible* tracked = connection->trackedFocus()) {
+            Ref candidate = Ref::adding(tracked);
+            if (AtspiElement::hasState(tracked, ATSPI_STATE_FOCUSED, timeout) &&
+                (!pid || AtspiElement::readProcessId(tracked, timeout) == pid)) {
+                target->focused = std::move(candidate);
+            }
+        }
+        if (target->focused) {
+            if (AtspiConnection::beginMessage(timeout)) {
+                target->app = Ref(atspi_accessible_get_application(target->focused.object, nullptr));
+            }
+        } else if (pid) {
+            target->app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
+            if (target->app) target->focused = findFocused(target->app.object, timeout);
+        }
+        if (!target->app) return target;
+
+        auto& fields = target->fields;
+        if (target->focused) {
+            AtspiAccessible* focused = target->focused.object;
+            fields.role = AtspiElement::readRole(focused, timeout);
+            if (fields.role == webAreaRole) target->webArea = Ref::adding(focused);
+            Ref current = Ref::adding(focused);
+            for (int step = 0; step < depth; ++step) {
+                if (!AtspiConnection::beginMessage(timeout)) break;
+                Ref parent(atspi_accessible_get_parent(current.object, nullptr));
+                if (!parent || parent.object == current.object) break;
+                if (const auto role = AtspiElement::readRole(parent.object, timeout)) {
+                    fields.parentRoles.insert(*role);
+                    fields.containedInRoles.insert(*role);
+                    if (!target->webArea && *role == webAreaRole) target->webArea = Ref::adding(parent.object);
+                }
+                current = std::move(parent);
+            }
+        }
+        if (!target->webArea && !isTextEvidenceRole(fields.role)) {
+            if (Ref window = activeFrame(target->app.object, timeout)) {
+                target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
+            }
+        }
+        Selection selection;
+        if (target->focused) selection = readSelection(target->focused.object, timeout);
+        if (!gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
+            // A browser's focused document reads its selection as an embedded object; the text
+            // is in the object that reported the selection change, when it is of this process.
+            // Held: an event during the reads below may replace the tracked object.
+            const Ref source = Ref::adding(connection->trackedSelectionSource());
+            if (source && source.object != target->focused.object &&
+                (!pid || AtspiElement::readProcessId(source.object, timeout) == pid)) {
+                auto other = readSelection(source.object, timeout);
+                if (gleaner::TextSanitizer::isSelectionText(other.selectedText)) selection = std::move(other);
+            }
+        }
+        fields.selectedText = std::move(selection.selectedText);
+        fields.value = std::move(selection.value);
+        fields.selectedTextRange = selection.range;
+        fields.bounds = selection.bounds;
+        return target;
+    });
+    if (!raw || !*raw) return {};
+    auto& built = **raw;
+    Target target = std::move(built.fields);
+    target.focusedApp = built.app ? std::make_shared<AtspiElement>(connection_, built.app.release()) : nullptr;
+    target.focusedElement =
+        built.focused ? std::make_shared<AtspiElement>(connection_, built.focused.release()) : nullptr;
+    target.webArea = built.webArea ? std::make_shared<AtspiElement>(connection_, built.webArea.release()) : nullptr;
+    return target;
+}
+
+gleaner::AXElementRef AtspiElementInspector::applicationElement(pid_t pid) const {
+    if (!connection_->isAvailable()) return nullptr;
+    auto app = connection_->call<AtspiAccessible*>(timeout_, [pid, timeout = timeout_] {
+        return AtspiElement::readApplicationOfProcess(pid, timeout);
+    });
+    if (!app || !*app) return nullptr;
+    return std::make_shared<AtspiElement>(connection_, *app);
+}
+
+}  // namespace app

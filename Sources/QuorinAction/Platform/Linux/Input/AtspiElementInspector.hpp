@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "Gleaner/AXElementInspector.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
+
+namespace app {
+
+/// The focused element and its selection, over AT-SPI. AT-SPI has no "focused element" query, so
+/// the object that last reported gaining the focus is used while it still says it is focused and
+/// belongs to the active window's process; otherwise the active window's process is looked up
+/// among the accessible applications and its focused descendant searched. Selection offsets are
+/// code points in AT-SPI and become UTF-16 offsets of the value here. Every inspection answers
+/// within `timeout`; unreadable fields stay empty.
+class AtspiElementInspector : public gleaner::AXElementInspector {
+public:
+    /// The process of the active window, when there is one.
+    using ActiveProcess = std::function<std::optional<pid_t>()>;
+
+    AtspiElementInspector(std::shared_ptr<AtspiConnection> connection, ActiveProcess activeProcess,
+                          double timeout = 0.5, int ancestorDepth = 25);
+
+    Target inspect() override;
+
+    /// The accessible application of a process; null when it has none (or did not answer).
+    gleaner::AXElementRef applicationElement(pid_t pid) const;
+
+    /// A code-point offset into UTF-8 text as a UTF-16 offset; offsets past the end count the end.
+    static std::int64_t utf16Offset(std::string_view utf8, std::int64_t codePoints);
+
+    /// The text roles after which no web area is searched in the focused window.
+    static bool isTextEvidenceRole(const std::optional<std::string>& role);
+
+private:
+    std::shared_ptr<AtspiConnection> connection_;
+    ActiveProcess activeProcess_;
+    double timeout_;
+    int ancestorDepth_;
+};
+
+}  // namespace app

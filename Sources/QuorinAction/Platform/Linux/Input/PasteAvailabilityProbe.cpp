@@ -1,0 +1,31 @@
+#include "QuorinAction/Platform/Linux/Input/PasteAvailabilityProbe.hpp"
+
+#include <signal.h>
+
+#include <cerrno>
+
+#include "Core/Rules/PasteAvailability.hpp"
+
+namespace app {
+
+gleaner::SelectionConfiguration PasteAvailabilityProbe::configuration() {
+    gleaner::SelectionConfiguration configuration;
+    configuration.pasteProbeTimeout = 0.4;
+    configuration.enrichRichContent = false;
+    return configuration;
+}
+
+PasteAvailabilityProbe::PasteAvailabilityProbe(gleaner::PasteAvailabilityProbe::ApplicationElement applicationElement,
+                                               std::function<bool()> accessibilityGranted)
+    : inner_(configuration(), std::move(applicationElement)), accessibilityGranted_(std::move(accessibilityGranted)) {}
+
+std::optional<bool> PasteAvailabilityProbe::canPaste(const std::optional<gleaner::RunningApplication>& app,
+                                                     const core::AppPolicyContext& policy) {
+    if (!core::PasteAvailability::needsProbe(policy)) return false;
+    const bool granted = accessibilityGranted_ && accessibilityGranted_();
+    if (!granted || !app || app->processIdentifier <= 0) return std::nullopt;
+    if (::kill(app->processIdentifier, 0) != 0 && errno != EPERM) return std::nullopt;
+    return core::PasteAvailability::effective(policy, inner_.probePaste(app->processIdentifier));
+}
+
+}  // namespace app

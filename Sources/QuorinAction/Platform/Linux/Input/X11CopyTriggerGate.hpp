@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Gleaner/CopyTriggerGate.hpp"
+#include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
+
+namespace app {
+
+/// The copy trigger gate over the X server's window stack: every viewable top-level window from
+/// the top, override-redirect ones (menus, tooltips, notifications) included, with its owner
+/// process, application id, layer (from its type and state) and opacity. The stack is read
+/// again only after the server reports a change to it (a top-level window created, mapped,
+/// unmapped, moved, restacked, reparented or destroyed, or a property it was read from changed):
+/// each gesture asks for it twice, and reading it costs dozens of round trips.
+class X11CopyTriggerGate {
+public:
+    /// Null when there is no X server.
+    static std::unique_ptr<X11CopyTriggerGate> create(std::shared_ptr<WindowIdentityResolver> identities);
+
+    /// The on-screen windows, front to back.
+    std::vector<gleaner::OnScreenWindowInfo> systemWindows();
+    /// Whether a foreign window lies over `point` (screen coordinates, top-left origin); logs when
+    /// it does.
+    bool isForeignOverlayPresent(core::Point point);
+
+private:
+    X11CopyTriggerGate(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities)
+        : connection_(std::move(connection)), identities_(std::move(identities)) {}
+
+    // The caller holds the connection's lock for these.
+    bool takeChanges(Display* display);
+    void watch(Display* display, X11Windows::WindowId window);
+
+    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<WindowIdentityResolver> identities_;
+    bool watchingRoot_ = false;
+    std::vector<unsigned long> watchedProperties_;  // atoms the stack is read from; the stacking list last
+    bool stackingWritten_ = false;                   // the stacking list written since it was compared
+    std::vector<X11Windows::WindowId> stackOrder_;   // the stacking list the kept stack was read with
+    std::optional<std::vector<gleaner::OnScreenWindowInfo>> stack_;  // until the next change
+};
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#include "QuorinAction/Platform/Linux/Input/X11CursorClassifier.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace app {
+
+std::unique_ptr<X11CursorClassifier> X11CursorClassifier::create() {
+    auto connection = X11Connection::open();
+    if (!connection) return nullptr;
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(connection->display(), &eventBase, &errorBase)) return nullptr;
+    int major = 4, minor = 0;
+    XFixesQueryVersion(connection->display(), &major, &minor);
+    return std::unique_ptr<X11CursorClassifier>(new X11CursorClassifier(std::move(connection)));
+}
+
+std::optional<X11CursorClassifier::Cursor> X11CursorClassifier::currentCursor() {
+    const auto lock = connection_->lock();
+    XFixesCursorImage* image = XFixesGetCursorImage(connection_->display());
+    if (!image) return std::nullopt;
+    Cursor cursor;
+    if (image->name) cursor.name = image->name;
+    cursor.image.width = image->width;
+    cursor.image.height = image->height;
+    // One pixel per unsigned long, ARGB in its low 32 bits.
+    const std::size_t count = std::size_t(image->width) * std::size_t(image->height);
+    cursor.image.pixels.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) cursor.image.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    XFree(image);
+    return cursor;
+}
+
+gleaner::CursorClass X11CursorClassifier::current() {
+    const auto cursor = currentCursor();
+    if (!cursor) return gleaner::CursorClass::unknown;
+    return gleaner::CursorClassifier::classify(cursor->name, cursor->image);
+}
+
+}  // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Gleaner/CursorClassifier.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
+
+namespace app {
+
+/// The kind of the cursor the X server shows now, whichever client set it: XFixes hands out its
+/// name (when the cursor theme named it) and its image.
+class X11CursorClassifier {
+public:
+    /// Null when there is no X server or it lacks XFixes.
+    static std::unique_ptr<X11CursorClassifier> create();
+
+    gleaner::CursorClass current();
+
+    struct Cursor {
+        std::string name;
+        gleaner::CursorClassifier::CursorImage image;
+    };
+    /// The cursor on screen now; nothing when the server does not say.
+    std::optional<Cursor> currentCursor();
+
+private:
+    explicit X11CursorClassifier(std::unique_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+    std::unique_ptr<X11Connection> connection_;
+};
+
+}  // namespace app

@@ -1,0 +1,129 @@
+#include "QuorinAction/Platform/Linux/Input/X11PrimarySelection.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "Gleaner/PasteboardFlavor.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11SelectionTransfer.hpp"
+
+namespace app {
+
+std::shared_ptr<X11PrimarySelection> X11PrimarySelection::open(std::shared_ptr<WindowIdentityResolver> identities) {
+    auto connection = X11Connection::open();
+    if (!connection) return nullptr;
+    return std::shared_ptr<X11PrimarySelection>(new X11PrimarySelection(std::move(connection), std::move(identities)));
+}
+
+X11PrimarySelection::X11PrimarySelection(std::unique_ptr<X11Connection> connection,
+                                         std::shared_ptr<WindowIdentityResolver> identities)
+    : connection_(std::move(connection)), identities_(std::move(identities)) {
+    Display* display = connection_->display();
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    window_ = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                            CopyFromParent, CWEventMask, &attributes);
+    property_ = XInternAtom(display, "_VELLOQ_PRIMARY", False);
+    int errorBase = 0;
+    if (XFixesQueryExtension(display, &fixesEventBase_, &errorBase)) {
+        int major = 0, minor = 0;
+        XFixesQueryVersion(display, &major, &minor);
+        XFixesSelectSelectionInput(display, window_, XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+    } else {
+        fixesEventBase_ = -1;
+    }
+    XSync(display, False);
+}
+
+void X11PrimarySelection::takeNotifications() {
+    Display* display = connection_->display();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) continue;
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (notify.selection != XA_PRIMARY) continue;
+        // The server's time of the change, whatever time the owner claimed for it.
+        notifiedOwner_ = notify.owner;
+        notifiedTime_ = static_cast<std::uint32_t>(notify.timestamp);
+    }
+}
+
+X11PrimarySelection::~X11PrimarySelection() {
+    const auto lock = connection_->lock();
+    XDestroyWindow(connection_->display(), window_);
+}
+
+std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::WindowId owner, pid_t pid) {
+    if (!identities_) return std::nullopt;
+    Display* display = connection_->display();
+    if (auto application = identities_->applicationOfLocked(display, owner); application && application->bundleIdentifier) {
+        return application->bundleIdentifier;
+    }
+    // Toolkits own selections with a hidden window that carries no names: the application is
+    // the one of a managed window of the same process.
+    if (pid <= 0) return std::nullopt;
+    // The window found for this owner before answers without the stacking list while it still
+    // belongs to the owner's process (its answer is forgotten when it goes or changes).
+    if (const auto* managed = hiddenOwners_.find(owner)) {
+        if (auto application = identities_->applicationOfLocked(display, *managed);
+            application && application->processIdentifier == pid && application->bundleIdentifier) {
+            return application->bundleIdentifier;
+        }
+        hiddenOwners_.erase(owner);
+    }
+    const auto clients = X11Windows::clientListStacking(display);
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (X11Windows::processOf(display, *it) != pid) continue;
+        if (auto application = identities_->applicationOfLocked(display, *it); application && application->bundleIdentifier) {
+            hiddenOwners_.put(owner, *it);
+            return application->bundleIdentifier;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
+    using namespace X11SelectionTransfer;
+    const auto lock = connection_->lock();
+    Display* display = connection_->display();
+    const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+    // The reply came after every notification of changes before it.
+    takeNotifications();
+    if (owner == None) return std::nullopt;
+    const pid_t pid = X11Windows::processOf(display, owner).value_or(0);
+    if (pid == getpid()) return std::nullopt;
+
+    const auto deadline = after(timeout);
+    auto convert = [&](Atom target) {
+        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline, timeout, sizeCap);
+    };
+    auto text = convert(XInternAtom(display, "UTF8_STRING", False));
+    if (!text) text = convert(XA_STRING);
+    if (!text || text->format != 8) return std::nullopt;
+
+    gleaner::PrimarySelection selection;
+    if (text->type == XA_STRING) {
+        auto decoded = gleaner::RichTextCoding::string(text->bytes);
+        if (!decoded) return std::nullopt;
+        selection.text = std::move(*decoded);
+    } else {
+        selection.text = std::move(text->bytes);
+    }
+    if (fixesEventBase_ >= 0 && notifiedOwner_ == owner) {
+        selection.ownerTimestamp = notifiedTime_;
+    } else {
+        const Atom timestamp = XInternAtom(display, "TIMESTAMP", False);
+        if (const auto time = convert(timestamp); time && time->format == 32 && time->bytes.size() >= 4 &&
+                                                  (time->type == XA_INTEGER || time->type == timestamp)) {
+            std::memcpy(&selection.ownerTimestamp, time->bytes.data(), 4);
+        }
+    }
+    selection.ownerBundleIdentifier = ownerIdentifier(owner, pid);
+    return selection;
+}
+
+}  // namespace app

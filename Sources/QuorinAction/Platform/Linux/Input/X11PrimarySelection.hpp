@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "Core/System/LruCache.hpp"
+#include "Gleaner/RetrievalServices.hpp"
+#include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
+
+namespace app {
+
+/// Reads the PRIMARY selection on a connection of its own: its text (UTF8_STRING, else STRING
+/// as Latin-1), the owner's application and the time the owner took it. Blocks for at most
+/// `timeout`; any thread, one read at a time.
+///
+/// The time comes from the XFixes notification of the ownership change, watched from the moment
+/// the reader opens. Only for an owner that took PRIMARY before that is the owner asked for its
+/// TIMESTAMP target, and its answer counts only as a 32-bit INTEGER or TIMESTAMP: some owners
+/// refuse the target, others answer it with the selected text. Without either the time is 0.
+class X11PrimarySelection {
+public:
+    /// The selection monitor's limit: larger selections are not read.
+    static constexpr std::size_t sizeCap = 10'485'760;
+    static constexpr double timeout = 0.5;
+
+    /// Null when there is no X server.
+    static std::shared_ptr<X11PrimarySelection> open(std::shared_ptr<WindowIdentityResolver> identities);
+    ~X11PrimarySelection();
+    X11PrimarySelection(const X11PrimarySelection&) = delete;
+    X11PrimarySelection& operator=(const X11PrimarySelection&) = delete;
+
+    /// Nothing when no one owns PRIMARY, when this process does, or when the owner does not
+    /// answer in time with text.
+    std::optional<gleaner::PrimarySelection> read();
+
+private:
+    X11PrimarySelection(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities);
+    std::optional<std::string> ownerIdentifier(X11Windows::WindowId owner, pid_t pid);
+
+    /// Takes the ownership notifications queued so far (connection locked).
+    void takeNotifications();
+
+    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<WindowIdentityResolver> identities_;
+    unsigned long window_ = 0;
+    unsigned long property_ = 0;
+    int fixesEventBase_ = -1;  // -1 without XFixes
+    // The owner named by the latest notification, and the server time of that change.
+    unsigned long notifiedOwner_ = 0;
+    std::uint32_t notifiedTime_ = 0;
+    // Hidden owner windows met before, with the managed window of the same process that named
+    // their application: toolkits keep one owner window per process.
+    core::LruCache<X11Windows::WindowId, X11Windows::WindowId> hiddenOwners_{64};
+};
+
+}  // namespace app
