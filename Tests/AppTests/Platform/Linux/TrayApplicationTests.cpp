@@ -190,8 +190,10 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     // opens the palette directly for the remembered selection.
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(logHas(": search entered")) << logText();
+    // Earlier showings were hidden too: wait for this hide, not any.
+    const auto hiddenBefore = logCount(" hidden");
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(" hidden")) << logText();
+    ASSERT_TRUE(logCountReaches(" hidden", hiddenBefore + 1)) << logText();
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << logText();
     EXPECT_EQ(logCount(handoff), 3u) << logText();
