@@ -430,4 +430,41 @@ TEST(PopupInputMonitors, ConvertKeepsKindPositionShiftAndEscapeOnly) {
     }
 }
 
+TEST(PopupInputMonitors, ShowingsOnScaledScreensDeliverLogicalPositionsAndOthersNativeOnes) {
+    using Screen = app::ScreenSpace::Screen;
+    const Screen plain{{{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1080}}, 1};
+    const Screen unknownRatio{{{1920, 0}, {2560, 1440}}, {{1920, 0}, {2560, 1440}}, 0};
+    const Screen scaled{{{1920, 0}, {2560, 1440}}, {{1920, 0}, {2560, 1440}}, 2};
+    struct Case {
+        const char* name;
+        std::vector<Screen> screens;
+        core::Point expected;
+    };
+    // Motion at native (2920, 400): on the second screen when there is one.
+    const Case cases[] = {
+        {"no screens", {}, {2920, 400}},
+        {"one screen at ratio 1", {plain}, {2920, 400}},
+        {"a ratio that reads as 1", {plain, unknownRatio}, {2920, 400}},
+        {"one screen of two at ratio 2", {plain, scaled}, {2420, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeInputHub hub;
+        app::PopupInputMonitors::Collaborators collaborators;
+        collaborators.hub = &hub;
+        collaborators.screens = [&] { return app::ScreenSpace(c.screens); };
+        app::PopupInputMonitors monitors(std::move(collaborators));
+        std::vector<core::Point> delivered;
+        app::PopupInputHandlers handlers;
+        handlers.onInput = [&](const app::PopupInputEvent& event) { delivered.push_back(event.location); };
+        monitors.setHandlers(std::move(handlers));
+        monitors.setup();
+        GestureEvent motion;
+        motion.kind = GestureKind::pointerMotion;
+        motion.position = {2920, 400};
+        hub.send(motion);
+        EXPECT_EQ(delivered, std::vector<core::Point>{c.expected});
+    }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Core/Log.hpp"
 
 namespace app {
@@ -56,6 +59,11 @@ void PopupInputMonitors::setup() {
     remove();
     installed_ = true;
     screenSpace_ = c_.screens ? c_.screens() : ScreenSpace();
+    // At ratio 1 on every screen native and logical pixels agree: events skip the conversion.
+    const auto unscaled = [](const ScreenSpace::Screen& screen) {
+        return screen.ratio == 1 || !(screen.ratio > 0) || !std::isfinite(screen.ratio);
+    };
+    if (std::all_of(screenSpace_.screens().begin(), screenSpace_.screens().end(), unscaled)) screenSpace_ = {};
     const bool granted = !c_.accessibilityGranted || c_.accessibilityGranted();
     if (c_.hub && granted) {
         auto sink = c_.hub->makeSink(needs);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "Core/Actions/ActionVisibility.hpp"
 #include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
 #include "Core/Log.hpp"
@@ -214,6 +215,9 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     captureFrontmostAppIfNeeded();
     currentActionContext_.emplace();
     currentActionContext_->selection = context;
+    // The bar's and the palette's lists test their actions against this one prepared text, and
+    // the showing's runs share it, rather than each list preparing a copy of the context.
+    core::ActionVisibility::prepare(*currentActionContext_);
     const auto& actionContext = *currentActionContext_;
     auto barActions = c_.actions->resolveActions(actionContext);
 
@@ -630,16 +634,14 @@ core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> s
 
 // Dismissal, hover and the sub-bar
 
-PopupDismissalPolicy::Situation PopupWindowController::dismissalSituation(core::Point pointer) const {
+PopupDismissalPolicy::Situation PopupWindowController::pointerDistanceSituation() const {
     PopupDismissalPolicy::Situation s;
     s.mode = modeStore_.mode.get();
     s.isProcessingAI = modeStore_.isProcessingAI.get();
     s.isOnboardingVisible = isOnboardingVisible_;
-    s.cardIsModal = isCardModal();
     if (panel_) {
         const auto frame = panel_->frame();
         s.panelFrame = frame;
-        s.panelIsKey = panel_->isKeyWindow();
         if (const auto visible = panel_->screenVisibleFrame()) {
             s.visibleFrame = *visible;
         } else if (const auto space = c_.screens->screenSpace(); !space.empty()) {
@@ -648,13 +650,20 @@ PopupDismissalPolicy::Situation PopupWindowController::dismissalSituation(core::
             s.visibleFrame = frame;
         }
     }
-    s.overPanel = isOverPanelContent(pointer);
-    s.subBarActive = modeStore_.isSubBarActive.get();
     if (c_.subBar && c_.subBar->isShowing()) {
         s.subBarShowing = true;
-        s.overSubBar = c_.subBar->isOverContent(pointer);
         s.subBarFrame = c_.subBar->panelFrame();
     }
+    return s;
+}
+
+PopupDismissalPolicy::Situation PopupWindowController::dismissalSituation(core::Point pointer) const {
+    auto s = pointerDistanceSituation();
+    s.cardIsModal = isCardModal();
+    if (panel_) s.panelIsKey = panel_->isKeyWindow();
+    s.overPanel = isOverPanelContent(pointer);
+    s.subBarActive = modeStore_.isSubBarActive.get();
+    if (s.subBarShowing) s.overSubBar = c_.subBar->isOverContent(pointer);
     if (hoveredAction_) {
         s.hasHoveredAction = currentActionContext_.has_value();
         s.hoveredOpensScopedSearch =
@@ -672,7 +681,10 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
     }
     PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                       pendingClickIntent_};
-    const auto outcome = PopupDismissalPolicy::handle(event, dismissalSituation(event.location), state);
+    // Motion can only hide by distance: the hover, click and key facts are not gathered for it.
+    const bool moved = event.kind == PopupInputEvent::Kind::mouseMoved;
+    const auto outcome = PopupDismissalPolicy::handle(
+        event, moved ? pointerDistanceSituation() : dismissalSituation(event.location), state);
     isRightClickInProgress_ = state.isRightClickInProgress;
     accumulatedScrollDelta_ = state.accumulatedScrollDelta;
     pendingClickIntent_ = state.pendingClickIntent;

@@ -237,6 +237,8 @@ private:
     PopupBarCallbacks makeCallbacks();
     // Dismissal and the sub-bar
     PopupDismissalPolicy::Situation dismissalSituation(core::Point pointer) const;
+    /// Only what the distance rule reads: mode, AI, onboarding and the bar's and sub-bar's frames.
+    PopupDismissalPolicy::Situation pointerDistanceSituation() const;
     void showSubBar(const core::ActionPtr& group, int index, const core::Rect& frame, bool isPinned);
     void closeSubBar();
     std::optional<int> hoveredActionIndex() const;
