@@ -3,15 +3,19 @@
 // on Control+V (after an optional delay), as an editor would; or act as a clipboard manager that
 // saves the clipboard's text when asked to (SAVE_TARGETS). Large representations are served in
 // INCR pieces. Events go to a log file, one line each:
-//   ready | copied N | pasted:TEXT | paste-failed | lost | saved:TEXT
+//   window ID | ready | copied N | pasted:TEXT | paste-failed | lost | saved:TEXT
+// --name sets the process name others see (a clipboard manager's, say); --paste-at-start fetches
+// the clipboard's text once, as a paste would, without waiting for a key.
 //
 // clipboard_fixture --log PATH [--serve TYPE=FILE]... [--window] [--copy-text TEXT] [--concealed]
 //                   [--paste-delay-ms N] [--exit-after-copy-ms N] [--manager] [--chunk BYTES]
+//                   [--name NAME] [--paste-at-start]
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
     int pasteDelayMs = 0;
     int exitAfterCopyMs = -1;
     bool manager = false;
+    bool pasteAtStart = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -156,6 +161,8 @@ int main(int argc, char** argv) {
         else if (arg == "--exit-after-copy-ms") exitAfterCopyMs = std::stoi(value());
         else if (arg == "--manager") manager = true;
         else if (arg == "--chunk") chunk = std::stoul(value());
+        else if (arg == "--name") prctl(PR_SET_NAME, value().c_str(), 0, 0, 0);
+        else if (arg == "--paste-at-start") pasteAtStart = true;
     }
     logFile.open(logPath, std::ios::app);
     display = XOpenDisplay(nullptr);
@@ -184,10 +191,12 @@ int main(int argc, char** argv) {
     if (!initial.empty()) own(std::move(initial), serverTime());
     if (manager) XSetSelectionOwner(display, atom("CLIPBOARD_MANAGER"), window, serverTime());
     XSync(display, False);
+    note("window " + std::to_string(window));
     note("ready");
 
     int copies = 0;
     std::optional<Clock::time_point> pasteAt;
+    if (pasteAtStart) pasteAt = Clock::now();
     std::optional<Clock::time_point> exitAt;
     bool pasting = false;
     std::optional<XSelectionRequestEvent> saving;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/Actions/ActionVisibility.hpp"
 #include "Core/System/Regex.hpp"
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 #include "QuorinAction/BuiltinActions/OpenURLAction.hpp"
 #include "QuorinAction/BuiltinActions/RevealInFinderAction.hpp"
+#include "QuorinAction/BuiltinActions/SelectionWordScan.hpp"
 #include "QuorinAction/BuiltinActions/TranslateAction.hpp"
 
 namespace {
@@ -42,13 +44,23 @@ void BM_OnePatternScan(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePatternScan);
 
+// As the catalogue tests them: each selection is prepared once and every action is tested against
+// it, the link and path actions sharing one walk over its words. Prepared outside the timing; two
+// selections in turn, so nothing found for the previous one is reused.
 void BM_FourBuiltinsIsEnabled(benchmark::State& state) {
-    core::ActionContext context;
-    context.selection.text = selection();
+    std::vector<core::ActionContext> contexts(2);
+    for (auto& context : contexts) {
+        context.selection.text = selection();
+        core::ActionVisibility::prepare(context);
+    }
+    const auto words = std::make_shared<app::SelectionWordScan>();
     const std::vector<std::shared_ptr<const core::Action>> actions = {
-        std::make_shared<const app::OpenURLAction>(), std::make_shared<const app::RevealInFinderAction>(nullptr, nullptr),
+        std::make_shared<const app::OpenURLAction>(words),
+        std::make_shared<const app::RevealInFinderAction>(nullptr, nullptr, words),
         std::make_shared<const app::TranslateAction>(), std::make_shared<const app::CompletionAction>(dictionary())};
+    std::size_t i = 0;
     for (auto _ : state) {
+        const auto& context = contexts[i++ % contexts.size()];
         for (const auto& action : actions) benchmark::DoNotOptimize(action->isEnabled(context));
     }
 }

@@ -2,6 +2,8 @@
 #include "Core/System/IcuString.hpp"
 #include "Core/System/LruCache.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -152,16 +154,50 @@ bool any(const icu::RegexPattern& pattern, int timeLimit, const icu::UnicodeStri
 
 }  // namespace
 
+namespace {
+
+/// `text` as UTF-16 into `buffer` (room for `text.size()` units), as `u_strFromUTF8WithSub`
+/// converts it, U+FFFD in place of what is not UTF-8, `substitutions` counting them. Runs of ASCII
+/// are widened here eight bytes at a time; ICU converts the runs between them. An ASCII byte never
+/// belongs to a sequence of several bytes, so the pieces convert as the whole text would.
+int32_t convertUTF8(std::string_view text, char16_t* buffer, int32_t& substitutions, UErrorCode& status) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    int32_t written = 0;
+    while (i < size && U_SUCCESS(status)) {
+        while (i + 8 <= size) {
+            std::uint64_t block = 0;
+            std::memcpy(&block, bytes + i, 8);
+            if ((block & 0x8080808080808080ULL) != 0) break;
+            for (std::size_t k = 0; k < 8; ++k) buffer[written + static_cast<int32_t>(k)] = bytes[i + k];
+            written += 8;
+            i += 8;
+        }
+        while (i < size && bytes[i] < 0x80) buffer[written++] = bytes[i++];
+        const std::size_t start = i;
+        while (i < size && bytes[i] >= 0x80) ++i;
+        if (i == start) continue;
+        int32_t piece = 0;
+        int32_t replaced = 0;
+        u_strFromUTF8WithSub(buffer + written, static_cast<int32_t>(i - start), &piece, text.data() + start,
+                             static_cast<int32_t>(i - start), 0xFFFD, &replaced, &status);
+        written += piece;
+        substitutions += replaced;
+    }
+    return written;
+}
+
+}  // namespace
+
 RegexInput::RegexInput(std::string_view text) {
     auto impl = std::make_shared<Impl>();
     // The conversion of fromUTF8, counting what it had to replace.
     const auto length = static_cast<int32_t>(text.size());
-    int32_t converted = 0;
     int32_t substitutions = 0;
     UErrorCode status = U_ZERO_ERROR;
     if (char16_t* buffer = impl->converted.getBuffer(length + 1)) {
-        u_strFromUTF8WithSub(buffer, length + 1, &converted, text.data(), length, 0xFFFD, &substitutions,
-                             &status);
+        const int32_t converted = convertUTF8(text, buffer, substitutions, status);
         impl->converted.releaseBuffer(U_SUCCESS(status) ? converted : 0);
     } else {
         status = U_MEMORY_ALLOCATION_ERROR;

@@ -210,6 +210,19 @@ void LinkDetector::addLinks(std::string_view word, std::size_t wordUTF16Offset, 
     }
 }
 
+bool LinkDetector::mayHoldLocalAddress(std::string_view word) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        const auto c = word[i];
+        if (c >= '0' && c <= '9' && word[i + 1] == '.') return true;
+        if ((c | 0x20) == 'l' && i + 9 <= word.size()) {
+            bool same = true;
+            for (std::size_t k = 0; k < 9 && same; ++k) same = (word[i + k] | 0x20) == "localhost"[k];
+            if (same) return true;
+        }
+    }
+    return false;
+}
+
 bool LinkDetector::mayHoldLink(std::string_view word) {
     for (std::size_t i = 0; i < word.size(); ++i) {
         const auto c = static_cast<unsigned char>(word[i]);

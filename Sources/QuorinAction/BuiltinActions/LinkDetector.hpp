@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Core/System/Text.hpp"
@@ -43,11 +44,15 @@ public:
     /// stray "%" percent-encoded. Nothing when that still does not parse.
     static std::optional<core::URL> toURL(std::string_view text);
     /// Calls `visit` with each run of text between white space (with its offset in UTF-16 units)
-    /// for which `mayMatch` holds. One pass over the bytes.
+    /// for which `mayMatch` holds. One pass over the bytes, ended early when `visit` answers false
+    /// (a `visit` answering nothing walks the whole text).
     template <class MayMatch, class Visit>
     static void forEachWord(std::string_view text, MayMatch&& mayMatch, Visit&& visit);
     /// Whether a word has what every link has: "://", "@", or a dot before a letter.
     static bool mayHoldLink(std::string_view word);
+    /// Whether a word could hold a local or private network address: "localhost" in any case, or
+    /// a digit followed by a dot.
+    static bool mayHoldLocalAddress(std::string_view word);
     /// The first `count` characters (grapheme clusters) of `text`, reading no further than needed.
     static std::string_view prefix(std::string_view text, std::size_t count);
 };
@@ -58,12 +63,18 @@ void LinkDetector::forEachWord(std::string_view text, MayMatch&& mayMatch, Visit
     std::size_t wordUTF16Offset = 0;
     std::size_t start = 0;
     std::size_t i = 0;
+    bool walking = true;
     auto finish = [&](std::size_t end) {
         if (end <= start) return;
         const auto word = text.substr(start, end - start);
-        if (mayMatch(word)) visit(word, wordUTF16Offset);
+        if (!mayMatch(word)) return;
+        if constexpr (std::is_same_v<decltype(visit(word, wordUTF16Offset)), bool>) {
+            walking = visit(word, wordUTF16Offset);
+        } else {
+            visit(word, wordUTF16Offset);
+        }
     };
-    while (i < text.size()) {
+    while (walking && i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         std::size_t length = 1;
         char32_t scalar = c;
@@ -79,6 +90,7 @@ void LinkDetector::forEachWord(std::string_view text, MayMatch&& mayMatch, Visit
         const bool space = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : core::text::isWhitespace(scalar);
         if (space) {
             finish(i);
+            if (!walking) return;
             start = i + length;
             wordUTF16Offset = utf16Position + units;
         }

@@ -33,21 +33,6 @@ const core::Regex* specialURLRegex() {
     return regex ? &*regex : nullptr;
 }
 
-/// Whether a word could hold a local or private address: "localhost" in any case, or a digit
-/// followed by a dot.
-bool mayHoldLocalAddress(std::string_view word) {
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-        const auto c = word[i];
-        if (c >= '0' && c <= '9' && word[i + 1] == '.') return true;
-        if ((c | 0x20) == 'l' && i + 9 <= word.size()) {
-            bool same = true;
-            for (std::size_t k = 0; k < 9 && same; ++k) same = (word[i + k] | 0x20) == "localhost"[k];
-            if (same) return true;
-        }
-    }
-    return false;
-}
-
 bool isAllowedWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
 struct Candidate {
@@ -101,33 +86,35 @@ std::string OpenURLAction::cleanURLString(std::string text) {
 }
 
 std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text) {
+    return extractFirstURL(text, SelectionWordScan::scan(text));
+}
+
+std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text, const SelectionWordScan::Words& words) {
     const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return std::nullopt;
     if (trimmed.size() == 9 && core::text::lowercasedRoot(trimmed) == "localhost") {
         return core::URL::parse("http://localhost");
     }
-    const auto scanned = LinkDetector::prefix(text, maximumScannedCharacters);
 
-    // One walk over the words: links for the detector's candidates, local addresses for the
-    // pattern's. Neither spans white space.
+    // The words that may hold one, found once: links for the detector's candidates, local
+    // addresses for the pattern's. Neither spans white space.
     std::vector<LinkDetector::Link> links;
     std::vector<Candidate> special;
     const auto* pattern = specialURLRegex();
-    LinkDetector::forEachWord(
-        scanned,
-        [&](std::string_view word) { return LinkDetector::mayHoldLink(word) || (pattern && mayHoldLocalAddress(word)); },
-        [&](std::string_view word, std::size_t wordOffset) {
-            if (LinkDetector::mayHoldLink(word)) LinkDetector::addLinks(word, wordOffset, links);
-            if (!pattern || !mayHoldLocalAddress(word)) return;
-            for (const auto& match : pattern->allMatches(word)) {
-                const auto cleaned = cleanURLString(match.matched);
-                if (cleaned.empty()) continue;
-                auto url = LinkDetector::toURL("http://" + cleaned);
-                if (!url || !isAllowedWebScheme(url->scheme())) continue;
-                const auto location = wordOffset + core::text::utf16Length(word.substr(0, match.begin));
-                special.push_back({location, core::text::utf16Length(match.matched), std::move(*url)});
-            }
-        });
+    for (const auto& found : words.linkWords) {
+        const auto word = found.in(text);
+        const auto wordOffset = found.utf16Offset;
+        if (LinkDetector::mayHoldLink(word)) LinkDetector::addLinks(word, wordOffset, links);
+        if (!pattern || !LinkDetector::mayHoldLocalAddress(word)) continue;
+        for (const auto& match : pattern->allMatches(word)) {
+            const auto cleaned = cleanURLString(match.matched);
+            if (cleaned.empty()) continue;
+            auto url = LinkDetector::toURL("http://" + cleaned);
+            if (!url || !isAllowedWebScheme(url->scheme())) continue;
+            const auto location = wordOffset + core::text::utf16Length(word.substr(0, match.begin));
+            special.push_back({location, core::text::utf16Length(match.matched), std::move(*url)});
+        }
+    }
 
     std::vector<Candidate> candidates;
     for (const auto& link : links) {
@@ -151,11 +138,11 @@ std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text) {
 }
 
 bool OpenURLAction::isEnabled(const core::ActionContext& context) const {
-    return extractFirstURL(context.selection.text).has_value();
+    return extractFirstURL(context.selection.text, *words_->words(context)).has_value();
 }
 
 core::ActionResult OpenURLAction::perform(const core::ActionContext& context) const {
-    auto url = extractFirstURL(context.selection.text);
+    auto url = extractFirstURL(context.selection.text, *words_->words(context));
     if (!url) {
         return core::result::Failure{
             core::Error(std::string(core::actionErrorDomain), 1, core::L("No valid URL found in selection."))};

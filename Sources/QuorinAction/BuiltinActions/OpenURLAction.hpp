@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Core/Actions/Action.hpp"
 #include "Core/System/URL.hpp"
+#include "QuorinAction/BuiltinActions/SelectionWordScan.hpp"
 
 namespace app {
 
@@ -15,7 +17,11 @@ namespace app {
 /// Returns its result for the result handler; thread-safe.
 class OpenURLAction final : public core::ConfigurableAction {
 public:
-    static constexpr std::size_t maximumScannedCharacters = 2000;
+    static constexpr std::size_t maximumScannedCharacters = SelectionWordScan::linkCharacters;
+
+    /// `words` is shared with the path action; a scan of its own when null.
+    explicit OpenURLAction(std::shared_ptr<SelectionWordScan> words = nullptr)
+        : words_(words ? std::move(words) : std::make_shared<SelectionWordScan>()) {}
 
     std::string id() const override { return "builtin.openurl"; }
     std::string title() const override;
@@ -26,8 +32,13 @@ public:
 
     /// The URL to open for a text, or none.
     static std::optional<core::URL> extractFirstURL(std::string_view text);
+    /// The same, with the words of `text` already found.
+    static std::optional<core::URL> extractFirstURL(std::string_view text, const SelectionWordScan::Words& words);
     /// Removes the sentence punctuation after a link and closing brackets it did not open.
     static std::string cleanURLString(std::string text);
+
+private:
+    std::shared_ptr<SelectionWordScan> words_;
 };
 
 }  // namespace app

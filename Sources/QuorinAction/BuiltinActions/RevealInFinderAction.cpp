@@ -16,13 +16,10 @@
 #include "Core/Log.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/BuiltinActions/LinkDetector.hpp"
 
 namespace app {
 
 namespace {
-
-constexpr std::size_t kMaximumCandidates = 5;
 
 constexpr std::array<std::pair<char32_t, char32_t>, 7> kDelimiterPairs = {{
     {U'"', U'"'},
@@ -71,6 +68,13 @@ char32_t lastScalar(std::string_view text, std::size_t& length) {
 
 /// Whether a word, once its opening marks are stripped, could begin with "/", "~" or "file://".
 bool mayStartPath(std::string_view word) {
+    // Most words fail on their first byte: a path, a file URL or an opening mark (the typographic
+    // quotes begin with 0xE2) starts none of them.
+    if (word.empty()) return false;
+    switch (static_cast<unsigned char>(word.front())) {
+        case '/': case '~': case 'f': case '"': case '\'': case '<': case '(': case '[': case 0xE2: break;
+        default: return false;
+    }
     std::size_t length = 0;
     while (!word.empty() && isLeadingStray(firstScalar(word, length))) word.remove_prefix(length);
     return word.starts_with('/') || word.starts_with('~') || word.starts_with("file://");
@@ -171,37 +175,33 @@ std::optional<std::filesystem::path> RevealInFinderAction::checkSinglePath(std::
     return std::nullopt;
 }
 
+bool RevealInFinderAction::mayNamePath(std::string_view word) {
+    if (!mayStartPath(word)) return false;  // most words: no copy, no decoding
+    const auto stripped = stripDelimiters(word);
+    return stripped.starts_with('/') || stripped.starts_with('~') || stripped.starts_with("file://");
+}
+
 std::optional<std::filesystem::path> RevealInFinderAction::resolvePath(std::string_view text) {
+    return resolvePath(text, SelectionWordScan::scan(text));
+}
+
+std::optional<std::filesystem::path> RevealInFinderAction::resolvePath(std::string_view text,
+                                                                       const SelectionWordScan::Words& words) {
     const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return std::nullopt;
     if (auto path = checkSinglePath(trimmed)) return path;
-    if (std::ranges::none_of(trimmed, [](char c) { return c == '/' || c == '~'; })) return std::nullopt;
-    std::size_t tried = 0;
-    std::optional<std::filesystem::path> found;
-    bool stopped = false;
-    LinkDetector::forEachWord(
-        trimmed, [&](std::string_view) { return !stopped; },
-        [&](std::string_view piece, std::size_t) {
-            if (tried >= kMaximumCandidates) {
-                stopped = true;
-                return;
-            }
-            if (!mayStartPath(piece)) return;  // most words: no copy, no decoding
-            const auto stripped = stripDelimiters(piece);
-            if (!stripped.starts_with('/') && !stripped.starts_with('~') && !stripped.starts_with("file://")) return;
-            ++tried;
-            found = checkSinglePath(stripped);
-            stopped = found.has_value();
-        });
-    return found;
+    for (const auto& word : words.pathWords) {
+        if (auto path = checkSinglePath(stripDelimiters(word.in(text)))) return path;
+    }
+    return std::nullopt;
 }
 
 bool RevealInFinderAction::isEnabled(const core::ActionContext& context) const {
-    return resolvePath(context.selection.text).has_value();
+    return resolvePath(context.selection.text, *words_->words(context)).has_value();
 }
 
 core::ActionResult RevealInFinderAction::perform(const core::ActionContext& context) const {
-    const auto path = resolvePath(context.selection.text);
+    const auto path = resolvePath(context.selection.text, *words_->words(context));
     if (!path) {
         return core::result::Failure{
             core::Error(std::string(core::actionErrorDomain), 1, core::L("No existing file path found in selection."))};

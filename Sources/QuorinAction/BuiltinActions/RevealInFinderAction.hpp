@@ -8,6 +8,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
+#include "QuorinAction/BuiltinActions/SelectionWordScan.hpp"
 #include "QuorinAction/Platform/URLOpening.hpp"
 
 namespace app {
@@ -18,10 +19,13 @@ namespace app {
 /// else opens its folder. Does its work itself and returns `success`. Thread-safe.
 class RevealInFinderAction final : public core::ConfigurableAction {
 public:
-    /// Both borrowed for the life of the action; the file manager may be null (the folder is
-    /// opened then).
-    RevealInFinderAction(std::shared_ptr<FileManagerShowing> fileManager, std::shared_ptr<URLOpening> opener)
-        : fileManager_(std::move(fileManager)), opener_(std::move(opener)) {}
+    /// All borrowed for the life of the action; the file manager may be null (the folder is
+    /// opened then); `words` is shared with the link action, a scan of its own when null.
+    RevealInFinderAction(std::shared_ptr<FileManagerShowing> fileManager, std::shared_ptr<URLOpening> opener,
+                         std::shared_ptr<SelectionWordScan> words = nullptr)
+        : fileManager_(std::move(fileManager)),
+          opener_(std::move(opener)),
+          words_(words ? std::move(words) : std::make_shared<SelectionWordScan>()) {}
 
     std::string id() const override { return "builtin.reveal_in_finder"; }
     std::string title() const override;
@@ -33,6 +37,12 @@ public:
     /// The absolute path of an existing file or folder named by a text, or none. At most five
     /// path-like words are tried besides the whole text.
     static std::optional<std::filesystem::path> resolvePath(std::string_view text);
+    /// The same, with the words of `text` already found.
+    static std::optional<std::filesystem::path> resolvePath(std::string_view text,
+                                                            const SelectionWordScan::Words& words);
+    /// Whether a word, once its opening marks are stripped, begins as a path may: "/", "~" or
+    /// "file://". Only such words are tried as candidates.
+    static bool mayNamePath(std::string_view word);
 
 private:
     static std::optional<std::filesystem::path> checkSinglePath(std::string_view text);
@@ -42,6 +52,7 @@ private:
 
     std::shared_ptr<FileManagerShowing> fileManager_;
     std::shared_ptr<URLOpening> opener_;
+    std::shared_ptr<SelectionWordScan> words_;
 };
 
 }  // namespace app

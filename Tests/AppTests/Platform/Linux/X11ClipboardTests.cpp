@@ -8,14 +8,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
 
+#include "Gleaner/AppMatching.hpp"
 #include "Gleaner/GleanerError.hpp"
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/PasteboardCopyEngine.hpp"
@@ -113,6 +116,41 @@ protected:
 
     bool targetLogged(const std::string& line) { return hasLine(folder / "target.log", line); }
 
+    struct Client {
+        pid_t pid = -1;
+        unsigned long window = 0;
+        fs::path log;
+    };
+
+    /// Starts a fixture client under the process name `name` and reads back its window's id.
+    Client startClient(const std::string& name, std::vector<std::string> options) {
+        Client client{-1, 0, folder / (name + std::to_string(++clients) + ".log")};
+        std::vector<std::string> argv{VELLOQ_CLIPBOARD_FIXTURE, "--log", client.log.string(), "--name", name};
+        argv.insert(argv.end(), options.begin(), options.end());
+        client.pid = session.spawn(argv);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return hasLine(client.log, "ready"); }));
+        std::ifstream in(client.log);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("window ")) client.window = std::stoul(line.substr(7));
+        }
+        return client;
+    }
+
+    /// Ends `client` and waits until the server has let its window go, so that its ids are free
+    /// for the next client. `probe` is a connection opened before the client started.
+    void quit(const Client& client, Display* probe) {
+        session.stop(client.pid);
+        EXPECT_TRUE(DesktopSession::waitFor([&] {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(probe, DefaultRootWindow(probe), &root, &parent, &children, &count)) return false;
+            const bool present = std::find(children, children + count, client.window) != children + count;
+            if (children) XFree(children);
+            return !present;
+        }));
+    }
+
     /// Whether an independent client reads the user's clipboard back byte for byte: every
     /// representation the owner served, and nothing else besides the marker types.
     ::testing::AssertionResult userClipboardIntact() {
@@ -153,6 +191,7 @@ protected:
     std::shared_ptr<X11Clipboard> clipboard;
     std::shared_ptr<X11Clipboard> reader;
     KeyPresser keys;
+    int clients = 0;
 };
 
 TEST_F(X11ClipboardTest, SyntheticCopiesNeverLoseTheUserClipboard) {
@@ -257,6 +296,52 @@ TEST_F(X11ClipboardTest, OnQuitTheClipboardManagerGetsWhatThisProcessOwns) {
     EXPECT_TRUE(hasLine(log, "saved:keep me"));
     EXPECT_FALSE(hasLine(log, "saved:hunter2"));
     EXPECT_EQ(gleaner::PasteboardTypes::text(*reader), "keep me");
+}
+
+// The X server gives a quitting client's ids to the next client: a clipboard manager started after
+// a short-lived program may own the clipboard, or fetch it, through the very same window id.
+TEST_F(X11ClipboardTest, AnOwnerIsIdentifiedAfreshWhenAManagerInheritsItsWindowId) {
+    const std::unique_ptr<Display, int (*)(Display*)> probe(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(probe);
+    const auto served = folder / "served.txt";
+    std::ofstream(served) << "copied words";
+    const Client shortLived = startClient("shortlived", {"--serve", "UTF8_STRING=" + served.string()});
+    const auto before = clipboard->owner();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->processName, "shortlived");
+
+    quit(shortLived, probe.get());
+    const Client manager = startClient("parcellite", {"--serve", "UTF8_STRING=" + served.string()});
+    ASSERT_EQ(manager.window, shortLived.window) << "the manager did not inherit the quitting owner's window id";
+    const auto after = clipboard->owner();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->processIdentifier, manager.pid);
+    EXPECT_EQ(after->processName, "parcellite");
+    EXPECT_TRUE(gleaner::AppMatching::isClipboardManager(after->processName));
+}
+
+TEST_F(X11ClipboardTest, ARequestorIsIdentifiedAfreshWhenAManagerInheritsItsWindowId) {
+    const std::unique_ptr<Display, int (*)(Display*)> probe(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(probe);
+    PasteboardItem first;
+    first.set("UTF8_STRING", "first");
+    clipboard->write({first});
+    const Client editor = startClient("editor", {"--paste-at-start"});
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return hasLine(editor.log, "pasted:first"); }));
+    EXPECT_TRUE(clipboard->waitForDelivery(clipboard->changeCount(), {"UTF8_STRING"}, 0.0))
+        << "an application's fetch is a delivery";
+
+    quit(editor, probe.get());
+    PasteboardItem second;
+    second.set("UTF8_STRING", "second");
+    clipboard->write({second});
+    const auto written = clipboard->changeCount();
+    const Client manager = startClient("parcellite", {"--paste-at-start"});
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return hasLine(manager.log, "pasted:second"); }));
+    ASSERT_EQ(manager.window, editor.window) << "the manager did not inherit the quitting requestor's window id";
+    // The fetch is recorded before its answer is sent, so nothing is still on its way here.
+    EXPECT_FALSE(clipboard->waitForDelivery(written, {"UTF8_STRING"}, 0.0))
+        << "a clipboard manager's fetch is no delivery to the paste target";
 }
 
 TEST_F(X11ClipboardTest, WritesAreCountedAndServedWhole) {

@@ -139,11 +139,9 @@ struct X11Clipboard::Impl {
 
     // The serving thread's own.
     std::vector<Transfer> transfers;
-    std::map<Window, std::string> requestorNames;
 
     // The reading connection, under `readMutex`.
     std::mutex readMutex;
-    std::map<Window, std::string> ownerNames;
 
     std::mutex atomMutex;
     std::map<std::string, Atom> atoms;
@@ -255,13 +253,9 @@ struct X11Clipboard::Impl {
         }
     }
 
-    std::string requestorName(Window requestor) {
-        if (const auto it = requestorNames.find(requestor); it != requestorNames.end()) return it->second;
-        std::string name = processName(windowProcess(serve, requestor));
-        if (requestorNames.size() > 256) requestorNames.clear();
-        requestorNames[requestor] = name;
-        return name;
-    }
+    /// Asked for each transfer, never remembered by window: the server gives a quitting client's
+    /// ids to the next client, which may be a clipboard manager.
+    std::string requestorName(Window requestor) { return processName(windowProcess(serve, requestor)); }
 
     void serveRequest(const XSelectionRequestEvent& request) {
         XSelectionEvent reply{};
@@ -622,11 +616,9 @@ std::optional<ClipboardOwner> X11Clipboard::owner() {
     const Window current = XGetSelectionOwner(impl_->read, impl_->clipboard);
     if (current == None) return std::nullopt;
     if (current == impl_->serveWindow) return ClipboardOwner{true, getpid(), processName(getpid())};
+    // Looked up afresh: the owner's window id may have passed from a program that quit to another.
     const pid_t pid = windowProcess(impl_->read, current);
-    if (impl_->ownerNames.size() > 256) impl_->ownerNames.clear();
-    auto& name = impl_->ownerNames[current];
-    if (name.empty()) name = processName(pid);
-    return ClipboardOwner{false, pid, name};
+    return ClipboardOwner{false, pid, processName(pid)};
 }
 
 bool X11Clipboard::isOwner() {
