@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "AppTests/UI/Popup/Support/BarActions.hpp"
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
+#include "AppTests/UI/Popup/Support/HoverFakes.hpp"
+#include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteAIPrompt.hpp"
 
 namespace {
@@ -461,6 +464,60 @@ TEST_F(AIRunTest, SavingAPromptMakesOrReusesAToolAndRenamesItOncePerTitle) {
     play();
     EXPECT_EQ(card()->title, "Formal Rewriter");
     EXPECT_EQ(ai.presets().back().title, "Formal Rewriter");  // no title came: unchanged
+}
+
+// An AI member of a group's sub-bar: its use is counted, then its preset runs into the card
+// after the sub-bar closed; a member whose preset is gone is only counted.
+class SubBarAIRunTest : public AIRunTest {
+protected:
+    SubBarAIRunTest() {
+        subBar = subBarController = std::make_shared<app::SubBarPanelController>(app::SubBarPanelController::Collaborators{
+            subBarPanel, nullptr, clock, screens, [] { return core::Point{}; }, nullptr});
+    }
+
+    /// Opens the group's sub-bar and answers its callbacks.
+    app::SubBarCallbacks openSubBar(const std::string& aiMember) {
+        actions->bar = {bartest::plain("copy"), bartest::group("g", {aiMember}), bartest::launchesAI(aiMember)};
+        showBar();
+        bar->last().callbacks->onSubBarToggle(actions->bar[1], 1, {{60, 28}, {34, 29}});
+        EXPECT_TRUE(subBarController->isShowing());
+        return subBarPanel->content ? subBarPanel->content->callbacks : app::SubBarCallbacks{};
+    }
+
+    std::shared_ptr<popuptest::FakeSubBarPanel> subBarPanel = std::make_shared<popuptest::FakeSubBarPanel>();
+    std::shared_ptr<app::SubBarPanelController> subBarController;
+};
+
+TEST_F(SubBarAIRunTest, AnAIMemberRunsItsPresetIntoTheCardOnceTheSubBarClosed) {
+    const auto preset = ai.presets().front();
+    const std::string id = std::string(app::AIServiceManager::actionIDPrefix) + preset.id;
+    const auto callbacks = openSubBar(id);
+    ASSERT_TRUE(callbacks.onRunAI);
+    provider->script({Provider::piece("<title>T</title><result>Done</result>")});
+    callbacks.onRunAI(id);
+    EXPECT_EQ(usage, std::vector<std::string>{id});
+    EXPECT_FALSE(subBarController->isShowing());
+    EXPECT_FALSE(store().isSubBarActive.get());
+    EXPECT_FALSE(store().activeSubGroupID.get());
+    play();
+    ASSERT_EQ(provider->requests().size(), 1u);
+    EXPECT_EQ(provider->requests()[0].prompt, preset.prompt);
+    EXPECT_EQ(provider->requests()[0].text, "hello world");
+    ASSERT_TRUE(card());
+    EXPECT_EQ(card()->text, "Done");
+}
+
+TEST_F(SubBarAIRunTest, AnAIMemberWithoutAPresetIsOnlyCounted) {
+    const std::string id = std::string(app::AIServiceManager::actionIDPrefix) + "gone";
+    const auto callbacks = openSubBar(id);
+    ASSERT_TRUE(callbacks.onRunAI);
+    callbacks.onRunAI(id);
+    play();
+    EXPECT_EQ(usage, std::vector<std::string>{id});
+    EXPECT_TRUE(subBarController->isShowing());
+    EXPECT_TRUE(store().isSubBarActive.get());
+    EXPECT_TRUE(provider->requests().empty());
+    EXPECT_TRUE(cards.empty());
 }
 
 }  // namespace

@@ -38,6 +38,13 @@
 #include "QuorinAction/UI/Popup/Views/PopupFloatingWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ToastView.hpp"
+// The sub-bar and the tooltip
+#include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
+#include "QuorinAction/UI/Popup/Controllers/TooltipPanelController.hpp"
+#include "QuorinAction/UI/Popup/Views/HoverLocationFeed.hpp"
+#include "QuorinAction/UI/Popup/Views/PresenterTooltipTiming.hpp"
+#include "QuorinAction/UI/Popup/Views/SubBarPanelWindow.hpp"
+#include "QuorinAction/UI/Popup/Views/TooltipPanelWindow.hpp"
 
 namespace app {
 
@@ -110,17 +117,10 @@ public:
 
     void prepare() {
         if (panel_ || root_) return;
-        auto& appearance = DesktopAppearance::shared();
-        look_ = std::make_shared<DesktopPopupLook>(appearance);
-        PopupBarWidget::Environment environment{
-            .presenter = &core::ActionCustomizationManager::shared(),
-            .measurer = std::make_shared<QtTextMeasurer>(),
-            .look = look_,
-            .customIconsDirectory = core::SystemPaths::forCurrentUser().customIconsDirectory,
-            .accent = [&appearance] { return appearance.controlAccent(); },
-        };
+        prepareLook();
         panel_ = std::make_unique<PopupPanelWindow>(layer_);
-        auto* root = new PopupRootView(std::move(environment), &settings_);
+        auto* root = new PopupRootView(barEnvironment(), &settings_);
+        attachBarHover(root->bar());
         root->setSearchContentFactory(
             [this](PopupModeStore& store, const PopupShowing& showing) { return makePalette(store, showing); });
         panel_->setContentWidget(root);
@@ -147,6 +147,23 @@ public:
     /// The desktop's look as the bar reads it; light until the panel is made.
     bool isDark() const { return look_ && look_->isDark(); }
     std::shared_ptr<DesktopPopupLook> look() const { return look_; }
+
+    // The bar's hover and tooltips on the running popup
+    /// How the bar and the sub-bar draw: the desktop's look, icons and accent.
+    PopupBarWidget::Environment barEnvironment() {
+        prepareLook();
+        auto& appearance = DesktopAppearance::shared();
+        return {
+            .presenter = &core::ActionCustomizationManager::shared(),
+            .measurer = std::make_shared<QtTextMeasurer>(),
+            .look = look_,
+            .customIconsDirectory = core::SystemPaths::forCurrentUser().customIconsDirectory,
+            .accent = [&appearance] { return appearance.controlAccent(); },
+        };
+    }
+    /// The clock of the bar's tooltip delays; set before the panel is made.
+    void setTooltipClock(std::shared_ptr<core::Clock> clock) { tooltipClock_ = std::move(clock); }
+    bool reducesMotion() const { return look_ && look_->reduceMotion(); }
 
 private:
     /// The palette of a showing: the catalogue less what the paste answer hides, run through
@@ -196,6 +213,26 @@ private:
     std::unique_ptr<PopupPanelWindow> panel_;
     QPointer<PopupRootView> root_;
     std::shared_ptr<DesktopPopupLook> look_;
+
+    // The bar's hover and tooltips on the running popup
+    void prepareLook() {
+        if (!look_) look_ = std::make_shared<DesktopPopupLook>(DesktopAppearance::shared());
+    }
+    /// The bar follows the pointer the input monitors publish, and shows its tooltips on the
+    /// presenter's delays.
+    void attachBarHover(PopupBarWidget& bar) {
+        if (tooltipClock_) bar.setTooltipTiming(std::make_shared<PresenterTooltipTiming>(tooltipClock_));
+        barHover_ = HoverLocationFeed(
+            PopupHoverState::shared(),
+            [bar = QPointer<PopupBarWidget>(&bar)](std::optional<QPointF> location) {
+                if (bar) bar->setPointerLocation(location);
+            },
+            [bar = QPointer<PopupBarWidget>(&bar)](bool uses) {
+                if (bar) bar->setUsesGlobalMouseMonitoring(uses);
+            });
+    }
+    std::shared_ptr<core::Clock> tooltipClock_;
+    HoverLocationFeed barHover_;
 };
 
 /// The toast's floating window and view, made at the first toast.
@@ -299,6 +336,29 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
             return action.displayIcon(core::ActionCustomizationManager::shared());
         },
     };
+    // The group sub-bar and the tooltip, each in a floating window of its own.
+    drawn->setTooltipClock(clock);
+    const auto pointer = [] {
+        const auto at = QCursor::pos();
+        return core::Point{static_cast<double>(at.x()), static_cast<double>(at.y())};
+    };
+    auto tooltip = std::make_shared<TooltipPanelController>(
+        std::make_shared<TooltipPanelWindow>(layer, [drawn] { return drawn->reducesMotion(); }), screens, pointer);
+    auto subBar = std::make_shared<SubBarPanelController>(SubBarPanelController::Collaborators{
+        .panel = std::make_shared<SubBarPanelWindow>(SubBarPanelWindow::Environment{
+            .view = [drawn] { return drawn->barEnvironment(); },
+            .settings = settings,
+            .screens = [] { return currentScreenSpace(); },
+            .clock = clock,
+            .layer = layer,
+            .hover = &SubBarHoverState::shared(),
+        }),
+        .tooltip = tooltip,
+        .clock = clock,
+        .screens = screens,
+        .pointerLocation = pointer,
+        .hover = &SubBarHoverState::shared(),
+    });
     // On an idle turn: nothing of the panel delays the tray icon.
     core::MainQueue::post([weak = std::weak_ptr<DrawnPopup>(drawn)] {
         if (auto popup = weak.lock()) popup->prepare();
@@ -329,6 +389,8 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .actions = std::make_shared<CatalogueActionSource>(),
         .paletteRows = std::make_shared<DesktopPaletteRows>(desktop),
         .toast = toast,
+        .subBar = std::move(subBar),
+        .tooltip = std::move(tooltip),
         .monitors = std::move(monitors),
         .inlineResults = InlineResultEvaluator::shared(),
         .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(*desktop) : nullptr,

@@ -90,6 +90,8 @@ public:
     /// Runs started and not yet delivered, each with its context.
     const std::map<std::uint64_t, PopupDeliveryContext>& runsInFlight() const { return inFlight_; }
     const core::ActionUsageStore& usage() const { return usage_; }
+    /// A use the popup counts without running anything here (an AI member handed to the card).
+    void recordUsage(const std::string& actionID) { usage_.record(actionID); }
 
 private:
     struct Outcome {

@@ -862,9 +862,19 @@ SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
         closeSubBar();
         deliverReportedResult(result);
     });
+    // An AI member counts as used even when its preset is gone; a found one runs into the card.
+    // Its use goes where the AI runs record theirs, else to the runner's table.
     callbacks.onRunAI = weakly([this](const std::string& id) {
-        core::Log::presentation().notice("Sub-bar AI action {} not run: AI presets from the sub-bar are not wired yet",
-                                         core::pub(id));
+        if (c_.recordUsage) {
+            c_.recordUsage(id);
+        } else {
+            runner_->recordUsage(id);
+        }
+        auto& ai = c_.aiService ? *c_.aiService : AIServiceManager::shared();
+        const auto preset = ai.presetForActionID(id);
+        if (!preset) return;
+        closeSubBar();
+        runAIPreset(ai.promptForPreset(*preset), preset->title);
     });
     callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
         if (!currentActionContext_ || !action) return;

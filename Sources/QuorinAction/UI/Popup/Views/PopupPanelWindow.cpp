@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "QuorinAction/Platform/WindowLayer.hpp"
-#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PanelInputShape.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 
 namespace app {
@@ -118,15 +118,7 @@ void PopupPanelWindow::applyInputRegion() {
         layer_->setInputRegion(id, std::vector<core::Rect>{});
         return;
     }
-    // Native pixels: the window layer speaks X's units.
-    const double ratio = window_->devicePixelRatioF();
-    const double inset = PopupMetrics::popupShadowInset;
-    const double width = frame_.size.width - 2 * inset, height = frame_.size.height - 2 * inset;
-    if (width <= 0 || height <= 0) {
-        layer_->setInputRegion(id, std::vector<core::Rect>{});
-        return;
-    }
-    layer_->setInputRegion(id, std::vector<core::Rect>{{{inset * ratio, inset * ratio}, {width * ratio, height * ratio}}});
+    PanelInputShape::apply(*layer_, id, frame_.size, window_->devicePixelRatioF());
 }
 
 void PopupPanelWindow::setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) {

@@ -65,6 +65,7 @@ protected:
         if (!realWorkers) collaborators.aiWorkers = workers;
         collaborators.cardDelivery = delivery;
         collaborators.appearance = appearance;
+        collaborators.subBar = subBar;
         controller = std::make_shared<PopupWindowController>(std::move(collaborators));
         subscription = controller->modeStore().resultCard.subscribe([this](const auto& card) {
             if (card) cards.push_back(*card);
@@ -121,6 +122,8 @@ protected:
     std::shared_ptr<FakeAIToast> aiToast = std::make_shared<FakeAIToast>();
     std::shared_ptr<CardDelivery> delivery = std::make_shared<CardDelivery>();
     std::shared_ptr<Appearance> appearance = std::make_shared<Appearance>();
+    /// Set before `SetUp`; none: the popup has no sub-bar.
+    std::shared_ptr<app::PopupSubBarControlling> subBar;
     core::Point pointer{0, 0};
     int cardFocusRequests = 0;
     std::vector<std::string> usage;

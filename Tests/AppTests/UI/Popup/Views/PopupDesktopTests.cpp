@@ -2,10 +2,13 @@
 // openbox and the AT-SPI bus, the text fixture, and the built executable.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
+#include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,6 +25,7 @@
 // Xlib last: its macros would rename what comes after.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -161,8 +165,9 @@ protected:
             << "openbox focuses the new fixture";
     }
 
-    void startVelloq() {
-        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+    void startVelloq(std::vector<std::string> environment = {}) {
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, environment), 0);
         ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
     }
 };
@@ -275,6 +280,157 @@ TEST_F(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
     typeText(input, "zz");
     EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zz") != std::string::npos; }, 20s));
     EXPECT_EQ(readFile(textFile).find("xq"), std::string::npos) << "keys typed into the palette reached the fixture";
+}
+
+// The group sub-bar and the tooltip on the running popup.
+
+/// Settings the application reads at its start, written before it starts.
+void writeDefaults(const std::string& json) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const auto folder =
+        (config && *config ? std::filesystem::path(config) : testsupport::home() / ".config") / "QuorinAction";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "defaults.json") << json;
+}
+
+/// The Transform group leads the bar, its members in their usual order.
+const std::string transformFirst =
+    R"("action.order":["builtin.transform","builtin.transform.upper","builtin.transform.lower","builtin.transform.title"])";
+
+/// Whether the window has a bounding shape of its own (the shaped surface without a compositor).
+bool isShaped(Display* display, Window window) {
+    Bool bounding = False, clip = False;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    unsigned w = 0, h = 0, cw = 0, ch = 0;
+    if (!XShapeQueryExtents(display, window, &bounding, &x, &y, &w, &h, &clip, &cx, &cy, &cw, &ch)) return false;
+    return bounding == True;
+}
+
+Geometry unite(const Geometry& a, const Geometry& b) {
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {0, x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+std::string clipboardText(DesktopSession& session, const std::string& selection) {
+    std::string out;
+    session.run({"xclip", "-o", "-selection", selection}, &out);
+    return out;
+}
+
+bool gone(DesktopSession& session, const std::string& name) {
+    return DesktopSession::waitFor([&] { return !findWindow(session, name).has_value(); }, 10s);
+}
+
+TEST_F(PopupDesktopTest, HoveringAGroupOpensItsSubBarAndTooltipAndAMemberTransformsTheSelection) {
+    writeDefaults("{" + transformFirst + "}");
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+    QImage shot;
+    ASSERT_TRUE(barPainted(input.display(), *bar, shot));
+
+    // Resting on the group's button (the bar's first) opens its sub-bar beside the bar, and the
+    // button's tooltip above both.
+    const int groupX = bar->x + 28 + 12, groupY = bar->y + bar->height / 2;
+    input.moveTo(groupX, groupY);
+    std::optional<Geometry> sub, tip;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (sub = findWindow(session, "^Velloq Sub-bar$")).has_value(); }, 20s))
+        << "no sub-bar after resting on the group";
+    const int barTop = bar->y + 28, barBottom = bar->y + bar->height - 28;
+    const int subTop = sub->y + 28, subBottom = sub->y + sub->height - 28;
+    EXPECT_LE(std::min(std::abs(subBottom - barTop), std::abs(subTop - barBottom)), 12)
+        << "sub-bar " << sub->y << "+" << sub->height << ", bar " << bar->y << "+" << bar->height;
+    EXPECT_LT(std::abs(sub->x - bar->x), 40) << "the sub-bar starts at its button";
+    EXPECT_TRUE(isShaped(input.display(), sub->id)) << "without a compositor the sub-bar is shaped to its surface";
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (tip = findWindow(session, "^Velloq Tooltip$")).has_value(); }, 20s))
+        << "no tooltip on the hovered group";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), unite(unite(*bar, *sub), *tip)), "sub-bar-and-tooltip"));
+
+    // Off both bars (beside the sub-bar, outside its frame) it closes after the grace; the bar
+    // and the selection stay.
+    input.moveTo(sub->x + sub->width + 10, sub->y + sub->height / 2);
+    EXPECT_TRUE(gone(session, "^Velloq Sub-bar$")) << "the sub-bar stayed after the pointer left it";
+    EXPECT_TRUE(gone(session, "^Velloq Tooltip$"));
+    ASSERT_TRUE(findWindow(session, "^Velloq Popup$")) << "moving off the sub-bar hid the bar";
+
+    // Back on the group, then on its first member: a click runs it on the selection. The upper
+    // case replaces the selection, or, where the paste target's field cannot be confirmed, is
+    // copied with a toast.
+    const auto selected = clipboardText(session, "primary");
+    ASSERT_FALSE(selected.empty());
+    const auto upper = QString::fromStdString(selected).toUpper().toStdString();
+    ASSERT_NE(upper, selected);
+    input.moveTo(groupX, groupY);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (sub = findWindow(session, "^Velloq Sub-bar$")).has_value(); }, 20s));
+    input.moveTo(sub->x + 28 + 12, sub->y + 28 + 12);
+    input.button(true);
+    input.button(false);
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        return readFile(textFile).find(upper) != std::string::npos || clipboardText(session, "clipboard") == upper;
+    }, 20s)) << "neither pasted nor copied: " << upper << "\n" << readFile(logFile());
+    EXPECT_TRUE(gone(session, "^Velloq Sub-bar$"));
+    EXPECT_EQ(activeWindow(input.display()), fixture->id);
+}
+
+// At twice the scale the release point (native pixels) still decides where the bar goes.
+TEST_F(PopupDesktopTest, AtTwiceTheScaleTheBarSitsBesideTheRelease) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_SCREEN_SCALE_FACTORS=2"}));
+    const int releaseX = origin->left + 620, releaseY = origin->top + 160;
+    input.drag(origin->left + 300, releaseX, releaseY);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+    const int margin = 2 * 28;
+    const int top = bar->y + margin, bottom = bar->y + bar->height - margin;
+    EXPECT_LT(std::min(std::abs(top - releaseY), std::abs(bottom - releaseY)), 160)
+        << "bar " << bar->x << "," << bar->y << " " << bar->width << "x" << bar->height << ", release " << releaseX
+        << "," << releaseY;
+    EXPECT_GE(releaseX, bar->x - 100) << "bar " << bar->x << "+" << bar->width;
+    EXPECT_LE(releaseX, bar->x + bar->width + 100) << "bar " << bar->x << "+" << bar->width;
+    EXPECT_GT(bar->width, 2 * (56 + 34)) << "drawn at twice the size";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *bar), "bar-at-scale-2"));
+}
+
+// Glass: translucent over a compositor, shaped to its islands without one.
+TEST_F(PopupDesktopTest, GlassIsTranslucentWithACompositorAndShapedWithout) {
+    writeDefaults(R"({"popupTheme":"glass"})");
+    struct Case {
+        const char* name;
+        bool compositor;
+    };
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    for (const Case c : {Case{"glass-without-compositor", false}, Case{"glass-with-compositor", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.compositor) {
+            ASSERT_GT(session.spawn({"xcompmgr"}), 0);
+            const Atom selection = XInternAtom(input.display(), "_NET_WM_CM_S0", False);
+            ASSERT_TRUE(DesktopSession::waitFor([&] { return XGetSelectionOwner(input.display(), selection) != None; }));
+        }
+        const int y = origin->top + (c.compositor ? 160 : 40);
+        input.drag(origin->left + 12, origin->left + 260, y);
+        std::optional<Geometry> bar;
+        ASSERT_TRUE(DesktopSession::waitFor([&] {
+            bar = findWindow(session, "^Velloq Popup$");
+            return bar && std::abs(bar->y + bar->height / 2 - y) < 120 && isShaped(input.display(), bar->id) != c.compositor;
+        }, 20s)) << (c.compositor ? "still shaped over a compositor" : "not shaped without a compositor");
+        if (c.compositor) {
+            XWindowAttributes attributes{};
+            ASSERT_TRUE(XGetWindowAttributes(input.display(), bar->id, &attributes));
+            EXPECT_EQ(attributes.depth, 32) << "a translucent window has an alpha channel";
+        }
+        // Painted once the island's edge is neither the editor's white nor an unpainted black.
+        QImage shot;
+        EXPECT_TRUE(DesktopSession::waitFor([&] {
+            shot = screenshot(input.display(), *bar);
+            const QColor edge = shot.pixelColor(28 + 4, shot.height() / 2);
+            return edge != QColor(Qt::white) && edge != QColor(Qt::black);
+        }, 10s));
+        EXPECT_TRUE(bartest::saveArtifact(shot, c.name));
+        input.moveTo(origin->left + 800, origin->top + 280);  // far away: the bar goes
+        ASSERT_TRUE(gone(session, "^Velloq Popup$"));
+    }
 }
 
 }  // namespace
