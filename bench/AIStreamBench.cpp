@@ -111,6 +111,7 @@ BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 // (goal at most 1.5 times).
 
 #include <chrono>
+#include <thread>
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
@@ -131,6 +132,7 @@ public:
     using CardFixture::mainQueue;
     using CardFixture::provider;
     using CardFixture::selection;
+    using CardFixture::streamsReturned;
     using CardFixture::workers;
 };
 
@@ -146,12 +148,17 @@ void FirstPieceToCardPayload(benchmark::State& state) {
         rig.mainQueue.drain();
         state.ResumeTiming();
         rig.controller->runAIPreset("Fix", "Fixed");
-        while (!rig.controller->modeStore().resultCard.get()) rig.mainQueue.drain();
+        // Yielding between turns, as an idle main loop does: a queue drained without a pause
+        // holds its lock against the worker's post.
+        while (!rig.controller->modeStore().resultCard.get()) {
+            rig.mainQueue.drain();
+            std::this_thread::yield();
+        }
         state.PauseTiming();
         rig.controller->hide();  // closes the request
         state.ResumeTiming();
     }
-    while (core::Workers::running() > 0) rig.mainQueue.drain();
+    while (!rig.streamsReturned()) rig.mainQueue.drain();
 }
 BENCHMARK(FirstPieceToCardPayload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
