@@ -111,7 +111,6 @@ BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 // (goal at most 1.5 times).
 
 #include <chrono>
-#include <thread>
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
@@ -148,12 +147,7 @@ void FirstPieceToCardPayload(benchmark::State& state) {
         rig.mainQueue.drain();
         state.ResumeTiming();
         rig.controller->runAIPreset("Fix", "Fixed");
-        // Yielding between turns, as an idle main loop does: a queue drained without a pause
-        // holds its lock against the worker's post.
-        while (!rig.controller->modeStore().resultCard.get()) {
-            rig.mainQueue.drain();
-            std::this_thread::yield();
-        }
+        while (!rig.controller->modeStore().resultCard.get()) rig.mainQueue.drain();
         state.PauseTiming();
         rig.controller->hide();  // closes the request
         state.ResumeTiming();
