@@ -131,6 +131,7 @@ public:
     using CardFixture::mainQueue;
     using CardFixture::provider;
     using CardFixture::selection;
+    using CardFixture::streamsReturned;
     using CardFixture::workers;
 };
 
@@ -151,7 +152,7 @@ void FirstPieceToCardPayload(benchmark::State& state) {
         rig.controller->hide();  // closes the request
         state.ResumeTiming();
     }
-    while (core::Workers::running() > 0) rig.mainQueue.drain();
+    while (!rig.streamsReturned()) rig.mainQueue.drain();
 }
 BENCHMARK(FirstPieceToCardPayload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -103,7 +103,7 @@ TEST_F(AIRunLoopbackTest, CancellingMidStreamClosesTheRequestAndNothingReachesTh
     EXPECT_TRUE(eventually([&] { return peerClosed.load(); }));
     EXPECT_TRUE(eventually([&] {
         mainQueue.drain();
-        return core::Workers::running() == 0;
+        return streamsReturned();
     }));
     mainQueue.drain();
     EXPECT_TRUE(cards.empty());

@@ -241,11 +241,11 @@ public:
     DrawnToastPanel(core::SettingsStore& settings, std::shared_ptr<DrawnPopup> popup, WindowLayer* layer)
         : settings_(settings), popup_(std::move(popup)), layer_(layer) {}
 
-    core::Size setContent(const ToastViewContent& content, OnHover onHover, OnCancel onCancel, OnClick) override {
+    core::Size setContent(const ToastViewContent& content, OnHover onHover, OnCancel onCancel, OnClick onClick) override {
         auto& view = ensureView();
         view.setAppearance(ToastView::Appearance::read(settings_));
         view.setToast(content.feedback, content.cancellable ? std::move(onCancel) : ToastPanelPort::OnCancel{},
-                      content.reservedWidth, std::move(onHover));
+                      content.reservedWidth, std::move(onHover), std::move(onClick));
         const auto surface = view.surfaceSize();
         return {surface.width(), surface.height()};
     }

@@ -12,6 +12,7 @@
 #include "QuorinAction/AI/AIConversation.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteAIPrompt.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 
@@ -71,7 +72,9 @@ auto AIRunController::weakly(Body body) const {
     };
 }
 
-AIRunController::AIRunController(Host host) : h_(std::move(host)), workers_("Popup AI", h_.launcher) {}
+AIRunController::AIRunController(Host host)
+    : h_(std::move(host)),
+      workers_("Popup AI", h_.launcher ? h_.launcher : std::make_shared<StandingWorkerLauncher>("Popup AI", "AI stream")) {}
 
 AIRunController::~AIRunController() = default;
 

@@ -54,7 +54,7 @@ public:
         std::shared_ptr<AIRunToast> toast;
         /// Counts a use of an action id; none: nothing counted.
         std::function<void(const std::string&)> recordUsage;
-        /// None: a thread per run.
+        /// None: standing threads, one more while all are busy.
         std::shared_ptr<core::Workers::Launcher> launcher;
     };
 

@@ -6,6 +6,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/UUID.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkerLauncher.hpp"
 
 namespace app {
 
@@ -31,7 +32,12 @@ auto ActionRunner::weakly(Body body) const {
 }
 
 ActionRunner::ActionRunner(Ports ports, Host host)
-    : p_(std::move(ports)), host_(std::move(host)), usage_(p_.settings), workers_("Popup actions", p_.launcher) {}
+    : p_(std::move(ports)),
+      host_(std::move(host)),
+      usage_(p_.settings),
+      // Standing threads: a new thread per click costs more than most actions take.
+      workers_("Popup actions",
+               p_.launcher ? p_.launcher : std::make_shared<StandingWorkerLauncher>("Popup actions", "Popup action")) {}
 
 ActionRunner::~ActionRunner() = default;
 

@@ -67,7 +67,7 @@ public:
         std::function<std::optional<core::ResultDeliveryPreference>(const std::string&)> deliveryPreference = {};
         /// The icon the user sees for an action; empty: the action's own.
         std::function<core::ActionIcon(const core::Action&)> displayIcon = {};
-        /// Tests run the workers on demand; null: a thread per run.
+        /// Tests run the workers on demand; null: standing threads, one more while all are busy.
         std::shared_ptr<core::Workers::Launcher> launcher = nullptr;
     };
 

@@ -10,6 +10,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkerLauncher.hpp"
 
 namespace app {
 
@@ -43,7 +44,8 @@ auto PopupResultDelivery::weakly(Body body) const {
 }
 
 PopupResultDelivery::PopupResultDelivery(Ports ports, Host host)
-    : p_(std::move(ports)), host_(std::move(host)), workers_("Popup delivery", p_.launcher) {
+    : p_(std::move(ports)), host_(std::move(host)), workers_("Popup delivery",
+               p_.launcher ? p_.launcher : std::make_shared<StandingWorkerLauncher>("Popup delivery", "Popup effect")) {
     if (p_.ownProcess == 0) p_.ownProcess = ::getpid();
 }
 

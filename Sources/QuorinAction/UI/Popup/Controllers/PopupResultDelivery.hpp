@@ -70,7 +70,7 @@ public:
         pid_t ownProcess = 0;
         /// Asks the application to open an action's configuration page.
         std::function<void(const core::ConfigurationRequest&)> openConfiguration = {};
-        /// Tests run the workers on demand; null: a thread per effect.
+        /// Tests run the workers on demand; null: standing threads, one more while all are busy.
         std::shared_ptr<core::Workers::Launcher> launcher = nullptr;
         /// How long a paste waits for its target window to be active again.
         double targetWaitSeconds = 0.3;

@@ -49,11 +49,13 @@ ToastView::ToastView(std::shared_ptr<PopupDesktopLook> look, std::function<QColo
 ToastView::~ToastView() = default;
 
 void ToastView::setToast(core::StatusFeedback feedback, std::function<void()> onCancel,
-                         std::optional<double> reservedWidth, std::function<void(bool)> onHover) {
+                         std::optional<double> reservedWidth, std::function<void(bool)> onHover,
+                         std::function<void()> onClick) {
     feedback_ = std::move(feedback);
     onCancel_ = std::move(onCancel);
     reservedWidth_ = reservedWidth;
     onHover_ = std::move(onHover);
+    onClick_ = std::move(onClick);
     hovered_ = false;
     const bool spins = feedback_.isLoading && !(look_ && look_->reduceMotion());
     if (spins) spin_.start();
@@ -124,7 +126,13 @@ void ToastView::enterEvent(QEnterEvent*) { setHovered(true); }
 void ToastView::leaveEvent(QEvent*) { setHovered(false); }
 
 void ToastView::mouseReleaseEvent(QMouseEvent* event) {
-    if (isCancellable() && onCancel_) onCancel_();
+    if (isCancellable()) {
+        onCancel_();
+    } else if (onClick_ && event->button() == Qt::LeftButton) {
+        // A copy: the click may replace this toast, and with it the callback.
+        auto click = onClick_;
+        click();
+    }
     event->accept();
 }
 

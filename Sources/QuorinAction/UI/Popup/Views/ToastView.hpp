@@ -37,9 +37,11 @@ public:
     ~ToastView() override;
 
     /// What to show. `onCancel` counts only for a loading feedback; `reservedWidth` is the
-    /// surface's least width; `onHover` hears the pointer enter (true) and leave (false).
+    /// surface's least width; `onHover` hears the pointer enter (true) and leave (false);
+    /// `onClick` hears a left click on a toast that is not cancellable.
     void setToast(core::StatusFeedback feedback, std::function<void()> onCancel = {},
-                  std::optional<double> reservedWidth = std::nullopt, std::function<void(bool)> onHover = {});
+                  std::optional<double> reservedWidth = std::nullopt, std::function<void(bool)> onHover = {},
+                  std::function<void()> onClick = {});
     void setAppearance(Appearance appearance);
     void setInset(double inset);
 
@@ -74,6 +76,7 @@ private:
     std::function<void()> onCancel_;
     std::optional<double> reservedWidth_;
     std::function<void(bool)> onHover_;
+    std::function<void()> onClick_;
     Appearance appearance_;
     double inset_ = 0;
     bool hovered_ = false;

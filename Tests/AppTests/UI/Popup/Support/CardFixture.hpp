@@ -13,6 +13,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
@@ -62,7 +63,12 @@ protected:
         };
         collaborators.aiService = &ai;
         collaborators.recordUsage = [this](const std::string& id) { usage.push_back(id); };
-        if (!realWorkers) collaborators.aiWorkers = workers;
+        if (realWorkers) {
+            realThreads = std::make_shared<app::StandingWorkerLauncher>("Popup AI", "AI stream");
+            collaborators.aiWorkers = realThreads;
+        } else {
+            collaborators.aiWorkers = workers;
+        }
         collaborators.cardDelivery = delivery;
         collaborators.appearance = appearance;
         collaborators.subBar = subBar;
@@ -88,6 +94,11 @@ protected:
         mainQueue.drain();
     }
 
+    /// With real workers: every stream has returned.
+    bool streamsReturned() const {
+        return realThreads && realThreads->threads().idleCount() == realThreads->threads().threadCount();
+    }
+
     app::PopupModeStore& store() { return controller->modeStore(); }
     const std::optional<app::ResultCardPayload>& card() { return store().resultCard.get(); }
 
@@ -111,6 +122,8 @@ protected:
     app::AIServiceManager ai{settings};
     std::shared_ptr<FakeStreamingProvider> provider = std::make_shared<FakeStreamingProvider>();
     std::shared_ptr<testsupport::ManualWorkerLauncher> workers = std::make_shared<testsupport::ManualWorkerLauncher>();
+    /// The AI streams' threads when `realWorkers`.
+    std::shared_ptr<app::StandingWorkerLauncher> realThreads;
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();

@@ -20,6 +20,7 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "Core/System/Json.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 // Xlib last: its macros would rename what comes after.
@@ -431,6 +432,70 @@ TEST_F(PopupDesktopTest, GlassIsTranslucentWithACompositorAndShapedWithout) {
         input.moveTo(origin->left + 800, origin->top + 280);  // far away: the bar goes
         ASSERT_TRUE(gone(session, "^Velloq Popup$"));
     }
+}
+
+// The hotkey with nothing selected takes the clipboard's text: the search showing opens for it,
+// and a transform chosen there works on that text and pastes into the focused fixture.
+TEST_F(PopupDesktopTest, TheHotkeyWithoutASelectionSearchesTheClipboardsText) {
+    const auto clipboardText = testsupport::home() / "clipboard.txt";
+    std::ofstream(clipboardText) << "clipboard words";
+    const auto ownerLog = testsupport::home() / "owner.log";
+    ASSERT_GT(session.spawn({VELLOQ_CLIPBOARD_FIXTURE, "--log", ownerLog.string(), "--serve",
+                             "UTF8_STRING=" + clipboardText.string()}),
+              0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return readFile(ownerLog).find("ready") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+
+    input.moveTo(origin->left + 200, origin->top + 60);
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas("action(s) on the bar, search mode")) << readFile(logFile());
+    std::optional<Geometry> palette;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        palette = findWindow(session, "^Velloq Popup$");
+        return palette && inputFocus(input.display()) == palette->id;
+    }, 20s)) << "the palette never took the keyboard";
+
+    // Upper case, run on the clipboard's text: pasted into the fixture when it can take a paste,
+    // else copied in its place.
+    typeText(input, "uppercase");
+    input.chord({XK_Return});
+    std::string clipboard;
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        if (readFile(textFile).find("CLIPBOARD WORDS") != std::string::npos) return true;
+        clipboard.clear();
+        session.run({"xclip", "-selection", "clipboard", "-o"}, &clipboard);
+        return clipboard == "CLIPBOARD WORDS";
+    }, 20s)) << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\nthe clipboard: " << clipboard << "\n"
+             << readFile(logFile());
+}
+
+// With every action but paste switched off and nothing to work on, the hotkey says so in a toast
+// at the pointer.
+TEST_F(PopupDesktopTest, TheHotkeyWithNothingToWorkOnShowsTheToastAtThePointer) {
+    core::json::Json disabled = core::json::Json::array();
+    for (const auto* id : {"builtin.calculate", "builtin.calendar", "builtin.copy", "builtin.count", "builtin.cut",
+                           "builtin.define", "builtin.openurl", "builtin.search", "builtin.transform", "builtin.translate", "builtin.transform.lower",
+                           "builtin.transform.title", "builtin.transform.upper", "ai.preset.proofread", "ai.preset.rewrite",
+                           "ai.preset.summarize", "ai.preset.explain", "ai.preset.translate", "ai.preset.fix_code",
+                           "ai.preset.make_shorter", "ai.preset.formal_tone"}) {
+        disabled.push_back(id);
+    }
+    std::filesystem::create_directories(testsupport::home() / ".config/QuorinAction");
+    std::ofstream(testsupport::home() / ".config/QuorinAction/defaults.json")
+        << core::json::Json{{"disabledActionIDs", disabled}}.dump();
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+
+    const int pointerX = origin->left + 200, pointerY = origin->top + 60;
+    input.moveTo(pointerX, pointerY);
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    std::optional<Geometry> toast;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (toast = findWindow(session, "^Velloq Toast$")).has_value(); }, 20s))
+        << readFile(logFile());
+    EXPECT_LT(std::abs(toast->x + toast->width / 2 - pointerX), 200) << "toast " << toast->x << "," << toast->y;
+    EXPECT_LT(std::abs(toast->y + toast->height / 2 - pointerY), 120) << "toast " << toast->x << "," << toast->y;
+    EXPECT_FALSE(findWindow(session, "^Velloq Popup$")) << "no search showing without anything to search";
 }
 
 }  // namespace

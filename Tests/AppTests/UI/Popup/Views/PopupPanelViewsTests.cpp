@@ -138,6 +138,34 @@ TEST_F(PopupPanelViewsTest, ToastShowsCancelTaskOnHoverAtTheSameWidthAndCancelsO
     EXPECT_EQ(toast.displayedText(), std::string(39, 'x') + "…");
 }
 
+TEST_F(PopupPanelViewsTest, ToastClickGoesToCancelWhenCancellableElseALeftClickToTheClickCallback) {
+    struct Case {
+        std::string name;
+        bool loading;
+        Qt::MouseButton button;
+        int cancels;
+        int clicks;
+    };
+    const std::vector<Case> cases = {
+        {"cancellable loading toast", true, Qt::LeftButton, 1, 0},
+        {"kept toast, left click", false, Qt::LeftButton, 0, 1},
+        {"kept toast, right click", false, Qt::RightButton, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::ToastView toast(look, [] { return QColor(0x34, 0x99, 0xFF); });
+        int cancels = 0;
+        int clicks = 0;
+        toast.setToast({"Saved", core::StatusFeedback::Style::info, std::nullopt, c.loading, !c.loading},
+                       [&] { ++cancels; }, std::nullopt, {}, [&] { ++clicks; });
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 10), QPointF(20, 10), c.button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&toast, &release);
+        EXPECT_EQ(cancels, c.cancels);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
 TEST_F(PopupPanelViewsTest, TooltipSizesToItsTextWithinTheWidthLimit) {
     app::PopupTooltipView tooltip;
     tooltip.setContent("", "light", false);
