@@ -1,4 +1,4 @@
-#include "QuorinAction/Platform/Selection/StandingWorkerLauncher.hpp"
+#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
 
 #include <utility>
 

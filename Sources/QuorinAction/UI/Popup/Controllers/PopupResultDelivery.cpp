@@ -10,7 +10,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Platform/Selection/StandingWorkerLauncher.hpp"
+#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
 
 namespace app {
 
