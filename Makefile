@@ -23,12 +23,13 @@ test: deps
 	cmake --build build/tsan -j $(JOBS) --target CoreTests
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark program runs, also those of the groups in bench/'s sub-folders; the helper
+# programs a benchmark starts (its baselines) are not named *Bench.
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF -DVELLOQ_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
+	@for b in $$(find build/bench/bench -type f -perm -u+x \( -name '*Bench' -o -name '*Benchmark' \) | sort); do "$$b"; done; true
 	bash bench/command-line.sh build/bench
-	build/bench/bench/Tray/TrayStartBench
 
 # One libFuzzer target per source in fuzz/; only they (and the libraries they link) are built.
 FUZZ_TARGETS = $(basename $(notdir $(wildcard fuzz/*.cpp)))

@@ -1,6 +1,7 @@
 // A synchronous one-line script through the host (gate, thread, fresh context, time limit,
 // bridge, preludes, result mapping) against creating a bare context, evaluating the same line and
 // releasing it. The first run's library load is printed apart: it happens once per process.
+// Both give wall time; their CPU column is the whole process's, as the host evaluates on a worker.
 // Then a script's `velloq.fetch` of a loopback URL against `HTTPClient::fetch` of the same URL,
 // per request: the script awaits its requests one after another in one run, the client makes
 // them one after another on one thread (goal: the script's at most 1.3 times the client's).
@@ -29,7 +30,7 @@ void BM_HostRun(benchmark::State& state) {
     request.pasteboardContent = app::VelloqJSHost::PasteboardContent{};
     for (auto _ : state) benchmark::DoNotOptimize(host.run(request));
 }
-BENCHMARK(BM_HostRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostRun)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_BareContext(benchmark::State& state) {
     const auto& js = app::JavaScriptCoreLibrary::shared();
@@ -44,7 +45,7 @@ void BM_BareContext(benchmark::State& state) {
         js.JSContextGroupRelease(group);
     }
 }
-BENCHMARK(BM_BareContext)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareContext)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 constexpr int requestsPerRun = 20;
 

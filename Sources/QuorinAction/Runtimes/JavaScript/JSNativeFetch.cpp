@@ -12,7 +12,7 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
-#include "Core/System/Workers.hpp"
+#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
 
@@ -39,10 +39,11 @@ class WorkerFetchTask final : public FetchTask {
     core::CancellationToken token_;
 };
 
-/// The workers of every script's requests. A run that ends does not cancel the requests it
-/// leaves behind (their answers are dropped); the process's end does.
-core::Workers& fetchWorkers() {
-    static core::Workers workers("JavaScript fetch");
+/// The workers of every script's requests; threads wait between requests, as a script's
+/// requests tend to follow one another. A run that ends does not cancel the requests it leaves
+/// behind (their answers are dropped); the process's end does.
+StandingWorkers& fetchWorkers() {
+    static StandingWorkers workers("JavaScript fetch", "JS fetch", 2);
     return workers;
 }
 
@@ -186,7 +187,7 @@ void JSNativeFetch::start(const Channel& channel, HTTPRequest request,
     auto task = std::make_shared<WorkerFetchTask>(nextTaskIdentifier());
     channel.tasks->add(task);
     if (channel.tasks->isEnded()) return;
-    fetchWorkers().start("JS fetch", [channel, task, request = std::move(request), deliver = std::move(deliver)] {
+    fetchWorkers().run([channel, task, request = std::move(request), deliver = std::move(deliver)] {
         Outcome outcome;
         core::Task::run(task->token(), [&] { outcome = perform(request, *channel.policy); });
         channel.tasks->remove(task->taskIdentifier());

@@ -4,14 +4,15 @@
 
 namespace app {
 
-/// Where one script evaluation runs: a thread of its own, always joined. The caller blocks until
+/// Where one script evaluation runs: a worker thread of the process's script workers, which
+/// stay between runs (a run starts no thread of its own once one waits). The caller blocks until
 /// the work has returned, so whatever the work captures by reference outlives it.
-/// Kept behind this one function so the system's shared run helper can take its place.
 class ScriptRunThread {
   public:
     ScriptRunThread() = delete;
 
-    /// Runs `work` on a new thread and returns once that thread has ended. `work` must not throw.
+    /// Runs `work` on a script worker and returns once it has returned; what `work` throws is
+    /// rethrown here. Throws `std::system_error` when no worker can be started.
     static void runAndWait(const std::function<void()>& work);
 };
 

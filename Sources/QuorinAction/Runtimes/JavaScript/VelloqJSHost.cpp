@@ -19,6 +19,7 @@
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JSNativeFetch.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JSExecutionTimeLimit.hpp"
+#include "QuorinAction/Runtimes/JavaScript/NativeCallBoundary.hpp"
 #include "QuorinAction/Runtimes/JavaScript/PromiseState.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
 #include "QuorinAction/Runtimes/JavaScript/ScriptRunThread.hpp"
@@ -312,13 +313,28 @@ struct VelloqJSBridge {
         }
     };
 
-    template <void (*Body)(const Call&)>
+    /// A member's name as a template argument, so each native function knows what it is called.
+    template <std::size_t N>
+    struct Name {
+        char text[N];
+        constexpr Name(const char (&name)[N]) { std::copy_n(name, N, text); }
+        constexpr std::string_view view() const { return {text, N - 1}; }
+    };
+
+    template <Name Member, void (*Body)(const Call&)>
     static JSValueRef function(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                               const JSValueRef arguments[], JSValueRef*) {
+                               const JSValueRef arguments[], JSValueRef* exception) {
         if (!currentRun) return nullptr;
         const Call call{*currentRun, ScriptValues(currentRun->values.js(), context), count, arguments};
-        Body(call);
-        return call.values.undefined();
+        return NativeCallBoundary::call(call.values, Member.view(), exception, [&] {
+            Body(call);
+            return call.values.undefined();
+        });
+    }
+
+    template <Name Member, void (*Body)(const Call&)>
+    static void attach(const ScriptValues& values, JSObjectRef object) {
+        attach(values, object, Member.view(), function<Member, Body>);
     }
 
     static void fileNotFound(Run& run) {
@@ -430,9 +446,13 @@ struct VelloqJSBridge {
     static void reject(const Call& call) { settle(call, false); }
 
     static JSValueRef resolveModule(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                    const JSValueRef arguments[], JSValueRef*) {
+                                    const JSValueRef arguments[], JSValueRef* exception) {
         if (!currentRun) return nullptr;
         const Call call{*currentRun, ScriptValues(currentRun->values.js(), context), count, arguments};
+        return NativeCallBoundary::call(call.values, "__resolveModule", exception,
+                                        [&] { return moduleResolution(call); });
+    }
+    static JSValueRef moduleResolution(const Call& call) {
         const auto& resolver = call.run.host.environment_.resolveModule;
         VelloqJSHost::ModuleResolution resolution;
         if (resolver) {
@@ -459,9 +479,12 @@ struct VelloqJSBridge {
 
     /// `velloq.__nativeFetch(url, options, resolve, reject)`.
     static JSValueRef nativeFetch(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                  const JSValueRef arguments[], JSValueRef*) {
+                                  const JSValueRef arguments[], JSValueRef* exception) {
         if (!currentRun) return nullptr;
         const Call call{*currentRun, ScriptValues(currentRun->values.js(), context), count, arguments};
+        return NativeCallBoundary::call(call.values, "__nativeFetch", exception, [&] { return startFetch(call); });
+    }
+    static JSValueRef startFetch(const Call& call) {
         auto& run = call.run;
         const auto& values = call.values;
         const JSValueRef resolve = call.at(2), reject = call.at(3);
@@ -514,6 +537,12 @@ struct VelloqJSBridge {
                                 const JSValueRef arguments[], JSValueRef* exception) {
         if (!currentRun) return nullptr;
         const ScriptValues values(currentRun->values.js(), context);
+        return NativeCallBoundary::call(values, "fetch", exception,
+                                        [&] { return parsedJSON(values, count, arguments, exception); });
+    }
+    static JSValueRef parsedJSON(const ScriptValues& values, std::size_t count, const JSValueRef arguments[],
+                                 JSValueRef* exception) {
+        const JSContextRef context = values.context();
         const auto& js = values.js();
         const auto body = count > 0 ? values.text(arguments[0]).value_or("") : std::string();
         const ScriptValues::String json(js, body);
@@ -643,8 +672,7 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
 
     // The console: `log` only, describing its arguments without their content.
     if (JSObjectRef console = values.object()) {
-        VelloqJSBridge::attach(values, console, "__log",
-                               VelloqJSBridge::function<VelloqJSBridge::consoleLog>);
+        VelloqJSBridge::attach<"__log", VelloqJSBridge::consoleLog>(values, console);
         values.set(values.global(), "console", console);
         values.evaluate(consolePrelude, nullptr);
     }
@@ -700,21 +728,21 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
     values.set(bridge, "pasteboard", pasteboardObject);
 
     using B = VelloqJSBridge;
-    B::attach(values, bridge, "paste", B::function<B::paste>);
-    B::attach(values, bridge, "copy", B::function<B::copy>);
-    B::attach(values, bridge, "pasteContent", B::function<B::pasteContent>);
-    B::attach(values, bridge, "copyContent", B::function<B::copyContent>);
-    B::attach(values, bridge, "cut", B::function<B::cut>);
-    B::attach(values, bridge, "openURL", B::function<B::openURL>);
-    B::attach(values, bridge, "file", B::function<B::file>);
-    B::attach(values, bridge, "copyFile", B::function<B::copyFile>);
-    B::attach(values, bridge, "saveFile", B::function<B::saveFile>);
-    B::attach(values, bridge, "keyPress", B::function<B::keyPress>);
-    B::attach(values, bridge, "runShortcut", B::function<B::runShortcut>);
-    B::attach(values, bridge, "notify", B::function<B::notify>);
-    B::attach(values, bridge, "shareService", B::function<B::shareService>);
-    B::attach(values, bridge, "toast", B::function<B::toast>);
-    B::attach(values, bridge, "requireConfiguration", B::function<B::requireConfiguration>);
+    B::attach<"paste", B::paste>(values, bridge);
+    B::attach<"copy", B::copy>(values, bridge);
+    B::attach<"pasteContent", B::pasteContent>(values, bridge);
+    B::attach<"copyContent", B::copyContent>(values, bridge);
+    B::attach<"cut", B::cut>(values, bridge);
+    B::attach<"openURL", B::openURL>(values, bridge);
+    B::attach<"file", B::file>(values, bridge);
+    B::attach<"copyFile", B::copyFile>(values, bridge);
+    B::attach<"saveFile", B::saveFile>(values, bridge);
+    B::attach<"keyPress", B::keyPress>(values, bridge);
+    B::attach<"runShortcut", B::runShortcut>(values, bridge);
+    B::attach<"notify", B::notify>(values, bridge);
+    B::attach<"shareService", B::shareService>(values, bridge);
+    B::attach<"toast", B::toast>(values, bridge);
+    B::attach<"requireConfiguration", B::requireConfiguration>(values, bridge);
     if (request.packageDirectory) B::attach(values, bridge, "__resolveModule", B::resolveModule);
     if (request.dataDirectory)
         values.set(bridge, "dataDirectory", values.string(request.dataDirectory->string()));
@@ -725,8 +753,8 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
     values.evaluate(i18nPrelude, nullptr);
 
     if (request.isAsync) {
-        B::attach(values, bridge, "__resolve", B::function<B::resolve>);
-        B::attach(values, bridge, "__reject", B::function<B::reject>);
+        B::attach<"__resolve", B::resolve>(values, bridge);
+        B::attach<"__reject", B::reject>(values, bridge);
         B::attach(values, bridge, "__nativeFetch", B::nativeFetch);
         values.evaluate(fetchPrelude, nullptr);
         JSValueRef helpers = values.evaluate(fetchHelpers, nullptr);

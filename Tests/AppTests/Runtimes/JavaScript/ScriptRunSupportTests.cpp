@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JSExecutionGuard.hpp"
 #include "QuorinAction/Runtimes/JavaScript/PromiseState.hpp"
+#include "QuorinAction/Runtimes/JavaScript/ScriptRunThread.hpp"
 #include "QuorinAction/Runtimes/JavaScript/SyncEvaluationGate.hpp"
 
 namespace {
@@ -137,6 +141,34 @@ TEST(SyncEvaluationGate, RefusesBeyondItsCapacityUntilASlotIsGivenBack) {
     }
     EXPECT_EQ(gate.inFlightCount(), 0u);
     EXPECT_EQ(app::SyncEvaluationGate::shared().capacity(), 4u);
+}
+
+TEST(ScriptRunThread, EachCallReturnsAfterItsOwnWorkAndCarriesItsFailure) {
+    // Four callers at once, as the gate allows: none returns before its work has ended, and
+    // each work runs on a worker, never on its caller's thread.
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&wrong] {
+            const auto caller = std::this_thread::get_id();
+            bool ended = false;
+            std::thread::id worker;
+            app::ScriptRunThread::runAndWait([&] {
+                worker = std::this_thread::get_id();
+                std::this_thread::sleep_for(5ms);
+                ended = true;
+            });
+            if (!ended || worker == caller) ++wrong;
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    EXPECT_THROW(app::ScriptRunThread::runAndWait([] { throw std::runtime_error("script host"); }),
+                 std::runtime_error);
+    int after = 0;
+    app::ScriptRunThread::runAndWait([&] { after = 1; });
+    EXPECT_EQ(after, 1);
 }
 
 }  // namespace

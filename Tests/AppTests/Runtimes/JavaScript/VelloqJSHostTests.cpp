@@ -418,4 +418,24 @@ TEST_F(VelloqJSHostTest, OptionsAndInputReachTheScript) {
               "true|false|Ann|boolean|b|x,y|org.example.editor|true");
 }
 
+TEST_F(VelloqJSHostTest, AFailureInsideTheBridgeIsAScriptExceptionNotACrash) {
+    // A resolver throwing something that is no standard exception: nothing unwinds through the
+    // engine; the script can catch it, and uncaught it ends the run as an exception toast.
+    const VelloqJSHost host(VelloqJSHost::Environment{
+        .outputsDirectory = testsupport::home() / "outputs",
+        .resolveModule = [](const fs::path&, const std::string&, const std::string&) -> VelloqJSHost::ModuleResolution {
+            throw 7;
+        }});
+    auto caught = request("function action() { try { require('./lib'); } catch (e) { return e.message; } }");
+    caught.packageDirectory = testsupport::home();
+    EXPECT_EQ(the<core::result::Text>(host.run(caught)).text, "velloq.__resolveModule failed");
+
+    auto uncaught = request("function action() { velloq.copy('before'); require('./lib'); return 'after'; }");
+    uncaught.packageDirectory = testsupport::home();
+    const auto toast = the<core::result::Toast>(host.run(uncaught));
+    EXPECT_EQ(toast.feedback.style, core::StatusFeedback::Style::error);
+    EXPECT_NE(toast.feedback.message.find("velloq.__resolveModule failed"), std::string::npos)
+        << toast.feedback.message;
+}
+
 }  // namespace
