@@ -12,7 +12,7 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
+#include "QuorinAction/Selection/StandingWorkers.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
 

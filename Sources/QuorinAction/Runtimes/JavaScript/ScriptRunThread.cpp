@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Core/System/Error.hpp"
-#include "QuorinAction/Platform/Selection/StandingWorkers.hpp"
+#include "QuorinAction/Selection/StandingWorkers.hpp"
 
 namespace app {
 
