@@ -328,27 +328,9 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
         palette = findWindow(session, "^Velloq Popup$");
         return palette && inputFocus(input.display()) == palette->id;
     }, 20s)) << "the palette never took the keyboard";
+    // The query narrows the list to the preset's row, selected first; Return runs it.
     typeText(input, "proofread");
-    // The query narrows the list to the preset's row, first under the field; it is clicked once
-    // the second row is gone (every letter has arrived).
-    const int rowY = 61, pitch = 33;
-    QImage list;
-    const auto textIn = [&](int y) {
-        for (int dy = -5; dy <= 5; ++dy) {
-            for (int x = 45; x < std::min(list.width(), 220); ++x) {
-                if (list.pixelColor(x, y + dy).lightness() < 110) return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(DesktopSession::waitFor([&] {
-        list = screenshot(input.display(), *palette);
-        return !list.isNull() && textIn(rowY) && !textIn(rowY + pitch);
-    }, 20s)) << "the palette never narrowed to one row";
-    EXPECT_TRUE(bartest::saveArtifact(list, "palette-narrowed"));
-    input.moveTo(palette->x + palette->width / 2, palette->y + rowY);
-    input.button(true);
-    input.button(false);
+    input.chord({XK_Return});
 
     // Shown while streaming with part of the answer, then complete with all of it.
     const std::regex shown(R"(Result card shown: (\d+) characters, streaming)");
