@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <unistd.h>
@@ -45,6 +46,11 @@
 #include "QuorinAction/UI/Popup/Views/PresenterTooltipTiming.hpp"
 #include "QuorinAction/UI/Popup/Views/SubBarPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/TooltipPanelWindow.hpp"
+// The result card and AI runs
+#include "QuorinAction/UI/Popup/Controllers/PopupAIRunToast.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupCardEffectDelivery.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupSchemeAppearance.hpp"
+#include "QuorinAction/UI/Popup/Views/ResultCardSurface.hpp"
 
 namespace app {
 
@@ -123,6 +129,8 @@ public:
         attachBarHover(root->bar());
         root->setSearchContentFactory(
             [this](PopupModeStore& store, const PopupShowing& showing) { return makePalette(store, showing); });
+        root->setCardContentFactory(
+            [this](PopupModeStore& store, const PopupShowing& showing) { return makeCard(store, showing); });
         panel_->setContentWidget(root);
         root_ = root;
         panel_->window().winId();  // the native window now, not at the first showing
@@ -164,8 +172,31 @@ public:
     /// The clock of the bar's tooltip delays; set before the panel is made.
     void setTooltipClock(std::shared_ptr<core::Clock> clock) { tooltipClock_ = std::move(clock); }
     bool reducesMotion() const { return look_ && look_->reduceMotion(); }
+    /// Gives the keyboard to the card's follow-up field, else to the card for its keys; false
+    /// when no field took it.
+    bool focusCardField() {
+        if (!card_) return false;
+        auto& view = card_->card();
+        if (auto* field = view.followUpField(); field && field->isVisibleTo(&view)) {
+            field->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        view.setFocus(Qt::OtherFocusReason);
+        return false;
+    }
 
 private:
+    /// The card of a showing's content mode, in the look the bar has now.
+    QWidget* makeCard(PopupModeStore& store, const PopupShowing& showing) {
+        const auto theme = PopupBarSettings::read(settings_);
+        const bool dark = isDark();
+        auto* card = new ResultCardSurface(store, showing.callbacks,
+                                           {PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
+                                            PopupThemeModel::effectiveScheme(theme.themeColor, dark)});
+        card_ = card;
+        return card;
+    }
+
     /// The palette of a showing: the catalogue less what the paste answer hides, run through
     /// the controller's callbacks.
     QWidget* makePalette(PopupModeStore& store, const PopupShowing& showing) {
@@ -188,6 +219,7 @@ private:
         callbacks.onWillPerformAction = bar.onWillPerformAction;
         callbacks.onRunLoadingAction = bar.onRunLoadingAction;
         callbacks.onClickIntent = bar.onClickIntent;
+        callbacks.onRunAI = bar.onRunAI;
         callbacks.performAction = [run = bar.onRunAction](const core::ActionPtr& action, const core::ActionContext&,
                                                           PopupSearchCallbacks::ClickIntent intent) {
             if (run) run(action, intent);
@@ -210,6 +242,7 @@ private:
     WindowLayer* layer_;
     PaletteAIPromptSource prompts_;
     QPointer<PopupSearchPaletteView> palette_;
+    QPointer<ResultCardSurface> card_;
     std::unique_ptr<PopupPanelWindow> panel_;
     QPointer<PopupRootView> root_;
     std::shared_ptr<DesktopPopupLook> look_;
@@ -335,6 +368,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .displayIcon = [](const core::Action& action) {
             return action.displayIcon(core::ActionCustomizationManager::shared());
         },
+        .usage = &core::ActionUsageStore::shared(),
     };
     // The group sub-bar and the tooltip, each in a floating window of its own.
     drawn->setTooltipClock(clock);
@@ -379,6 +413,12 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .popupHover = &PopupHoverState::shared(),
         .subBarHover = &SubBarHoverState::shared(),
     });
+    // The card's buttons go through the controller's result delivery, made with it.
+    auto made = std::make_shared<std::weak_ptr<PopupWindowController>>();
+    auto cardDelivery = std::make_shared<PopupCardEffectDelivery>([made]() -> PopupResultDelivery* {
+        const auto controller = made->lock();
+        return controller ? &controller->delivery() : nullptr;
+    });
     auto controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
         .settings = settings,
         .clock = std::move(clock),
@@ -398,8 +438,16 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
         .hoverState = &PopupHoverState::shared(),
         .systemIsDark = [drawn] { return drawn->isDark(); },
+        // The card's surfaces read the scheme when they are made: the panel has none of its own.
+        .aiToast = std::make_shared<PopupAIRunToast>(toast),
+        .cardDelivery = cardDelivery,
+        .appearance = std::make_shared<PopupSchemeAppearance>([drawn] { return drawn->isDark(); }, nullptr),
+        .pointerLocation = pointer,
+        .focusCardField = [drawn] { return drawn->focusCardField(); },
+        .recordUsage = [](const std::string& actionID) { core::ActionUsageStore::shared().record(actionID); },
         .runs = std::move(runs),
     });
+    *made = controller;
     // Another application taking the keyboard from this one ends the showing.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
                      [weak = std::weak_ptr<PopupWindowController>(controller)](Qt::ApplicationState state) {

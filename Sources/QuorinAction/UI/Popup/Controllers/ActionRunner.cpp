@@ -34,7 +34,7 @@ auto ActionRunner::weakly(Body body) const {
 ActionRunner::ActionRunner(Ports ports, Host host)
     : p_(std::move(ports)),
       host_(std::move(host)),
-      usage_(p_.settings),
+      usage_(p_.usage ? *p_.usage : ownUsage_.emplace(p_.settings)),
       // Standing threads: a new thread per click costs more than most actions take.
       workers_("Popup actions",
                p_.launcher ? p_.launcher : std::make_shared<StandingWorkerLauncher>("Popup actions", "Popup action")) {}

@@ -69,6 +69,8 @@ public:
         std::function<core::ActionIcon(const core::Action&)> displayIcon = {};
         /// Tests run the workers on demand; null: standing threads, one more while all are busy.
         std::shared_ptr<core::Workers::Launcher> launcher = nullptr;
+        /// The record of recent use; null: one of the runner's own over `settings`.
+        core::ActionUsageStore* usage = nullptr;
     };
 
     ActionRunner(Ports ports, Host host);
@@ -114,7 +116,8 @@ private:
 
     Ports p_;
     Host host_;
-    core::ActionUsageStore usage_;
+    std::optional<core::ActionUsageStore> ownUsage_;
+    core::ActionUsageStore& usage_;
     std::uint64_t nextRun_ = 0;
     std::map<std::uint64_t, PopupDeliveryContext> inFlight_;
     // The loading run whose toast is up, so only its own end or cancel takes the toast down.

@@ -22,6 +22,7 @@
 #include "QuorinAction/UI/Popup/Controllers/SubBarShowRequest.hpp"
 #include "QuorinAction/UI/Popup/Controllers/TooltipRequest.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHorizontalAnchor.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupResizeGeometry.hpp"
 #include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
 // What the popup window controller drives, each behind a narrow interface: the application
@@ -233,6 +234,19 @@ struct PopupBarCallbacks {
     std::function<void()> onCancelSubBarDwell;
     /// Text, the hovered part's frame in the panel, the effective theme and darkness.
     std::function<void(const std::string&, const core::Rect&, const std::string&, bool)> onShowTooltip;
+    // The result card and AI runs; a callback left empty is skipped.
+    std::function<void()> onExitContent;
+    /// Drag and resize phases; the controller reads the pointer itself.
+    std::function<void(ResultCardDragPhase)> onCardDrag;
+    std::function<void(PopupResizeEdge, ResultCardDragPhase)> onResize;
+    /// A card button's result (paste, copy, save of the card's text or file).
+    std::function<void(const core::ActionResult&)> onCardEffect;
+    std::function<void(const std::string& instruction)> onFollowUp;
+    std::function<void()> onCancelFollowUp;
+    /// Runs the AI preset of an action id (an unknown id runs nothing).
+    std::function<void(const std::string& actionID)> onRunAI;
+    /// The card's own size changed outside a new payload (a loaded preview, the follow-up row).
+    std::function<void()> onCardSizeChanged;
 };
 
 /// One showing as the bar view is bound to it.

@@ -11,6 +11,7 @@
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ConfigurationRequest.hpp"
 #include "Core/Actions/ResultDeliveryPreference.hpp"
+#include "Core/Settings/ActionUsageStore.hpp"
 #include "Core/Selection/RunningApplication.hpp"
 #include "Core/System/Subject.hpp"
 #include "Core/System/Workers.hpp"
@@ -35,6 +36,9 @@ struct PopupRunCollaborators {
     /// Tests run actions and effects on demand; null: a worker thread each.
     std::shared_ptr<core::Workers::Launcher> launcher = nullptr;
     pid_t ownProcess = 0;  // 0: this process
+    /// The one record of recent use that the palette ranks by; null: the runner keeps its own.
+    /// Two stores over one settings key would each overwrite the other's records.
+    core::ActionUsageStore* usage = nullptr;
 };
 
 }  // namespace app

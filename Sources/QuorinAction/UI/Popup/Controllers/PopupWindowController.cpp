@@ -263,7 +263,8 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     const auto catalogue = c_.actions->searchCatalog(actionContext);
     startInlineResults(*currentActions_, catalogue);
 
-    // The bar view
+    // The bar view, in the desktop's light or dark look
+    resultCard_->syncPanelAppearance(*panel_);
     PopupShowing showing{*currentActions_, actionContext, cardAbove_, aiSessionID_, callbacks_};
     c_.barView->bind(*panel_, modeStore_, showing);
     const auto measured = sanitizedPopupSize(c_.barView->fittingSize());
@@ -390,7 +391,30 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onCancelSubBarDwell = weakly([this] { handleCancelSubBarDwell(); });
     callbacks.onShowTooltip = weakly([this](const std::string& text, const core::Rect& frame, const std::string& theme,
                                             bool isDark) { presentTooltip(text, frame, theme, isDark); });
+    // The result card and AI runs
+    callbacks.onExitContent = weakly([this] { exitContent(); });
+    callbacks.onCardDrag = weakly([this](ResultCardDragPhase phase) { resultCard_->handleCardDrag(phase, std::nullopt); });
+    callbacks.onResize = weakly([this](PopupResizeEdge edge, ResultCardDragPhase phase) {
+        resultCard_->handleResize(edge, phase, std::nullopt);
+    });
+    callbacks.onCardEffect = weakly([this](const core::ActionResult& result) { resultCard_->performCardEffect(result); });
+    callbacks.onFollowUp = weakly([this](const std::string& instruction) { aiRuns_->runFollowUp(instruction); });
+    callbacks.onCancelFollowUp = weakly([this] { aiRuns_->cancelFollowUp(); });
+    callbacks.onRunAI = weakly([this](const std::string& actionID) { runAIAction(actionID); });
+    callbacks.onCardSizeChanged = weakly([this] {
+        if (modeStore_.mode.get() == PopupMode::content) resultCard_->fitPanelToContent();
+    });
     return callbacks;
+}
+
+void PopupWindowController::runAIAction(const std::string& actionID) {
+    auto& ai = c_.aiService ? *c_.aiService : AIServiceManager::shared();
+    const auto preset = ai.presetForActionID(actionID);
+    if (!preset) {
+        core::Log::presentation().notice("No AI preset for action {}", core::pub(actionID));
+        return;
+    }
+    runAIPreset(ai.promptForPreset(*preset), preset->title);
 }
 
 void PopupWindowController::registerStreamingTask(std::optional<core::CancellationToken> task) {
@@ -919,10 +943,10 @@ void PopupWindowController::makeRunner() {
     PopupResultDelivery::Host host;
     host.canPaste = [this] { return modeStore_.canPaste.get(); };
     host.setCanPaste = weakly([this](std::optional<bool> value) { modeStore_.canPaste.set(value); });
-    // The card's own entry point takes this over once the card is drawn.
+    // Through the card's own entry point: it fits the panel and takes the keyboard.
     host.showResultCard = weakly([this](const ResultCardPayload& card) {
-        modeStore_.resultCard.set(card);
-        modeStore_.mode.set(PopupMode::content);
+        resultCard_->showResultCard(card.text, card.isError, card.title, card.icon, card.isStreaming, aiSessionID_,
+                                    card.original, card.original.has_value(), card.canFollowUp, card.file);
     });
     host.showForSelection = weakly([this](const core::SelectionContext& selection, std::optional<bool> paste) {
         show(selection, paste, std::nullopt, std::nullopt, PopupMode::actions);
@@ -966,10 +990,11 @@ void PopupWindowController::makeRunner() {
     runHost.registerLoadingTask =
         weakly([this](core::CancellationToken token, std::string id) { registerLoadingTask(std::move(token), std::move(id)); });
     runHost.endLoadingTask = weakly([this](const std::string& id) { endLoadingTask(id); });
+    runHost.runAIPreset = weakly([this](const core::ActionPtr& action) { runAIAction(action->id()); });
     runHost.cancelActiveTasks = weakly([this] { cancelActiveTasks(); });
     runner_ = std::make_unique<ActionRunner>(
         ActionRunner::Ports{c_.settings, delivery_, c_.toast, c_.inlineResults, c_.runs.deliveryPreference,
-                            c_.runs.displayIcon, c_.runs.launcher},
+                            c_.runs.displayIcon, c_.runs.launcher, c_.runs.usage},
         std::move(runHost));
 }
 

@@ -223,6 +223,9 @@ public:
                              std::move(onGeneratedTitle));
     }
     void exitContent() { resultCard_->exitContent(); }
+    /// Runs the AI preset of an AI action id (the bar's, a palette row's, a hotkey's); an id
+    /// without a preset runs nothing.
+    void runAIAction(const std::string& actionID);
 
 private:
     template <typename Body>

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,7 +21,13 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Json.hpp"
+#include "Core/System/UserDefaults.hpp"
+#include "Gleaner/PasteboardTypes.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
+#include "Support/LoopbackHTTPServer.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 // Xlib last: its macros would rename what comes after.
@@ -496,6 +503,93 @@ TEST_F(PopupDesktopTest, TheHotkeyWithNothingToWorkOnShowsTheToastAtThePointer) 
     EXPECT_LT(std::abs(toast->x + toast->width / 2 - pointerX), 200) << "toast " << toast->x << "," << toast->y;
     EXPECT_LT(std::abs(toast->y + toast->height / 2 - pointerY), 120) << "toast " << toast->x << "," << toast->y;
     EXPECT_FALSE(findWindow(session, "^Velloq Popup$")) << "no search showing without anything to search";
+}
+
+// An AI preset run from the palette streams its answer into the card on screen: the card shows
+// while the answer is still coming, grows to the whole answer, and its Copy button puts that
+// answer on CLIPBOARD.
+TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAnswer) {
+    const std::string answer = "Dear colleague, thanks for the report.";
+    const auto sse = [](std::string_view content) {
+        return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
+    };
+    std::atomic<int> completions = 0;
+    testsupport::LoopbackHTTPServer server([&](const auto& request, auto& connection) {
+        if (request.path.find("/chat/completions") == std::string::npos) {
+            connection.respond(404, "text/plain", "");
+            return;
+        }
+        ++completions;
+        connection.writeHead(200, "text/event-stream");
+        for (const auto* piece : {"<title>Polite", " Note</title>", "<result>Dear", " colleague,"}) {
+            connection.write(sse(piece));
+        }
+        // The rest only once the card is on screen with the first words, so it is seen to grow.
+        logHas("Result card shown: ");
+        for (const auto* piece : {" thanks", " for", " the", " report.", "</result>"}) connection.write(sse(piece));
+        connection.write("data: [DONE]\n\n");
+    });
+    {
+        core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
+        app::AIServiceManager ai(settings);
+        ai.setActiveProviderType(app::AIProviderType::local);
+        ai.setLocalURL(server.url("/v1"));
+        ai.setLocalModel("test-model");
+    }
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+
+    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
+    std::optional<Geometry> palette;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        palette = findWindow(session, "^Velloq Popup$");
+        return palette && inputFocus(input.display()) == palette->id;
+    }, 20s)) << "the palette never took the keyboard";
+    // The query narrows the list to the preset's row, selected first; Return runs it.
+    typeText(input, "proofread");
+    input.chord({XK_Return});
+
+    // Shown while streaming with part of the answer, then complete with all of it.
+    const std::regex shown(R"(Result card shown: (\d+) characters, streaming)");
+    std::smatch match;
+    std::string log;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        log = readFile(logFile());
+        return std::regex_search(log, match, shown);
+    }, 30s)) << log;
+    const auto first = std::stoul(match[1].str());
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, answer.size());
+    ASSERT_TRUE(logHas("Result card complete: " + std::to_string(answer.size()) + " characters")) << readFile(logFile());
+    EXPECT_EQ(completions.load(), 1);
+
+    const std::regex button(R"(Result card copy button at (\d+),(\d+) in the panel)");
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        log = readFile(logFile());
+        return std::regex_search(log, match, button);
+    }, 20s)) << log;
+    const int buttonX = std::stoi(match[1].str()), buttonY = std::stoi(match[2].str());
+    std::optional<Geometry> card;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        card = findWindow(session, "^Velloq Popup$");
+        return card && card->width > buttonX && card->height > buttonY;
+    }, 20s)) << "the card's panel never had room for its copy button";
+    const QImage shot = screenshot(input.display(), *card);
+    EXPECT_TRUE(bartest::saveArtifact(shot, "ai-card-on-screen"));
+
+    input.moveTo(card->x + buttonX, card->y + buttonY);
+    input.button(true);
+    input.button(false);
+    const auto reader = app::X11Clipboard::open();
+    ASSERT_TRUE(reader);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return (copied = gleaner::PasteboardTypes::text(*reader)) == answer; }, 20s))
+        << "CLIPBOARD holds " << copied.value_or("(no text)");
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 20s))
+        << "Copy closes the card";
 }
 
 }  // namespace
