@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
@@ -477,6 +478,7 @@ void PopupWindowController::hide() {
         panel_->setIgnoresMouseEvents(false);
         exitKeyMode();
     }
+    handingKeyboardBack_ = false;
     if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) c_.focus->reactivate(*previousFrontmostApp_);
     previousFrontmostApp_.reset();
     // 16-18
@@ -581,12 +583,16 @@ void PopupWindowController::exitSearch() {
         exitKeyMode();
     }
     // The remembered application stays: the bar still belongs to its selection.
-    if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) c_.focus->reactivate(*previousFrontmostApp_);
+    if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) {
+        handingKeyboardBack_ = true;
+        c_.focus->reactivate(*previousFrontmostApp_);
+    }
 }
 
 // Helpers
 
 void PopupWindowController::enterKeyMode() {
+    handingKeyboardBack_ = false;
     if (!panel_) return;
     captureFrontmostAppIfNeeded();
     panel_->setAllowsKey(true);
@@ -687,6 +693,7 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
 }
 
 void PopupWindowController::appDidDeactivate() {
+    if (std::exchange(handingKeyboardBack_, false)) return;
     if (!isVisible()) return;
     const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                             pendingClickIntent_};
