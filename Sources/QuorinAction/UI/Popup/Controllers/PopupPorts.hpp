@@ -233,6 +233,10 @@ struct PopupBarCallbacks {
     std::function<void()> onCancelSubBarDwell;
     /// Text, the hovered part's frame in the panel, the effective theme and darkness.
     std::function<void(const std::string&, const core::Rect&, const std::string&, bool)> onShowTooltip;
+    // The palette's AI prompt rows: the typed instruction run with or without the selection, or
+    // saved as an AI tool and run; a callback left empty is skipped.
+    std::function<void(const std::string& instruction, bool replace, bool includeContext)> onRunAIPrompt;
+    std::function<void(const std::string& instruction, bool replace)> onSaveAIPrompt;
 };
 
 /// One showing as the bar view is bound to it.

@@ -387,6 +387,12 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onCancelSubBarDwell = weakly([this] { handleCancelSubBarDwell(); });
     callbacks.onShowTooltip = weakly([this](const std::string& text, const core::Rect& frame, const std::string& theme,
                                             bool isDark) { presentTooltip(text, frame, theme, isDark); });
+    // The palette's prompt rows
+    callbacks.onRunAIPrompt = weakly([this](const std::string& instruction, bool replace, bool includeContext) {
+        aiRuns_->runAIPrompt(instruction, replace, includeContext);
+    });
+    callbacks.onSaveAIPrompt =
+        weakly([this](const std::string& instruction, bool replace) { aiRuns_->saveAndRunAIPrompt(instruction, replace); });
     return callbacks;
 }
 

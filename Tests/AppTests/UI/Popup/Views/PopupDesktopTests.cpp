@@ -355,13 +355,19 @@ TEST_F(PopupPaletteDesktopTest, TypingUpperAndReturnReplacesTheSelectionAndTheKe
     const auto palette = openPaletteByHotkey(1);
     ASSERT_TRUE(palette);
 
-    const auto empty = screenshot(input.display(), *palette);
+    // The panel settles on the screen after it took the keyboard; the picture is taken there.
+    Geometry settled = *palette;
+    DesktopSession::waitFor([&] {
+        const auto now = findWindow(session, "^Velloq Popup$");
+        const bool same = now && now->x == settled.x && now->y == settled.y && now->height == settled.height;
+        if (now) settled = *now;
+        return same;
+    }, 5s);
+    const auto empty = screenshot(input.display(), settled);
     typeText(input, "upper");
     QImage shot;
-    EXPECT_TRUE(DesktopSession::waitFor([&] {
-        shot = screenshot(input.display(), *palette);
-        return shot != empty;
-    }, 10s)) << "the palette never showed the typed query";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return (shot = screenshot(input.display(), settled)) != empty; }, 10s))
+        << "the palette never showed the typed query";
     EXPECT_TRUE(bartest::saveArtifact(shot, "palette-upper"));
     input.chord({XK_Return});
 
