@@ -1,16 +1,35 @@
 // A window of plain text for the global-input tests: one editor filling the window, so a drag
-// or a double-click anywhere in its first line selects text and publishes PRIMARY.
+// or a double-click anywhere in its first line selects text and publishes PRIMARY. With
+// --edit-menu the editor sits below a menu bar whose Edit menu has Copy and Paste, as an
+// editor's does, so a paste probe finds that the window takes a paste.
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QPlainTextEdit editor;
-    editor.setWindowTitle("VelloqTextFixture");
+    QMainWindow window;
+    auto& editor = *new QPlainTextEdit;
+    // The editor alone is the window unless a menu bar is asked for.
+    QWidget* top = &editor;
+    if (QCoreApplication::arguments().contains("--edit-menu")) {
+        window.setCentralWidget(&editor);
+        top = &window;
+        QMenu* edit = window.menuBar()->addMenu("&Edit");
+        QAction* copy = edit->addAction("&Copy");
+        copy->setShortcut(QKeySequence::Copy);
+        QObject::connect(copy, &QAction::triggered, &editor, &QPlainTextEdit::copy);
+        QAction* paste = edit->addAction("&Paste");
+        paste->setShortcut(QKeySequence::Paste);
+        QObject::connect(paste, &QAction::triggered, &editor, &QPlainTextEdit::paste);
+    }
+    top->setWindowTitle("VelloqTextFixture");
     QFont font = editor.font();
     font.setPixelSize(24);
     editor.setFont(font);
@@ -33,7 +52,9 @@ int main(int argc, char** argv) {
         QObject::connect(&editor, &QPlainTextEdit::textChanged, save);
         save();
     }
-    editor.setGeometry(40, 40, 900, 300);
-    editor.show();
-    return application.exec();
+    top->setGeometry(40, 40, 900, 300);
+    top->show();
+    const int status = application.exec();
+    if (top == &editor) editor.setParent(&window);  // the window deletes it once, either way
+    return status;
 }

@@ -432,6 +432,27 @@ TEST_F(AIRunTest, PalettePromptsRunIntoTheCard) {
     EXPECT_EQ(provider->requests().size(), requests);
 }
 
+// The palette reaches the runs through the callbacks the bar view is given.
+TEST_F(AIRunTest, ThePalettesPromptRowsRunThroughTheBarsCallbacks) {
+    showBar();
+    controller->enterSearch();
+    provider->script({Provider::piece("<result>Done</result>")});
+    bar->last().callbacks->onRunAIPrompt("what is a lemma", false, false);
+    play();
+    EXPECT_EQ(provider->requests().back().prompt, app::PaletteAIPrompt::standaloneQuestionPrompt("what is a lemma"));
+    EXPECT_EQ(card()->title, "What is a lemma");
+    controller->hide();
+
+    showBar();
+    controller->enterSearch();
+    const auto before = ai.presets().size();
+    provider->script({Provider::piece("<result>Dear Sir</result>")});
+    bar->last().callbacks->onSaveAIPrompt("make it formal", true);
+    play();
+    EXPECT_EQ(provider->requests().back().prompt, app::PaletteAIPrompt::saveToolTaskPrompt("make it formal"));
+    EXPECT_EQ(ai.presets().size(), before + 1);
+}
+
 TEST_F(AIRunTest, SavingAPromptMakesOrReusesAToolAndRenamesItOncePerTitle) {
     showBar();
     const auto before = ai.presets().size();

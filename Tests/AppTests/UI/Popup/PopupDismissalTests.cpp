@@ -225,6 +225,19 @@ TEST_F(PopupDismissalTest, ApplicationAndDesktopChangesWithTheGrace) {
     }
 }
 
+// The panel taking the keyboard leaves no active window; handing the keyboard back makes the
+// same window active again, which is no switch to another one.
+TEST_F(PopupDismissalTest, TheWindowActiveAtTheShowingComingBackIsNoSwitch) {
+    workspace.active.set(3);
+    show();
+    clock->advance(2s);
+    workspace.active.set(std::nullopt);
+    workspace.active.set(3);
+    EXPECT_TRUE(showing());
+    workspace.active.set(4);
+    EXPECT_FALSE(showing());
+}
+
 TEST_F(PopupDismissalTest, TheFirstDesktopTheWindowManagerNamesIsNoChange) {
     workspace.desktop.set(std::nullopt);
     show();

@@ -450,6 +450,29 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
     EXPECT_EQ(focus->reactivated.size(), 1u);
 }
 
+// Leaving the bar's palette hands the keyboard back to the editor, which deactivates this
+// application once: that is no reason to hide the bar, a later deactivation is.
+TEST_F(PopupControllerTest, TheKeyboardHandedBackFromThePaletteKeepsTheBar) {
+    focus->front = core::RunningApplication{42, "org.example.Editor", std::nullopt, 7, true};
+    controller->show(selection(), true);
+    controller->enterSearch();
+    focus->ownActive = true;
+    controller->exitSearch();
+    ASSERT_EQ(focus->reactivated.size(), 1u);
+    controller->appDidDeactivate();
+    EXPECT_TRUE(controller->isVisible()) << "our own hand-back";
+    controller->appDidDeactivate();
+    EXPECT_FALSE(controller->isVisible()) << "the user went elsewhere";
+
+    // Without a hand-back (our application was not active) the first deactivation counts.
+    controller->show(selection(), true);
+    controller->enterSearch();
+    focus->ownActive = false;
+    controller->exitSearch();
+    controller->appDidDeactivate();
+    EXPECT_FALSE(controller->isVisible());
+}
+
 TEST_F(PopupControllerTest, ScopedSearchListsTheGroupsMembersFromTheCatalogue) {
     const auto group = std::make_shared<StubGroup>("group", std::vector<std::string>{"m2", "m1"});
     actions->bar = {group};

@@ -215,6 +215,13 @@ private:
         PopupSearchCallbacks callbacks;
         callbacks.onResult = bar.onResult;
         callbacks.onExit = bar.onExitSearch;
+        // Leaving a group's scope clears it before leaving the palette.
+        callbacks.onExitScope = [&store, exit = bar.onExitSearch] {
+            store.scope.set(std::nullopt);
+            if (exit) exit();
+        };
+        callbacks.onRunAIPrompt = bar.onRunAIPrompt;
+        callbacks.onSaveAIPrompt = bar.onSaveAIPrompt;
         callbacks.onActionPerformed = bar.onActionPerformed;
         callbacks.onWillPerformAction = bar.onWillPerformAction;
         callbacks.onRunLoadingAction = bar.onRunLoadingAction;

@@ -85,10 +85,13 @@ void PopupInputMonitors::setup() {
         if (hover) hover->usesGlobalMouseMonitoring.set(sink_ != nullptr);
     }
     if (c_.workspace) {
+        // While the panel has the keyboard the window manager names no active window; the window
+        // that was active before coming back (the keyboard handed back) is no switch.
         subscriptions_.push_back(c_.workspace->activeWindow().subscribe(
-            [this](const std::optional<WorkspaceWatcher::WindowId>& window) {
-                if (!window || !handlers_.onWindowActivated) return;
-                handlers_.onWindowActivated(c_.isOwnWindow && c_.isOwnWindow(*window));
+            [this, last = c_.workspace->activeWindow().get()](const std::optional<WorkspaceWatcher::WindowId>& window) mutable {
+                if (!window || window == last) return;
+                last = window;
+                if (handlers_.onWindowActivated) handlers_.onWindowActivated(c_.isOwnWindow && c_.isOwnWindow(*window));
             }));
         // The window manager naming its desktop for the first time is no change of desktop.
         subscriptions_.push_back(c_.workspace->currentDesktop().subscribe(

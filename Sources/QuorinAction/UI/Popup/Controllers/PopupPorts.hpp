@@ -247,6 +247,10 @@ struct PopupBarCallbacks {
     std::function<void(const std::string& actionID)> onRunAI;
     /// The card's own size changed outside a new payload (a loaded preview, the follow-up row).
     std::function<void()> onCardSizeChanged;
+    // The palette's AI prompt rows: the typed instruction run with or without the selection, or
+    // saved as an AI tool and run; a callback left empty is skipped.
+    std::function<void(const std::string& instruction, bool replace, bool includeContext)> onRunAIPrompt;
+    std::function<void(const std::string& instruction, bool replace)> onSaveAIPrompt;
 };
 
 /// One showing as the bar view is bound to it.

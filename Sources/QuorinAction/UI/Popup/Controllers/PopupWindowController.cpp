@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "Core/Actions/ActionVisibility.hpp"
 #include "Core/Actions/PasteRequiringAction.hpp"
@@ -404,6 +405,12 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onCardSizeChanged = weakly([this] {
         if (modeStore_.mode.get() == PopupMode::content) resultCard_->fitPanelToContent();
     });
+    // The palette's prompt rows
+    callbacks.onRunAIPrompt = weakly([this](const std::string& instruction, bool replace, bool includeContext) {
+        aiRuns_->runAIPrompt(instruction, replace, includeContext);
+    });
+    callbacks.onSaveAIPrompt =
+        weakly([this](const std::string& instruction, bool replace) { aiRuns_->saveAndRunAIPrompt(instruction, replace); });
     return callbacks;
 }
 
@@ -505,6 +512,7 @@ void PopupWindowController::hide() {
         panel_->setIgnoresMouseEvents(false);
         exitKeyMode();
     }
+    handingKeyboardBack_ = false;
     if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) c_.focus->reactivate(*previousFrontmostApp_);
     previousFrontmostApp_.reset();
     // 16-18
@@ -609,12 +617,16 @@ void PopupWindowController::exitSearch() {
         exitKeyMode();
     }
     // The remembered application stays: the bar still belongs to its selection.
-    if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) c_.focus->reactivate(*previousFrontmostApp_);
+    if (previousFrontmostApp_ && c_.focus->isOwnApplicationActive()) {
+        handingKeyboardBack_ = true;
+        c_.focus->reactivate(*previousFrontmostApp_);
+    }
 }
 
 // Helpers
 
 void PopupWindowController::enterKeyMode() {
+    handingKeyboardBack_ = false;
     if (!panel_) return;
     captureFrontmostAppIfNeeded();
     panel_->setAllowsKey(true);
@@ -723,6 +735,7 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
 }
 
 void PopupWindowController::appDidDeactivate() {
+    if (std::exchange(handingKeyboardBack_, false)) return;
     if (!isVisible()) return;
     const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                             pendingClickIntent_};

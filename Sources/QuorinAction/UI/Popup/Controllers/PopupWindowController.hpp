@@ -268,6 +268,9 @@ private:
     core::Clock::SteadyTimePoint sessionShowTime_{};
     core::ActionPtr hoveredAction_;
     bool isMenuTracking_ = false;
+    /// The palette gave the keyboard back to the source window while the bar stays: the one
+    /// deactivation that follows is ours, not the user leaving.
+    bool handingKeyboardBack_ = false;
     bool isRightClickInProgress_ = false;
     ClickIntent pendingClickIntent_ = ClickIntent::primary;
     std::optional<core::ActionDelivery> pendingDelivery_;

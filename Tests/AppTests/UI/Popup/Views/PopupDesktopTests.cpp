@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,18 @@ void typeText(apptest::SyntheticInput& input, const std::string& text) {
     for (const char c : text) input.chord({static_cast<KeySym>(c)});
 }
 
+/// The text with every ASCII letter in lower case: a case transform leaves it unchanged.
+std::string lowered(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// A case transform of part of `before` reached the fixture: the same letters, the same length,
+/// some of them changed.
+bool caseChanged(const std::string& before, const std::string& now) {
+    return now.size() == before.size() && now != before && lowered(now) == lowered(before);
+}
+
 /// A private desktop with openbox, the AT-SPI bus and the text fixture (writing its text to
 /// `textFile`), focused; `startVelloq` then runs the built application in it.
 class PopupDesktopTest : public ::testing::Test {
@@ -158,11 +171,15 @@ protected:
     const std::filesystem::path textFile = testsupport::home() / "fixture-text.txt";
     std::optional<apptest::WindowOrigin> origin;
     std::optional<Geometry> fixture;
+    /// The fixture with an Edit menu, so it answers the paste probe.
+    bool editMenu = false;
 
     void SetUp() override {
         ASSERT_TRUE(session.ready()) << session.error();
         ASSERT_TRUE(input.ok());
-        ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+        std::vector<std::string> fixtureCommand{VELLOQ_TEXT_FIXTURE};
+        if (editMenu) fixtureCommand.push_back("--edit-menu");
+        ASSERT_GT(session.spawn(fixtureCommand, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
                                                          "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
                   0);
         origin = apptest::textFixtureOrigin(session);
@@ -177,6 +194,51 @@ protected:
         environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, environment), 0);
         ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    }
+
+    /// Selects words of the fixture's text (below the menu bar) and waits for the bar's n-th
+    /// showing.
+    void selectWords(int showing) {
+        input.drag(origin->left + 12, origin->left + 260, origin->top + 80);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return count(readFile(logFile()), "Popup showing ") >= showing; }, 30s))
+            << readFile(logFile());
+    }
+
+    /// Ctrl+Alt+C over the selection; the palette (the n-th search) with the keyboard.
+    std::optional<Geometry> openPaletteByHotkey(int searches) {
+        input.chord({XK_Control_L, XK_Alt_L, XK_c});
+        return paletteWithKeyboard(searches);
+    }
+
+    std::optional<Geometry> paletteWithKeyboard(int searches) {
+        if (!DesktopSession::waitFor([&] { return count(readFile(logFile()), ": search entered") >= searches; }, 30s)) {
+            ADD_FAILURE() << "no search entered\n" << readFile(logFile());
+            return std::nullopt;
+        }
+        std::optional<Geometry> palette;
+        if (!DesktopSession::waitFor([&] {
+                palette = findWindow(session, "^Velloq Popup$");
+                return palette && inputFocus(input.display()) == palette->id;
+            }, 20s)) {
+            ADD_FAILURE() << "the palette never took the keyboard";
+            return std::nullopt;
+        }
+        return palette;
+    }
+
+    /// The keyboard left the palette and what is typed next lands in the fixture.
+    void expectTypingReachesTheFixture(const Geometry& palette, const std::string& marker) {
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) != palette.id; }, 20s))
+            << "the keyboard did not leave the palette";
+        typeText(input, marker);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find(marker) != std::string::npos; }, 20s))
+            << "typed keys never reached the fixture: " << readFile(textFile).substr(0, 200);
+    }
+
+    static int count(const std::string& text, const std::string& what) {
+        int found = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++found;
+        return found;
     }
 };
 
@@ -285,6 +347,110 @@ TEST_F(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
     input.chord({XK_Escape});
     ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) != palette->id; }, 20s))
         << "the keyboard did not leave the palette";
+    typeText(input, "zz");
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zz") != std::string::npos; }, 20s));
+    EXPECT_EQ(readFile(textFile).find("xq"), std::string::npos) << "keys typed into the palette reached the fixture";
+}
+
+/// The desktop whose fixture takes a paste, for what the palette runs.
+class PopupPaletteDesktopTest : public PopupDesktopTest {
+protected:
+    PopupPaletteDesktopTest() { editMenu = true; }
+};
+
+// Typing narrows the palette to the upper-case transform, Return replaces the fixture's
+// selection with its result and the keyboard goes back to the fixture.
+TEST_F(PopupPaletteDesktopTest, TypingUpperAndReturnReplacesTheSelectionAndTheKeyboardGoesBack) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(selectWords(1));
+    const auto before = readFile(textFile);
+    const auto palette = openPaletteByHotkey(1);
+    ASSERT_TRUE(palette);
+
+    // The panel settles on the screen after it took the keyboard; the picture is taken there.
+    Geometry settled = *palette;
+    DesktopSession::waitFor([&] {
+        const auto now = findWindow(session, "^Velloq Popup$");
+        const bool same = now && now->x == settled.x && now->y == settled.y && now->height == settled.height;
+        if (now) settled = *now;
+        return same;
+    }, 5s);
+    const auto empty = screenshot(input.display(), settled);
+    typeText(input, "upper");
+    QImage shot;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return (shot = screenshot(input.display(), settled)) != empty; }, 10s))
+        << "the palette never showed the typed query";
+    EXPECT_TRUE(bartest::saveArtifact(shot, "palette-upper"));
+    input.chord({XK_Return});
+
+    std::string now;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return caseChanged(before, now = readFile(textFile)); }, 20s))
+        << "the selection was not replaced by its upper case: " << now.substr(0, 200) << "\n" << readFile(logFile());
+    EXPECT_EQ(now.find("upper"), std::string::npos) << "the query reached the fixture";
+    ASSERT_NO_FATAL_FAILURE(expectTypingReachesTheFixture(*palette, "zz"));
+}
+
+// Ctrl+2 in the palette runs its second row once: one case transform of the selection, pasted
+// once, and the keyboard back in the fixture.
+TEST_F(PopupPaletteDesktopTest, CtrlTwoRunsTheSecondRowOnce) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(selectWords(1));
+    const auto before = readFile(textFile);
+    const auto palette = openPaletteByHotkey(1);
+    ASSERT_TRUE(palette);
+
+    const auto empty = screenshot(input.display(), *palette);
+    typeText(input, "case");
+    QImage shot;
+    DesktopSession::waitFor([&] { return (shot = screenshot(input.display(), *palette)) != empty; }, 10s);
+    EXPECT_TRUE(bartest::saveArtifact(shot, "palette-case"));
+    input.chord({XK_Control_L, XK_2});
+    std::string now;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return caseChanged(before, now = readFile(textFile)); }, 20s))
+        << "no case transform reached the selection: " << now.substr(0, 200) << "\n" << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(expectTypingReachesTheFixture(*palette, "zz"));
+    // A second run would have pasted the transformed words a second time.
+    now = readFile(textFile);
+    EXPECT_EQ(now.size(), before.size() + 2) << now.substr(0, 200);
+    EXPECT_EQ(lowered(now).find(lowered(before.substr(0, 8))), 0u);
+    EXPECT_EQ(count(readFile(logFile()), "Popup showing "), 1);
+}
+
+// The bar's search button opens the palette with the keyboard in its field; Escape returns to
+// the bar, which gives the keyboard back to the fixture.
+TEST_F(PopupPaletteDesktopTest, TheSearchButtonOpensThePaletteAndEscapeReturnsToTheBar) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_NO_FATAL_FAILURE(selectWords(1));
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+    QImage shot;
+    ASSERT_TRUE(barPainted(input.display(), *bar, shot));
+    EXPECT_TRUE(bartest::saveArtifact(shot, "bar"));
+    // The search button ends the bar, inside its 28-pixel margin.
+    input.moveTo(bar->x + bar->width - 28 - 17, bar->y + 28 + 14);
+    input.button(true);
+    input.button(false);
+    const auto palette = paletteWithKeyboard(1);
+    ASSERT_TRUE(palette);
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *palette), "palette-from-bar"));
+
+    typeText(input, "xq");
+    input.chord({XK_Escape});
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) != palette->id; }, 20s))
+        << "the keyboard did not leave the palette";
+    std::optional<Geometry> back;
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        back = findWindow(session, "^Velloq Popup$");
+        return back && back->height < palette->height;
+    }, 20s)) << "the bar did not come back in place of the palette: "
+             << (back ? std::to_string(back->width) + "x" + std::to_string(back->height) : "no window") << " palette "
+             << palette->width << "x" << palette->height << "\n"
+             << readFile(logFile());
+    if (back) {
+        EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *back), "bar-after-escape"));
+    }
     typeText(input, "zz");
     EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zz") != std::string::npos; }, 20s));
     EXPECT_EQ(readFile(textFile).find("xq"), std::string::npos) << "keys typed into the palette reached the fixture";
