@@ -374,9 +374,20 @@ TEST_F(SelectionBackends, MenuNavigatorPressesCopyAndTheProbeReadsPaste) {
     }, 20s));
     const pid_t gtk = start(gtkFixture);  // no menu bar
     inspectSelection();
-    EXPECT_EQ(probe.canPaste(gleaner::RunningApplication{gtk, std::nullopt, std::nullopt}, {}), std::nullopt);
+    const gleaner::RunningApplication gtkApp{gtk, std::nullopt, std::nullopt};
+    EXPECT_EQ(probe.canPaste(gtkApp, {}), std::nullopt) << "no menu, and this probe is not told of the focus";
+    // Without a Paste item the focused editable entry answers, and only for its own process.
+    app::PasteAvailabilityProbe focused(
+        [inspector = services.inspector](pid_t pid) { return inspector->applicationElement(pid); }, [] { return true; },
+        [inspector = services.inspector](pid_t pid) { return inspector->focusIsEditableText(pid); });
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return focused.canPaste(gtkApp, {}) == std::optional(true); }, 20s));
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        return focused.canPaste(gleaner::RunningApplication{disabled, std::nullopt, std::nullopt}, {}) == false;
+    }, 20s)) << "a disabled Paste item still says no";
+    EXPECT_EQ(focused.canPaste(gtkApp, deny), std::optional(false));
     session.stop(gtk);
-    EXPECT_EQ(probe.canPaste(gleaner::RunningApplication{gtk, std::nullopt, std::nullopt}, {}), std::nullopt);
+    EXPECT_EQ(probe.canPaste(gtkApp, {}), std::nullopt);
+    EXPECT_EQ(focused.canPaste(gtkApp, {}), std::nullopt);
 }
 
 TEST_F(SelectionBackends, KeyPosterCopiesWhileTheUserStillHoldsShift) {

@@ -113,6 +113,33 @@ Selection readSelection(AtspiAccessible* object, double timeout) {
     return selection;
 }
 
+struct Focus {
+    Ref app, focused;
+};
+
+// The object the focus events named, while it still holds the focus in the process (any process
+// when none is named); else the process's application searched for its focused descendant.
+// On the connection's thread.
+Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double timeout) {
+    Focus focus;
+    if (AtspiAccessible* tracked = connection.trackedFocus()) {
+        Ref candidate = Ref::adding(tracked);
+        if (AtspiElement::hasState(tracked, ATSPI_STATE_FOCUSED, timeout) &&
+            (!pid || AtspiElement::readProcessId(tracked, timeout) == pid)) {
+            focus.focused = std::move(candidate);
+        }
+    }
+    if (focus.focused) {
+        if (AtspiConnection::beginMessage(timeout)) {
+            focus.app = Ref(atspi_accessible_get_application(focus.focused.object, nullptr));
+        }
+    } else if (pid) {
+        focus.app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
+        if (focus.app) focus.focused = findFocused(focus.app.object, timeout);
+    }
+    return focus;
+}
+
 // The snapshot as raw objects, built on the connection's thread.
 struct RawTarget {
     explicit RawTarget(std::shared_ptr<AtspiConnection> owner) : connection(std::move(owner)) {}
@@ -160,22 +187,9 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
     auto connection = connection_;
     auto raw = connection_->call<std::shared_ptr<RawTarget>>(timeout, [connection, pid, timeout, depth] {
         auto target = std::make_shared<RawTarget>(connection);
-        // The object the focus events named, while it still holds the focus in the active process.
-        if (AtspiAccessible* tracked = connection->trackedFocus()) {
-            Ref candidate = Ref::adding(tracked);
-            if (AtspiElement::hasState(tracked, ATSPI_STATE_FOCUSED, timeout) &&
-                (!pid || AtspiElement::readProcessId(tracked, timeout) == pid)) {
-                target->focused = std::move(candidate);
-            }
-        }
-        if (target->focused) {
-            if (AtspiConnection::beginMessage(timeout)) {
-                target->app = Ref(atspi_accessible_get_application(target->focused.object, nullptr));
-            }
-        } else if (pid) {
-            target->app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
-            if (target->app) target->focused = findFocused(target->app.object, timeout);
-        }
+        auto found = focusOf(*connection, pid, timeout);
+        target->app = std::move(found.app);
+        target->focused = std::move(found.focused);
         if (!target->app) return target;
 
         auto& fields = target->fields;
@@ -228,6 +242,16 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
         built.focused ? std::make_shared<AtspiElement>(connection_, built.focused.release()) : nullptr;
     target.webArea = built.webArea ? std::make_shared<AtspiElement>(connection_, built.webArea.release()) : nullptr;
     return target;
+}
+
+bool AtspiElementInspector::focusIsEditableText(pid_t pid) const {
+    if (!connection_->isAvailable()) return false;
+    auto connection = connection_;
+    const auto answer = connection_->call<bool>(timeout_, [connection, pid, timeout = timeout_] {
+        const auto focus = focusOf(*connection, pid, timeout);
+        return focus.focused && AtspiElement::hasState(focus.focused.object, ATSPI_STATE_EDITABLE, timeout);
+    });
+    return answer.value_or(false);
 }
 
 gleaner::AXElementRef AtspiElementInspector::applicationElement(pid_t pid) const {

@@ -31,6 +31,10 @@ public:
     /// The accessible application of a process; null when it has none (or did not answer).
     gleaner::AXElementRef applicationElement(pid_t pid) const;
 
+    /// Whether the focused element of `pid` (found as `inspect` finds it) is an editable text;
+    /// false when unknown. Answers within the inspector's time-out.
+    bool focusIsEditableText(pid_t pid) const;
+
     /// A code-point offset into UTF-8 text as a UTF-16 offset; offsets past the end count the end.
     static std::int64_t utf16Offset(std::string_view utf8, std::int64_t codePoints);
 

@@ -70,7 +70,8 @@ LinuxShellInput::LinuxShellInput(Options options)
     if (services_.inspector) {
         pasteProbe_ = std::make_shared<PasteAvailabilityProbe>(
             [inspector = services_.inspector](pid_t pid) { return inspector->applicationElement(pid); },
-            [granted = granted_] { return granted->load(); });
+            [granted = granted_] { return granted->load(); },
+            [inspector = services_.inspector](pid_t pid) { return inspector->focusIsEditableText(pid); });
     }
 }
 

@@ -16,8 +16,11 @@ gleaner::SelectionConfiguration PasteAvailabilityProbe::configuration() {
 }
 
 PasteAvailabilityProbe::PasteAvailabilityProbe(gleaner::PasteAvailabilityProbe::ApplicationElement applicationElement,
-                                               std::function<bool()> accessibilityGranted)
-    : inner_(configuration(), std::move(applicationElement)), accessibilityGranted_(std::move(accessibilityGranted)) {}
+                                               std::function<bool()> accessibilityGranted,
+                                               FocusIsEditable focusIsEditable)
+    : inner_(configuration(), std::move(applicationElement)),
+      accessibilityGranted_(std::move(accessibilityGranted)),
+      focusIsEditable_(std::move(focusIsEditable)) {}
 
 std::optional<bool> PasteAvailabilityProbe::canPaste(const std::optional<gleaner::RunningApplication>& app,
                                                      const core::AppPolicyContext& policy) {
@@ -25,7 +28,10 @@ std::optional<bool> PasteAvailabilityProbe::canPaste(const std::optional<gleaner
     const bool granted = accessibilityGranted_ && accessibilityGranted_();
     if (!granted || !app || app->processIdentifier <= 0) return std::nullopt;
     if (::kill(app->processIdentifier, 0) != 0 && errno != EPERM) return std::nullopt;
-    return core::PasteAvailability::effective(policy, inner_.probePaste(app->processIdentifier));
+    auto answer = inner_.probePaste(app->processIdentifier);
+    // A disabled Paste item still says no; only a missing answer is completed by the focus.
+    if (!answer && focusIsEditable_ && focusIsEditable_(app->processIdentifier)) answer = true;
+    return core::PasteAvailability::effective(policy, answer);
 }
 
 }  // namespace app

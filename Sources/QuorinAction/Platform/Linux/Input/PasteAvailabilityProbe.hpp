@@ -10,11 +10,15 @@ namespace app {
 
 /// The application's paste probe: the selection library's probe with the application's
 /// configuration (a 0.4 s deadline), the application's rule for the process and the
-/// accessibility permission.
+/// accessibility permission. Most Linux applications show no Paste menu item to accessibility,
+/// so where the menu gives no answer, a focused editable text of the process answers yes.
 class PasteAvailabilityProbe : public PasteAvailabilityProbing {
 public:
+    /// Whether the process's focused element is an editable text; false when unknown.
+    using FocusIsEditable = std::function<bool(pid_t)>;
+
     PasteAvailabilityProbe(gleaner::PasteAvailabilityProbe::ApplicationElement applicationElement,
-                           std::function<bool()> accessibilityGranted);
+                           std::function<bool()> accessibilityGranted, FocusIsEditable focusIsEditable = {});
 
     /// The configuration the application probes with.
     static gleaner::SelectionConfiguration configuration();
@@ -30,6 +34,7 @@ public:
 private:
     gleaner::PasteAvailabilityProbe inner_;
     std::function<bool()> accessibilityGranted_;
+    FocusIsEditable focusIsEditable_;
 };
 
 }  // namespace app

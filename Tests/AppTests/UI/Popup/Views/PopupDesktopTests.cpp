@@ -529,9 +529,8 @@ TEST_F(PopupDesktopTest, HoveringAGroupOpensItsSubBarAndTooltipAndAMemberTransfo
     EXPECT_TRUE(gone(session, "^Velloq Tooltip$"));
     ASSERT_TRUE(findWindow(session, "^Velloq Popup$")) << "moving off the sub-bar hid the bar";
 
-    // Back on the group, then on its first member: a click runs it on the selection. The upper
-    // case replaces the selection, or, where the paste target's field cannot be confirmed, is
-    // copied with a toast.
+    // Back on the group, then on its first member: a click runs it on the selection, and the
+    // upper case replaces it in the fixture's focused field.
     const auto selected = clipboardText(session, "primary");
     ASSERT_FALSE(selected.empty());
     const auto upper = QString::fromStdString(selected).toUpper().toStdString();
@@ -541,9 +540,8 @@ TEST_F(PopupDesktopTest, HoveringAGroupOpensItsSubBarAndTooltipAndAMemberTransfo
     input.moveTo(sub->x + 28 + 12, sub->y + 28 + 12);
     input.button(true);
     input.button(false);
-    EXPECT_TRUE(DesktopSession::waitFor([&] {
-        return readFile(textFile).find(upper) != std::string::npos || clipboardText(session, "clipboard") == upper;
-    }, 20s)) << "neither pasted nor copied: " << upper << "\n" << readFile(logFile());
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find(upper) != std::string::npos; }, 20s))
+        << "not pasted: " << upper << "\n" << readFile(logFile());
     EXPECT_TRUE(gone(session, "^Velloq Sub-bar$"));
     EXPECT_EQ(activeWindow(input.display()), fixture->id);
 }
@@ -629,18 +627,11 @@ TEST_F(PopupDesktopTest, TheHotkeyWithoutASelectionSearchesTheClipboardsText) {
         return palette && inputFocus(input.display()) == palette->id;
     }, 20s)) << "the palette never took the keyboard";
 
-    // Upper case, run on the clipboard's text: pasted into the fixture when it can take a paste,
-    // else copied in its place.
+    // Upper case, run on the clipboard's text, is pasted into the fixture's focused field.
     typeText(input, "uppercase");
     input.chord({XK_Return});
-    std::string clipboard;
-    EXPECT_TRUE(DesktopSession::waitFor([&] {
-        if (readFile(textFile).find("CLIPBOARD WORDS") != std::string::npos) return true;
-        clipboard.clear();
-        session.run({"xclip", "-selection", "clipboard", "-o"}, &clipboard);
-        return clipboard == "CLIPBOARD WORDS";
-    }, 20s)) << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\nthe clipboard: " << clipboard << "\n"
-             << readFile(logFile());
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("CLIPBOARD WORDS") != std::string::npos; }, 20s))
+        << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
 }
 
 // With every action but paste switched off and nothing to work on, the hotkey says so in a toast
