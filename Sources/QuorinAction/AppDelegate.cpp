@@ -2,11 +2,7 @@
 
 #include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Integration/VelloqDeepLink.hpp"
@@ -15,6 +11,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/WaitingMainQueue.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Logging/DebugLogStore.hpp"
@@ -98,39 +95,8 @@ std::optional<int> AppDelegate::runCommandLine(const std::vector<std::string>& a
 namespace {
 
 // The dumps are main-thread work: on the command line the process's own thread is the main
-// thread. The catalogue load comes back to it from worker threads, so the queue sleeps until
-// a job arrives rather than ending when it runs dry.
-class CommandLineMainQueue final : public core::MainQueue::Backend {
-public:
-    void post(core::MainQueue::Job job) override {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        arrived_.notify_one();
-    }
-    bool isMainThread() const override { return std::this_thread::get_id() == owner_; }
-
-    /// Runs jobs as they come until `done` holds.
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) {
-            core::MainQueue::Job job;
-            {
-                std::unique_lock lock(mutex_);
-                arrived_.wait(lock, [&] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-private:
-    std::thread::id owner_ = std::this_thread::get_id();
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<core::MainQueue::Job> jobs_;
-};
+// thread.
+using CommandLineMainQueue = core::WaitingMainQueue;
 
 // Runs `work` as main-thread work once the catalogue has loaded and answers when it is done.
 template <typename Work>

@@ -6,15 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "Core/Actions/Builtin/CalculateAction.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/SystemPaths.hpp"
+#include "Core/System/WaitingMainQueue.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JavaScriptAction.hpp"
 #include "QuorinAction/Runtimes/JavaScript/VelloqJSHost.hpp"
@@ -26,39 +24,7 @@ namespace fs = std::filesystem;
 constexpr const char* expression = "12*(3+4)-5/2";
 constexpr const char* script = "function action(s) { return s.toUpperCase(); }";
 
-/// The bench's main queue: the benchmark's thread runs what is posted, waiting for it.
-class WaitingMainQueue final : public core::MainQueue::Backend {
-  public:
-    void post(core::MainQueue::Job job) override {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        changed_.notify_one();
-    }
-    bool isMainThread() const override { return std::this_thread::get_id() == owner_; }
-
-    /// Runs posted jobs until `done` holds.
-    template <class Done>
-    void runUntil(Done done) {
-        while (!done()) {
-            core::MainQueue::Job job;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-  private:
-    std::thread::id owner_ = std::this_thread::get_id();
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<core::MainQueue::Job> jobs_;
-};
+using WaitingMainQueue = core::WaitingMainQueue;
 
 core::ActionContext contextFor(const std::string& text) {
     core::ActionContext context;

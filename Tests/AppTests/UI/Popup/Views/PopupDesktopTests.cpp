@@ -335,13 +335,8 @@ TEST_F(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
 
     input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
-    input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
-    std::optional<Geometry> palette;
-    ASSERT_TRUE(DesktopSession::waitFor([&] {
-        palette = findWindow(session, "^Velloq Popup$");
-        return palette && inputFocus(input.display()) == palette->id;
-    }, 20s)) << "the palette never took the keyboard";
+    const auto palette = openPaletteByHotkey(1);
+    ASSERT_TRUE(palette);
 
     typeText(input, "xq");
     input.chord({XK_Escape});
@@ -698,13 +693,8 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
 
     input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
-    input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
-    std::optional<Geometry> palette;
-    ASSERT_TRUE(DesktopSession::waitFor([&] {
-        palette = findWindow(session, "^Velloq Popup$");
-        return palette && inputFocus(input.display()) == palette->id;
-    }, 20s)) << "the palette never took the keyboard";
+    const auto palette = openPaletteByHotkey(1);
+    ASSERT_TRUE(palette);
     // The query narrows the list to the preset's row, selected first; Return runs it.
     typeText(input, "proofread");
     input.chord({XK_Return});
