@@ -37,6 +37,7 @@
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupFloatingWindow.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupInsetSurface.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ToastView.hpp"
 // The sub-bar and the tooltip
@@ -242,7 +243,7 @@ private:
                                                    prompts_, std::move(callbacks), &PaletteIndexCache::shared(),
                                                    std::move(look));
         palette_ = palette;
-        return palette;
+        return new PopupInsetSurface(palette);
     }
 
     core::SettingsStore& settings_;

@@ -153,8 +153,10 @@ QRegion PopupRootView::surfaceRegion() const {
         return region;
     }
     if (current_) {
+        // The content fills this view; its own geometry follows only at the pending resize
+        // event, which comes after the panel has asked for the shape of its new size.
         const double inset = PopupMetrics::popupShadowInset;
-        add(QRectF(current_->geometry()).adjusted(inset, inset, -inset, -inset), PopupMetrics::cardCornerRadius);
+        add(QRectF(rect()).adjusted(inset, inset, -inset, -inset), PopupMetrics::cardCornerRadius);
     }
     return region;
 }

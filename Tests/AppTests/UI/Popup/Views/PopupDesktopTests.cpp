@@ -28,8 +28,9 @@
 #include "Gleaner/PasteboardTypes.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
-#include "Support/LoopbackHTTPServer.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/LoopbackHTTPServer.hpp"
 #include "Support/TestEnvironment.hpp"
 // Xlib last: its macros would rename what comes after.
 #include <X11/Xatom.h>
@@ -337,6 +338,12 @@ TEST_F(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
     const auto palette = openPaletteByHotkey(1);
     ASSERT_TRUE(palette);
+    // The palette's card with the shadow margin around it, where the panel's shape expects it.
+    const int paletteWidth = static_cast<int>(app::PopupMetrics::searchPanelWidth);
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        const auto now = findWindow(session, "^Velloq Popup$");
+        return now && now->width == paletteWidth;
+    }, 20s)) << "the palette's panel is " << palette->width << " wide, not " << paletteWidth;
 
     typeText(input, "xq");
     input.chord({XK_Escape});
