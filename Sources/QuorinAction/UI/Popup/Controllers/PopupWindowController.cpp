@@ -108,7 +108,7 @@ void PopupWindowController::makeCardAndAIRuns() {
         .appearance = c_.appearance,
     });
     aiRuns_ = std::make_unique<AIRunController>(AIRunController::Host{
-        .ai = [this]() -> AIServiceManager& { return c_.aiService ? *c_.aiService : AIServiceManager::shared(); },
+        .ai = [this]() -> AIServiceManager& { return aiService(); },
         .store = modeStore_,
         .sessionID = aiSessionID_,
         .actionContext = currentActionContext_,
@@ -414,8 +414,12 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     return callbacks;
 }
 
+AIServiceManager& PopupWindowController::aiService() const {
+    return c_.aiService ? *c_.aiService : AIServiceManager::shared();
+}
+
 void PopupWindowController::runAIAction(const std::string& actionID) {
-    auto& ai = c_.aiService ? *c_.aiService : AIServiceManager::shared();
+    auto& ai = aiService();
     const auto preset = ai.presetForActionID(actionID);
     if (!preset) {
         core::Log::presentation().notice("No AI preset for action {}", core::pub(actionID));
@@ -907,11 +911,9 @@ SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
         } else {
             runner_->recordUsage(id);
         }
-        auto& ai = c_.aiService ? *c_.aiService : AIServiceManager::shared();
-        const auto preset = ai.presetForActionID(id);
-        if (!preset) return;
+        if (!aiService().presetForActionID(id)) return;
         closeSubBar();
-        runAIPreset(ai.promptForPreset(*preset), preset->title);
+        runAIAction(id);
     });
     callbacks.onRunLoadingAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
         if (!currentActionContext_ || !action) return;

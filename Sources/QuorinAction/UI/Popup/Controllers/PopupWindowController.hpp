@@ -238,6 +238,8 @@ private:
     void postFocusSearchField();
     void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
     PopupBarCallbacks makeCallbacks();
+    /// The AI service the collaborators name, else the shared one.
+    AIServiceManager& aiService() const;
     // Dismissal and the sub-bar
     PopupDismissalPolicy::Situation dismissalSituation(core::Point pointer) const;
     /// Only what the distance rule reads: mode, AI, onboarding and the bar's and sub-bar's frames.

@@ -10,17 +10,22 @@ constexpr int inset = static_cast<int>(PopupMetrics::popupShadowInset);
 
 }  // namespace
 
-PopupInsetSurface::PopupInsetSurface(QWidget* card, QWidget* parent) : QWidget(parent), card_(card) {
+PopupInsetSurface::PopupInsetSurface(QWidget* card, QWidget* parent) : QWidget(parent) { setCard(card); }
+
+void PopupInsetSurface::setCard(QWidget* card) {
     setAttribute(Qt::WA_TranslucentBackground);
+    card_ = card;
     card_->setParent(this);
     card_->move(inset, inset);
     setFocusProxy(card_);
 }
 
-QSize PopupInsetSurface::sizeHint() const { return card_->sizeHint() + QSize(2 * inset, 2 * inset); }
+QSize PopupInsetSurface::sizeHint() const {
+    return card_ ? card_->sizeHint() + QSize(2 * inset, 2 * inset) : QSize(2 * inset, 2 * inset);
+}
 
 void PopupInsetSurface::resizeEvent(QResizeEvent* event) {
-    card_->move(inset, inset);
+    if (card_) card_->move(inset, inset);
     QWidget::resizeEvent(event);
 }
 

@@ -6,7 +6,7 @@ namespace app {
 
 /// A surface of the panel around one card: the card sits inside the panel's shadow margin, where
 /// the panel's shape and input region expect it.
-class PopupInsetSurface final : public QWidget {
+class PopupInsetSurface : public QWidget {
 public:
     /// Takes `card` as its child.
     explicit PopupInsetSurface(QWidget* card, QWidget* parent = nullptr);
@@ -14,10 +14,14 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    /// For a surface that makes its card after its own construction; `setCard` follows.
+    struct CardLater {};
+    PopupInsetSurface(CardLater, QWidget* parent) : QWidget(parent) {}
+    void setCard(QWidget* card);
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* card_;
+    QWidget* card_ = nullptr;
 };
 
 }  // namespace app

@@ -8,14 +8,11 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
-#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardEffects.hpp"
 
 namespace app {
 
 namespace {
-
-constexpr int inset = static_cast<int>(PopupMetrics::popupShadowInset);
 
 std::size_t characters(const std::string& text) {
     std::size_t count = 0;
@@ -27,13 +24,11 @@ std::size_t characters(const std::string& text) {
 
 ResultCardSurface::ResultCardSurface(PopupModeStore& store, std::shared_ptr<const PopupBarCallbacks> callbacks,
                                      Look look, ResultCardView::Services services, QWidget* parent)
-    : QWidget(parent), store_(store), callbacks_(std::move(callbacks)), look_(std::move(look)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : PopupInsetSurface(CardLater{}, parent), store_(store), callbacks_(std::move(callbacks)), look_(std::move(look)) {
     auto first = inputs();
     shown_ = first.payload;
     card_ = new ResultCardView(std::move(first), makeCallbacks(), std::move(services), this);
-    card_->move(inset, inset);
-    setFocusProxy(card_);
+    setCard(card_);
     core::Log::presentation().info("Result card shown: {} characters{}", core::pub(characters(shown_.text)),
                                    core::pub(shown_.isStreaming ? ", streaming" : ""));
     if (!shown_.isStreaming) reportCompletion();
@@ -122,13 +117,6 @@ void ResultCardSurface::reportCompletion() {
         core::Log::presentation().info("Result card copy button at {},{} in the panel", core::pub(centre.x()),
                                        core::pub(centre.y()));
     });
-}
-
-QSize ResultCardSurface::sizeHint() const { return card_->sizeHint() + QSize(2 * inset, 2 * inset); }
-
-void ResultCardSurface::resizeEvent(QResizeEvent* event) {
-    card_->move(inset, inset);
-    QWidget::resizeEvent(event);
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupInsetSurface.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
 
 namespace app {
@@ -20,7 +21,7 @@ class PopupModeStore;
 /// built from the mode store's card fields and kept up to date as they change (a streamed
 /// answer grows in place, the card's own state stays). Its buttons, gestures and follow-up go
 /// to the controller's callbacks. Main thread; made per entry into the card, deleted on leaving.
-class ResultCardSurface final : public QWidget {
+class ResultCardSurface final : public PopupInsetSurface {
     Q_OBJECT
 
 public:
@@ -35,10 +36,6 @@ public:
     ~ResultCardSurface() override;
 
     ResultCardView& card() const { return *card_; }
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ResultCardView::Inputs inputs() const;
