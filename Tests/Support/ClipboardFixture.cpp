@@ -18,9 +18,11 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -198,7 +200,8 @@ int main(int argc, char** argv) {
     std::optional<Clock::time_point> pasteAt;
     if (pasteAtStart) pasteAt = Clock::now();
     std::optional<Clock::time_point> exitAt;
-    bool pasting = false;
+    std::deque<Atom> pasting;
+    int pastes = 0;
     std::optional<XSelectionRequestEvent> saving;
     while (true) {
         while (XPending(display) > 0) {
@@ -264,12 +267,15 @@ int main(int argc, char** argv) {
                         saving.reset();
                         break;
                     }
-                    if (!pasting) break;
-                    pasting = false;
+                    if (pasting.empty()) break;
                     if (event.xselection.property == None) {
+                        pasting.pop_front();
                         note("paste-failed");
                         break;
                     }
+                    const auto pending = std::find(pasting.begin(), pasting.end(), event.xselection.property);
+                    if (pending == pasting.end()) break;
+                    pasting.erase(pending);
                     Atom type;
                     int format;
                     unsigned long items, remaining;
@@ -285,9 +291,10 @@ int main(int argc, char** argv) {
         }
         if (pasteAt && Clock::now() >= *pasteAt) {
             pasteAt.reset();
-            pasting = true;
-            XConvertSelection(display, atom("CLIPBOARD"), atom("UTF8_STRING"), atom("_FIXTURE_PASTE"), window,
-                              CurrentTime);
+            // A property of its own per paste: a second paste asked before the first's answer was
+            // read must not overwrite it.
+            pasting.push_back(atom(("_FIXTURE_PASTE_" + std::to_string(++pastes)).c_str()));
+            XConvertSelection(display, atom("CLIPBOARD"), atom("UTF8_STRING"), pasting.back(), window, CurrentTime);
             XFlush(display);
         }
         if (exitAt && Clock::now() >= *exitAt) {

@@ -101,7 +101,7 @@ TEST_F(ResultHandlerDesktop, PastesReplaceTheSelectionOfTheTextWindowAndTheClipb
     const core::RunningApplication source{target, std::string("clipboard-fixture"), std::nullopt, 0};
 
     handler->handle(result::Paste{"replacement text"}, source);
-    EXPECT_TRUE(hasLine(log, "pasted:replacement text"));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return hasLine(log, "pasted:replacement text"); }));
     EXPECT_EQ(userClipboardText(), userText);
 
     // Two pastes 300 ms apart: each one pastes its own text and the user's clipboard is back.

@@ -242,7 +242,7 @@ TEST_F(X11ClipboardTest, ConcealedCopiesAreDiscarded) {
     startTarget({"--copy-text", "hunter2", "--concealed"});
     EXPECT_FALSE(copy());
     gleaner::GleanerLogging::setLogger({});
-    EXPECT_TRUE(targetLogged("copied 1"));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return targetLogged("copied 1"); }));
     EXPECT_TRUE(userClipboardIntact());
     for (const auto& line : lines) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 }
@@ -260,7 +260,7 @@ TEST_F(X11ClipboardTest, ASlowTargetPastesTheReplacementAndTheUserClipboardComes
     const pid_t target = startTarget({"--paste-delay-ms", "1000"});
     replacer().replace("replacement text", std::nullopt, std::nullopt, {},
                        gleaner::RunningApplication{target, std::string("clipboard-fixture"), std::nullopt}, false, true);
-    EXPECT_TRUE(targetLogged("pasted:replacement text"));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return targetLogged("pasted:replacement text"); }));
     EXPECT_TRUE(userClipboardIntact());
 }
 
@@ -328,7 +328,8 @@ TEST_F(X11ClipboardTest, ARequestorIsIdentifiedAfreshWhenAManagerInheritsItsWind
     clipboard->write({first});
     const Client editor = startClient("editor", {"--paste-at-start"});
     ASSERT_TRUE(DesktopSession::waitFor([&] { return hasLine(editor.log, "pasted:first"); }));
-    EXPECT_TRUE(clipboard->waitForDelivery(clipboard->changeCount(), {"UTF8_STRING"}, 0.0))
+    // A fetch is counted once its answer is sent, which may be just after the editor logged it.
+    EXPECT_TRUE(clipboard->waitForDelivery(clipboard->changeCount(), {"UTF8_STRING"}, 5.0))
         << "an application's fetch is a delivery";
 
     quit(editor, probe.get());
@@ -339,8 +340,8 @@ TEST_F(X11ClipboardTest, ARequestorIsIdentifiedAfreshWhenAManagerInheritsItsWind
     const Client manager = startClient("parcellite", {"--paste-at-start"});
     ASSERT_TRUE(DesktopSession::waitFor([&] { return hasLine(manager.log, "pasted:second"); }));
     ASSERT_EQ(manager.window, editor.window) << "the manager did not inherit the quitting requestor's window id";
-    // The fetch is recorded before its answer is sent, so nothing is still on its way here.
-    EXPECT_FALSE(clipboard->waitForDelivery(written, {"UTF8_STRING"}, 0.0))
+    // Long enough for a wrongly counted fetch to be counted: it would be, right after its answer.
+    EXPECT_FALSE(clipboard->waitForDelivery(written, {"UTF8_STRING"}, 1.0))
         << "a clipboard manager's fetch is no delivery to the paste target";
 }
 

@@ -272,6 +272,7 @@ struct X11Clipboard::Impl {
         bool serving = false;
         Time since = 0;
         std::uint64_t generation = 0;
+        std::optional<std::string> delivered;
         {
             const std::scoped_lock lock(mutex);
             data = served;
@@ -297,14 +298,8 @@ struct X11Clipboard::Impl {
                     if ((*data)[i].type != name) continue;
                     send(data, i, request.requestor, property);
                     reply.property = property;
-                    const std::string requestorProcess = requestorName(request.requestor);
-                    if (!gleaner::AppMatching::isClipboardManager(requestorProcess)) {
-                        {
-                            const std::scoped_lock lock(mutex);
-                            deliveries.push_back({generation, name});
-                            if (deliveries.size() > 256) deliveries.erase(deliveries.begin());
-                        }
-                        changed.notify_all();
+                    if (!gleaner::AppMatching::isClipboardManager(requestorName(request.requestor))) {
+                        delivered = name;
                     }
                     break;
                 }
@@ -312,6 +307,16 @@ struct X11Clipboard::Impl {
         }
         XSendEvent(serve, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
         XFlush(serve);
+        // Counted only once the requestor has been told: a waiter that restores the clipboard
+        // or posts the next paste must not overtake this reply.
+        if (delivered) {
+            {
+                const std::scoped_lock lock(mutex);
+                deliveries.push_back({generation, std::move(*delivered)});
+                if (deliveries.size() > 256) deliveries.erase(deliveries.begin());
+            }
+            changed.notify_all();
+        }
     }
 
     void send(const std::shared_ptr<const Representations>& source, std::size_t index, Window requestor, Atom property) {
