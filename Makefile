@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps run test bench fuzz fuzz-build clean
+.PHONY: deps run test bench fuzz fuzz-build compat clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -42,6 +42,10 @@ fuzz-build:
 	@bash scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TESTS=OFF -DVELLOQ_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+
+# Selection capture against real applications (installs them); never part of `make test`.
+compat: deps
+	bash scripts/compat.sh
 
 clean:
 	rm -rf build

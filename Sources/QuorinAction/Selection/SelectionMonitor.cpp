@@ -10,6 +10,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
+#include "QuorinAction/Selection/HandOffEcho.hpp"
 #include "QuorinAction/Selection/StandingWorkers.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
@@ -424,8 +425,7 @@ void SelectionMonitor::finishHold(const std::shared_ptr<Attempt>& attempt, const
     setLatest(core::RememberedSelection{context, canPaste});
     if (prewarm) prewarm(context);
     attempt->finish();
-    logHandOff(*attempt, context.sourceApp, isClipboardFallback ? std::nullopt : details.strategy,
-               context.text.size());
+    logHandOff(*attempt, context.sourceApp, isClipboardFallback ? std::nullopt : details.strategy, context.text);
     // The hold answers the user's deliberate gesture whatever "Appear Automatically" says.
     handOff(context, canPaste);
 }
@@ -524,7 +524,7 @@ void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt,
     setLatest(core::RememberedSelection{context, canPaste});
     attempt->finish();
     if (policy.hotkeyOnly || !settings_.get(core::SettingKeys::isAppEnabled())) return;
-    logHandOff(*attempt, context.sourceApp, details.strategy, context.text.size());
+    logHandOff(*attempt, context.sourceApp, details.strategy, context.text);
     handOff(context, canPaste);
 }
 
@@ -564,14 +564,16 @@ void SelectionMonitor::readInBackground(const std::shared_ptr<Attempt>& attempt,
 // MARK: - Helpers
 
 void SelectionMonitor::logHandOff(const Attempt& attempt, const core::AppIdentity& identity,
-                                  std::optional<gleaner::SelectionStrategy> strategy, std::size_t bytes) {
+                                  std::optional<gleaner::SelectionStrategy> strategy, const std::string& text) {
     // What explains a miss or a slow bar afterwards; never the text itself.
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt.gestureEnd);
-    core::Log::selection().info("monitor: hand-off app={} strategy={} bytes={} ms={}",
-                                core::pub(identity.bundleIdentifier.value_or("unknown")),
-                                core::pub(std::string(strategy ? gleaner::toRaw(*strategy) : "unknown")),
-                                core::pub(std::to_string(bytes)), core::pub(std::to_string(elapsed.count())));
+    const auto app = identity.bundleIdentifier.value_or("unknown");
+    const std::string how(strategy ? gleaner::toRaw(*strategy) : "unknown");
+    core::Log::selection().info("monitor: hand-off app={} strategy={} bytes={} ms={}", core::pub(app),
+                                core::pub(how), core::pub(std::to_string(text.size())),
+                                core::pub(std::to_string(elapsed.count())));
+    HandOffEcho::write({app, how, text.size(), static_cast<std::int64_t>(elapsed.count()), text});
 }
 
 bool SelectionMonitor::shouldSuppress(const std::optional<std::string>& bundleIdentifier) const {

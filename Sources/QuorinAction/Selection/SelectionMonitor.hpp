@@ -157,7 +157,7 @@ private:
     /// Hands the selection to `onSelection_`, through `awaitPrewarmed` when set.
     void handOff(const core::SelectionContext& context, std::optional<bool> canPaste);
     static void logHandOff(const Attempt& attempt, const core::AppIdentity& identity,
-                           std::optional<gleaner::SelectionStrategy> strategy, std::size_t bytes);
+                           std::optional<gleaner::SelectionStrategy> strategy, const std::string& text);
     bool isPaused() const;
     void cancelHold();
     void cancelDebounce();
