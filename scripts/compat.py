@@ -282,6 +282,14 @@ def handoffs(path):
     return records
 
 
+def traces(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\n")[len("velloq-trace "):] for line in f if line.startswith("velloq-trace ")]
+    except FileNotFoundError:
+        return []
+
+
 def foreign_keys(path, start):
     """Key presses after byte `start` of the event log that the script did not send."""
     try:
@@ -353,6 +361,7 @@ def run_app(name, config, velloq, root, rows, timings):
             driver.settle()
             wait_for(lambda: not session.output(["xdotool", "search", "--onlyvisible", "--classname", "^velloq$"]), 2)
             before = len(handoffs(echo))
+            trace_start = len(traces(echo))
             key_start = os.path.getsize(events)
             if gesture == "drag":
                 driver.drag(*where)
@@ -376,6 +385,10 @@ def run_app(name, config, velloq, root, rows, timings):
             if keys:
                 notes.append("keys " + ",".join(keys) + (" INTO A NO-COPY APP" if config.get("noKeys") else ""))
             status = "exact" if got == word else ("MISSED" if got is None else "WRONG")
+            if status != "exact" or notes or not record or record["strategy"] != "primary-selection":
+                print(f"[{name}] {gesture} {word}: why", file=sys.stderr)
+                for line in traces(echo)[trace_start:]:
+                    print(f"    {line}", file=sys.stderr)
             rows.append((name, gesture, word, status if got == word else f"{status} {got!r}",
                          record["strategy"] if record else "-", str(record["ms"]) if record else "-",
                          f"{wall:.0f}", "; ".join(notes)))

@@ -1,10 +1,13 @@
 // A PRIMARY owner whose answer to the TIMESTAMP target the test chooses, as real owners differ:
-//   velloq-primary-owner TEXT TIMESTAMP-ANSWER TIME-FILE
+//   velloq-primary-owner TEXT TIMESTAMP-ANSWER TIME-FILE [hidden-owner]
 // TIMESTAMP-ANSWER is "integer" or "timestamp" (the ownership time, format 32, of that type),
 // "text" (the selected text, as one terminal answers), "integer8" (the time as bytes of format 8)
 // or "refuse". The window is mapped, named by WM_CLASS and _NET_WM_PID like an application's,
 // and the server time at which the fixture took PRIMARY is written to TIME-FILE once it owns it.
 // Like an editor, it takes PRIMARY again at every press of the first button in its window.
+// With "hidden-owner" it behaves as GTK 4 does: the mapped window carries the application id
+// "org.velloq.PrimaryOwner" (_GTK_APPLICATION_ID), and PRIMARY is owned by a second window that
+// is never mapped and is named after the program by its WM_CLASS.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,9 +30,10 @@ Time serverTime(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     const std::string text = argv[1];
     const std::string answer = argv[2];
+    const bool hiddenOwner = argc == 5 && std::string(argv[4]) == "hidden-owner";
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSetWindowAttributes attributes{};
@@ -42,11 +46,23 @@ int main(int argc, char** argv) {
     const long pid = getpid();
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    Window owner = window;
+    if (hiddenOwner) {
+        const char* id = "org.velloq.PrimaryOwner";
+        XChangeProperty(display, window, XInternAtom(display, "_GTK_APPLICATION_ID", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(id), static_cast<int>(std::strlen(id)));
+        owner = XCreateWindow(display, DefaultRootWindow(display), -100, -100, 1, 1, 0, CopyFromParent, InputOnly,
+                              CopyFromParent, CWEventMask, &attributes);
+        XSetClassHint(display, owner, &hint);
+        XChangeProperty(display, owner, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+    }
     XMapWindow(display, window);
 
     const Time taken = serverTime(display, window);
-    XSetSelectionOwner(display, XA_PRIMARY, window, taken);
-    if (XGetSelectionOwner(display, XA_PRIMARY) != window) return 1;
+    XSetSelectionOwner(display, XA_PRIMARY, owner, taken);
+    if (XGetSelectionOwner(display, XA_PRIMARY) != owner) return 1;
     const std::string file = argv[3];
     const std::string temporary = file + ".tmp";
     if (FILE* out = std::fopen(temporary.c_str(), "w")) {
@@ -62,7 +78,7 @@ int main(int argc, char** argv) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == ButtonPress && event.xbutton.button == Button1) {
-            XSetSelectionOwner(display, XA_PRIMARY, window, event.xbutton.time);
+            XSetSelectionOwner(display, XA_PRIMARY, owner, event.xbutton.time);
             XFlush(display);
             continue;
         }

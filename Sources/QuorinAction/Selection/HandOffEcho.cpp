@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Gleaner/GleanerLogging.hpp"
+
 namespace app {
 
 bool HandOffEcho::isOn(const char* value) { return value && std::strcmp(value, "1") == 0; }
@@ -30,6 +32,19 @@ void HandOffEcho::write(const Record& record) {
     const auto text = line(record) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+}  // namespace app
+
+namespace app {
+
+void HandOffEcho::traceLibraryWhenEnabled() {
+    if (!isEnabled()) return;
+    gleaner::GleanerLogging::setLogger([](const std::string& message) {
+        const auto text = "velloq-trace " + message + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    });
 }
 
 }  // namespace app

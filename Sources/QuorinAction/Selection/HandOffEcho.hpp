@@ -31,6 +31,9 @@ public:
     static std::string line(const Record& record);
     /// Writes the record's line when enabled; nothing otherwise.
     static void write(const Record& record);
+    /// When enabled, also sends the selection library's decisions (which strategy ran, why one
+    /// was refused) to standard error, so that the run can explain a miss; nothing otherwise.
+    static void traceLibraryWhenEnabled();
 };
 
 }  // namespace app

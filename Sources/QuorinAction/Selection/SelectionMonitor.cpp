@@ -95,6 +95,7 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
         background_ = [workers = std::make_shared<StandingWorkers>("Selection monitor", "Selection read")](
                           std::function<void()> job) { workers->run(std::move(job)); };
     }
+    HandOffEcho::traceLibraryWhenEnabled();
     isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
     policyResolver = [](const std::optional<std::string>& id) {
         return core::RuleEngine::shared().resolvePolicies(id.value_or(""));

@@ -746,3 +746,26 @@ TEST_F(SelectionBackends, PrimaryTimeComesFromTheOwnershipNotificationElseOnlyFr
     EXPECT_LT(read->ownerTimestamp - *taken, 60'000u) << "a time of the change, not the text read as one";
     session.stop(owner);
 }
+
+TEST_F(SelectionBackends, PrimaryOwnedByAHiddenWindowNamesTheApplicationOfTheProcesssManagedWindow) {
+    // GTK 4 owns PRIMARY with an unmapped window named after the program, while the window the
+    // user works in carries the application id the frontmost application is known by.
+    const fs::path file = fs::path(std::getenv("HOME")) / "owner-hidden";
+    const pid_t owner =
+        session.spawn({VELLOQ_PRIMARY_OWNER_FIXTURE, "hidden words", "refuse", file.string(), "hidden-owner"});
+    ASSERT_TRUE(ownershipTime(file));
+    const auto reader = app::X11PrimarySelection::open(services.identities);
+    ASSERT_TRUE(reader);
+    std::optional<gleaner::PrimarySelection> read;
+    // Until openbox manages the window the process has no window of its own to name it by.
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        read = reader->read();
+        return read && read->ownerBundleIdentifier == std::optional<std::string>("org.velloq.PrimaryOwner");
+    }, 20s)) << (read ? read->ownerBundleIdentifier.value_or("(none)") : "(no read)");
+    EXPECT_EQ(read->text, "hidden words");
+    // Asked again, the managed window found the first time answers the same.
+    read = reader->read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->ownerBundleIdentifier, std::optional<std::string>("org.velloq.PrimaryOwner"));
+    session.stop(owner);
+}

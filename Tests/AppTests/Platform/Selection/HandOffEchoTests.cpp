@@ -31,7 +31,8 @@ TEST(HandOffEchoTest, ALineCarriesTheRecordAndReadsBackWhole) {
 
 TEST(HandOffEchoTest, TextThatIsNotUTF8IsReplacedNotThrownOn) {
     const auto line = HandOffEcho::line({"a", "b", 2, 0, "\xFF\xFE"});
-    EXPECT_NO_THROW((void)nlohmann::json::parse(line.substr(std::string(HandOffEcho::prefix).size())));
+    const auto json = nlohmann::json::parse(line.substr(std::string(HandOffEcho::prefix).size()));
+    EXPECT_EQ(json.at("text"), "\uFFFD\uFFFD");
 }
 
 }  // namespace

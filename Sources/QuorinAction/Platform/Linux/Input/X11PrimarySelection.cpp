@@ -5,6 +5,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Gleaner/PasteboardFlavor.hpp"
@@ -60,22 +61,26 @@ X11PrimarySelection::~X11PrimarySelection() {
 std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::WindowId owner, pid_t pid) {
     if (!identities_) return std::nullopt;
     Display* display = connection_->display();
-    if (auto application = identities_->applicationOfLocked(display, owner); application && application->bundleIdentifier) {
-        return application->bundleIdentifier;
-    }
-    // Toolkits own selections with a hidden window that carries no names: the application is
-    // the one of a managed window of the same process.
-    if (pid <= 0) return std::nullopt;
-    // The window found for this owner before answers without the stacking list while it still
-    // belongs to the owner's process (its answer is forgotten when it goes or changes).
-    if (const auto* managed = hiddenOwners_.find(owner)) {
+    // The managed window found for this owner before answers without the stacking list while it
+    // still belongs to the owner's process (its answer is forgotten when it goes or changes).
+    if (const auto* managed = pid > 0 ? hiddenOwners_.find(owner) : nullptr) {
         if (auto application = identities_->applicationOfLocked(display, *managed);
             application && application->processIdentifier == pid && application->bundleIdentifier) {
             return application->bundleIdentifier;
         }
         hiddenOwners_.erase(owner);
     }
+    auto own = identities_->applicationOfLocked(display, owner);
+    if (pid <= 0) return own ? own->bundleIdentifier : std::nullopt;
+    // Toolkits own selections with a hidden window that carries no names, or other names than
+    // the window the user works in (GTK 4 names it after the program, not the application id):
+    // the application is the one of a managed window of the same process, as the frontmost
+    // application is.
     const auto clients = X11Windows::clientListStacking(display);
+    if (own && own->bundleIdentifier && std::find(clients.begin(), clients.end(), owner) != clients.end()) {
+        hiddenOwners_.put(owner, owner);
+        return own->bundleIdentifier;
+    }
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
         if (X11Windows::processOf(display, *it) != pid) continue;
         if (auto application = identities_->applicationOfLocked(display, *it); application && application->bundleIdentifier) {
@@ -83,7 +88,7 @@ std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::Wind
             return application->bundleIdentifier;
         }
     }
-    return std::nullopt;
+    return own ? own->bundleIdentifier : std::nullopt;
 }
 
 std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
