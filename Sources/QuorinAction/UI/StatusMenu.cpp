@@ -85,6 +85,14 @@ void StatusMenu::applicationActivated(const core::RunningApplication& applicatio
     if (isValidTargetApp(application)) lastActiveApp_ = application;
 }
 
+void StatusMenu::followActivations(const WorkspaceWatcher& workspace) {
+    activations_ = workspace.activeWindow().subscribe([this](const std::optional<WorkspaceWatcher::WindowId>& window) {
+        // No active window (the desktop, a closing window) changes nothing to remember.
+        if (!window) return;
+        if (const auto front = c_.frontmost.frontmost()) applicationActivated(*front);
+    });
+}
+
 std::string StatusMenu::resumeTitle(double remainingSeconds) {
     const auto minutes = std::max<long long>(1, static_cast<long long>(std::ceil(remainingSeconds / 60)));
     return fill("Resume Velloq (%@m left)", std::to_string(minutes));

@@ -19,6 +19,7 @@
 #include "QuorinAction/UI/MenuEntry.hpp"
 #include "Core/System/Clock.hpp"
 #include "QuorinAction/Platform/FrontmostApplicationSource.hpp"
+#include "QuorinAction/Platform/WorkspaceWatcher.hpp"
 
 namespace app {
 
@@ -98,6 +99,12 @@ public:
     std::optional<core::RunningApplication> resolveFrontmostApp();
     /// Another application became active.
     void applicationActivated(const core::RunningApplication& application);
+    /// Follows the window manager's active window from now on: each window that becomes active
+    /// tells `applicationActivated` its application, so the menu still names the application
+    /// the user worked in when Velloq's own window is in front by the time it opens. The
+    /// watcher outlives this menu or the menu stops following first (a second call replaces
+    /// the first).
+    void followActivations(const WorkspaceWatcher& workspace);
     /// The machine woke up (logind PrepareForSleep false).
     void systemDidWake() { syncPause(); }
 
@@ -132,6 +139,7 @@ private:
     std::optional<double> scheduledPauseEnd_;
     core::Subject<StatusIconState> iconChanged_;
     std::vector<core::Subscription> subscriptions_;
+    core::Subscription activations_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

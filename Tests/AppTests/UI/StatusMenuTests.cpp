@@ -8,6 +8,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "AppTests/UI/Popup/Support/HoverFakes.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -262,6 +263,47 @@ TEST_F(StatusMenuTest, TargetIsTheLastValidApplicationWhenVelloqOrAPanelIsFrontm
     }
     frontmost.application = RunningApplication{4244, "firefox-esr", std::nullopt};
     EXPECT_EQ(find(menu->rootMenu(), Command::toggleAppPause)->title, "Pause in Current App");
+}
+
+TEST_F(StatusMenuTest, FollowsTheActiveWindowSoVelloqInFrontStillNamesTheLastApplication) {
+    popuptest::FakeWorkspace workspace;
+    menu->followActivations(workspace);
+    // What the window manager activates, in order, and the target the menu names afterwards
+    // while Velloq's own window is in front.
+    struct Activation {
+        const char* name;
+        std::optional<RunningApplication> front;
+        std::optional<app::WorkspaceWatcher::WindowId> window;
+        std::string expected;
+    };
+    const std::vector<Activation> activations{
+        {"another application", RunningApplication{4250, "org.gnome.Calculator", "Calculator", 0x1400003}, 0x1400003,
+         "org.gnome.Calculator"},
+        {"a panel is no target", RunningApplication{4251, "xfce4-panel", "Panel", 0x1600001, false}, 0x1600001,
+         "org.gnome.Calculator"},
+        {"an excluded application", RunningApplication{4252, "keepassxc", "KeePassXC", 0x1800001}, 0x1800001,
+         "org.gnome.Calculator"},
+        {"no active window", RunningApplication{4253, "firefox-esr", "Firefox", 0x2000001}, std::nullopt,
+         "org.gnome.Calculator"},
+        {"back to the editor", RunningApplication{4242, "org.gnome.TextEditor", "Text Editor", 0x1200007}, 0x1200007,
+         "org.gnome.TextEditor"},
+        {"the browser", RunningApplication{4253, "firefox-esr", "Firefox", 0x2000001}, 0x2000001, "firefox-esr"},
+    };
+    for (const auto& activation : activations) {
+        SCOPED_TRACE(activation.name);
+        frontmost.application = activation.front;
+        workspace.active.set(activation.window);
+        frontmost.application = RunningApplication{::getpid(), "velloq", "Velloq", 0x3000001};
+        const auto target = menu->resolveFrontmostApp();
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->bundleIdentifier, activation.expected);
+    }
+    EXPECT_EQ(menu->resolveFrontmostApp()->window, 0x2000001u) << "the target keeps the activated window";
+
+    // A menu that is gone follows nothing: the watcher may outlive it.
+    menu.reset();
+    frontmost.application = RunningApplication{4250, "org.gnome.Calculator", "Calculator", 0x1400003};
+    workspace.active.set(0x1400003);
 }
 
 TEST_F(StatusMenuTest, PerApplicationPauseEditsOnlyUserRules) {

@@ -94,6 +94,34 @@ protected:
         return text;
     }
 
+    int mapState(Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, window, &attributes) ? attributes.map_state : IsUnmapped;
+    }
+    /// Shown by the window manager, which names its desktop once it manages a window.
+    bool managed(Window window) {
+        return mapState(window) == IsViewable && !atoms(window, "_NET_WM_DESKTOP").empty() &&
+               !atoms(window, "WM_STATE").empty();
+    }
+
+    /// Maps the windows and waits until the window manager shows them. Openbox drops the map
+    /// requests that reach it while it is still starting (after it announced itself), so the
+    /// request is repeated, at most every 250 ms, until it is taken.
+    bool mapManaged(std::initializer_list<Window> windows) {
+        std::chrono::steady_clock::time_point asked;
+        return DesktopSession::waitFor([&] {
+            if (std::all_of(windows.begin(), windows.end(), [&](Window window) { return managed(window); })) return true;
+            if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(250)) {
+                for (const Window window : windows) {
+                    if (mapState(window) == IsUnmapped) XMapWindow(display, window);
+                }
+                XSync(display, False);
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+    }
+
     std::vector<XRectangle> inputShape(Window window) {
         int count = 0, ordering = 0;
         XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
@@ -118,7 +146,33 @@ TEST_F(WindowLayerTest, FloatingWindowsAskToStayAboveOnEveryDesktop) {
     layer.makeFloating(early);
     EXPECT_TRUE(has(atoms(early, "_NET_WM_STATE"), "_NET_WM_STATE_STICKY")) << describe(early);
     EXPECT_TRUE(floats(early)) << describe(early);
+}
 
+TEST_F(WindowLayerTest, AMappedWindowFloatsOnEveryDesktopAndTakesItsInputShape) {
+    app::X11WindowLayer layer;
+    ASSERT_TRUE(layer.isAvailable());
+    // Two windows the window manager has taken in: one floats, the other stays on its desktop.
+    const Window floating = makeWindow();
+    const Window control = makeWindow();
+    ASSERT_TRUE(mapManaged({floating, control})) << describe(floating) << " / " << describe(control);
+    ASSERT_FALSE(floats(floating)) << "the window manager placed it on one desktop: " << describe(floating);
+
+    // Once mapped the window manager owns the state; the layer asks it instead.
+    layer.makeFloating(floating);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return floats(floating); })) << describe(floating);
+    EXPECT_FALSE(floats(control)) << describe(control);
+
+    // The window manager acts on it: on another desktop the control window goes, the floating one stays.
+    ASSERT_EQ(session.run({"xdotool", "set_desktop", "1"}), 0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return mapState(control) != IsViewable; })) << describe(control);
+    EXPECT_EQ(mapState(floating), IsViewable) << describe(floating);
+
+    // The input shape applies to the managed window, and the whole window takes input again after.
+    layer.setInputRegion(floating, std::vector<core::Rect>{{{20, 10}, {40, 30}}});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return sameRectangles(inputShape(floating), {{20, 10, 40, 30}}); }));
+    layer.setInputRegion(floating, std::nullopt);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return sameRectangles(inputShape(floating), {{0, 0, 300, 200}}); }));
+    EXPECT_TRUE(floats(floating)) << "the shape leaves the state alone: " << describe(floating);
 }
 
 TEST_F(WindowLayerTest, InputRegionLetsClicksThroughElsewhereAndResets) {

@@ -482,9 +482,13 @@ int AppRuntime::run(int argc, char** argv) {
     shellForHooks = &shell;
     shell.launch();
     linkQueue->add(links);
-    // Glass turns translucent only while a compositing manager runs; asked after the launch.
-    core::MainQueue::post([&input] {
-        if (auto* desktop = input.get()) DesktopAppearance::shared().followCompositor(desktop->windowLayer().compositorPresent());
+    // Glass turns translucent only while a compositing manager runs, and the tray follows the
+    // active window; both asked after the launch.
+    core::MainQueue::post([&input, &statusBar] {
+        if (auto* desktop = input.get()) {
+            DesktopAppearance::shared().followCompositor(desktop->windowLayer().compositorPresent());
+            statusBar.model().followActivations(desktop->workspace());
+        }
     });
 
     const int status = application.exec();
