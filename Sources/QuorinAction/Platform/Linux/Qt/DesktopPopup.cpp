@@ -238,6 +238,8 @@ private:
             .effectiveTheme = PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
             .dark = dark,
             .customIconsDirectory = core::SystemPaths::forCurrentUser().customIconsDirectory,
+            .clock = core::Clock::system(),
+            .reduceMotion = [this] { return reducesMotion(); },
         };
         auto* palette = new PopupSearchPaletteView(std::move(inputs), core::ActionCustomizationManager::shared(), store,
                                                    prompts_, std::move(callbacks), &PaletteIndexCache::shared(),

@@ -125,7 +125,9 @@ PopupSearchPaletteView::PopupSearchPaletteView(PopupSearchModel::Inputs inputs, 
       store_(store),
       prompts_(prompts),
       presenter_(presenter),
-      look_(std::move(look)) {
+      look_(std::move(look)),
+      commandFade_(look_.clock, PaletteFade::commandSwapSeconds, look_.reduceMotion),
+      footerFade_(look_.clock, PaletteFade::footerSeconds, look_.reduceMotion) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedSize(sizeHint());
@@ -142,6 +144,8 @@ PopupSearchPaletteView::PopupSearchPaletteView(PopupSearchModel::Inputs inputs, 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!syncing_) model_->setQuery(text.toStdString());
     });
+    commandFade_.setOnFrame([this] { update(); });
+    footerFade_.setOnFrame([this] { update(); });
     model_->setOnChange([this] { modelChanged(); });
     subscriptions_.push_back(store_.scope.subscribe([this](const std::optional<SearchScope>& scope) { model_->setScope(scope); }));
     subscriptions_.push_back(store_.inlineResults.subscribe([this](const auto&) { update(); }));
@@ -149,6 +153,8 @@ PopupSearchPaletteView::PopupSearchPaletteView(PopupSearchModel::Inputs inputs, 
         layOut();
         update();
     }));
+    shownCommand_ = model_->isCommandPressed();
+    shownSelectedAI_ = model_->isSelectedAI();
     modelChanged();
 }
 
@@ -220,7 +226,6 @@ void PopupSearchPaletteView::layOut() {
     }
     model_->setHoverFrames(frames);
 
-    badgeFrames_.clear();
     const auto badges = PaletteRows::footerBadges(model_->rowCount(), model_->isSelectedAI(),
                                                   prompts_.secondaryActionTitle(store_.canPaste.get()));
     double x = width() - 14;
@@ -228,17 +233,74 @@ void PopupSearchPaletteView::layOut() {
     const QFontMetricsF keyMetrics(paletteFont(11, 600));
     const double h = std::ceil(std::max(titleMetrics.height(), keyMetrics.height())) + 10;
     const double y = height() - kBottomBar / 2 - h / 2;
-    std::vector<std::pair<QRectF, bool>> placed;
+    std::vector<PlacedBadge> placed;
     for (auto it = badges.rbegin(); it != badges.rend(); ++it) {
         double w = std::ceil(keyMetrics.horizontalAdvance(qs(it->shortcut)));
         if (!it->title.empty()) w += std::ceil(titleMetrics.horizontalAdvance(qs(it->title))) + 4;
         w += it->title.empty() ? 16 : 20;
         x -= w;
-        placed.insert(placed.begin(), {QRectF(x, y, w, h), it->replace});
+        placed.insert(placed.begin(), {*it, QRectF(x, y, w, h)});
         x -= 6;
     }
-    badgeFrames_ = std::move(placed);
+    badges_ = std::move(placed);
     placeField();
+}
+
+PopupSearchPaletteView::Accessory PopupSearchPaletteView::accessory(int index, bool commandHeld) const {
+    const auto entry = model_->row(index);
+    if (entry.entry) {
+        const auto& inlineResults = store_.inlineResults.get();
+        const auto inlineText = inlineResults.find(entry.entry->id);
+        if (entry.entry->action->chrome().isInlineResult() && inlineText != inlineResults.end() && !commandHeld) {
+            return {qs(inlineText->second), false};
+        }
+    } else if (!entry.prompt) {
+        return {};
+    }
+    if (const auto hint = PaletteRows::shortcutHint(index)) return {qs(*hint), true};
+    return {};
+}
+
+std::vector<std::pair<PopupSearchPaletteView::Accessory, double>> PopupSearchPaletteView::accessoryLooks(int index) const {
+    const bool held = model_->isCommandPressed();
+    auto now = accessory(index, held);
+    std::vector<std::pair<Accessory, double>> looks;
+    if (commandFade_.isRunning()) {
+        const double progress = commandFade_.progress();
+        auto before = accessory(index, !held);
+        if (before.text != now.text || before.chip != now.chip) {
+            if (!before.text.isEmpty()) looks.push_back({std::move(before), 1 - progress});
+            if (!now.text.isEmpty()) looks.push_back({std::move(now), progress});
+            return looks;
+        }
+    }
+    if (!now.text.isEmpty()) looks.push_back({std::move(now), 1.0});
+    return looks;
+}
+
+std::vector<std::pair<const PopupSearchPaletteView::PlacedBadge*, double>> PopupSearchPaletteView::badgeLooks() const {
+    std::vector<std::pair<const PlacedBadge*, double>> looks;
+    const double progress = footerFade_.isRunning() ? footerFade_.progress() : 1.0;
+    if (footerFade_.isRunning()) {
+        for (const auto& badge : outgoingBadges_) looks.push_back({&badge, 1 - progress});
+    }
+    for (const auto& badge : badges_) looks.push_back({&badge, progress});
+    return looks;
+}
+
+std::vector<PopupSearchPaletteView::Shown> PopupSearchPaletteView::accessoriesShown(int index) const {
+    std::vector<Shown> shown;
+    for (const auto& [look, opacity] : accessoryLooks(index)) shown.push_back({look.text.toStdString(), opacity});
+    return shown;
+}
+
+std::vector<PopupSearchPaletteView::Shown> PopupSearchPaletteView::footerShown() const {
+    std::vector<Shown> shown;
+    for (const auto& [placed, opacity] : badgeLooks()) {
+        const auto& badge = placed->badge;
+        shown.push_back({badge.title.empty() ? badge.shortcut : badge.title + " " + badge.shortcut, opacity});
+    }
+    return shown;
 }
 
 void PopupSearchPaletteView::modelChanged() {
@@ -253,7 +315,17 @@ void PopupSearchPaletteView::modelChanged() {
     } else {
         field_->setPlaceholderText(qs(core::L("Search all actions…")));
     }
+    const auto previousBadges = badges_;
     layOut();
+    if (model_->isCommandPressed() != shownCommand_) {
+        shownCommand_ = model_->isCommandPressed();
+        commandFade_.start();
+    }
+    if (model_->isSelectedAI() != shownSelectedAI_) {
+        shownSelectedAI_ = model_->isSelectedAI();
+        outgoingBadges_ = previousBadges;
+        footerFade_.start();
+    }
     update();
 }
 
@@ -318,9 +390,9 @@ void PopupSearchPaletteView::mousePressEvent(QMouseEvent* event) {
         }
         return;
     }
-    for (const auto& [frame, replace] : badgeFrames_) {
-        if (frame.contains(p)) {
-            model_->runSelected(replace);
+    for (const auto& placed : badges_) {
+        if (placed.frame.contains(p)) {
+            model_->runSelected(placed.badge.replace);
             return;
         }
     }
@@ -398,7 +470,6 @@ void PopupSearchPaletteView::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(16, y + first.height() + 4, width() - 32, second.height()), Qt::AlignCenter,
                          qs(PaletteRows::emptyStateHint()));
     }
-    const auto& inlineResults = store_.inlineResults.get();
     for (const int index : rowsInView_) {
         const auto placed = PaletteListLayout::rowFrame(index, viewport.width());
         const QRectF row(placed.origin.x, placed.origin.y + viewport.top() - offset_, placed.size.width, placed.size.height);
@@ -413,49 +484,43 @@ void PopupSearchPaletteView::paintEvent(QPaintEvent*) {
         const auto accessoryColor = selected ? foreground : secondaryColor();
         const auto entry = model_->row(index);
         const QRectF iconRect(row.left() + 10, row.top(), 20, row.height());
-        double right = row.right() - 10;
-        QString accessory;
-        bool chip = false;
         if (entry.entry) {
-            const auto& action = *entry.entry->action;
-            ActionIconView::paint(painter, iconRect, rowIcon(action, presenter_), 14, 1, foreground, look_.customIconsDirectory);
-            const auto inlineText = inlineResults.find(entry.entry->id);
-            if (action.chrome().isInlineResult() && inlineText != inlineResults.end() && !model_->isCommandPressed()) {
-                accessory = qs(inlineText->second);
-            } else if (const auto hint = PaletteRows::shortcutHint(index)) {
-                accessory = qs(*hint);
-                chip = true;
-            }
+            ActionIconView::paint(painter, iconRect, rowIcon(*entry.entry->action, presenter_), 14, 1, foreground,
+                                  look_.customIconsDirectory);
         } else {
             ActionIconView::paint(painter, iconRect, core::ActionIcon::symbol(std::string(core::Constants::defaultAIIconSymbol)),
                                   13, 1, foreground, look_.customIconsDirectory);
-            if (const auto hint = PaletteRows::shortcutHint(index)) {
-                accessory = qs(*hint);
-                chip = true;
-            }
         }
-        if (!accessory.isEmpty()) {
-            const auto accessoryFont = chip ? paletteFont(11, 500) : paletteFont(11, 400);
+        // While Ctrl's swap fades, the outgoing and the incoming accessory share the trailing
+        // place; the title ends before the wider of the two.
+        double right = row.right() - 10;
+        double accessoryLeft = right;
+        for (const auto& [look, opacity] : accessoryLooks(index)) {
+            const auto accessoryFont = look.chip ? paletteFont(11, 500) : paletteFont(11, 400);
             const QFontMetricsF metrics(accessoryFont);
+            painter.save();
+            painter.setOpacity(opacity);
             painter.setFont(accessoryFont);
-            if (chip) {
-                const double w = std::ceil(metrics.horizontalAdvance(accessory)) + 10;
+            if (look.chip) {
+                const double w = std::ceil(metrics.horizontalAdvance(look.text)) + 10;
                 const double h = std::ceil(metrics.height()) + 4;
                 const QRectF chipRect(right - w, row.center().y() - h / 2, w, h);
                 QPainterPath path;
                 path.addRoundedRect(chipRect, 4, 4);
                 painter.fillPath(path, primary(dark, dark ? 0.08 : 0.05));
                 painter.setPen(accessoryColor);
-                painter.drawText(chipRect, Qt::AlignCenter, accessory);
-                right = chipRect.left() - 12;
+                painter.drawText(chipRect, Qt::AlignCenter, look.text);
+                accessoryLeft = std::min(accessoryLeft, chipRect.left() - 12);
             } else {
-                const double w = std::min(120.0, std::ceil(metrics.horizontalAdvance(accessory)));
+                const double w = std::min(120.0, std::ceil(metrics.horizontalAdvance(look.text)));
                 const QRectF textRect(right - w, row.top(), w, row.height());
                 painter.setPen(accessoryColor);
-                painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(accessory, Qt::ElideRight, w));
-                right = textRect.left() - 12;
+                painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(look.text, Qt::ElideRight, w));
+                accessoryLeft = std::min(accessoryLeft, textRect.left() - 12);
             }
+            painter.restore();
         }
+        right = accessoryLeft;
         if (entry.entry) {
             if (const auto badge = badgeText(*entry.entry->action)) {
                 const QFontMetricsF metrics(paletteFont(10, 500));
@@ -483,11 +548,11 @@ void PopupSearchPaletteView::paintEvent(QPaintEvent*) {
     painter.setFont(paletteFont(11, 400));
     painter.setPen(secondaryColor(model_->rowCount() == 0 ? 0.7 : 0.85));
     painter.drawText(bar.adjusted(14, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(PaletteRows::statusText(model_->rowCount())));
-    const auto badges = PaletteRows::footerBadges(model_->rowCount(), model_->isSelectedAI(),
-                                                  prompts_.secondaryActionTitle(store_.canPaste.get()));
-    for (std::size_t i = 0; i < badges.size() && i < badgeFrames_.size(); ++i) {
-        const auto& badge = badges[i];
-        const auto frame = badgeFrames_[i].first;
+    for (const auto& [placed, opacity] : badgeLooks()) {
+        const auto& badge = placed->badge;
+        const auto frame = placed->frame;
+        painter.save();
+        painter.setOpacity(opacity);
         QPainterPath path;
         path.addRoundedRect(frame, 6, 6);
         if (badge.isAccent) {
@@ -507,6 +572,7 @@ void PopupSearchPaletteView::paintEvent(QPaintEvent*) {
             painter.setPen(badge.isAccent ? QColor(Qt::white) : QColor::fromRgbF(foreground.redF(), foreground.greenF(), foreground.blueF(), foreground.alphaF() * 0.85f));
             painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, qs(badge.title));
         }
+        painter.restore();
     }
 }
 

@@ -3,11 +3,17 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Core/System/Clock.hpp"
 #include "Core/System/Subject.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteFade.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupSearchModel.hpp"
 #include "QuorinAction/UI/Popup/Views/QtPaletteTextMeasurer.hpp"
 
@@ -20,7 +26,9 @@ namespace app {
 /// A fixed 340 x 276 card; the host places it and draws nothing over it. It takes the keyboard
 /// only while its field has focus, and never selects text in the field itself, so it writes
 /// neither PRIMARY nor CLIPBOARD. It follows the store's scope (a new group rebuilds the index),
-/// inline results and paste answer. Main thread.
+/// inline results and paste answer. Pressing or releasing Ctrl cross-fades the rows' inline
+/// results and hints, and the footer cross-fades between the action and the AI badges; with
+/// reduced motion both change at once. Main thread.
 class PopupSearchPaletteView final : public QWidget {
     Q_OBJECT
 
@@ -29,6 +37,18 @@ public:
         std::string effectiveTheme = "light";  // "glass", "light" or "dark"
         bool dark = false;                     // the colour scheme
         std::filesystem::path customIconsDirectory;
+        /// Steps the fades; none: the process's clock.
+        std::shared_ptr<core::Clock> clock;
+        /// Whether the desktop asks for reduced motion, read when a fade starts; none: never.
+        std::function<bool()> reduceMotion;
+    };
+
+    /// A look shown in a place, with its opacity now; a place shows two while they cross-fade.
+    struct Shown {
+        std::string text;
+        double opacity = 1;
+
+        bool operator==(const Shown&) const = default;
     };
 
     PopupSearchPaletteView(PopupSearchModel::Inputs inputs, const core::ActionPresenting& presenter,
@@ -52,6 +72,13 @@ public:
     /// The frames of the hover targets, in this widget's coordinates.
     QRectF targetFrame(const SearchHoverTarget& target) const;
 
+    /// What row `index` shows after its title (its inline result or its hint chip).
+    std::vector<Shown> accessoriesShown(int index) const;
+    /// The footer badges, each as its title and shortcut joined by a space (the shortcut alone
+    /// without a title).
+    std::vector<Shown> footerShown() const;
+    bool isFading() const { return commandFade_.isRunning() || footerFade_.isRunning(); }
+
     QSize sizeHint() const override;
 
 protected:
@@ -64,6 +91,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Accessory {
+        QString text;
+        bool chip = false;
+    };
+    struct PlacedBadge {
+        PaletteRows::FooterBadge badge;
+        QRectF frame;
+    };
+
+    /// Row `index`'s accessory with Ctrl held or not.
+    Accessory accessory(int index, bool commandHeld) const;
+    /// The accessory looks of row `index` with their opacities, the outgoing one first.
+    std::vector<std::pair<Accessory, double>> accessoryLooks(int index) const;
+    /// The footer badges with their opacities, the outgoing ones first.
+    std::vector<std::pair<const PlacedBadge*, double>> badgeLooks() const;
     void modelChanged();
     void layOut();
     void placeField();
@@ -80,7 +122,12 @@ private:
     QLineEdit* field_ = nullptr;
     double offset_ = 0;
     std::vector<int> rowsInView_;
-    std::vector<std::pair<QRectF, bool>> badgeFrames_;  // each footer badge and whether it replaces
+    std::vector<PlacedBadge> badges_;
+    std::vector<PlacedBadge> outgoingBadges_;  // what the footer fades from
+    bool shownCommand_ = false;
+    bool shownSelectedAI_ = false;
+    PaletteFade commandFade_;
+    PaletteFade footerFade_;
     bool syncing_ = false;
     std::vector<core::Subscription> subscriptions_;
 };

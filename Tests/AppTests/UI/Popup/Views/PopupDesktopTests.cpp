@@ -116,6 +116,25 @@ QImage screenshot(Display* display, const Geometry& g) {
     return out;
 }
 
+/// The lower half of the palette's card (inside the panel's 28-pixel shadow margin, where the
+/// window behind may show): its later rows and its status line, which change only with what it
+/// lists. The field's blinking caret stays in the top half.
+QImage paletteListPart(const QImage& palette) {
+    constexpr int margin = 28;
+    const int top = palette.height() / 2;
+    return palette.copy(margin, top, palette.width() - 2 * margin, palette.height() - margin - top);
+}
+
+/// Whether a picture holds more than one colour (something was painted in it).
+bool painted(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) return true;
+        }
+    }
+    return false;
+}
+
 /// Whether the bar's classic light surface shows on screen, just inside its island's left edge
 /// (where no glyph is drawn); `shot` keeps the last picture.
 bool barPainted(Display* display, const Geometry& bar, QImage& shot) {
@@ -378,11 +397,15 @@ TEST_F(PopupPaletteDesktopTest, TypingUpperAndReturnReplacesTheSelectionAndTheKe
         if (now) settled = *now;
         return same;
     }, 5s);
-    const auto empty = screenshot(input.display(), settled);
+    QImage listed;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return painted(listed = paletteListPart(screenshot(input.display(), settled))); }, 10s))
+        << "the palette's list was never painted";
     typeText(input, "upper");
     QImage shot;
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return (shot = screenshot(input.display(), settled)) != empty; }, 10s))
-        << "the palette never showed the typed query";
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        shot = screenshot(input.display(), settled);
+        return paletteListPart(shot) != listed;
+    }, 10s)) << "the palette's list never followed the typed query";
     EXPECT_TRUE(bartest::saveArtifact(shot, "palette-upper"));
     input.chord({XK_Return});
 
@@ -403,10 +426,14 @@ TEST_F(PopupPaletteDesktopTest, CtrlTwoRunsTheSecondRowOnce) {
     const auto palette = openPaletteByHotkey(1);
     ASSERT_TRUE(palette);
 
-    const auto empty = screenshot(input.display(), *palette);
+    QImage listed;
+    DesktopSession::waitFor([&] { return painted(listed = paletteListPart(screenshot(input.display(), *palette))); }, 10s);
     typeText(input, "case");
     QImage shot;
-    DesktopSession::waitFor([&] { return (shot = screenshot(input.display(), *palette)) != empty; }, 10s);
+    DesktopSession::waitFor([&] {
+        shot = screenshot(input.display(), *palette);
+        return paletteListPart(shot) != listed;
+    }, 10s);
     EXPECT_TRUE(bartest::saveArtifact(shot, "palette-case"));
     input.chord({XK_Control_L, XK_2});
     std::string now;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Core/System/MainQueue.hpp"
+#include "Support/ManualClock.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupSearchPaletteView.hpp"
 #include "AppTests/Support/QtApplication.hpp"
@@ -30,6 +31,8 @@ protected:
     palettetest::Presenter presenter;
     palettetest::Prompts prompts;
     std::vector<std::string> calls;
+    PopupSearchPaletteView::Look look;
+    std::vector<core::ActionPtr> extra;  // after the numbered actions
 
     std::unique_ptr<PopupSearchPaletteView> make(int count, bool ai = false) {
         app::PopupSearchModel::Inputs inputs;
@@ -37,6 +40,7 @@ protected:
         inputs.catalog.push_back(action("t.lower", "Lowercase"));
         for (int i = 2; i < count; ++i) inputs.catalog.push_back(action("n." + std::to_string(i), "Action " + std::to_string(i)));
         inputs.catalog.resize(static_cast<std::size_t>(count));
+        inputs.catalog.insert(inputs.catalog.end(), extra.begin(), extra.end());
         inputs.aiEnabled = ai;
         app::PopupSearchCallbacks callbacks;
         callbacks.onExit = [this] { calls.push_back("exit"); };
@@ -48,7 +52,7 @@ protected:
             calls.push_back("prompt " + i + (apply ? " apply" : " ask"));
         };
         auto view = std::make_unique<PopupSearchPaletteView>(std::move(inputs), presenter, store, prompts,
-                                                             std::move(callbacks), nullptr, PopupSearchPaletteView::Look{});
+                                                             std::move(callbacks), nullptr, look);
         view->show();
         view->focusField();
         return view;
@@ -194,6 +198,106 @@ TEST_F(PopupSearchPaletteViewTest, FollowsTheStoresScope) {
     store.scope.set(std::nullopt);
     EXPECT_EQ(view->model().rowCount(), 6);
     EXPECT_EQ(view->field().placeholderText(), "Search all actions…");
+}
+
+}  // namespace
+
+namespace {
+
+using Shown = PopupSearchPaletteView::Shown;
+
+/// The palette's fades on a clock the test moves.
+class PopupSearchPaletteFadeTest : public PopupSearchPaletteViewTest {
+protected:
+    void SetUp() override {
+        PopupSearchPaletteViewTest::SetUp();
+        look.clock = clock;
+        look.reduceMotion = [this] { return reduce; };
+        extra.push_back(action("calc", "Calculate", core::ActionChrome({.isInlineResult = true})));
+        store.inlineResults.set({{"calc", "= 42"}});
+    }
+
+    static void ctrl(QWidget& field, QEvent::Type type) {
+        QKeyEvent event(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(&field, &event);
+    }
+
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    bool reduce = false;
+};
+
+TEST_F(PopupSearchPaletteFadeTest, CtrlCrossFadesInlineResultsAndHints) {
+    auto view = make(2);
+    type(view->field(), "calc");
+    ASSERT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(view->accessoriesShown(0), (std::vector<Shown>{{"= 42", 1}}));
+
+    ctrl(view->field(), QEvent::KeyPress);
+    EXPECT_TRUE(view->isFading());
+    clock->advance(0.11);
+    const auto halfway = view->accessoriesShown(0);
+    ASSERT_EQ(halfway.size(), 2u) << "both share the place while the swap fades";
+    EXPECT_EQ(halfway[0].text, "= 42");
+    EXPECT_EQ(halfway[1].text, "Ctrl+1");
+    EXPECT_NEAR(halfway[0].opacity, 0.5, 0.05);
+    EXPECT_NEAR(halfway[0].opacity + halfway[1].opacity, 1, 1e-9);
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&image);  // both drawn, each at its opacity
+    clock->advance(0.12);
+    EXPECT_FALSE(view->isFading());
+    EXPECT_EQ(view->accessoriesShown(0), (std::vector<Shown>{{"Ctrl+1", 1}}));
+
+    ctrl(view->field(), QEvent::KeyRelease);
+    clock->advance(0.05);
+    ASSERT_EQ(view->accessoriesShown(0).size(), 2u);
+    EXPECT_EQ(view->accessoriesShown(0)[1].text, "= 42");
+    clock->advance(0.2);
+    EXPECT_EQ(view->accessoriesShown(0), (std::vector<Shown>{{"= 42", 1}}));
+}
+
+TEST_F(PopupSearchPaletteFadeTest, RowsWithoutInlineResultsKeepTheirHintsWhileCtrlFades) {
+    auto view = make(12);
+    ctrl(view->field(), QEvent::KeyPress);
+    clock->advance(0.11);
+    ASSERT_TRUE(view->isFading());
+    EXPECT_EQ(view->accessoriesShown(0), (std::vector<Shown>{{"Ctrl+1", 1}}));
+    EXPECT_EQ(view->accessoriesShown(9), std::vector<Shown>{}) << "the tenth row has no hint";
+    ctrl(view->field(), QEvent::KeyRelease);
+}
+
+TEST_F(PopupSearchPaletteFadeTest, FooterCrossFadesBetweenActionAndAIBadges) {
+    auto view = make(3, true);
+    const std::vector<Shown> run{{"⇧⏎", 1}, {"Run ⏎", 1}};
+    const std::vector<Shown> show{{"Replace ⇧⏎", 1}, {"Show ⏎", 1}};
+    EXPECT_EQ(view->footerShown(), run);
+
+    type(view->field(), "zzqx");  // no match: the AI's prompt rows, the first selected
+    ASSERT_TRUE(view->model().isSelectedAI());
+    clock->advance(0.075);
+    const auto halfway = view->footerShown();
+    ASSERT_EQ(halfway.size(), 4u) << "the outgoing badges first";
+    EXPECT_EQ(halfway[0].text, "⇧⏎");
+    EXPECT_EQ(halfway[3].text, "Show ⏎");
+    EXPECT_NEAR(halfway[0].opacity, 0.5, 0.05);
+    EXPECT_NEAR(halfway[0].opacity + halfway[3].opacity, 1, 1e-9);
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&image);
+    clock->advance(0.08);
+    EXPECT_EQ(view->footerShown(), show);
+}
+
+TEST_F(PopupSearchPaletteFadeTest, ReducedMotionSwapsAtOnce) {
+    reduce = true;
+    auto view = make(3, true);
+    type(view->field(), "calc");
+    ctrl(view->field(), QEvent::KeyPress);
+    EXPECT_FALSE(view->isFading());
+    EXPECT_EQ(view->accessoriesShown(0), (std::vector<Shown>{{"Ctrl+1", 1}}));
+    view->field().clear();
+    type(view->field(), "zzqx");
+    EXPECT_FALSE(view->isFading());
+    EXPECT_EQ(view->footerShown(), (std::vector<Shown>{{"Replace ⇧⏎", 1}, {"Show ⏎", 1}}));
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "no frame timer runs";
 }
 
 }  // namespace
