@@ -56,8 +56,9 @@ void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
         return;
     }
     if (!std::exchange(hasKeyboard_, false)) return;
-    // Out of key mode the controller gave the keyboard back itself: that is no loss.
-    if (state_.allowsKey && onResignKey_) onResignKey_();
+    // Out of key mode the controller gave the keyboard back itself, and a window of this process
+    // taking it (a preview opened from the card) is part of the same work: neither is a loss.
+    if (!focus && state_.allowsKey && onResignKey_) onResignKey_();
 }
 
 void PopupPanelWindow::setContentWidget(QWidget* content) {
