@@ -11,6 +11,7 @@
 #include "Core/Log.hpp"
 #include "QuorinAction/UI/Icons/ActionIconImageHelper.hpp"
 #include "QuorinAction/UI/Icons/LocalIconCache.hpp"
+#include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
 
 namespace app {
 
@@ -102,6 +103,9 @@ void StatusBarController::apply(const StatusIconState& state) {
             }
             core::Log::shell().info("Tray menu opened ({})", core::pub(target));
         });
+        // While the menu is open a click in it is no click elsewhere for the popup.
+        connect(menu, &QMenu::aboutToShow, this, [] { MenuTracking::shared().didBegin(); });
+        connect(menu, &QMenu::aboutToHide, this, [] { MenuTracking::shared().didEnd(); });
         tray_ = new QSystemTrayIcon(this);
         tray_->setContextMenu(menu);
         // Most trays open the menu on a right click only; a left click opens it too.

@@ -72,6 +72,7 @@ public:
     FakeWorkspace workspace;
     app::PopupHoverState barHover;
     app::SubBarHoverState subBarHover;
+    app::MenuTracking menus;
     std::shared_ptr<FakeSubBarPanel> subBarPanel = std::make_shared<FakeSubBarPanel>();
     std::shared_ptr<RecordingTooltip> tooltip = std::make_shared<RecordingTooltip>();
     core::Point pointer{0, 0};
@@ -87,7 +88,7 @@ public:
         monitors = std::make_shared<app::PopupInputMonitors>(app::PopupInputMonitors::Collaborators{
             &hub, &workspace, [this] { return screens->screenSpace(); },
             [](app::WorkspaceWatcher::WindowId window) { return window == ownWindow; }, nullptr, nullptr, &barHover,
-            &subBarHover});
+            &subBarHover, &menus});
         app::PopupWindowController::Collaborators collaborators{
             settings, clock,
             [this] {
@@ -267,6 +268,71 @@ TEST_F(PopupDismissalTest, AMenuOfOursKeepsTheBarUntilItCloses) {
     workspace.active.set(9);
     EXPECT_FALSE(showing());
     EXPECT_FALSE(controller->isMenuTracking());  // reset by the hide
+}
+
+// The panel losing the keyboard it holds ends the showing, as a click elsewhere would; the
+// keyboard given back by the controller itself (leaving the palette) is no loss.
+TEST_F(PopupDismissalTest, ThePanelLosingTheKeyboardHidesUnlessTheCardIsModal) {
+    struct Case {
+        const char* name;
+        bool modalCard;
+        bool leavesPaletteFirst;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"the palette loses the keyboard", false, false, true},
+        {"a moved card keeps it", true, false, false},
+        {"the palette left first", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show();
+        controller->enterSearch();
+        ASSERT_TRUE(panel->state.allowsKey);
+        panel->isKey = true;  // the window system gave the panel the keyboard
+        if (c.modalCard) {
+            controller->modeStore().mode.set(PopupMode::content);
+            controller->pinCard();
+        }
+        if (c.leavesPaletteFirst) controller->exitSearch();
+        panel->resignKey();
+        EXPECT_EQ(showing(), !c.hides);
+        controller->hide();
+    }
+
+    // A notice arriving after the showing ended does nothing.
+    show();
+    controller->enterSearch();
+    controller->hide();
+    const auto before = journal->size();
+    panel->state.allowsKey = true;
+    panel->isKey = true;
+    panel->resignKey();
+    EXPECT_FALSE(showing());
+    EXPECT_EQ(journal->size(), before);
+}
+
+// The tray menu's opening and closing reach a showing through its monitors.
+TEST_F(PopupDismissalTest, TheTrayMenuKeepsTheBarWhileItIsOpen) {
+    show();
+    clock->advance(1s);
+    menus.didBegin();
+    EXPECT_TRUE(controller->isMenuTracking());
+    send(GestureKind::buttonPress, {5, 5}, 1);
+    controller->appDidDeactivate();
+    EXPECT_TRUE(showing());
+    menus.didEnd();
+    EXPECT_FALSE(controller->isMenuTracking());
+    send(GestureKind::buttonPress, {5, 5}, 1);
+    EXPECT_FALSE(showing());
+
+    // Between showings nothing listens; a menu left open does not carry into the next showing.
+    menus.didBegin();
+    show();
+    EXPECT_FALSE(controller->isMenuTracking());
+    send(GestureKind::buttonPress, {5, 5}, 1);
+    EXPECT_FALSE(showing());
+    menus.didEnd();
 }
 
 TEST_F(PopupDismissalTest, EscapeClosesTheSubBarFirst) {

@@ -422,6 +422,7 @@ std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& set
         .fallback = std::make_shared<QtPopupInputFallback>(),
         .popupHover = &PopupHoverState::shared(),
         .subBarHover = &SubBarHoverState::shared(),
+        .menus = &MenuTracking::shared(),
     });
     // The card's buttons go through the controller's result delivery, made with it.
     auto made = std::make_shared<std::weak_ptr<PopupWindowController>>();

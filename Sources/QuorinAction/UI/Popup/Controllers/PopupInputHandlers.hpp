@@ -12,6 +12,8 @@ struct PopupInputHandlers {
     /// Another window became active; `ownProcess` when it is one of this process's.
     std::function<void(bool ownProcess)> onWindowActivated;
     std::function<void()> onDesktopChanged;
+    /// A menu of this application opened (true) or closed (false).
+    std::function<void(bool tracking)> onMenuTracking;
 };
 
 }  // namespace app

@@ -101,6 +101,11 @@ void PopupInputMonitors::setup() {
                 if (changed && handlers_.onDesktopChanged) handlers_.onDesktopChanged();
             }));
     }
+    if (c_.menus) {
+        subscriptions_.push_back(c_.menus->isTracking.subscribe([this](bool tracking) {
+            if (handlers_.onMenuTracking) handlers_.onMenuTracking(tracking);
+        }));
+    }
 }
 
 void PopupInputMonitors::remove() {

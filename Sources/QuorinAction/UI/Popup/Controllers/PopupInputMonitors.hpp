@@ -9,6 +9,7 @@
 #include "Gleaner/Platform/GestureEvent.hpp"
 #include "QuorinAction/Platform/InputHub.hpp"
 #include "QuorinAction/Platform/WorkspaceWatcher.hpp"
+#include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputFallback.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
@@ -18,7 +19,7 @@ namespace app {
 
 /// The popup's watch over the user's input while it shows: a sink on the session's input hub
 /// (buttons, wheel notches, coalesced motion, and keys only as Escape or not), the active window
-/// and the desktop from the workspace watcher. The sink exists only between `setup` and
+/// and the desktop from the workspace watcher, and this application's menus opening and closing. The sink exists only between `setup` and
 /// `remove`. Without the hub (no recording, no permission) it falls back to this application's
 /// own windows. Positions arrive in native pixels and leave in logical ones; nothing is logged
 /// of any key. Main thread only.
@@ -35,6 +36,7 @@ public:
         std::shared_ptr<PopupInputFallback> fallback;  // null: none
         PopupHoverState* popupHover = nullptr;
         PopupHoverState* subBarHover = nullptr;
+        MenuTracking* menus = nullptr;  // null: no menu notices
     };
 
     /// What the popup asks of the hub.

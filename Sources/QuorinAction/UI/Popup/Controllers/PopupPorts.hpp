@@ -65,6 +65,9 @@ public:
     virtual core::Point screenToContent(core::Point point) const = 0;
     /// The panel has the keyboard.
     virtual bool isKeyWindow() const { return false; }
+    /// Called when the panel loses the keyboard while it may hold it; giving it up by leaving
+    /// key mode first is no loss. Nothing by default.
+    virtual void setOnResignKey(std::function<void()> onResignKey) { (void)onResignKey; }
 };
 
 /// The screens as they are now, in native and logical pixels; the first is the primary one.

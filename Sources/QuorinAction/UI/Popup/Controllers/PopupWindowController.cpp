@@ -61,7 +61,14 @@ PopupWindowController::PopupWindowController(Collaborators collaborators)
     if (c_.monitors) {
         c_.monitors->setHandlers({weakly([this](const PopupInputEvent& event) { handleInputEvent(event); }),
                                   weakly([this](bool ownProcess) { workspaceDidActivateWindow(ownProcess); }),
-                                  weakly([this] { workspaceDesktopDidChange(); })});
+                                  weakly([this] { workspaceDesktopDidChange(); }),
+                                  weakly([this](bool tracking) {
+                                      if (tracking) {
+                                          menuDidBeginTracking();
+                                      } else {
+                                          menuDidEndTracking();
+                                      }
+                                  })});
     }
     cancellables_.push_back(modeStore_.isSubBarActive.subscribe(weakly([this](bool) {
         if (panel_ && modeStore_.mode.get() == PopupMode::actions) {
@@ -223,7 +230,10 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     auto barActions = c_.actions->resolveActions(actionContext);
 
     // Panel and store, first pass
-    if (!panel_) panel_ = c_.makePanel();
+    if (!panel_) {
+        panel_ = c_.makePanel();
+        panel_->setOnResignKey(weakly([this] { panelDidResignKey(); }));
+    }
     panel_->setPinBottomEdgeOnResize(false);
     panel_->setReleasesBottomPinAfterGrowth(false);
     panel_->setHorizontalAnchor(PopupHorizontalAnchor::none);

@@ -1,8 +1,10 @@
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PanelInputShape.hpp"
@@ -36,9 +38,28 @@ PopupPanelWindow::PopupPanelWindow(WindowLayer* layer) : layer_(layer), window_(
     if (layer_) {
         compositorSubscription_ = layer_->compositorPresent().subscribeWithCurrent([this](bool present) { setCompositor(present); });
     }
+    focusConnection_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window_.get(),
+                                        [this](QWindow* focus) { focusWindowChanged(focus); });
 }
 
-PopupPanelWindow::~PopupPanelWindow() = default;
+// The window goes first otherwise, and its focus change would reach a panel half gone.
+PopupPanelWindow::~PopupPanelWindow() { QObject::disconnect(focusConnection_); }
+
+bool PopupPanelWindow::isKeyWindow() const {
+    const auto* handle = window_->windowHandle();
+    return handle && QGuiApplication::focusWindow() == handle;
+}
+
+void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
+    if (focus && focus == window_->windowHandle()) {
+        hasKeyboard_ = true;
+        return;
+    }
+    if (!std::exchange(hasKeyboard_, false)) return;
+    // Out of key mode the controller gave the keyboard back itself, and a window of this process
+    // taking it (a preview opened from the card) is part of the same work: neither is a loss.
+    if (!focus && state_.allowsKey && onResignKey_) onResignKey_();
+}
 
 void PopupPanelWindow::setContentWidget(QWidget* content) {
     if (content_ == content) return;

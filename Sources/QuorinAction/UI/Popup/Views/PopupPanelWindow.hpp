@@ -56,6 +56,8 @@ public:
     std::optional<core::Rect> screenVisibleFrame() const override { return state_.workArea; }
     core::Point contentToScreen(core::Point point) const override;
     core::Point screenToContent(core::Point point) const override;
+    bool isKeyWindow() const override;
+    void setOnResignKey(std::function<void()> onResignKey) override { onResignKey_ = std::move(onResignKey); }
 
     /// The window flags of a panel: a tool window above the others that bypasses the window
     /// manager and, outside key mode, does not accept focus.
@@ -64,6 +66,7 @@ public:
 private:
     void applyInputRegion();
     void setCompositor(bool present);
+    void focusWindowChanged(QWindow* focus);
 
     WindowLayer* layer_;
     std::unique_ptr<QWidget> window_;
@@ -74,6 +77,9 @@ private:
     bool ignoresMouse_ = false;
     bool compositor_ = false;
     core::Subscription compositorSubscription_;
+    std::function<void()> onResignKey_;
+    QMetaObject::Connection focusConnection_;
+    bool hasKeyboard_ = false;
 };
 
 }  // namespace app

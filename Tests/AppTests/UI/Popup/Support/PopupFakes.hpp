@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
@@ -68,10 +70,18 @@ public:
     std::optional<core::Rect> screenVisibleFrame() const override { return state.workArea; }
     core::Point contentToScreen(core::Point p) const override { return {p.x + frame_.origin.x, p.y + frame_.origin.y}; }
     core::Point screenToContent(core::Point p) const override { return {p.x - frame_.origin.x, p.y - frame_.origin.y}; }
+    bool isKeyWindow() const override { return isKey; }
+    void setOnResignKey(std::function<void()> value) override { onResignKey = std::move(value); }
+    /// Another window takes the keyboard, as the window system would report it.
+    void resignKey() {
+        const bool was = std::exchange(isKey, false);
+        if (was && state.allowsKey && onResignKey) onResignKey();
+    }
 
     app::PopupPanelState state;
     bool visible = false;
     bool isKey = false;
+    std::function<void()> onResignKey;
     bool ignoresMouse = false;
     int frameSets = 0;
 

@@ -1,0 +1,85 @@
+// The tray menu, offscreen: while it is open the process's menu tracking says so, and only the
+// whole menu closing ends it (a submenu closing inside it does not).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "AppTests/Support/QtApplication.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
+#include "QuorinAction/UI/StatusBarController.hpp"
+#include "Support/DesktopSession.hpp"
+#include "Support/ManualClock.hpp"
+#include "Support/TestEnvironment.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct NoFrontmost final : app::FrontmostApplicationSource {
+    std::optional<core::RunningApplication> frontmost() override { return std::nullopt; }
+};
+
+struct NoActions final : app::StatusMenuActions {
+    void showPreferences(std::optional<app::PreferenceTab>) override {}
+    void checkForUpdates() override {}
+    void openReportIssue() override {}
+    void quit() override {}
+    void setAIEnabled(bool) override {}
+};
+
+bool pumpUntil(const std::function<bool()>& condition) {
+    return testsupport::DesktopSession::waitFor([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    }, 5s);
+}
+
+TEST(StatusBarMenuTracking, TheTrayMenuIsTrackedWhileItIsOpen) {
+    testsupport::qtApplication();
+    core::ScopedMainQueue mainQueue;
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::NotificationHub hub;
+    core::RuleEngine rules;
+    NoFrontmost frontmost;
+    NoActions actions;
+    const auto before = QApplication::topLevelWidgets();
+    app::StatusBarController controller(
+        std::make_unique<app::StatusMenu>(app::StatusMenu::Collaborators{
+            settings, hub, rules, testsupport::home() / ".quorinaction/rules.json",
+            std::make_shared<testsupport::ManualClock>(), frontmost, "velloq", actions,
+            [](const std::set<std::string>&, bool) { return std::vector<core::TopLevelActionItem>{}; },
+            [] { return app::UpdateState{}; }}),
+        testsupport::home() / "icons");
+
+    QMenu* root = nullptr;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (menu && menu->parent() == nullptr && !before.contains(widget)) root = menu;
+    }
+    ASSERT_NE(root, nullptr);
+    auto& tracking = app::MenuTracking::shared();
+    ASSERT_FALSE(tracking.isTracking.get());
+
+    root->popup(QPoint(10, 10));
+    EXPECT_TRUE(tracking.isTracking.get());
+    ASSERT_TRUE(pumpUntil([&] { return root->isVisible(); }));
+    QMenu* sub = nullptr;
+    for (auto* child : root->findChildren<QMenu*>()) sub = child;
+    if (sub) {
+        sub->popup(QPoint(40, 40));
+        sub->hide();
+        EXPECT_TRUE(tracking.isTracking.get());
+    }
+    root->hide();
+    EXPECT_FALSE(tracking.isTracking.get());
+}
+
+}  // namespace
