@@ -5,11 +5,27 @@
 //     overlay and system-chrome checks over every visible window, the retrieval coordinator and
 //     the X11 PRIMARY reader; no accessibility bus: the path never needs it when PRIMARY is
 //     fresh);
-//   BM_BarePrimaryRead: from the same release to the text of one bare PRIMARY conversion.
+//   BM_BarePrimaryRead: from the same release to the text of one bare PRIMARY conversion;
+//   BM_ReleaseToBarPainted: from the release to the end of the drawn bar's first paint after its
+//     show, the bar (twelve actions) bound and ordered front at the monitor's hand-off. The
+//     controller's own work between the two (enablement, placement) is left to the popup's show
+//     benchmark; this is the selection path and the window's show and paint together.
 // The owner is a separate program that takes PRIMARY at each press, as an editor does. Each
 // benchmark prints the median, the 95th percentile and the worst of its releases in
 // milliseconds; the path also prints the median of each stage and names the stage of its worst
 // release.
+// clang-format off
+// Qt before Xlib, whose macros (Bool, Status, Success) Qt's headers refuse.
+#include <QApplication>
+#include <QWindow>
+
+#include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
+// clang-format on
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -27,16 +43,17 @@
 #include <thread>
 #include <vector>
 
+#include "Core/Actions/Action.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Clock.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Gleaner/CopyTriggerGate.hpp"
+#include "Gleaner/GleanerMonitor.hpp"
 #include "Gleaner/SelectionBridge.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
-#include "Gleaner/CopyTriggerGate.hpp"
-#include "Gleaner/GleanerMonitor.hpp"
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11CopyTriggerGate.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11FrontWindowSource.hpp"
@@ -386,6 +403,212 @@ void BM_BarePrimaryRead(benchmark::State& state) {
     report(state, samples);
 }
 BENCHMARK(BM_BarePrimaryRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
+
+// Xlib's `Success` macro would stand for the result's name.
+#pragma push_macro("Success")
+#undef Success
+class IconAction final : public core::Action {
+  public:
+    IconAction(std::string id, std::string symbol) : id_(std::move(id)), symbol_(std::move(symbol)) {}
+    std::string id() const override { return id_; }
+    std::string title() const override { return id_; }
+    core::ActionIcon icon() const override { return core::ActionIcon::symbol(symbol_); }
+    bool isEnabled(const core::ActionContext&) const override { return true; }
+    core::ActionResult perform(const core::ActionContext&) const override { return core::result::Success{}; }
+
+  private:
+    std::string id_, symbol_;
+};
+#pragma pop_macro("Success")
+
+class Presenter final : public core::ActionPresenting {
+  public:
+    std::string displayTitle(const core::Action& a) const override { return a.title(); }
+    core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
+};
+
+/// Notes a paint (or its request) of the bar after the show.
+class PaintWatch final : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) pending = true;
+        return false;
+    }
+    bool pending = false;
+};
+
+/// The drawn bar, made once for the process as the application makes it after start.
+struct DrawnBar {
+    DrawnBar() {
+        static int argc = 1;
+        static char name[] = "PrimaryPathBench";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        panel = std::make_unique<app::PopupPanelWindow>(nullptr);
+        root = new app::PopupRootView({&presenter, std::make_shared<app::QtTextMeasurer>(), nullptr, {}, {}},
+                                      nullptr);
+        panel->setContentWidget(root);
+        panel->window().winId();
+        const char* symbols[] = {"doc.on.doc", "scissors", "magnifyingglass", "book",   "calendar",
+                                 "textformat", "number",   "globe",           "folder", "sparkles",
+                                 "star",       "bolt"};
+        for (int i = 0; i < 12; ++i) {
+            showing.actions.push_back(std::make_shared<IconAction>("a" + std::to_string(i), symbols[i]));
+        }
+        showing.callbacks = std::make_shared<app::PopupBarCallbacks>();
+        root->bar().installEventFilter(&watch);
+    }
+    void show(const core::SelectionContext& context, core::Point at) {
+        showing.context.selection = context;
+        root->bind(*panel, store, showing);
+        const auto size = root->fittingSize().value_or(core::Size{300, 85});
+        panel->setFrame({{at.x, at.y + 20}, size}, true);
+        watch.pending = false;
+        panel->orderFrontWithoutActivation();
+    }
+    bool painted() const { return watch.pending && panel->window().windowHandle()->isExposed(); }
+    void hide() { panel->orderOut(); }
+    /// One show and paint before the releases, as the application shows the bar warm: its
+    /// window, fonts and icons loaded on an idle turn after start.
+    void warm() {
+        show({}, {100, 300});
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        while (!painted() && Clock::now() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents();
+        hide();
+        QCoreApplication::processEvents();
+    }
+
+    Presenter presenter;
+    app::PopupModeStore store;
+    app::PopupShowing showing;
+    std::unique_ptr<app::PopupPanelWindow> panel;
+    app::PopupRootView* root = nullptr;
+    PaintWatch watch;
+};
+
+void BM_ReleaseToBarPainted(benchmark::State& state) {
+    Desktop& desktop = Desktop::shared();
+    if (!desktop.error.empty()) {
+        state.SkipWithError(desktop.error.c_str());
+        return;
+    }
+    // The application's main queue: the monitor's hops run in Qt's loop beside the bar's events.
+    static DrawnBar bar;
+    struct QtQueue {
+        QtQueue() { core::MainQueue::install(std::make_shared<app::QtMainQueue>()); }
+        ~QtQueue() { core::MainQueue::install(previous); }
+        std::shared_ptr<core::MainQueue::Backend> previous = core::MainQueue::installed();
+    } qtQueue;
+    bar.warm();
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    settings.set(core::SettingKeys::isMouseHoldEnabled(), false);
+    auto identities = std::make_shared<app::WindowIdentityResolver>();
+    auto primary = app::X11PrimarySelection::open(identities);
+    auto front = std::make_shared<app::X11FrontWindowSource>(identities);
+    std::shared_ptr<app::X11CopyTriggerGate> gate = app::X11CopyTriggerGate::create(identities);
+    if (!primary || !gate) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    gleaner::RetrievalServices services;
+    services.readPrimary = [primary] { return primary->read(); };
+    services.inspect = [] { return gleaner::AXElementInspector::Target{}; };
+    const gleaner::SelectionRetrievalCoordinator coordinator(
+        gleaner::SelectionConfiguration::defaultConfiguration(), services);
+    auto source = std::make_shared<TimedSource>(app::XRecordInputHub().makeMonitorSink());
+    auto monitor = app::SelectionMonitor::create(
+        {.settings = settings,
+         .clock = core::Clock::system(),
+         .events = source,
+         .reader = [&](const app::SelectionMonitor::ReadRequest& request) {
+             return gleaner::SelectionBridge::retrieveDetails(
+                 coordinator, request.app, request.policy, request.cursor, request.isSelectAll,
+                 request.allowCopyFallback, request.requireCopyEvidence, request.gestureTime,
+                 request.gesture);
+         }});
+    monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
+    monitor->frontmostAppProvider = [front] { return front->frontmost(); };
+    monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
+    monitor->isSystemChromeAt = [gate](core::Point point) {
+        const core::Rect screen{0, 0, 1280, 1024};
+        gleaner::DesktopLayout layout{{gleaner::ScreenArea{screen, screen}}, std::vector<core::Rect>()};
+        for (const auto& window : gate->systemWindows()) {
+            if (window.layer == gleaner::CopyTriggerGate::panelLayer)
+                layout.dockWindows->push_back(window.frame);
+        }
+        return gleaner::GleanerMonitor::isSystemChromeLocation(point, layout);
+    };
+    int handoffs = 0;
+    Clock::time_point handedOff;
+    monitor->setOnSelection([&](const core::SelectionContext& context, std::optional<bool>) {
+        handedOff = Clock::now();
+        ++handoffs;
+        bar.show(context,
+                 {static_cast<double>(desktop.originX + 40), static_cast<double>(desktop.originY + 30)});
+    });
+    monitor->start();
+    Clicker clicker(desktop);
+    if (!monitor->isRunning() || !clicker.ok()) {
+        state.SkipWithError("the input feed did not start");
+        return;
+    }
+    const auto turn = [] {
+        QCoreApplication::processEvents();
+        std::this_thread::yield();
+    };
+    const auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    std::vector<double> samples, toHand, toPaint;
+    int x = 40;
+    for (auto _ : state) {
+        x = x == 40 ? 140 : 40;
+        const int before = handoffs;
+        Clock::time_point released;
+        for (int attempt = 0; attempt < 3 && handoffs == before; ++attempt) {
+            const int pressesBefore = source->presses;
+            clicker.prepare(x);
+            const auto pressLimit = Clock::now() + std::chrono::seconds(1);
+            while (source->presses < pressesBefore + 2 && Clock::now() < pressLimit) turn();
+            released = clicker.release();
+            const auto limit = released + std::chrono::seconds(attempt < 2 ? 1 : 5);
+            while (handoffs == before && Clock::now() < limit) turn();
+        }
+        if (handoffs == before) {
+            state.SkipWithError("no hand-off within 5 s");
+            break;
+        }
+        const auto paintLimit = Clock::now() + std::chrono::seconds(5);
+        while (!bar.painted() && Clock::now() < paintLimit) turn();
+        if (!bar.painted()) {
+            state.SkipWithError("the bar did not paint within 5 s");
+            break;
+        }
+        QCoreApplication::processEvents();  // the paint and its flush
+        const auto painted = Clock::now();
+        samples.push_back(ms(released, painted));
+        toHand.push_back(ms(released, handedOff));
+        toPaint.push_back(ms(handedOff, painted));
+        state.SetIterationTime(samples.back() / 1000);
+        bar.hide();
+        const auto settle = Clock::now() + std::chrono::milliseconds(50);
+        while (Clock::now() < settle) turn();  // the hide reaches the server before the next press
+    }
+    monitor->stop();
+    report(state, samples);
+    if (samples.empty()) return;
+    state.counters["in_hand_ms"] = percentile(toHand, 0.5);
+    state.counters["show_paint_ms"] = percentile(toPaint, 0.5);
+    const auto worst =
+        static_cast<std::size_t>(std::max_element(samples.begin(), samples.end()) - samples.begin());
+    state.SetLabel(std::string("worst release: ") +
+                   (toHand[worst] >= toPaint[worst]
+                        ? "selection stage " + std::to_string(toHand[worst])
+                        : "show and paint stage " + std::to_string(toPaint[worst])) +
+                   " ms");
+}
+BENCHMARK(BM_ReleaseToBarPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
 
 }  // namespace
 

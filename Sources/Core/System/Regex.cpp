@@ -1,6 +1,7 @@
 #include "Core/System/Regex.hpp"
 #include "Core/System/IcuString.hpp"
 #include "Core/System/LruCache.hpp"
+#include "Core/System/RegexLiteralSearch.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,8 @@ namespace core {
 
 struct Regex::Impl {
     std::unique_ptr<icu::RegexPattern> pattern;
+    /// For a pattern that is a plain phrase: a scan that finds it without trying every position.
+    std::optional<RegexLiteralSearch> phrase;
 };
 
 struct RegexInput::Impl {
@@ -24,6 +27,8 @@ struct RegexInput::Impl {
     /// The text as given, kept only when it is not valid UTF-8: otherwise the converted text
     /// gives the byte offsets by itself.
     std::optional<std::string> original;
+    /// Whether the text has a character other than ASCII that matches ASCII case-insensitively.
+    bool foldsToAscii = false;
 };
 
 namespace {
@@ -160,7 +165,8 @@ namespace {
 /// converts it, U+FFFD in place of what is not UTF-8, `substitutions` counting them. Runs of ASCII
 /// are widened here eight bytes at a time; ICU converts the runs between them. An ASCII byte never
 /// belongs to a sequence of several bytes, so the pieces convert as the whole text would.
-int32_t convertUTF8(std::string_view text, char16_t* buffer, int32_t& substitutions, UErrorCode& status) {
+int32_t convertUTF8(std::string_view text, char16_t* buffer, int32_t& substitutions, bool& foldsToAscii,
+                    UErrorCode& status) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -182,6 +188,9 @@ int32_t convertUTF8(std::string_view text, char16_t* buffer, int32_t& substituti
         int32_t replaced = 0;
         u_strFromUTF8WithSub(buffer + written, static_cast<int32_t>(i - start), &piece, text.data() + start,
                              static_cast<int32_t>(i - start), 0xFFFD, &replaced, &status);
+        for (int32_t k = 0; k < piece && U_SUCCESS(status) && !foldsToAscii; ++k) {
+            foldsToAscii = RegexLiteralSearch::foldsToAscii(buffer[written + k]);
+        }
         written += piece;
         substitutions += replaced;
     }
@@ -197,7 +206,7 @@ RegexInput::RegexInput(std::string_view text) {
     int32_t substitutions = 0;
     UErrorCode status = U_ZERO_ERROR;
     if (char16_t* buffer = impl->converted.getBuffer(length + 1)) {
-        const int32_t converted = convertUTF8(text, buffer, substitutions, status);
+        const int32_t converted = convertUTF8(text, buffer, substitutions, impl->foldsToAscii, status);
         impl->converted.releaseBuffer(U_SUCCESS(status) ? converted : 0);
     } else {
         status = U_MEMORY_ALLOCATION_ERROR;
@@ -205,6 +214,7 @@ RegexInput::RegexInput(std::string_view text) {
     if (U_FAILURE(status)) {
         impl->converted = fromUTF8(text);
         substitutions = 1;
+        impl->foldsToAscii = true;  // not looked at: counted as having such a character
     }
     if (substitutions > 0) impl->original = std::string(text);
     impl_ = std::move(impl);
@@ -228,6 +238,7 @@ std::optional<Regex> Regex::make(std::string_view pattern, Options options, std:
         if (error) *error = u_errorName(status);
         return std::nullopt;
     }
+    impl->phrase = RegexLiteralSearch::of(pattern, options.caseInsensitive);
     return Regex(std::string(pattern), std::move(impl), options);
 }
 
@@ -291,7 +302,42 @@ bool Regex::matches(std::string_view text, Outcome* outcome) const {
 }
 
 bool Regex::matches(const RegexInput& input, Outcome* outcome) const {
-    return any(*impl_->pattern, options_.timeLimit, input.impl_->converted, outcome);
+    const auto& text = *input.impl_;
+    const auto& phrase = impl_->phrase;
+    if (!phrase || (options_.caseInsensitive && text.foldsToAscii)) {
+        return any(*impl_->pattern, options_.timeLimit, text.converted, outcome);
+    }
+    // Only the places where the phrase stands can start a match; the engine confirms them where
+    // word boundaries decide. Past a few refused places (a common word inside longer ones) the
+    // engine's own search is the cheaper one.
+    constexpr int kMostConfirmations = 64;
+    if (outcome) *outcome = Outcome::noMatch;
+    const char16_t* units = text.converted.getBuffer();
+    const int32_t length = text.converted.length();
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    int confirmations = 0;
+    for (int32_t at = phrase->find(units, length, 0); at >= 0; at = phrase->find(units, length, at + 1)) {
+        if (phrase->needsConfirmation()) {
+            if (++confirmations > kMostConfirmations) {
+                return any(*impl_->pattern, options_.timeLimit, text.converted, outcome);
+            }
+            if (!matcher) matcher = makeMatcher(*impl_->pattern, text.converted, options_.timeLimit);
+            if (!matcher) return false;
+            UErrorCode status = U_ZERO_ERROR;
+            matcher->region(at, length, status);
+            matcher->useTransparentBounds(true);
+            matcher->useAnchoringBounds(false);
+            const bool here = U_SUCCESS(status) && matcher->lookingAt(status);
+            if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+                if (outcome) *outcome = Outcome::timedOut;
+                return false;
+            }
+            if (!here) continue;
+        }
+        if (outcome) *outcome = Outcome::matched;
+        return true;
+    }
+    return false;
 }
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement, Outcome* outcome) const {

@@ -57,6 +57,7 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     currentPage_ = 0;
     hoveredTarget_.reset();
     perViewHovered_.reset();
+    dwellTarget_.reset();
     pressed_.reset();
     showingCompletions_ = true;
     completions_ = PopupBarLayout::resolveCompletions(actions_, context_);
@@ -77,6 +78,7 @@ void PopupBarWidget::unbind() {
     islands_.clear();
     hoveredTarget_.reset();
     perViewHovered_.reset();
+    dwellTarget_.reset();
 }
 
 std::string PopupBarWidget::effectiveTheme() const {
@@ -235,12 +237,27 @@ void PopupBarWidget::updateHoveredTarget(std::optional<QPointF> location) {
     const auto* element = target ? elementFor(*target) : nullptr;
     if (element && element->kind == Element::Kind::action && element->action &&
         PopupBarLayout::isGroupLike(*element->action)) {
-        if (callbacks_ && callbacks_->onSubBarDwell) {
-            callbacks_->onSubBarDwell(element->action, target->index, toCore(element->frame));
-        }
+        requestGroupDwell(*element);
     } else if (previous && previous->kind == PopupHoverTarget::Kind::action) {
-        if (callbacks_ && callbacks_->onCancelSubBarDwell) callbacks_->onCancelSubBarDwell();
+        cancelGroupDwell();
+    } else {
+        dwellTarget_.reset();
     }
+}
+
+void PopupBarWidget::requestGroupDwell(const Element& element) {
+    // The monitors' pointer and the widget's own events both report an entry; a second request
+    // would show an open sub-bar again at once, rebuilt on its first page.
+    if (dwellTarget_ == element.target) return;
+    dwellTarget_ = element.target;
+    if (callbacks_ && callbacks_->onSubBarDwell) {
+        callbacks_->onSubBarDwell(element.action, element.target.index, toCore(element.frame));
+    }
+}
+
+void PopupBarWidget::cancelGroupDwell() {
+    dwellTarget_.reset();
+    if (callbacks_ && callbacks_->onCancelSubBarDwell) callbacks_->onCancelSubBarDwell();
 }
 
 void PopupBarWidget::useLocalHoverFallback(const PopupHoverTarget& target, bool isHovering) {
@@ -267,9 +284,12 @@ void PopupBarWidget::perViewHover(const Element* element) {
         perViewHovered_.reset();
         useLocalHoverFallback(old, false);
         const auto* oldElement = elementFor(old);
-        if (oldElement && oldElement->action && PopupBarLayout::isGroupLike(*oldElement->action) && callbacks_ &&
-            callbacks_->onCancelSubBarDwell) {
-            callbacks_->onCancelSubBarDwell();
+        // Leaving a button whose entry the pointer path already followed to another group
+        // cancels nothing: that group's dwell stands.
+        const bool superseded = dwellTarget_ && *dwellTarget_ != old;
+        if (oldElement && oldElement->action && PopupBarLayout::isGroupLike(*oldElement->action) &&
+            !superseded) {
+            cancelGroupDwell();
         }
     }
     if (element) {
@@ -277,10 +297,8 @@ void PopupBarWidget::perViewHover(const Element* element) {
         const auto target = element->target;
         useLocalHoverFallback(target, true);
         const auto* current = elementFor(target);
-        if (current && current->action && PopupBarLayout::isGroupLike(*current->action) && callbacks_ &&
-            callbacks_->onSubBarDwell) {
-            callbacks_->onSubBarDwell(current->action, target.index, toCore(current->frame));
-        }
+        if (current && current->action && PopupBarLayout::isGroupLike(*current->action))
+            requestGroupDwell(*current);
     }
 }
 
@@ -336,6 +354,7 @@ void PopupBarWidget::leaveActionsMode() {
             if (callbacks && callbacks->onHideTooltip) callbacks->onHideTooltip();
         });
     }
+    dwellTarget_.reset();
     if (callbacks && callbacks->onCancelSubBarDwell) callbacks->onCancelSubBarDwell();
 }
 

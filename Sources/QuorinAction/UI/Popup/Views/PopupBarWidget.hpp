@@ -106,6 +106,10 @@ private:
     void updateHoveredTarget(std::optional<QPointF> location);
     void useLocalHoverFallback(const PopupHoverTarget& target, bool isHovering);
     void perViewHover(const Element* element);
+    /// Asks for a group's dwell once per entry onto its button, whichever of the pointer paths
+    /// reports the entry first.
+    void requestGroupDwell(const Element& element);
+    void cancelGroupDwell();
     void reportHoveredAction();
     void updateTooltip();
     core::Rect toCore(const QRectF& rect) const;
@@ -131,6 +135,7 @@ private:
     bool showingCompletions_ = true;
     std::vector<std::string> completions_;
     std::optional<PopupHoverTarget> perViewHovered_;  // the element the widget's own events are over
+    std::optional<PopupHoverTarget> dwellTarget_;     // the group button whose entry asked for its dwell
     std::optional<PopupHoverTarget> pressed_;
 
     PopupBarLayout layout_;

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +334,47 @@ TEST_F(PopupBarWidgetTest, LeavingActionsModeHidesTheTooltipAndCancelsTheDwell) 
     EXPECT_NE(root.currentContent(), nullptr);
     store.mode.set(app::PopupMode::actions);
     EXPECT_EQ(root.currentContent(), &root.bar());
+}
+
+}  // namespace
+
+namespace {
+
+// With the monitors' pointer and the widget's own events both reporting the pointer, each entry
+// onto a group's button asks for its dwell once, whichever path reports it first: a second
+// request would show an open sub-bar again at once, on its first page.
+TEST_F(PopupBarWidgetTest, BothPointerPathsAskForOneDwellPerEntry) {
+    bind({group("g1", {"m"}), group("g2", {"m"}), plain("copy"), plain("m")});
+    bar->setUsesGlobalMouseMonitoring(true);
+    const auto g1 = centre(PopupHoverTarget::action(0));
+    const auto g2 = centre(PopupHoverTarget::action(1));
+    const auto copy = centre(PopupHoverTarget::action(2));
+    const auto dwells = [&] {
+        std::vector<std::string> out;
+        for (const auto& entry : *journal) {
+            if (entry.starts_with("dwell") || entry == "cancelDwell") out.push_back(entry.substr(0, entry.find(' ', 6)));
+        }
+        journal->clear();
+        return out;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {"onto g1, the monitors first", [&] { bar->setPointerLocation(g1); mouseMove(g1); }, {"dwell g1"}},
+        {"on to g2, the monitors first", [&] { bar->setPointerLocation(g2); mouseMove(g2); }, {"dwell g2"}},
+        {"back to g1, the widget first", [&] { mouseMove(g1); bar->setPointerLocation(g1); }, {"cancelDwell", "dwell g1"}},
+        {"moving on the same button", [&] { mouseMove(g1 + QPointF(1, 0)); bar->setPointerLocation(g1 + QPointF(1, 0)); }, {}},
+        {"off to a plain button", [&] { bar->setPointerLocation(copy); mouseMove(copy); }, {"cancelDwell", "cancelDwell"}},
+        {"a new entry onto g1", [&] { bar->setPointerLocation(g1); mouseMove(g1); }, {"dwell g1"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.move();
+        EXPECT_EQ(dwells(), step.expected);
+    }
 }
 
 }  // namespace
