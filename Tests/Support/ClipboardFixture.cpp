@@ -3,17 +3,20 @@
 // on Control+V (after an optional delay), as an editor would; or act as a clipboard manager that
 // saves the clipboard's text when asked to (SAVE_TARGETS). Large representations are served in
 // INCR pieces. Events go to a log file, one line each:
-//   window ID | ready | copied N | pasted:TEXT | paste-failed | lost | saved:TEXT
+//   window ID | ready | copied N | pasted:TEXT | paste-failed | lost | saved:TEXT | took:TEXT
 // --name sets the process name others see (a clipboard manager's, say); --paste-at-start fetches
-// the clipboard's text once, as a paste would, without waiting for a key.
+// the clipboard's text once, as a paste would, without waiting for a key; --take-over acts as the
+// common clipboard managers do: whenever another client takes the clipboard, it fetches the text
+// and takes the clipboard over with it (text only, as they keep it).
 //
 // clipboard_fixture --log PATH [--serve TYPE=FILE]... [--window] [--copy-text TEXT] [--concealed]
 //                   [--paste-delay-ms N] [--exit-after-copy-ms N] [--manager] [--chunk BYTES]
-//                   [--name NAME] [--paste-at-start]
+//                   [--name NAME] [--paste-at-start] [--take-over]
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
     int exitAfterCopyMs = -1;
     bool manager = false;
     bool pasteAtStart = false;
+    bool takeOver = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -165,6 +169,7 @@ int main(int argc, char** argv) {
         else if (arg == "--chunk") chunk = std::stoul(value());
         else if (arg == "--name") prctl(PR_SET_NAME, value().c_str(), 0, 0, 0);
         else if (arg == "--paste-at-start") pasteAtStart = true;
+        else if (arg == "--take-over") takeOver = true;
     }
     logFile.open(logPath, std::ios::app);
     display = XOpenDisplay(nullptr);
@@ -192,6 +197,15 @@ int main(int argc, char** argv) {
     }
     if (!initial.empty()) own(std::move(initial), serverTime());
     if (manager) XSetSelectionOwner(display, atom("CLIPBOARD_MANAGER"), window, serverTime());
+    int fixesEvent = 0;
+    if (takeOver) {
+        int fixesError = 0;
+        if (!XFixesQueryExtension(display, &fixesEvent, &fixesError)) {
+            std::cerr << "clipboard fixture: no XFixes\n";
+            return 1;
+        }
+        XFixesSelectSelectionInput(display, window, atom("CLIPBOARD"), XFixesSetSelectionOwnerNotifyMask);
+    }
     XSync(display, False);
     note("window " + std::to_string(window));
     note("ready");
@@ -207,6 +221,15 @@ int main(int argc, char** argv) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (takeOver && event.type == fixesEvent + XFixesSelectionNotify) {
+                const auto& changed = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+                if (changed.owner != None && changed.owner != window) {
+                    XConvertSelection(display, atom("CLIPBOARD"), atom("UTF8_STRING"), atom("_FIXTURE_TAKE"), window,
+                                      CurrentTime);
+                    XFlush(display);
+                }
+                continue;
+            }
             switch (event.type) {
                 case SelectionRequest:
                     if (event.xselectionrequest.selection == atom("CLIPBOARD_MANAGER")) {
@@ -265,6 +288,19 @@ int main(int argc, char** argv) {
                         XSendEvent(display, saving->requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
                         XFlush(display);
                         saving.reset();
+                        break;
+                    }
+                    if (takeOver && event.xselection.property == atom("_FIXTURE_TAKE")) {
+                        Atom type;
+                        int format;
+                        unsigned long items, remaining;
+                        unsigned char* data = nullptr;
+                        XGetWindowProperty(display, window, atom("_FIXTURE_TAKE"), 0, LONG_MAX / 4, True,
+                                           AnyPropertyType, &type, &format, &items, &remaining, &data);
+                        const std::string text(data ? reinterpret_cast<char*>(data) : "", data ? items : 0);
+                        if (data) XFree(data);
+                        own({{"UTF8_STRING", text}}, CurrentTime);
+                        note("took:" + text);
                         break;
                     }
                     if (pasting.empty()) break;

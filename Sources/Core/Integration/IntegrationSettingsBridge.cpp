@@ -35,9 +35,11 @@ std::vector<std::pair<std::string, std::string>> inProcessingOrder(
 // The key that may take this value, or nothing when the name is unknown or the value refused.
 const AnySettingKey* acceptingKey(const std::map<std::string, const AnySettingKey*>& index,
                                   const std::string& name, const std::string& raw,
-                                  const AllowedValues& allowedValues) {
+                                  const AllowedValues& allowedValues, const IntegerRanges& integerRanges) {
     const auto it = index.find(name);
-    if (it == index.end() || !isAllowed(raw, name, allowedValues)) return nullptr;
+    if (it == index.end() || !isAllowed(raw, name, allowedValues) || !isInRange(raw, name, integerRanges)) {
+        return nullptr;
+    }
     return it->second;
 }
 
@@ -55,11 +57,11 @@ std::map<std::string, json::Json> read(const std::vector<AnySettingKey>& keys, S
 
 SettingsApplyResult write(const std::map<std::string, std::string>& values,
                           const std::vector<AnySettingKey>& keys, SettingsStore& store,
-                          const AllowedValues& allowedValues) {
+                          const AllowedValues& allowedValues, const IntegerRanges& integerRanges) {
     const auto index = indexByName(keys);
     SettingsApplyResult result;
     for (const auto& [name, raw] : inProcessingOrder(values)) {
-        const auto* key = acceptingKey(index, name, raw, allowedValues);
+        const auto* key = acceptingKey(index, name, raw, allowedValues, integerRanges);
         if (key && key->writeJSON(boxJSON(normalizedJSONValue(raw)), store)) {
             ++result.applied;
         } else {
@@ -70,12 +72,12 @@ SettingsApplyResult write(const std::map<std::string, std::string>& values,
 }
 
 Preview preview(const std::map<std::string, std::string>& values, const std::vector<AnySettingKey>& keys,
-                const AllowedValues& allowedValues) {
+                const AllowedValues& allowedValues, const IntegerRanges& integerRanges) {
     DefaultSettingsStore scratch(std::make_shared<InMemorySettingsBackend>());
     const auto index = indexByName(keys);
     Preview preview;
     for (const auto& [name, raw] : inProcessingOrder(values)) {
-        const auto* key = acceptingKey(index, name, raw, allowedValues);
+        const auto* key = acceptingKey(index, name, raw, allowedValues, integerRanges);
         std::optional<json::Json> plain;
         if (key && key->writeJSON(boxJSON(normalizedJSONValue(raw)), scratch)) {
             if (const auto stored = key->readJSON(scratch)) plain = plainValue(*stored);
@@ -94,6 +96,28 @@ bool isAllowed(std::string_view raw, std::string_view name, const AllowedValues&
     if (entry == allowedValues.end()) return true;
     const auto value = json::parse(normalizedJSONValue(raw));
     return value && value->is_string() && entry->second.count(value->get<std::string>()) != 0;
+}
+
+bool isInRange(std::string_view raw, std::string_view name, const IntegerRanges& integerRanges) {
+    const auto entry = integerRanges.find(std::string(name));
+    if (entry == integerRanges.end()) return true;
+    const auto value = json::parse(normalizedJSONValue(raw));
+    if (!value || !value->is_number()) return false;
+    const auto [low, high] = entry->second;
+    if (value->is_number_integer()) {
+        // Unsigned first: a value past INT64_MAX must not wrap into the range.
+        if (value->is_number_unsigned()) {
+            const auto n = value->get<std::uint64_t>();
+            return high >= 0 && n >= static_cast<std::uint64_t>(std::max<std::int64_t>(low, 0)) &&
+                   n <= static_cast<std::uint64_t>(high);
+        }
+        const auto n = value->get<std::int64_t>();
+        return n >= low && n <= high;
+    }
+    // A fraction such as 4.0 reaches the key as a number; compare it as one, so 1e300 or NaN
+    // never passes through a cast.
+    const double d = value->get<double>();
+    return d >= static_cast<double>(low) && d <= static_cast<double>(high);
 }
 
 std::string normalizedJSONValue(std::string_view raw) {

@@ -214,7 +214,8 @@ void DeepLinkRouter::runCommand(core::IntegrationCommand command, const ReplyTar
 
 void DeepLinkRouter::confirmThenWrite(const std::map<std::string, std::string>& values, const ReplyTargets& targets) {
     const auto preview =
-        bridge::preview(values, IntegrationSettings::curatedKeys(), IntegrationSettings::allowedStringValues());
+        bridge::preview(values, IntegrationSettings::curatedKeys(), IntegrationSettings::allowedStringValues(),
+                        IntegrationSettings::allowedIntegerRanges());
     if (preview.changes.empty()) {
         write(values, targets.callback);
         return;
@@ -227,7 +228,8 @@ void DeepLinkRouter::confirmThenWrite(const std::map<std::string, std::string>& 
 
 void DeepLinkRouter::write(const std::map<std::string, std::string>& values, const std::optional<core::URL>& callback) {
     const auto result = bridge::write(values, IntegrationSettings::curatedKeys(), store_,
-                                      IntegrationSettings::allowedStringValues());
+                                      IntegrationSettings::allowedStringValues(),
+                                      IntegrationSettings::allowedIntegerRanges());
     // A set: a search of the skipped list for every value made a long link quadratic.
     const std::set<std::string> skipped(result.skipped.begin(), result.skipped.end());
     std::vector<std::string> written;

@@ -67,6 +67,14 @@ const core::IntegrationSettingsBridge::AllowedValues& IntegrationSettings::allow
     return values;
 }
 
+const core::IntegrationSettingsBridge::IntegerRanges& IntegrationSettings::allowedIntegerRanges() {
+    static const core::IntegrationSettingsBridge::IntegerRanges ranges{
+        {"popupScale", {1, 5}},
+        {"popupBarWidth", {1, 5}},
+    };
+    return ranges;
+}
+
 const std::vector<std::string>& IntegrationSettings::confirmationPriority() {
     static const std::vector<std::string> names{"startAtLogin", "isAppEnabled"};
     return names;

@@ -45,6 +45,9 @@ struct IntegrationSettings {
     /// destinations are deliberately absent.
     static std::vector<core::AnySettingKey> curatedKeys();
     static const core::IntegrationSettingsBridge::AllowedValues& allowedStringValues();
+    /// The levels the popup knows for its two integer settings; a link's value outside them is
+    /// refused before the confirmation shows it.
+    static const core::IntegrationSettingsBridge::IntegerRanges& allowedIntegerRanges();
     static const std::vector<std::string>& confirmationPriority();
 
     static DeepLinkSettingChange describe(const core::IntegrationSettingsBridge::PreviewedChange& change);

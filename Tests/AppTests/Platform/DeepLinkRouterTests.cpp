@@ -193,6 +193,28 @@ TEST_F(DeepLinkRouterTest, AWriteOfNothingAllowedShowsNoAlert) {
     EXPECT_EQ(store.get(K::popupThemeColor()), "system");
 }
 
+// The confirmation offers only values the popup knows: a level outside 1-5 is never shown to
+// the user as a change, nor written after the others are allowed.
+TEST_F(DeepLinkRouterTest, LevelsOutsideTheirDomainAreNotOffered) {
+    allow({"myapp://*"});
+    handle("quorinaction://set?popupScale=9999999999&popupBarWidth=0&aiEnabled=false&callback=myapp://r");
+    ASSERT_EQ(alerts.size(), 1u);
+    const auto& confirmation = std::get<DeepLinkConfirmation::Settings>(alerts[0].confirmation.kind);
+    EXPECT_EQ(confirmation.changes, (std::vector<app::DeepLinkSettingChange>{{"aiEnabled", "AI Actions", "Off"}}));
+    answer(true);
+    EXPECT_EQ(store.get(K::popupScale()), 3);
+    EXPECT_EQ(store.get(K::popupBarWidth()), 3);
+    EXPECT_FALSE(store.get(K::isAIEnabled()));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(resultOf(opened[0]),
+              core::json::parse(R"({"applied":1,"ok":false,"skipped":["popupBarWidth","popupScale"]})"));
+
+    handle("quorinaction://set?popupBarWidth=5&callback=myapp://r");
+    ASSERT_EQ(alerts.size(), 1u);
+    answer(true);
+    EXPECT_EQ(store.get(K::popupBarWidth()), 5);
+}
+
 TEST_F(DeepLinkRouterTest, DecliningRepliesToTheFirstTargetThatExists) {
     allow({"myapp://*"});
     const struct {

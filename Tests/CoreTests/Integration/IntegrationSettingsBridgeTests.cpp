@@ -83,6 +83,42 @@ TEST_F(IntegrationSettingsBridgeTest, WriteChecksNamesAllowedValuesAndTypes) {
     EXPECT_FALSE(store_.metadata(SettingKeys::popupScale()).has_value());
 }
 
+TEST_F(IntegrationSettingsBridgeTest, IntegersOutsideTheirRangeAreRefusedByPreviewAndWrite) {
+    const Bridge::IntegerRanges ranges{{"popupScale", {1, 5}}};
+    const struct {
+        const char* name;
+        const char* raw;
+        bool accepted;
+    } cases[] = {
+        {"lowest level", "1", true},
+        {"highest level", "5", true},
+        {"one below", "0", false},
+        {"one above", "6", false},
+        {"negative", "-3", false},
+        {"past int64", "18446744073709551615", false},
+        {"past uint64", "1e30", false},
+        {"huge negative", "-9223372036854775808", false},
+        {"text of a level", "\"3\"", false},
+        {"null", "null", false},
+        {"word", "big", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Bridge::isInRange(c.raw, "popupScale", ranges), c.accepted);
+        const auto preview = Bridge::preview({{"popupScale", c.raw}}, keys_, allowed_, ranges);
+        EXPECT_EQ(preview.changes.size(), c.accepted ? 1u : 0u);
+        DefaultSettingsStore store(std::make_shared<InMemorySettingsBackend>());
+        const auto result = Bridge::write({{"popupScale", c.raw}}, keys_, store, allowed_, ranges);
+        EXPECT_EQ(result.applied, c.accepted ? 1 : 0);
+        if (!c.accepted) {
+            EXPECT_FALSE(store.metadata(SettingKeys::popupScale()).has_value());
+        }
+    }
+    // A name without a range takes what its key decodes.
+    EXPECT_TRUE(Bridge::isInRange("-40", "mouseHoldDuration", ranges));
+    EXPECT_EQ(Bridge::write({{"popupScale", "9"}}, keys_, store_, allowed_).applied, 1);
+}
+
 TEST_F(IntegrationSettingsBridgeTest, PreviewShowsStoredFormsWithoutWriting) {
     const auto preview = Bridge::preview({{"disabledPackages", R"(["x","x","y"])"},
                                           {"popupAlignment", "center"},

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 
 #include "Gleaner/AppMatching.hpp"
@@ -170,10 +172,15 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    gleaner::SelectionReplacer replacer() {
+    /// `beforeKeys` runs just before the paste chord is posted.
+    gleaner::SelectionReplacer replacer(std::function<void()> beforeKeys = {}) {
         return gleaner::SelectionReplacer(
             gleaner::SelectionConfiguration{}, clipboard, [](const gleaner::RunningApplication&) { return nullptr; },
-            {}, [this](std::uint32_t keysym, std::uint32_t modifiers) { keys.press(keysym, modifiers); },
+            {},
+            [this, beforeKeys](std::uint32_t keysym, std::uint32_t modifiers) {
+                if (beforeKeys) beforeKeys();
+                keys.press(keysym, modifiers);
+            },
             [](const gleaner::RunningApplication& app) { return X11WindowActivator::activate(app.processIdentifier); },
             [] { return std::optional<gleaner::RunningApplication>(); },
             [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
@@ -343,6 +350,42 @@ TEST_F(X11ClipboardTest, ARequestorIsIdentifiedAfreshWhenAManagerInheritsItsWind
     // Long enough for a wrongly counted fetch to be counted: it would be, right after its answer.
     EXPECT_FALSE(clipboard->waitForDelivery(written, {"UTF8_STRING"}, 1.0))
         << "a clipboard manager's fetch is no delivery to the paste target";
+}
+
+// A clipboard manager that takes the clipboard over after every write, as the common ones do:
+// the paste reaches the target through the manager, and the user's clipboard is put back after
+// it. The chord waits until the manager holds the replacement, so the target's fetch always goes
+// to the manager; without a manager the fetch comes to us (the slow-target case above).
+TEST_F(X11ClipboardTest, WithAManagerTakingEachWriteOverThePasteLandsAndTheUserTextComesBack) {
+    const Client manager = startClient("parcellite", {"--take-over"});
+    const pid_t target = startTarget();
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    gleaner::GleanerLogging::setLogger([&](const std::string& line) {
+        const std::scoped_lock lock(linesMutex);
+        lines.push_back(line);
+    });
+    bool managerHeldReplacement = false;
+    replacer([&] {
+        managerHeldReplacement =
+            DesktopSession::waitFor([&] { return hasLine(manager.log, "took:replacement text"); });
+    }).replace("replacement text", std::nullopt, std::nullopt, {},
+               gleaner::RunningApplication{target, std::string("clipboard-fixture"), std::nullopt}, false, true);
+    gleaner::GleanerLogging::setLogger({});
+    ASSERT_TRUE(managerHeldReplacement);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return targetLogged("pasted:replacement text"); }));
+    {
+        const std::scoped_lock lock(linesMutex);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "SelectionReplacer: restored original pasteboard contents"),
+                  lines.end())
+            << "the manager's copy of the replacement is no change by the user";
+    }
+    // The manager takes the restored clipboard over too, keeping its text (the other types are
+    // the manager's to drop, as a real one does).
+    const std::string userText = user.front().second;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return hasLine(manager.log, "took:" + userText); }));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return gleaner::PasteboardTypes::text(*reader) == userText; }));
+    EXPECT_FALSE(hasLine(folder / "target.log", "pasted:" + userText)) << "one paste, of the replacement";
 }
 
 TEST_F(X11ClipboardTest, WritesAreCountedAndServedWhole) {
