@@ -1,6 +1,7 @@
 #include "QuorinAction/Selection/StandingWorkers.hpp"
 
 #include <exception>
+#include <thread>
 
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
@@ -8,10 +9,12 @@
 
 namespace app {
 
-StandingWorkers::StandingWorkers(std::string owner, std::string threadName, std::size_t keepIdle)
+StandingWorkers::StandingWorkers(std::string owner, std::string threadName, std::size_t keepIdle,
+                                 std::chrono::microseconds spin)
     : owner_(owner),
       threadName_(std::move(threadName)),
       keepIdle_(keepIdle),
+      spin_(spin),
       state_(std::make_shared<State>()),
       workers_(std::move(owner)) {}
 
@@ -20,6 +23,7 @@ StandingWorkers::~StandingWorkers() = default;
 void StandingWorkers::run(std::function<void()> job) {
     std::unique_lock lock(state_->mutex);
     state_->jobs.push_back(std::move(job));
+    state_->hasJobs.store(true, std::memory_order_release);
     if (state_->jobs.size() <= state_->idle) {
         lock.unlock();
         state_->changed.notify_one();
@@ -30,27 +34,41 @@ void StandingWorkers::run(std::function<void()> job) {
     ++state_->idle;
     ++state_->threads;
     try {
-        workers_.start(threadName_, [state = state_, keepIdle = keepIdle_, owner = owner_] {
-            serve(*state, keepIdle, owner);
+        workers_.start(threadName_, [state = state_, keepIdle = keepIdle_, spin = spin_, owner = owner_] {
+            serve(*state, keepIdle, spin, owner);
         });
     } catch (...) {
         --state_->idle;
         --state_->threads;
         state_->jobs.pop_back();
+        state_->hasJobs.store(!state_->jobs.empty(), std::memory_order_relaxed);
         throw;
     }
 }
 
-void StandingWorkers::serve(State& state, std::size_t keepIdle, const std::string& owner) {
+void StandingWorkers::serve(State& state, std::size_t keepIdle, std::chrono::microseconds spin,
+                            const std::string& owner) {
     // The run's own token: the owner's end stops the wait and cancels the job in hand.
     const auto stop = core::Task::current();
     std::unique_lock lock(state.mutex);
+    bool served = false;  // a new thread has a job waiting for it; only a thread that served one polls
     for (;;) {
+        if (served && spin.count() > 0 && state.jobs.empty()) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + spin;
+            while (!state.hasJobs.load(std::memory_order_acquire) && !stop.stop_requested() &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+        }
         const bool hasJob = state.changed.wait(lock, stop, [&] { return !state.jobs.empty(); });
         --state.idle;
         if (!hasJob) break;
         auto job = std::move(state.jobs.front());
         state.jobs.pop_front();
+        state.hasJobs.store(!state.jobs.empty(), std::memory_order_relaxed);
+        served = true;
         lock.unlock();
         try {
             job();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -23,8 +25,12 @@ namespace app {
 /// the process joins them. Jobs queued but not started then are dropped. Thread-safe.
 class StandingWorkers final {
 public:
-    /// `owner` names the owner in the log, `threadName` its threads.
-    StandingWorkers(std::string owner, std::string threadName, std::size_t keepIdle = 1);
+    /// `owner` names the owner in the log, `threadName` its threads. A thread that has finished
+    /// a job polls for the next one for `spin` before it sleeps: for jobs that come in quick
+    /// succession (a script's requests one after another) waking a sleeping thread costs more
+    /// than the job.
+    StandingWorkers(std::string owner, std::string threadName, std::size_t keepIdle = 1,
+                    std::chrono::microseconds spin = {});
     ~StandingWorkers();
     StandingWorkers(const StandingWorkers&) = delete;
     StandingWorkers& operator=(const StandingWorkers&) = delete;
@@ -45,12 +51,15 @@ private:
         std::deque<std::function<void()>> jobs;
         std::size_t idle = 0;
         std::size_t threads = 0;
+        // Mirrors `!jobs.empty()` for the polling part of a wait, which takes no lock.
+        std::atomic<bool> hasJobs{false};
     };
-    static void serve(State& state, std::size_t keepIdle, const std::string& owner);
+    static void serve(State& state, std::size_t keepIdle, std::chrono::microseconds spin, const std::string& owner);
 
     std::string owner_;
     std::string threadName_;
     std::size_t keepIdle_;
+    std::chrono::microseconds spin_;
     std::shared_ptr<State> state_;
     // Declared last: its destruction stops the threads first.
     core::Workers workers_;

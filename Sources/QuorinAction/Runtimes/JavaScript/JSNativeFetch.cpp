@@ -43,7 +43,7 @@ class WorkerFetchTask final : public FetchTask {
 /// requests tend to follow one another. A run that ends does not cancel the requests it leaves
 /// behind (their answers are dropped); the process's end does.
 StandingWorkers& fetchWorkers() {
-    static StandingWorkers workers("JavaScript fetch", "JS fetch", 2);
+    static StandingWorkers workers("JavaScript fetch", "JS fetch", 2, std::chrono::microseconds(250));
     return workers;
 }
 

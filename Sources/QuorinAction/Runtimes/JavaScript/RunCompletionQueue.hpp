@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,8 +18,12 @@ class RunCompletionQueue {
     void post(Job job);
     /// Ends a wait in progress (or the next one) without a job: the pump then checks its flags.
     void wake();
-    /// Waits at most `timeout` for one job and runs it; answers whether one ran.
+    /// Waits at most `timeout` for one job and runs it; answers whether one ran. The first
+    /// `spin` of the wait polls instead of sleeping: an answer from loopback or a fast server
+    /// comes sooner than the thread would wake.
     bool runOne(std::chrono::steady_clock::duration timeout);
+
+    static constexpr std::chrono::microseconds spin{250};
     /// Drops the jobs still queued without running them; later posts are dropped too.
     void close();
 
@@ -28,6 +33,8 @@ class RunCompletionQueue {
     std::deque<Job> jobs_;
     bool woken_ = false;
     bool closed_ = false;
+    // Mirrors `woken_ || !jobs_.empty()` for the polling part of a wait, which takes no lock.
+    std::atomic<bool> pending_{false};
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Core/System/Error.hpp"
+#include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Selection/StandingWorkers.hpp"
 
 namespace app {
@@ -21,6 +22,10 @@ StandingWorkers& scriptWorkers() {
 }  // namespace
 
 void ScriptRunThread::runAndWait(const std::function<void()>& work) {
+    if (!core::MainQueue::isMainThread()) {
+        work();
+        return;
+    }
     // Shared with the job: the job may still hold it when the caller, woken, has returned.
     auto done = std::make_shared<std::promise<void>>();
     auto returned = done->get_future();

@@ -80,4 +80,22 @@ TEST(StandingWorkersTest, JobsQueuedTogetherAllRunAndAFailingJobKeepsItsThread) 
     EXPECT_TRUE(DesktopSession::waitFor([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
 }
 
+// A thread that polls for its next job before sleeping: a job queued during the poll runs on it,
+// and the owner's end stops the poll at once (the poll here is far longer than any wait below).
+TEST(StandingWorkersTest, APollingThreadTakesTheNextJobAndStopsWithItsOwner) {
+    const auto before = core::Workers::running();
+    {
+        StandingWorkers workers("Standing test", "Standing job", 1, std::chrono::minutes(5));
+        const auto first = runAndWait(workers);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(runAndWait(workers), first);
+            ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+        }
+        EXPECT_EQ(workers.threadCount(), 1u);
+    }
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+        << "the polling thread returned with its owner";
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JSExecutionGuard.hpp"
 #include "QuorinAction/Runtimes/JavaScript/PromiseState.hpp"
@@ -143,9 +144,25 @@ TEST(SyncEvaluationGate, RefusesBeyondItsCapacityUntilASlotIsGivenBack) {
     EXPECT_EQ(app::SyncEvaluationGate::shared().capacity(), 4u);
 }
 
-TEST(ScriptRunThread, EachCallReturnsAfterItsOwnWorkAndCarriesItsFailure) {
-    // Four callers at once, as the gate allows: none returns before its work has ended, and
-    // each work runs on a worker, never on its caller's thread.
+TEST(ScriptRunThread, TheMainThreadHandsTheWorkToAWorkerAndAWorkerRunsItItself) {
+    const core::ScopedMainQueue mainQueue;
+    // On the main thread: the work runs on a worker, and the call returns after it has ended.
+    {
+        bool ended = false;
+        std::thread::id worker;
+        app::ScriptRunThread::runAndWait([&] {
+            worker = std::this_thread::get_id();
+            std::this_thread::sleep_for(5ms);
+            ended = true;
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_NE(worker, std::this_thread::get_id()) << "a script never evaluates on the main thread";
+        EXPECT_THROW(app::ScriptRunThread::runAndWait([] { throw std::runtime_error("script host"); }),
+                     std::runtime_error);
+    }
+
+    // Four callers at once off the main thread, as the gate allows: each runs its own work on
+    // its own thread, and a failure reaches its caller.
     std::vector<std::thread> callers;
     std::atomic<int> wrong{0};
     for (int i = 0; i < 4; ++i) {
@@ -158,17 +175,16 @@ TEST(ScriptRunThread, EachCallReturnsAfterItsOwnWorkAndCarriesItsFailure) {
                 std::this_thread::sleep_for(5ms);
                 ended = true;
             });
-            if (!ended || worker == caller) ++wrong;
+            if (!ended || worker != caller) ++wrong;
+            try {
+                app::ScriptRunThread::runAndWait([] { throw std::runtime_error("script host"); });
+                ++wrong;
+            } catch (const std::runtime_error&) {
+            }
         });
     }
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(wrong.load(), 0);
-
-    EXPECT_THROW(app::ScriptRunThread::runAndWait([] { throw std::runtime_error("script host"); }),
-                 std::runtime_error);
-    int after = 0;
-    app::ScriptRunThread::runAndWait([&] { after = 1; });
-    EXPECT_EQ(after, 1);
 }
 
 }  // namespace
