@@ -242,7 +242,11 @@ TEST_F(PopupSearchPaletteFadeTest, CtrlCrossFadesInlineResultsAndHints) {
     EXPECT_NEAR(halfway[0].opacity, 0.5, 0.05);
     EXPECT_NEAR(halfway[0].opacity + halfway[1].opacity, 1, 1e-9);
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     view->render(&image);  // both drawn, each at its opacity
+    if (const char* folder = std::getenv("VELLOQ_PALETTE_PNG")) {
+        image.save(QString::fromUtf8(folder) + "/palette-ctrl-fading.png");
+    }
     clock->advance(0.12);
     EXPECT_FALSE(view->isFading());
     EXPECT_EQ(view->accessoriesShown(0), (std::vector<Shown>{{"Ctrl+1", 1}}));
