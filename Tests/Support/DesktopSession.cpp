@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,50 @@ bool windowManagerRunning(const std::string& display) {
     if (data != nullptr) XFree(data);
     XCloseDisplay(connection);
     return found;
+}
+
+bool listsClient(Display* connection, Window window) {
+    const Atom list = XInternAtom(connection, "_NET_CLIENT_LIST", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(connection, DefaultRootWindow(connection), list, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        found = std::find(windows, windows + items, window) != windows + items;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+/// openbox announces itself before it takes map requests: a window mapped in that gap is never
+/// shown. A probe window, mapped again until openbox manages it, tells when it really is ready.
+bool windowManagerTakesWindows(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    const Window probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool managed = false;
+    while (!managed && std::chrono::steady_clock::now() < deadline) {
+        XMapWindow(connection, probe);
+        XSync(connection, False);
+        const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        while (!(managed = listsClient(connection, probe)) && std::chrono::steady_clock::now() < retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    XDestroyWindow(connection, probe);
+    XSync(connection, False);
+    // Gone from the list before any test window maps, so its unmanaging cannot move their focus.
+    while (managed && listsClient(connection, probe) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XCloseDisplay(connection);
+    return managed;
 }
 
 }  // namespace
@@ -144,6 +189,10 @@ bool DesktopSession::startWindowManager() {
     if (spawn({"openbox", "--sm-disable"}) < 0 ||
         !waitFor([this] { return windowManagerRunning(display_); }, std::chrono::seconds(20))) {
         error_ = "openbox did not start";
+        return false;
+    }
+    if (!windowManagerTakesWindows(display_)) {
+        error_ = "openbox did not manage a window";
         return false;
     }
     return true;
