@@ -239,6 +239,13 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::read(const AppIden
             return enrichRichContent(*result, s, app, target, request);
         }
     }
+    if (request.gesture == Gesture::mouse && services_.readPrimary && request.gestureTime &&
+        !core::Task::isCancelled()) {
+        if (auto result = settlePrimary(app, request, primaryLateTime)) {
+            log("coordinator: late primary-selection succeeded for " + b);
+            return result;
+        }
+    }
     log("coordinator: all strategies exhausted for " + b + "; no selection");
     return std::nullopt;
 }
@@ -474,10 +481,11 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::readPrimarySelecti
 }
 
 std::optional<SelectionResult> SelectionRetrievalCoordinator::settlePrimary(const AppIdentity& app,
-                                                                            const Request& request) const {
+                                                                            const Request& request,
+                                                                            double within) const {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(primarySettleTime));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(within));
     std::string why;
     for (;;) {
         if (auto result = primaryOnce(app, Target{}, request, why)) return result;

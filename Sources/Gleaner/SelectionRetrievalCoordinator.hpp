@@ -54,6 +54,10 @@ public:
     /// accessibility lookup, and how often it looks.
     static constexpr double primarySettleTime = 0.025;
     static constexpr double primaryPollInterval = 0.002;
+    /// How long a mouse gesture that every strategy missed still waits for PRIMARY: an owner
+    /// that is slow to take it (a busy machine, a browser whose page runs in another process)
+    /// then still gives the text, where nothing else can (terminals, Emacs).
+    static constexpr double primaryLateTime = 0.25;
 
     explicit SelectionRetrievalCoordinator(SelectionConfiguration configuration,
                                            RetrievalServices services = RetrievalServices::platformDefault());
@@ -122,8 +126,9 @@ private:
     /// One look at PRIMARY; `why` says why it was refused.
     std::optional<SelectionResult> primaryOnce(const AppIdentity& app, const Target& target, const Request& request,
                                                std::string& why) const;
-    /// A mouse gesture's PRIMARY, waiting up to `primarySettleTime` for the application to take it.
-    std::optional<SelectionResult> settlePrimary(const AppIdentity& app, const Request& request) const;
+    /// A mouse gesture's PRIMARY, waiting up to `within` seconds for the application to take it.
+    std::optional<SelectionResult> settlePrimary(const AppIdentity& app, const Request& request,
+                                                 double within = primarySettleTime) const;
 
     SelectionConfiguration configuration_;
     RetrievalServices services_;

@@ -466,5 +466,45 @@ TEST(RetrievalCascade, OnlyEmbeddedObjectsAndWhiteSpaceAreNoSelection) {
     EXPECT_EQ(result->strategy, S::primarySelection);
 }
 
+
+TEST(RetrievalCascade, AMouseGestureEveryStrategyMissedStillTakesALatePrimaryAndNeverCopiesInATerminal) {
+    struct Case {
+        const char* name;
+        bool ownerTakesItLate;
+    };
+    for (const auto& c : {Case{"the owner takes PRIMARY after the cascade looked", true},
+                          Case{"the owner never takes it", false}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        fakes.targets = {Target{}};
+        fakes.copied = copiedText("copied words");
+        auto services = fakes.services();
+        // Stale through the settle window and the cascade's own look after the accessibility
+        // lookup; taken from the look after that on.
+        auto readsAfterInspection = std::make_shared<int>(0);
+        services.readPrimary = [&fakes, readsAfterInspection, late = c.ownerTakesItLate]() -> std::optional<PrimarySelection> {
+            if (fakes.inspections > 0) ++*readsAfterInspection;
+            if (late && *readsAfterInspection >= 2) return PrimarySelection{"late words", "kitty", 1001};
+            return PrimarySelection{"older words", "kitty", 900};
+        };
+        const Coordinator coordinator(SelectionConfiguration{}, services);
+        auto r = request();
+        r.gestureTime = 1000;
+        r.gesture = Coordinator::Gesture::mouse;
+        const auto result = coordinator.retrieve(AppIdentity{"kitty", "kitty"}, r);
+        if (c.ownerTakesItLate) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->text, "late words");
+            EXPECT_EQ(result->strategy, S::primarySelection);
+            EXPECT_TRUE(log.contains("coordinator: late primary-selection succeeded for kitty"));
+        } else {
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(log.contains("coordinator: all strategies exhausted for kitty; no selection"));
+        }
+        EXPECT_TRUE(fakes.keys.empty()) << "no chord into a terminal";
+    }
+}
+
 }  // namespace
 }  // namespace gleaner
