@@ -106,6 +106,10 @@ void PopupPanelWindow::makeKeyAndOrderFront() {
     }
 }
 
+// The card's own keys (Escape clears its field first) need the dismissal to know the panel has
+// the keyboard.
+bool PopupPanelWindow::isKeyWindow() const { return window_->isActiveWindow(); }
+
 void PopupPanelWindow::setIgnoresMouseEvents(bool ignores) {
     ignoresMouse_ = ignores;
     applyInputRegion();

@@ -46,6 +46,7 @@ public:
     void orderOut() override;
     void setAllowsKey(bool allowsKey) override;
     void makeKeyAndOrderFront() override;
+    bool isKeyWindow() const override;
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
