@@ -73,6 +73,8 @@ private:
     PopupPanelState state_;
     core::Rect frame_{};
     bool ignoresMouse_ = false;
+    /// Made key while it may take the keyboard, until hidden or no longer allowed to.
+    bool madeKey_ = false;
     bool compositor_ = false;
     core::Subscription compositorSubscription_;
 };

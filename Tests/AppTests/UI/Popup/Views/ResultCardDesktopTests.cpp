@@ -225,9 +225,9 @@ TEST_F(ResultCardDesktopTest, AFollowUpRefinesTheAnswerInPlaceAndReturnPastesIt)
     EXPECT_EQ(server.requests(), 2);
 }
 
-// Escape backs out step by step: typed text first (Return then pastes rather than sending it),
-// then the card itself, and the keyboard goes back to the application of the selection.
-TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirstThenClosesTheCard) {
+// The first Escape clears typed text and leaves the card: Return then pastes the answer rather
+// than sending the text.
+TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirst) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -240,13 +240,21 @@ TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirstThenClosesTheCard) {
         << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
     EXPECT_TRUE(cardGone());
     EXPECT_EQ(server.requests(), 1) << "the cleared text was not sent";
+}
 
-    ASSERT_NO_FATAL_FAILURE(runProofread(2));
-    ASSERT_TRUE(completeCard(fullAnswer.size(), 2));
+// Escape on the empty field closes the card, and the keyboard goes back to the application of
+// the selection.
+TEST_F(ResultCardDesktopTest, EscapeOnTheEmptyFieldClosesTheCard) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    ASSERT_TRUE(completeCard(fullAnswer.size()));
     input.chord({XK_Escape});
-    EXPECT_TRUE(cardGone()) << "the empty field's Escape closes the card";
+    EXPECT_TRUE(cardGone());
     ASSERT_NO_FATAL_FAILURE(expectTypingReachesTheFixture("zq"));
-    EXPECT_EQ(server.requests(), 2);
+    EXPECT_EQ(readFile(textFile).find(fullAnswer), std::string::npos) << "nothing was pasted";
+    EXPECT_EQ(server.requests(), 1);
 }
 
 // Space on a finished answer opens it in the preview window; Escape there closes the preview.
