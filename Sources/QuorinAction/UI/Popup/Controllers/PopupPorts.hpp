@@ -240,8 +240,10 @@ struct PopupBarCallbacks {
     // The result card and AI runs; a callback left empty is skipped.
     std::function<void()> onExitContent;
     /// Drag and resize phases; the controller reads the pointer itself.
-    std::function<void(ResultCardDragPhase)> onCardDrag;
-    std::function<void(PopupResizeEdge, ResultCardDragPhase)> onResize;
+    /// The pointer where the gesture is, on screen (logical): motion is compressed, so the
+    /// pointer read later may be far on already.
+    std::function<void(ResultCardDragPhase, core::Point)> onCardDrag;
+    std::function<void(PopupResizeEdge, ResultCardDragPhase, core::Point)> onResize;
     /// A card button's result (paste, copy, save of the card's text or file).
     std::function<void(const core::ActionResult&)> onCardEffect;
     std::function<void(const std::string& instruction)> onFollowUp;

@@ -404,9 +404,9 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
                                             bool isDark) { presentTooltip(text, frame, theme, isDark); });
     // The result card and AI runs
     callbacks.onExitContent = weakly([this] { exitContent(); });
-    callbacks.onCardDrag = weakly([this](ResultCardDragPhase phase) { resultCard_->handleCardDrag(phase, std::nullopt); });
-    callbacks.onResize = weakly([this](PopupResizeEdge edge, ResultCardDragPhase phase) {
-        resultCard_->handleResize(edge, phase, std::nullopt);
+    callbacks.onCardDrag = weakly([this](ResultCardDragPhase phase, core::Point at) { resultCard_->handleCardDrag(phase, at); });
+    callbacks.onResize = weakly([this](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
+        resultCard_->handleResize(edge, phase, at);
     });
     callbacks.onCardEffect = weakly([this](const core::ActionResult& result) { resultCard_->performCardEffect(result); });
     callbacks.onFollowUp = weakly([this](const std::string& instruction) { aiRuns_->runFollowUp(instruction); });

@@ -109,10 +109,14 @@ void PopupPanelWindow::orderFrontWithoutActivation() {
     applyInputRegion();
 }
 
-void PopupPanelWindow::orderOut() { window_->hide(); }
+void PopupPanelWindow::orderOut() {
+    madeKey_ = false;
+    window_->hide();
+}
 
 void PopupPanelWindow::setAllowsKey(bool allowsKey) {
     state_.allowsKey = allowsKey;
+    if (!allowsKey) madeKey_ = false;
     // The focus hint changes on the native window as it is: re-creating it would unmap it.
     window_->winId();
     if (auto* handle = window_->windowHandle()) handle->setFlags(flags(allowsKey));
@@ -123,9 +127,15 @@ void PopupPanelWindow::makeKeyAndOrderFront() {
     window_->raise();
     applyInputRegion();
     if (state_.allowsKey) {
+        madeKey_ = true;
         if (auto* handle = window_->windowHandle()) handle->requestActivate();
     }
 }
+
+// The card's own keys (Escape clears its field first) need the dismissal to know the panel has
+// the keyboard. Made key counts too: a key grab briefly takes the focus from the window at the
+// very key press the dismissal asks about.
+bool PopupPanelWindow::isKeyWindow() const { return madeKey_ || window_->isActiveWindow(); }
 
 void PopupPanelWindow::setIgnoresMouseEvents(bool ignores) {
     ignoresMouse_ = ignores;

@@ -46,6 +46,7 @@ public:
     void orderOut() override;
     void setAllowsKey(bool allowsKey) override;
     void makeKeyAndOrderFront() override;
+    bool isKeyWindow() const override;
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
@@ -75,6 +76,8 @@ private:
     PopupPanelState state_;
     core::Rect frame_{};
     bool ignoresMouse_ = false;
+    /// Made key while it may take the keyboard, until hidden or no longer allowed to.
+    bool madeKey_ = false;
     bool compositor_ = false;
     core::Subscription compositorSubscription_;
     std::function<void()> onResignKey_;

@@ -65,6 +65,7 @@ void PopupResizeHandles::paintEvent(QPaintEvent*) {
 
 void PopupResizeHandles::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? edgeAt(event->position().toPoint()) : std::nullopt;
+    pressAt_ = event->globalPosition();
     dragging_ = false;
     event->setAccepted(pressed_.has_value());
 }
@@ -83,9 +84,11 @@ void PopupResizeHandles::mouseMoveEvent(QMouseEvent* event) {
     }
     if (!dragging_) {
         dragging_ = true;
-        if (onResize_) onResize_(*pressed_, ResultCardDragPhase::began);
+        // Anchored where the press was: the moves before this one may have been merged into it.
+        if (onResize_) onResize_(*pressed_, ResultCardDragPhase::began, {pressAt_.x(), pressAt_.y()});
     }
-    if (onResize_) onResize_(*pressed_, ResultCardDragPhase::changed);
+    const QPointF at = event->globalPosition();
+    if (onResize_) onResize_(*pressed_, ResultCardDragPhase::changed, {at.x(), at.y()});
 }
 
 void PopupResizeHandles::mouseReleaseEvent(QMouseEvent* event) {
@@ -94,7 +97,8 @@ void PopupResizeHandles::mouseReleaseEvent(QMouseEvent* event) {
     pressed_.reset();
     if (dragging_) {
         dragging_ = false;
-        if (onResize_) onResize_(edge, ResultCardDragPhase::ended);
+        const QPointF at = event->globalPosition();
+        if (onResize_) onResize_(edge, ResultCardDragPhase::ended, {at.x(), at.y()});
     }
 }
 

@@ -20,7 +20,8 @@ class PopupResizeHandles final : public QWidget {
     Q_OBJECT
 
 public:
-    using OnResize = std::function<void(PopupResizeEdge, ResultCardDragPhase)>;
+    /// With the pointer on screen (logical); `began` where the press was.
+    using OnResize = std::function<void(PopupResizeEdge, ResultCardDragPhase, core::Point)>;
 
     /// Grip thickness along the edges, and the corner grip's side.
     static constexpr int edgeThickness = 6;
@@ -45,6 +46,7 @@ private:
     QColor tint_;
     OnResize onResize_;
     std::optional<PopupResizeEdge> pressed_;
+    QPointF pressAt_;
     bool dragging_ = false;
 };
 

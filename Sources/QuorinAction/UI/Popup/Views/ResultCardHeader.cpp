@@ -14,6 +14,8 @@ namespace app {
 
 namespace {
 
+core::Point screenPoint(QPointF at) { return {at.x(), at.y()}; }
+
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
     return color;
@@ -161,9 +163,10 @@ void ResultCardHeader::mouseMoveEvent(QMouseEvent* event) {
         const QPoint travel = event->globalPosition().toPoint() - *pressAt_;
         if (std::max(std::abs(travel.x()), std::abs(travel.y())) < minimumDragDistance) return;
         dragging_ = true;
-        if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::began);
+        // Anchored where the press was: the moves before this one may have been merged into it.
+        if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::began, screenPoint(QPointF(*pressAt_)));
     }
-    if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::changed);
+    if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::changed, screenPoint(event->globalPosition()));
 }
 
 void ResultCardHeader::mouseReleaseEvent(QMouseEvent* event) {
@@ -171,7 +174,7 @@ void ResultCardHeader::mouseReleaseEvent(QMouseEvent* event) {
     pressAt_.reset();
     if (dragging_) {
         dragging_ = false;
-        if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::ended);
+        if (callbacks_.onDrag) callbacks_.onDrag(ResultCardDragPhase::ended, screenPoint(event->globalPosition()));
     }
 }
 

@@ -27,7 +27,8 @@ public:
         std::function<void()> onToggleDiff;
         std::function<void()> onPin;
         std::function<void()> onClose;
-        std::function<void(ResultCardDragPhase)> onDrag;
+        /// With the pointer on screen: `began` where the press was.
+        std::function<void(ResultCardDragPhase, core::Point)> onDrag;
     };
 
     struct State {

@@ -72,9 +72,11 @@ ResultCardView::Callbacks ResultCardSurface::makeCallbacks() {
     c.onSave = [this, effect] {
         if (auto save = ResultCardEffects::save(shown_)) effect(*save);
     };
-    if (bar->onCardDrag) c.onDrag = [bar](ResultCardDragPhase phase) { bar->onCardDrag(phase); };
+    if (bar->onCardDrag) c.onDrag = [bar](ResultCardDragPhase phase, core::Point at) { bar->onCardDrag(phase, at); };
     if (bar->onResize) {
-        c.onResize = [bar](PopupResizeEdge edge, ResultCardDragPhase phase) { bar->onResize(edge, phase); };
+        c.onResize = [bar](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
+            bar->onResize(edge, phase, at);
+        };
     }
     if (bar->onPinCard) c.onPin = [bar] { bar->onPinCard(); };
     if (bar->onFollowUp) c.onFollowUp = [bar](const std::string& text) { bar->onFollowUp(text); };

@@ -108,8 +108,8 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
              if (callbacks_.onPin) callbacks_.onPin();
          },
          dismiss,
-         [this](ResultCardDragPhase phase) {
-             if (callbacks_.onDrag) callbacks_.onDrag(phase);
+         [this](ResultCardDragPhase phase, core::Point at) {
+             if (callbacks_.onDrag) callbacks_.onDrag(phase, at);
          }},
         this);
     layout->addWidget(header_);
@@ -186,8 +186,8 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     });
 
     grips_ = new PopupResizeHandles(foreground(), localized("Resize result card"),
-                                    [this](PopupResizeEdge edge, ResultCardDragPhase phase) {
-                                        if (callbacks_.onResize) callbacks_.onResize(edge, phase);
+                                    [this](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
+                                        if (callbacks_.onResize) callbacks_.onResize(edge, phase, at);
                                     },
                                     this);
     connect(services_.appearance, &DesktopAppearance::changed, this, [this] { render(); });

@@ -60,8 +60,9 @@ public:
         std::function<void()> onPaste;
         std::function<void()> onCopy;
         std::function<void()> onSave;  // none: `onPaste`
-        std::function<void(ResultCardDragPhase)> onDrag;
-        std::function<void(PopupResizeEdge, ResultCardDragPhase)> onResize;
+        /// With the pointer on screen (logical) at that phase.
+        std::function<void(ResultCardDragPhase, core::Point)> onDrag;
+        std::function<void(PopupResizeEdge, ResultCardDragPhase, core::Point)> onResize;
         std::function<void()> onPin;
         std::function<void(const std::string&)> onFollowUp;  // none: no follow-up field
         std::function<void()> onCancelFollowUp;

@@ -126,10 +126,11 @@ void ToastView::enterEvent(QEnterEvent*) { setHovered(true); }
 void ToastView::leaveEvent(QEvent*) { setHovered(false); }
 
 void ToastView::mouseReleaseEvent(QMouseEvent* event) {
+    // Copies: the callback may hide or replace this toast, and with it the callback itself.
     if (isCancellable()) {
-        onCancel_();
+        auto cancel = onCancel_;
+        cancel();
     } else if (onClick_ && event->button() == Qt::LeftButton) {
-        // A copy: the click may replace this toast, and with it the callback.
         auto click = onClick_;
         click();
     }

@@ -166,6 +166,23 @@ TEST_F(PopupPanelViewsTest, ToastClickGoesToCancelWhenCancellableElseALeftClickT
     }
 }
 
+// A cancel that hides the toast replaces the callback it runs in; what it holds stays alive to
+// its end (the sanitizer build catches a freed capture).
+TEST_F(PopupPanelViewsTest, ACancelThatClearsTheToastRunsToItsEnd) {
+    app::ToastView toast(look, [] { return QColor(0x34, 0x99, 0xFF); });
+    std::vector<std::string> calls;
+    const std::string afterwards = "cancelled after clearing";
+    toast.setToast({"Generating…", core::StatusFeedback::Style::info, std::nullopt, true, false},
+                   [&toast, &calls, afterwards] {
+                       toast.setToast({"", core::StatusFeedback::Style::info, std::nullopt, false, false});
+                       calls.push_back(afterwards);
+                   });
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 10), QPointF(20, 10), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&toast, &release);
+    EXPECT_EQ(calls, (std::vector<std::string>{afterwards}));
+}
+
 TEST_F(PopupPanelViewsTest, TooltipSizesToItsTextWithinTheWidthLimit) {
     app::PopupTooltipView tooltip;
     tooltip.setContent("", "light", false);

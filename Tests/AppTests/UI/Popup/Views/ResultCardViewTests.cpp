@@ -34,6 +34,8 @@ using app::ResultCardView;
 /// Records what the card asks of the world.
 struct Calls {
     std::vector<std::string> log;
+    /// Where the pointer was at each drag or resize phase, on screen.
+    std::vector<QPointF> points;
     ResultCardView::Callbacks callbacks(bool withFollowUp = true, bool withCancel = true) {
         ResultCardView::Callbacks c;
         c.onExit = [this] { log.push_back("exit"); };
@@ -41,8 +43,12 @@ struct Calls {
         c.onPaste = [this] { log.push_back("paste"); };
         c.onCopy = [this] { log.push_back("copy"); };
         c.onSave = [this] { log.push_back("save"); };
-        c.onDrag = [this](ResultCardDragPhase phase) { log.push_back("drag " + std::to_string(int(phase))); };
-        c.onResize = [this](PopupResizeEdge edge, ResultCardDragPhase phase) {
+        c.onDrag = [this](ResultCardDragPhase phase, core::Point at) {
+            log.push_back("drag " + std::to_string(int(phase)));
+            points.emplace_back(at.x, at.y);
+        };
+        c.onResize = [this](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
+            points.emplace_back(at.x, at.y);
             log.push_back("resize " + std::to_string(int(edge)) + " " + std::to_string(int(phase)));
         };
         c.onPin = [this] { log.push_back("pin"); };
@@ -214,8 +220,13 @@ TEST_F(ResultCardViewTest, HeaderDragsAndGripsReportTheirPhases) {
     mouse(&header, QEvent::MouseMove, start + QPoint(9, 3), Qt::LeftButton);
     mouse(&header, QEvent::MouseButtonRelease, start + QPoint(9, 3), Qt::NoButton);
     EXPECT_EQ(calls_.log, (std::vector<std::string>{"drag 0", "drag 1", "drag 1", "drag 2"}));
+    const QPointF origin = header.mapToGlobal(QPointF(start));
+    EXPECT_EQ(calls_.points, (std::vector<QPointF>{origin, origin + QPointF(5, 3), origin + QPointF(9, 3),
+                                                    origin + QPointF(9, 3)}))
+        << "a drag begins where the press was, not where the first (perhaps merged) move ends";
 
     calls_.log.clear();
+    calls_.points.clear();
     auto& grips = view->resizeHandles();
     const QPoint corner(grips.width() - 3, grips.height() - 3);
     ASSERT_EQ(grips.edgeAt(corner), PopupResizeEdge::bottomRight);
@@ -223,9 +234,11 @@ TEST_F(ResultCardViewTest, HeaderDragsAndGripsReportTheirPhases) {
     EXPECT_EQ(grips.edgeAt(QPoint(40, grips.height() - 2)), PopupResizeEdge::bottom);
     EXPECT_FALSE(grips.edgeAt(QPoint(40, 60)));
     mouse(&grips, QEvent::MouseButtonPress, corner, Qt::LeftButton);
-    mouse(&grips, QEvent::MouseMove, corner + QPoint(4, 4), Qt::LeftButton);
-    mouse(&grips, QEvent::MouseButtonRelease, corner + QPoint(4, 4), Qt::NoButton);
+    mouse(&grips, QEvent::MouseMove, corner + QPoint(40, 30), Qt::LeftButton);  // one merged move
+    mouse(&grips, QEvent::MouseButtonRelease, corner + QPoint(40, 30), Qt::NoButton);
     EXPECT_EQ(calls_.log, (std::vector<std::string>{"resize 2 0", "resize 2 1", "resize 2 2"}));
+    const QPointF pressed = grips.mapToGlobal(QPointF(corner));
+    EXPECT_EQ(calls_.points, (std::vector<QPointF>{pressed, pressed + QPointF(40, 30), pressed + QPointF(40, 30)}));
 }
 
 TEST_F(ResultCardViewTest, TheCardTakesTheSizeItsRulesGive) {

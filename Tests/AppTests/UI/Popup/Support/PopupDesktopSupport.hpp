@@ -1,0 +1,122 @@
+#pragma once
+
+// What the popup's desktop tests share: the running application's log, the windows on the private
+// X server, the pixels on screen and typed keys.
+
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "AppTests/Support/SyntheticInput.hpp"
+#include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
+// Xlib last: its macros would rename what comes after.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace popuptest {
+
+using testsupport::DesktopSession;
+using namespace std::chrono_literals;
+
+inline std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline int count(const std::string& text, const std::string& what) {
+    int found = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++found;
+    return found;
+}
+
+/// Waits until the application's log holds `line` at least `times` times.
+inline bool logHas(const std::string& line, int times = 1, std::chrono::milliseconds limit = 30s) {
+    return DesktopSession::waitFor([&] { return count(readFile(logFile()), line) >= times; }, limit);
+}
+
+struct Geometry {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+inline std::optional<Geometry> findWindow(DesktopSession& session, const std::string& name) {
+    std::string output;
+    if (session.run({"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"}, &output) !=
+        0) {
+        return std::nullopt;
+    }
+    const auto field = [&](const std::string& key) -> std::optional<long> {
+        const auto at = output.find(key + "=");
+        if (at == std::string::npos) return std::nullopt;
+        return std::stol(output.substr(at + key.size() + 1));
+    };
+    const auto id = field("WINDOW"), x = field("X"), y = field("Y"), w = field("WIDTH"), h = field("HEIGHT");
+    if (!id || !x || !y || !w || !h) return std::nullopt;
+    return Geometry{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w),
+                    static_cast<int>(*h)};
+}
+
+inline Window activeWindow(Display* display) {
+    const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                           &after, &data) == Success &&
+        data && items == 1 && format == 32) {
+        active = *reinterpret_cast<Window*>(data);
+    }
+    if (data) XFree(data);
+    return active;
+}
+
+/// The window holding the keyboard: the popup's panel bypasses the window manager, so
+/// `_NET_ACTIVE_WINDOW` never names it even when it has the focus.
+inline Window inputFocus(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+/// The screen's pixels under a rectangle, as the user sees them.
+inline QImage screenshot(Display* display, const Geometry& g) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, static_cast<unsigned>(g.width),
+                              static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage out(g.width, g.height, QImage::Format_RGB32);
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) out.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y)) | 0xFF000000u);
+    }
+    XDestroyImage(image);
+    return out;
+}
+
+inline void typeText(apptest::SyntheticInput& input, const std::string& text) {
+    for (const char c : text) input.chord({static_cast<KeySym>(c)});
+}
+
+/// Presses at `from`, moves to `to` in small steps (as a hand would) and releases.
+inline void dragBy(apptest::SyntheticInput& input, int fromX, int fromY, int toX, int toY) {
+    input.moveTo(fromX, fromY);
+    input.button(true);
+    constexpr int steps = 12;
+    for (int step = 1; step <= steps; ++step) {
+        input.moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+    }
+    input.button(false);
+}
+
+}  // namespace popuptest

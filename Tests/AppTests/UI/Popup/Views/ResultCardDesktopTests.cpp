@@ -1,0 +1,327 @@
+// The result card in the running application, as a new user meets it: an AI tool's answer from a
+// local-model server on loopback, refined, pasted, closed, previewed, moved and resized on a
+// private X server with openbox.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AppTests/Support/QtApplication.hpp"
+#include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/Json.hpp"
+#include "Core/System/UserDefaults.hpp"
+#include "Gleaner/PasteboardTypes.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
+#include "Support/LoopbackHTTPServer.hpp"
+// Last: it brings Xlib, whose macros would rename what comes after.
+#include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace popuptest;
+
+const std::string fullAnswer = "Dear colleague, thanks for the report.";
+const std::string shortAnswer = "Thanks for the report.";
+
+std::string sse(std::string_view content) {
+    return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
+}
+
+/// A local-model server: a request asking for "shorter" answers with `shortAnswer`, any other
+/// with `fullAnswer`; with `holdBack` it answers nothing and waits for the client to hang up.
+class AnswerServer {
+public:
+    explicit AnswerServer(bool holdBack = false)
+        : holdBack_(holdBack), server_([this](const auto& request, auto& connection) { answer(request, connection); }) {
+        core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
+        app::AIServiceManager ai(settings);
+        ai.setActiveProviderType(app::AIProviderType::local);
+        ai.setLocalURL(server_.url("/v1"));
+        ai.setLocalModel("test-model");
+    }
+
+    int requests() const { return requests_.load(); }
+    bool closedByClient() const { return closedByClient_.load(); }
+    std::string body(std::size_t index) const {
+        std::lock_guard lock(mutex_);
+        return index < bodies_.size() ? bodies_[index] : std::string();
+    }
+
+private:
+    template <typename Request, typename Connection>
+    void answer(const Request& request, Connection& connection) {
+        if (request.path.find("/chat/completions") == std::string::npos) {
+            connection.respond(404, "text/plain", "");
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            bodies_.push_back(request.body);
+        }
+        ++requests_;
+        connection.writeHead(200, "text/event-stream");
+        if (holdBack_) {
+            closedByClient_ = connection.waitForPeerClose(60s);
+            return;
+        }
+        std::vector<std::string> pieces{"<title>Polite", " Note</title>", "<result>"};
+        // The shortening preset's own prompt says "shorter" too; only the follow-up lacks "Condense".
+        const bool refine = request.body.find("shorter") != std::string::npos &&
+                            request.body.find("Condense") == std::string::npos;
+        const std::string& text = refine ? shortAnswer : fullAnswer;
+        for (std::size_t at = 0; at < text.size(); at += 6) pieces.push_back(text.substr(at, 6));
+        pieces.emplace_back("</result>");
+        for (const auto& piece : pieces) connection.write(sse(piece));
+        connection.write("data: [DONE]\n\n");
+    }
+
+    const bool holdBack_;
+    std::atomic<int> requests_ = 0;
+    std::atomic<bool> closedByClient_ = false;
+    mutable std::mutex mutex_;
+    std::vector<std::string> bodies_;
+    testsupport::LoopbackHTTPServer server_;
+};
+
+/// A private desktop with openbox, the AT-SPI bus and the focused text fixture (writing its text
+/// to `textFile`); `startVelloq` runs the built application in it.
+class ResultCardDesktopTest : public ::testing::Test {
+protected:
+    static bool prepare() {
+        std::filesystem::remove(logFile());
+        testsupport::qtApplication();
+        return true;
+    }
+
+    bool prepared_ = prepare();
+    DesktopSession session{{.windowManager = true, .accessibility = true}};
+    apptest::SyntheticInput input;
+    const std::filesystem::path textFile = testsupport::home() / "fixture-text.txt";
+    std::optional<apptest::WindowOrigin> origin;
+    std::optional<Geometry> fixture;
+
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        ASSERT_TRUE(input.ok());
+        ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                        "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+                  0);
+        origin = apptest::textFixtureOrigin(session);
+        ASSERT_TRUE(origin);
+        fixture = findWindow(session, "^VelloqTextFixture$");
+        ASSERT_TRUE(fixture);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
+            << "openbox focuses the new fixture";
+    }
+
+    void startVelloq() {
+        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+        ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+        ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
+    }
+
+    /// Selects words of the fixture, opens the palette with the hotkey and runs the proofreading
+    /// preset from it. The n-th run of the test.
+    void runProofread(int run) {
+        const int showings = count(readFile(logFile()), "Popup showing ");
+        input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+        ASSERT_TRUE(logHas("Popup showing ", showings + 1)) << readFile(logFile());
+        input.chord({XK_Control_L, XK_Alt_L, XK_c});
+        ASSERT_TRUE(logHas(": search entered", run)) << readFile(logFile());
+        ASSERT_TRUE(DesktopSession::waitFor([&] {
+            const auto palette = findWindow(session, "^Velloq Popup$");
+            return palette && inputFocus(input.display()) == palette->id;
+        }, 20s)) << "the palette never took the keyboard";
+        // The query narrows the list to the preset's row, selected first; Return runs it.
+        typeText(input, "proofread");
+        input.chord({XK_Return});
+    }
+
+    /// The n-th card once its answer of `characters` is complete and the card has the keyboard.
+    std::optional<Geometry> completeCard(std::size_t characters, int times = 1) {
+        if (!logHas("Result card complete: " + std::to_string(characters) + " characters", times)) {
+            ADD_FAILURE() << "no complete card\n" << readFile(logFile());
+            return std::nullopt;
+        }
+        std::optional<Geometry> card;
+        if (!DesktopSession::waitFor([&] {
+                card = findWindow(session, "^Velloq Popup$");
+                return card && inputFocus(input.display()) == card->id;
+            }, 20s)) {
+            ADD_FAILURE() << "the card never took the keyboard";
+            return std::nullopt;
+        }
+        return card;
+    }
+
+    bool cardGone() {
+        return DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 20s);
+    }
+
+    /// The keyboard is back in the fixture: what is typed next lands there.
+    void expectTypingReachesTheFixture(const std::string& marker) {
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id &&
+                                                         inputFocus(input.display()) != None; }, 20s))
+            << "the fixture is not active again";
+        typeText(input, marker);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find(marker) != std::string::npos; }, 20s))
+            << "typed keys never reached the fixture: " << readFile(textFile).substr(0, 200);
+    }
+};
+
+// "shorter" in the follow-up field refines the answer in the same card; Return on the emptied
+// field pastes the refined answer over the selection, and the user's clipboard comes back.
+TEST_F(ResultCardDesktopTest, AFollowUpRefinesTheAnswerInPlaceAndReturnPastesIt) {
+    const auto clipboardFile = testsupport::home() / "clipboard.txt";
+    const std::string userText = "the user's own clipboard";
+    std::ofstream(clipboardFile) << userText;
+    const auto ownerLog = testsupport::home() / "owner.log";
+    ASSERT_GT(session.spawn({VELLOQ_CLIPBOARD_FIXTURE, "--log", ownerLog.string(), "--serve",
+                             "UTF8_STRING=" + clipboardFile.string()}),
+              0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return readFile(ownerLog).find("ready") != std::string::npos; }));
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    const auto card = completeCard(fullAnswer.size());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *card), "answer"));
+
+    typeText(input, "shorter");
+    input.chord({XK_Return});
+    const auto refined = completeCard(shortAnswer.size());
+    ASSERT_TRUE(refined);
+    EXPECT_EQ(server.requests(), 2);
+    EXPECT_NE(server.body(1).find("shorter"), std::string::npos) << "the instruction goes to the model";
+    EXPECT_NE(server.body(1).find("Dear colleague"), std::string::npos) << "with the answer it refines";
+    EXPECT_EQ(refined->id, card->id) << "the same panel";
+    EXPECT_EQ(count(readFile(logFile()), "Result card shown: "), 1) << "the card was updated, not made again";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *refined), "refined"));
+
+    // The field is empty again: Return pastes the refined answer over the fixture's selection.
+    input.chord({XK_Return});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find(shortAnswer) != std::string::npos; }, 20s))
+        << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
+    EXPECT_TRUE(cardGone()) << "pasting closes the card";
+    const auto reader = app::X11Clipboard::open();
+    ASSERT_TRUE(reader);
+    std::optional<std::string> clipboard;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return (clipboard = gleaner::PasteboardTypes::text(*reader)) == userText; }, 20s))
+        << "CLIPBOARD holds " << clipboard.value_or("(no text)");
+    EXPECT_EQ(server.requests(), 2);
+}
+
+// The first Escape clears typed text and leaves the card: Return then pastes the answer rather
+// than sending the text.
+TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirst) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    ASSERT_TRUE(completeCard(fullAnswer.size()));
+    typeText(input, "abc");
+    input.chord({XK_Escape});
+    input.chord({XK_Return});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find(fullAnswer) != std::string::npos; }, 20s))
+        << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
+    EXPECT_TRUE(cardGone());
+    EXPECT_EQ(server.requests(), 1) << "the cleared text was not sent";
+}
+
+// Escape on the empty field closes the card, and the keyboard goes back to the application of
+// the selection.
+TEST_F(ResultCardDesktopTest, EscapeOnTheEmptyFieldClosesTheCard) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    ASSERT_TRUE(completeCard(fullAnswer.size()));
+    input.chord({XK_Escape});
+    EXPECT_TRUE(cardGone());
+    ASSERT_NO_FATAL_FAILURE(expectTypingReachesTheFixture("zq"));
+    EXPECT_EQ(readFile(textFile).find(fullAnswer), std::string::npos) << "nothing was pasted";
+    EXPECT_EQ(server.requests(), 1);
+}
+
+// Space on a finished answer opens it in the preview window; Escape there closes the preview.
+TEST_F(ResultCardDesktopTest, SpaceOpensTheAnswerInThePreviewWindow) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    const auto card = completeCard(fullAnswer.size());
+    ASSERT_TRUE(card);
+    input.chord({XK_space});
+    std::optional<Geometry> preview;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (preview = findWindow(session, "^Polite Note")).has_value(); }, 20s))
+        << readFile(logFile());
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *preview), "text-preview"));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) != card->id; }, 20s));
+    input.chord({XK_Escape});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Polite Note"); }, 20s))
+        << "Escape closes the preview";
+}
+
+// "Generating…" stands where the palette was while the server holds the answer back; a click on
+// it cancels the run: the request is closed on the server, the toast goes and no card comes.
+TEST_F(ResultCardDesktopTest, CancellingGeneratingClosesTheRequestAndShowsNoCard) {
+    AnswerServer server(true);
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    std::optional<Geometry> toast;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (toast = findWindow(session, "^Velloq Toast$")).has_value(); }, 20s))
+        << readFile(logFile());
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return server.requests() == 1; }, 20s));
+    EXPECT_FALSE(findWindow(session, "^Velloq Popup$")) << "the palette made way for the toast";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *toast), "generating"));
+
+    input.moveTo(toast->x + toast->width / 2, toast->y + toast->height / 2);
+    input.button(true);
+    input.button(false);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Toast$"); }, 20s)) << "the toast goes";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return server.closedByClient(); }, 30s)) << "the request is closed";
+    EXPECT_TRUE(logHas("AI streaming cancelled")) << readFile(logFile());
+    EXPECT_FALSE(findWindow(session, "^Velloq Popup$")) << "neither the card nor the bar comes back";
+    EXPECT_EQ(count(readFile(logFile()), "Result card shown: "), 0);
+    EXPECT_EQ(server.requests(), 1);
+}
+
+// The card moves with its header, by the whole way the pointer went.
+TEST_F(ResultCardDesktopTest, TheCardMovesByItsHeader) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    const auto card = completeCard(fullAnswer.size());
+    ASSERT_TRUE(card);
+    constexpr int margin = 28;  // the panel's transparent shadow margin around the card
+    // On the title, clear of the back button and of the buttons at the right.
+    dragBy(input, card->x + margin + 90, card->y + margin + 22, card->x + margin + 90 + 120, card->y + margin + 22 + 80);
+    std::optional<Geometry> moved;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        moved = findWindow(session, "^Velloq Popup$");
+        return moved && std::abs(moved->x - (card->x + 120)) <= 2 && std::abs(moved->y - (card->y + 80)) <= 2;
+    }, 20s)) << "card at " << card->x << "," << card->y << ", now " << (moved ? moved->x : -1) << ","
+             << (moved ? moved->y : -1);
+    EXPECT_EQ(moved->width, card->width);
+    EXPECT_EQ(moved->height, card->height);
+
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *moved), "moved"));
+}
+
+}  // namespace
