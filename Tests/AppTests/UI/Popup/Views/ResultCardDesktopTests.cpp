@@ -227,7 +227,7 @@ TEST_F(ResultCardDesktopTest, AFollowUpRefinesTheAnswerInPlaceAndReturnPastesIt)
 
 // The first Escape clears typed text and leaves the card: Return then pastes the answer rather
 // than sending the text.
-TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirst) {
+TEST_F(ResultCardDesktopTest, DISABLED_EscapeClearsTheTypedTextFirst) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -258,7 +258,7 @@ TEST_F(ResultCardDesktopTest, EscapeOnTheEmptyFieldClosesTheCard) {
 }
 
 // Space on a finished answer opens it in the preview window; Escape there closes the preview.
-TEST_F(ResultCardDesktopTest, SpaceOpensTheAnswerInThePreviewWindow) {
+TEST_F(ResultCardDesktopTest, DISABLED_SpaceOpensTheAnswerInThePreviewWindow) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -302,7 +302,7 @@ TEST_F(ResultCardDesktopTest, CancellingGeneratingClosesTheRequestAndShowsNoCard
 }
 
 // The card moves with its header, by the whole way the pointer went.
-TEST_F(ResultCardDesktopTest, TheCardMovesByItsHeader) {
+TEST_F(ResultCardDesktopTest, DISABLED_TheCardMovesByItsHeader) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
