@@ -45,11 +45,6 @@ PopupPanelWindow::PopupPanelWindow(WindowLayer* layer) : layer_(layer), window_(
 // The window goes first otherwise, and its focus change would reach a panel half gone.
 PopupPanelWindow::~PopupPanelWindow() { QObject::disconnect(focusConnection_); }
 
-bool PopupPanelWindow::isKeyWindow() const {
-    const auto* handle = window_->windowHandle();
-    return handle && QGuiApplication::focusWindow() == handle;
-}
-
 void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
     if (focus && focus == window_->windowHandle()) {
         hasKeyboard_ = true;
@@ -135,7 +130,10 @@ void PopupPanelWindow::makeKeyAndOrderFront() {
 // The card's own keys (Escape clears its field first) need the dismissal to know the panel has
 // the keyboard. Made key counts too: a key grab briefly takes the focus from the window at the
 // very key press the dismissal asks about.
-bool PopupPanelWindow::isKeyWindow() const { return madeKey_ || window_->isActiveWindow(); }
+bool PopupPanelWindow::isKeyWindow() const {
+    const auto* handle = window_->windowHandle();
+    return madeKey_ || (handle && QGuiApplication::focusWindow() == handle);
+}
 
 void PopupPanelWindow::setIgnoresMouseEvents(bool ignores) {
     ignoresMouse_ = ignores;

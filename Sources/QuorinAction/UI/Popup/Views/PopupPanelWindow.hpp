@@ -57,7 +57,6 @@ public:
     std::optional<core::Rect> screenVisibleFrame() const override { return state_.workArea; }
     core::Point contentToScreen(core::Point point) const override;
     core::Point screenToContent(core::Point point) const override;
-    bool isKeyWindow() const override;
     void setOnResignKey(std::function<void()> onResignKey) override { onResignKey_ = std::move(onResignKey); }
 
     /// The window flags of a panel: a tool window above the others that bypasses the window
