@@ -50,6 +50,8 @@ void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
         hasKeyboard_ = true;
         return;
     }
+    // Another window of ours (a preview opened from the card) has the keyboard now.
+    if (focus) madeKey_ = false;
     if (!std::exchange(hasKeyboard_, false)) return;
     // Out of key mode the controller gave the keyboard back itself, and a window of this process
     // taking it (a preview opened from the card) is part of the same work: neither is a loss.
