@@ -496,6 +496,11 @@ TEST(PopupInputMonitors, ConvertKeepsKindPositionShiftAndEscapeOnly) {
         {"middle button", gesture(GestureKind::buttonPress, {10, 20}, 2, 0, false), std::nullopt},
         {"Escape without its keysym", gesture(GestureKind::keyPress, {10, 20}, 0, 0, true, 0xff1b),
          app::PopupInputEvent{Kind::keyDown, {10, 20}, false, true, {}}},
+        {"a key for the window of ours that has the keyboard", [&] {
+             auto e = gesture(GestureKind::keyPress, {10, 20}, 0, 0, true, 0xff1b);
+             e.inOwnWindow = true;
+             return e;
+         }(), std::nullopt},
         {"a notch", gesture(GestureKind::scroll, {10, 20}, 0, 0, false, 0, {0, -1}),
          app::PopupInputEvent{Kind::scrollWheel, {10, 20}, false, false, {app::PopupInputEvent::ScrollPhase::none, false, 0, -1}}},
         {"Shift going down", gesture(GestureKind::modifiersChanged, {10, 20}, 0, 1, false),

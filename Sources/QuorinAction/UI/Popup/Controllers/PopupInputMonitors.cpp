@@ -42,6 +42,9 @@ std::optional<PopupInputEvent> PopupInputMonitors::convert(const gleaner::Gestur
         }
         case GestureKind::pointerMotion: out.kind = Kind::mouseMoved; return out;
         case GestureKind::keyPress:
+            // The window of ours that has the keyboard handles its own keys: the palette's
+            // Escape, handled there, must not reach the bar it returned to as a key typed elsewhere.
+            if (event.inOwnWindow) return std::nullopt;
             out.kind = Kind::keyDown;
             out.isEscape = event.isEscape;
             return out;

@@ -3,6 +3,8 @@
 // What the popup's desktop tests share: the running application's log, the windows on the private
 // X server, the pixels on screen and typed keys.
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 
 #include <chrono>
@@ -11,7 +13,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -118,5 +122,47 @@ inline void dragBy(apptest::SyntheticInput& input, int fromX, int fromY, int toX
     }
     input.button(false);
 }
+
+/// A private desktop with openbox, the AT-SPI bus and the text fixture (writing its text to
+/// `textFile`), focused; `startVelloq` then runs the built application in it.
+class TextFixtureDesktopTest : public ::testing::Test {
+protected:
+    static bool prepare() {
+        std::filesystem::remove(logFile());
+        testsupport::qtApplication();
+        return true;
+    }
+
+    bool prepared_ = prepare();
+    DesktopSession session{{.windowManager = true, .accessibility = true}};
+    apptest::SyntheticInput input;
+    const std::filesystem::path textFile = testsupport::home() / "fixture-text.txt";
+    std::optional<apptest::WindowOrigin> origin;
+    std::optional<Geometry> fixture;
+    /// The fixture with an Edit menu, so it answers the paste probe.
+    bool editMenu = false;
+
+    void SetUp() override {
+        ASSERT_TRUE(session.ready()) << session.error();
+        ASSERT_TRUE(input.ok());
+        std::vector<std::string> fixtureCommand{VELLOQ_TEXT_FIXTURE};
+        if (editMenu) fixtureCommand.push_back("--edit-menu");
+        ASSERT_GT(session.spawn(fixtureCommand, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                                 "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
+                  0);
+        origin = apptest::textFixtureOrigin(session);
+        ASSERT_TRUE(origin);
+        fixture = findWindow(session, "^VelloqTextFixture$");
+        ASSERT_TRUE(fixture);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
+            << "openbox focuses the new fixture";
+    }
+
+    void startVelloq(std::vector<std::string> environment = {}) {
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, environment), 0);
+        ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+    }
+};
 
 }  // namespace popuptest

@@ -32,6 +32,8 @@
 #include "Support/DesktopSession.hpp"
 #include "Support/LoopbackHTTPServer.hpp"
 #include "Support/TestEnvironment.hpp"
+// Ends with Xlib's headers, like the block below.
+#include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
 // Xlib last: its macros would rename what comes after.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -43,82 +45,17 @@ namespace {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
-std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
+using popuptest::activeWindow;
+using popuptest::findWindow;
+using popuptest::Geometry;
+using popuptest::inputFocus;
+using popuptest::logFile;
+using popuptest::readFile;
+using popuptest::screenshot;
+using popuptest::typeText;
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+bool logHas(const std::string& line) { return popuptest::logHas(line); }
 
-bool logHas(const std::string& line) {
-    return DesktopSession::waitFor([&] { return readFile(logFile()).find(line) != std::string::npos; }, 30s);
-}
-
-struct Geometry {
-    unsigned long id = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<Geometry> findWindow(DesktopSession& session, const std::string& name) {
-    std::string output;
-    if (session.run({"xdotool", "search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"}, &output) !=
-        0) {
-        return std::nullopt;
-    }
-    const auto field = [&](const std::string& key) -> std::optional<long> {
-        const auto at = output.find(key + "=");
-        if (at == std::string::npos) return std::nullopt;
-        return std::stol(output.substr(at + key.size() + 1));
-    };
-    const auto id = field("WINDOW"), x = field("X"), y = field("Y"), w = field("WIDTH"), h = field("HEIGHT");
-    if (!id || !x || !y || !w || !h) return std::nullopt;
-    return Geometry{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w),
-                    static_cast<int>(*h)};
-}
-
-Window activeWindow(Display* display) {
-    const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window active = None;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && count == 1 && format == 32) {
-        active = *reinterpret_cast<Window*>(data);
-    }
-    if (data) XFree(data);
-    return active;
-}
-
-/// The window holding the keyboard: the bar's panel bypasses the window manager, so
-/// `_NET_ACTIVE_WINDOW` never names it even when it has the focus.
-Window inputFocus(Display* display) {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    return focus;
-}
-
-/// The screen's pixels under a rectangle, as the user sees them.
-QImage screenshot(Display* display, const Geometry& g) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, static_cast<unsigned>(g.width),
-                              static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
-    if (!image) return {};
-    QImage out(g.width, g.height, QImage::Format_RGB32);
-    for (int y = 0; y < g.height; ++y) {
-        for (int x = 0; x < g.width; ++x) out.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y)) | 0xFF000000u);
-    }
-    XDestroyImage(image);
-    return out;
-}
-
-/// The lower half of the palette's card (inside the panel's 28-pixel shadow margin, where the
-/// window behind may show): its later rows and its status line, which change only with what it
-/// lists. The field's blinking caret stays in the top half.
 QImage paletteListPart(const QImage& palette) {
     constexpr int margin = 28;
     const int top = palette.height() / 2;
@@ -159,10 +96,6 @@ void makeFullScreen(Display* display, Window window) {
     XSync(display, False);
 }
 
-void typeText(apptest::SyntheticInput& input, const std::string& text) {
-    for (const char c : text) input.chord({static_cast<KeySym>(c)});
-}
-
 /// The text with every ASCII letter in lower case: a case transform leaves it unchanged.
 std::string lowered(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -175,47 +108,8 @@ bool caseChanged(const std::string& before, const std::string& now) {
     return now.size() == before.size() && now != before && lowered(now) == lowered(before);
 }
 
-/// A private desktop with openbox, the AT-SPI bus and the text fixture (writing its text to
-/// `textFile`), focused; `startVelloq` then runs the built application in it.
-class PopupDesktopTest : public ::testing::Test {
+class PopupDesktopTest : public popuptest::TextFixtureDesktopTest {
 protected:
-    static bool prepare() {
-        std::filesystem::remove(logFile());
-        testsupport::qtApplication();
-        return true;
-    }
-
-    bool prepared_ = prepare();
-    DesktopSession session{{.windowManager = true, .accessibility = true}};
-    apptest::SyntheticInput input;
-    const std::filesystem::path textFile = testsupport::home() / "fixture-text.txt";
-    std::optional<apptest::WindowOrigin> origin;
-    std::optional<Geometry> fixture;
-    /// The fixture with an Edit menu, so it answers the paste probe.
-    bool editMenu = false;
-
-    void SetUp() override {
-        ASSERT_TRUE(session.ready()) << session.error();
-        ASSERT_TRUE(input.ok());
-        std::vector<std::string> fixtureCommand{VELLOQ_TEXT_FIXTURE};
-        if (editMenu) fixtureCommand.push_back("--edit-menu");
-        ASSERT_GT(session.spawn(fixtureCommand, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                                         "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
-                  0);
-        origin = apptest::textFixtureOrigin(session);
-        ASSERT_TRUE(origin);
-        fixture = findWindow(session, "^VelloqTextFixture$");
-        ASSERT_TRUE(fixture);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
-            << "openbox focuses the new fixture";
-    }
-
-    void startVelloq(std::vector<std::string> environment = {}) {
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, environment), 0);
-        ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
-    }
-
     /// Selects words of the fixture's text (below the menu bar) and waits for the bar's n-th
     /// showing.
     void selectWords(int showing) {
@@ -255,11 +149,7 @@ protected:
             << "typed keys never reached the fixture: " << readFile(textFile).substr(0, 200);
     }
 
-    static int count(const std::string& text, const std::string& what) {
-        int found = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++found;
-        return found;
-    }
+    static int count(const std::string& text, const std::string& what) { return popuptest::count(text, what); }
 };
 
 TEST_F(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStaysInTheFixture) {

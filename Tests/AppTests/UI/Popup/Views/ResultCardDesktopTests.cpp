@@ -96,40 +96,11 @@ private:
     testsupport::LoopbackHTTPServer server_;
 };
 
-/// A private desktop with openbox, the AT-SPI bus and the focused text fixture (writing its text
-/// to `textFile`); `startVelloq` runs the built application in it.
-class ResultCardDesktopTest : public ::testing::Test {
+/// The text fixture's desktop; `startVelloq` also waits for the palette's hotkey.
+class ResultCardDesktopTest : public popuptest::TextFixtureDesktopTest {
 protected:
-    static bool prepare() {
-        std::filesystem::remove(logFile());
-        testsupport::qtApplication();
-        return true;
-    }
-
-    bool prepared_ = prepare();
-    DesktopSession session{{.windowManager = true, .accessibility = true}};
-    apptest::SyntheticInput input;
-    const std::filesystem::path textFile = testsupport::home() / "fixture-text.txt";
-    std::optional<apptest::WindowOrigin> origin;
-    std::optional<Geometry> fixture;
-
-    void SetUp() override {
-        ASSERT_TRUE(session.ready()) << session.error();
-        ASSERT_TRUE(input.ok());
-        ASSERT_GT(session.spawn({VELLOQ_TEXT_FIXTURE}, {"ASAN_OPTIONS=detect_leaks=0", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                                                        "VELLOQ_FIXTURE_TEXT_FILE=" + textFile.string()}),
-                  0);
-        origin = apptest::textFixtureOrigin(session);
-        ASSERT_TRUE(origin);
-        fixture = findWindow(session, "^VelloqTextFixture$");
-        ASSERT_TRUE(fixture);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }))
-            << "openbox focuses the new fixture";
-    }
-
     void startVelloq() {
-        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
-        ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+        ASSERT_NO_FATAL_FAILURE(TextFixtureDesktopTest::startVelloq());
         ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
     }
 
