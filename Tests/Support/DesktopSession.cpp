@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,6 +82,11 @@ bool windowManagerTakesWindows(const std::string& display) {
     Display* connection = XOpenDisplay(display.c_str());
     if (connection == nullptr) return false;
     const Window probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0);
+    // Never focused: its going away must leave the focus as the tests find it.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(connection, probe, &hints);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool managed = false;
     while (!managed && std::chrono::steady_clock::now() < deadline) {
