@@ -230,6 +230,55 @@ private:
     std::shared_ptr<gleaner::GestureEventSource> inner_;
 };
 
+/// The selection monitor's collaborators as the application's shell input wires them, reading
+/// PRIMARY only (no accessibility); a benchmark makes the monitor with its own reader.
+struct GesturePipeline {
+    GesturePipeline() { settings.set(core::SettingKeys::isMouseHoldEnabled(), false); }
+    bool ok() const { return primary && gate; }
+
+    gleaner::SelectionBridge::Details read(const app::SelectionMonitor::ReadRequest& request) const {
+        return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
+                                                         request.isSelectAll, request.allowCopyFallback,
+                                                         request.requireCopyEvidence, request.gestureTime,
+                                                         request.gesture);
+    }
+
+    bool isSystemChromeAt(core::Point point) const {
+        const core::Rect screen{0, 0, 1280, 1024};
+        gleaner::DesktopLayout layout{{gleaner::ScreenArea{screen, screen}}, std::vector<core::Rect>()};
+        for (const auto& window : gate->systemWindows()) {
+            if (window.layer == gleaner::CopyTriggerGate::panelLayer) layout.dockWindows->push_back(window.frame);
+        }
+        return gleaner::GleanerMonitor::isSystemChromeLocation(point, layout);
+    }
+
+    std::shared_ptr<app::SelectionMonitor> makeMonitor(app::SelectionMonitor::Reader reader) {
+        auto monitor = app::SelectionMonitor::create(
+            {.settings = settings, .clock = core::Clock::system(), .events = source, .reader = std::move(reader)});
+        monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
+        monitor->frontmostAppProvider = [front = front] { return front->frontmost(); };
+        monitor->isOverlayPresent = [gate = gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
+        monitor->isSystemChromeAt = [this](core::Point point) { return isSystemChromeAt(point); };
+        return monitor;
+    }
+
+    static gleaner::RetrievalServices primaryOnly(const std::shared_ptr<app::X11PrimarySelection>& primary) {
+        gleaner::RetrievalServices services;
+        services.readPrimary = [primary] { return primary->read(); };
+        services.inspect = [] { return gleaner::AXElementInspector::Target{}; };
+        return services;
+    }
+
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    std::shared_ptr<app::WindowIdentityResolver> identities = std::make_shared<app::WindowIdentityResolver>();
+    std::shared_ptr<app::X11PrimarySelection> primary = app::X11PrimarySelection::open(identities);
+    std::shared_ptr<app::X11FrontWindowSource> front = std::make_shared<app::X11FrontWindowSource>(identities);
+    std::shared_ptr<app::X11CopyTriggerGate> gate = app::X11CopyTriggerGate::create(identities);
+    const gleaner::SelectionRetrievalCoordinator coordinator{gleaner::SelectionConfiguration::defaultConfiguration(),
+                                                             primaryOnly(primary)};
+    std::shared_ptr<TimedSource> source = std::make_shared<TimedSource>(app::XRecordInputHub().makeMonitorSink());
+};
+
 void BM_PrimaryPathToTextInHand(benchmark::State& state) {
     Desktop& desktop = Desktop::shared();
     if (!desktop.error.empty()) {
@@ -237,37 +286,20 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
         return;
     }
     core::ScopedMainQueue mainQueue;
-    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
-    settings.set(core::SettingKeys::isMouseHoldEnabled(), false);
-    auto identities = std::make_shared<app::WindowIdentityResolver>();
-    auto primary = app::X11PrimarySelection::open(identities);
-    auto front = std::make_shared<app::X11FrontWindowSource>(identities);
-    std::shared_ptr<app::X11CopyTriggerGate> gate = app::X11CopyTriggerGate::create(identities);
-    if (!primary || !gate) {
+    GesturePipeline pipeline;
+    if (!pipeline.ok()) {
         state.SkipWithError("no X server");
         return;
     }
-    gleaner::RetrievalServices services;
-    services.readPrimary = [primary] { return primary->read(); };
-    services.inspect = [] { return gleaner::AXElementInspector::Target{}; };
-    const gleaner::SelectionRetrievalCoordinator coordinator(gleaner::SelectionConfiguration::defaultConfiguration(),
-                                                             services);
     Clock::time_point readStarted, readEnded;
-    auto source = std::make_shared<TimedSource>(app::XRecordInputHub().makeMonitorSink());
-    auto monitor = app::SelectionMonitor::create(
-        {.settings = settings,
-         .clock = core::Clock::system(),
-         .events = source,
-         .reader = [&](const app::SelectionMonitor::ReadRequest& request) {
-             readStarted = Clock::now();
-             auto details = gleaner::SelectionBridge::retrieveDetails(
-                 coordinator, request.app, request.policy, request.cursor, request.isSelectAll,
-                 request.allowCopyFallback, request.requireCopyEvidence, request.gestureTime, request.gesture);
-             readEnded = Clock::now();
-             return details;
-         }});
-    // As the application's shell input wires them, each timed.
-    monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
+    auto& source = pipeline.source;
+    auto monitor = pipeline.makeMonitor([&](const app::SelectionMonitor::ReadRequest& request) {
+        readStarted = Clock::now();
+        auto details = pipeline.read(request);
+        readEnded = Clock::now();
+        return details;
+    });
+    // Each check of the shell input's wiring, timed.
     std::vector<double> overlayChecks, chromeChecks, frontChecks;
     const auto timed = [](std::vector<double>& into, auto&& work) {
         const auto start = Clock::now();
@@ -275,18 +307,13 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
         into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         return answer;
     };
-    monitor->frontmostAppProvider = [&, front] { return timed(frontChecks, [&] { return front->frontmost(); }); };
-    monitor->isOverlayPresent = [&, gate](core::Point point) {
-        return timed(overlayChecks, [&] { return gate->isForeignOverlayPresent(point); });
+    monitor->frontmostAppProvider = [&] { return timed(frontChecks, [&] { return pipeline.front->frontmost(); }); };
+    monitor->isOverlayPresent = [&](core::Point point) {
+        return timed(overlayChecks, [&] { return pipeline.gate->isForeignOverlayPresent(point); });
     };
-    monitor->isSystemChromeAt = [&, gate](core::Point point) { return timed(chromeChecks, [&] {
-        const core::Rect screen{0, 0, 1280, 1024};
-        gleaner::DesktopLayout layout{{gleaner::ScreenArea{screen, screen}}, std::vector<core::Rect>()};
-        for (const auto& window : gate->systemWindows()) {
-            if (window.layer == gleaner::CopyTriggerGate::panelLayer) layout.dockWindows->push_back(window.frame);
-        }
-        return gleaner::GleanerMonitor::isSystemChromeLocation(point, layout);
-    }); };
+    monitor->isSystemChromeAt = [&](core::Point point) {
+        return timed(chromeChecks, [&] { return pipeline.isSystemChromeAt(point); });
+    };
     std::atomic<int> handoffs = 0;
     std::atomic<int> wrong = 0;
     Clock::time_point handedOff;
@@ -501,44 +528,15 @@ void BM_ReleaseToBarPainted(benchmark::State& state) {
         std::shared_ptr<core::MainQueue::Backend> previous = core::MainQueue::installed();
     } qtQueue;
     bar.warm();
-    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
-    settings.set(core::SettingKeys::isMouseHoldEnabled(), false);
-    auto identities = std::make_shared<app::WindowIdentityResolver>();
-    auto primary = app::X11PrimarySelection::open(identities);
-    auto front = std::make_shared<app::X11FrontWindowSource>(identities);
-    std::shared_ptr<app::X11CopyTriggerGate> gate = app::X11CopyTriggerGate::create(identities);
-    if (!primary || !gate) {
+    GesturePipeline pipeline;
+    if (!pipeline.ok()) {
         state.SkipWithError("no X server");
         return;
     }
-    gleaner::RetrievalServices services;
-    services.readPrimary = [primary] { return primary->read(); };
-    services.inspect = [] { return gleaner::AXElementInspector::Target{}; };
-    const gleaner::SelectionRetrievalCoordinator coordinator(
-        gleaner::SelectionConfiguration::defaultConfiguration(), services);
-    auto source = std::make_shared<TimedSource>(app::XRecordInputHub().makeMonitorSink());
-    auto monitor = app::SelectionMonitor::create(
-        {.settings = settings,
-         .clock = core::Clock::system(),
-         .events = source,
-         .reader = [&](const app::SelectionMonitor::ReadRequest& request) {
-             return gleaner::SelectionBridge::retrieveDetails(
-                 coordinator, request.app, request.policy, request.cursor, request.isSelectAll,
-                 request.allowCopyFallback, request.requireCopyEvidence, request.gestureTime,
-                 request.gesture);
-         }});
-    monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
-    monitor->frontmostAppProvider = [front] { return front->frontmost(); };
-    monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
-    monitor->isSystemChromeAt = [gate](core::Point point) {
-        const core::Rect screen{0, 0, 1280, 1024};
-        gleaner::DesktopLayout layout{{gleaner::ScreenArea{screen, screen}}, std::vector<core::Rect>()};
-        for (const auto& window : gate->systemWindows()) {
-            if (window.layer == gleaner::CopyTriggerGate::panelLayer)
-                layout.dockWindows->push_back(window.frame);
-        }
-        return gleaner::GleanerMonitor::isSystemChromeLocation(point, layout);
-    };
+    auto& source = pipeline.source;
+    auto monitor = pipeline.makeMonitor([&](const app::SelectionMonitor::ReadRequest& request) {
+        return pipeline.read(request);
+    });
     int handoffs = 0;
     Clock::time_point handedOff;
     monitor->setOnSelection([&](const core::SelectionContext& context, std::optional<bool>) {
