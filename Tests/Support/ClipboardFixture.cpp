@@ -346,6 +346,8 @@ int main(int argc, char** argv) {
             timeout = timeout < 0 ? ms : std::min(timeout, ms);
         }
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        // A round trip above (a new atom's name) may have queued events the socket no longer holds.
+        if (XPending(display) > 0) continue;
         poll(&fd, 1, timeout);
     }
 }

@@ -53,6 +53,11 @@ bool hasLine(const fs::path& log, const std::string& line) {
     return false;
 }
 
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 /// Posts one chord through XTest: the modifiers of an X11 mask, then the key.
 class KeyPresser {
 public:
@@ -373,7 +378,8 @@ TEST_F(X11ClipboardTest, WithAManagerTakingEachWriteOverThePasteLandsAndTheUserT
                gleaner::RunningApplication{target, std::string("clipboard-fixture"), std::nullopt}, false, true);
     gleaner::GleanerLogging::setLogger({});
     ASSERT_TRUE(managerHeldReplacement);
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return targetLogged("pasted:replacement text"); }));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return targetLogged("pasted:replacement text"); }))
+        << "target:\n" << readAll(folder / "target.log") << "manager:\n" << readAll(manager.log);
     {
         const std::scoped_lock lock(linesMutex);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "SelectionReplacer: restored original pasteboard contents"),
