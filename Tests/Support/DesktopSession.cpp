@@ -282,7 +282,11 @@ void DesktopSession::stop(pid_t pid) {
     ::kill(-pid, SIGTERM);
     ::kill(pid, SIGTERM);
     int status = 0;
-    const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(1));
+    bool ended = false;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(1); !ended && Clock::now() < deadline;) {
+        ended = ::waitpid(pid, &status, WNOHANG) != 0;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (!ended) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
@@ -301,7 +305,10 @@ bool DesktopSession::hasExited(pid_t pid, int* status) {
 }
 
 bool DesktopSession::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
+    // Every wait is for something that should come: a condition that holds returns at once, so
+    // only a failing test pays for the room a loaded machine (sanitizers, a parallel ctest) needs.
+    constexpr int loadedMachineRoom = 3;
+    const auto deadline = Clock::now() + timeout * loadedMachineRoom;
     for (;;) {
         if (condition()) return true;
         if (Clock::now() >= deadline) return false;
