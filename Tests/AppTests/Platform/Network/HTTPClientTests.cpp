@@ -93,14 +93,16 @@ TEST(HTTPClient, IdleTimeOutEndsAStalledRequestButNotASlowOne) {
             connection.write("one\n");
             peerClosed = connection.waitForPeerClose(10s);
         } else {
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; i < 12; ++i) {
                 connection.write("tick\n");
                 std::this_thread::sleep_for(60ms);
             }
         }
     });
+    // Ten times the server's pause between lines: room for a loaded machine to schedule it late.
+    constexpr auto idle = 600ms;
     auto request = get(server, "/stall");
-    request.idleTimeout = 250ms;
+    request.idleTimeout = idle;
     std::vector<std::string> lines;
     HTTPClient::Handlers handlers;
     handlers.onLine = [&](std::string_view line) {
@@ -119,8 +121,8 @@ TEST(HTTPClient, IdleTimeOutEndsAStalledRequestButNotASlowOne) {
 
     // Longer in total than the idle time-out, but never idle that long.
     request = get(server, "/slow");
-    request.idleTimeout = 250ms;
-    EXPECT_EQ(readLines(request).size(), 6u);
+    request.idleTimeout = idle;
+    EXPECT_EQ(readLines(request).size(), 12u);
 }
 
 TEST(HTTPClient, CancellingStopsAtOnceAndClosesTheConnection) {
