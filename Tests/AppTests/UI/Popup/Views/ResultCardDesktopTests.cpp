@@ -132,7 +132,9 @@ protected:
                 card = findWindow(session, "^Velloq Popup$");
                 return card && inputFocus(input.display()) == card->id;
             }, 20s)) {
-            ADD_FAILURE() << "the card never took the keyboard";
+            ADD_FAILURE() << "the card " << (card ? card->id : 0) << " never took the keyboard; it is at "
+                          << inputFocus(input.display()) << ", the active window is " << activeWindow(input.display())
+                          << ", the fixture " << fixture->id << "\n" << readFile(logFile());
             return std::nullopt;
         }
         return card;
@@ -198,7 +200,7 @@ TEST_F(ResultCardDesktopTest, AFollowUpRefinesTheAnswerInPlaceAndReturnPastesIt)
 
 // The first Escape clears typed text and leaves the card: Return then pastes the answer rather
 // than sending the text.
-TEST_F(ResultCardDesktopTest, DISABLED_EscapeClearsTheTypedTextFirst) {
+TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirst) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -229,7 +231,7 @@ TEST_F(ResultCardDesktopTest, EscapeOnTheEmptyFieldClosesTheCard) {
 }
 
 // Space on a finished answer opens it in the preview window; Escape there closes the preview.
-TEST_F(ResultCardDesktopTest, DISABLED_SpaceOpensTheAnswerInThePreviewWindow) {
+TEST_F(ResultCardDesktopTest, SpaceOpensTheAnswerInThePreviewWindow) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -241,7 +243,9 @@ TEST_F(ResultCardDesktopTest, DISABLED_SpaceOpensTheAnswerInThePreviewWindow) {
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (preview = findWindow(session, "^Polite Note")).has_value(); }, 20s))
         << readFile(logFile());
     EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *preview), "text-preview"));
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) != card->id; }, 20s));
+    // Escape must reach the preview itself, not a focus between two windows.
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) == preview->id; }, 20s))
+        << "the preview " << preview->id << " never took the keyboard; it is at " << inputFocus(input.display());
     input.chord({XK_Escape});
     EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Polite Note"); }, 20s))
         << "Escape closes the preview";
@@ -288,7 +292,7 @@ TEST_F(ResultCardDesktopTest, DISABLED_TheCardMovesByItsHeader) {
         moved = findWindow(session, "^Velloq Popup$");
         return moved && std::abs(moved->x - (card->x + 120)) <= 2 && std::abs(moved->y - (card->y + 80)) <= 2;
     }, 20s)) << "card at " << card->x << "," << card->y << ", now " << (moved ? moved->x : -1) << ","
-             << (moved ? moved->y : -1);
+             << (moved ? moved->y : -1) << "\n" << readFile(logFile());
     EXPECT_EQ(moved->width, card->width);
     EXPECT_EQ(moved->height, card->height);
 
