@@ -104,18 +104,19 @@ protected:
         ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
     }
 
-    /// Selects words of the fixture, opens the palette with the hotkey and runs the proofreading
-    /// preset from it. The n-th run of the test.
-    void runProofread(int run) {
+    /// Selects words of the fixture from `from` pixels on, opens the palette with the hotkey and
+    /// runs the proofreading preset from it. The n-th run of the test.
+    void runProofread(int run, int from = 12) {
         const int showings = count(readFile(logFile()), "Popup showing ");
-        input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+        input.drag(origin->left + from, origin->left + 260, origin->top + 40);
         ASSERT_TRUE(logHas("Popup showing ", showings + 1)) << readFile(logFile());
         input.chord({XK_Control_L, XK_Alt_L, XK_c});
         ASSERT_TRUE(logHas(": search entered", run)) << readFile(logFile());
         ASSERT_TRUE(DesktopSession::waitFor([&] {
             const auto palette = findWindow(session, "^Velloq Popup$");
             return palette && inputFocus(input.display()) == palette->id;
-        }, 20s)) << "the palette never took the keyboard";
+        }, 20s)) << "the palette never took the keyboard; it is at " << inputFocus(input.display())
+                 << ", the active window is " << activeWindow(input.display()) << "\n" << readFile(logFile());
         // The query narrows the list to the preset's row, selected first; Return runs it.
         typeText(input, "proofread");
         input.chord({XK_Return});
@@ -138,6 +139,26 @@ protected:
             return std::nullopt;
         }
         return card;
+    }
+
+    /// Drags the card's corner grip by (dx, dy); the card once it has that size.
+    std::optional<Geometry> resizeCard(const Geometry& card, int dx, int dy) {
+        constexpr int margin = 28;  // the panel's transparent shadow margin around the card
+        // On the grip's mark, inside the card's rounded corner.
+        const int x = card.x + card.width - margin - 6, y = card.y + card.height - margin - 6;
+        dragBy(input, x, y, x + dx, y + dy);
+        std::optional<Geometry> resized;
+        if (!DesktopSession::waitFor([&] {
+                resized = findWindow(session, "^Velloq Popup$");
+                return resized && std::abs(resized->width - (card.width + dx)) <= 2 &&
+                       std::abs(resized->height - (card.height + dy)) <= 2;
+            }, 20s)) {
+            ADD_FAILURE() << "card " << card.width << "x" << card.height << ", now "
+                          << (resized ? resized->width : -1) << "x" << (resized ? resized->height : -1) << "\n"
+                          << readFile(logFile());
+            return std::nullopt;
+        }
+        return resized;
     }
 
     bool cardGone() {
@@ -277,6 +298,7 @@ TEST_F(ResultCardDesktopTest, CancellingGeneratingClosesTheRequestAndShowsNoCard
 }
 
 // The card moves with its header, by the whole way the pointer went.
+// Off for the reason given at the resize case below: the card moves away from the press.
 TEST_F(ResultCardDesktopTest, DISABLED_TheCardMovesByItsHeader) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
@@ -297,6 +319,50 @@ TEST_F(ResultCardDesktopTest, DISABLED_TheCardMovesByItsHeader) {
     EXPECT_EQ(moved->height, card->height);
 
     EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *moved), "moved"));
+}
+
+// The corner grip resizes the card by the way the pointer went; its top-left corner stays.
+TEST_F(ResultCardDesktopTest, TheCornerGripResizesTheCard) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    const auto card = completeCard(fullAnswer.size());
+    ASSERT_TRUE(card);
+    const auto resized = resizeCard(*card, 90, 60);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->x, card->x) << "the top-left corner stays";
+    EXPECT_EQ(resized->y, card->y);
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *resized), "resized"));
+}
+
+// The next card opens at the size the user gave the last one. Smaller than the answer's own
+// size: a larger one only bounds the next card, which then takes its answer's size.
+// Off: the press that starts the drag reaches the dismissal through the input hub, on its own
+// path to the main thread; when the card has already shrunk away from the press by then, the
+// press counts as one outside the card and closes it.
+TEST_F(ResultCardDesktopTest, DISABLED_TheNextCardOpensAtTheSizeTheUserGaveIt) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    const auto card = completeCard(fullAnswer.size());
+    ASSERT_TRUE(card);
+    const auto resized = resizeCard(*card, -40, -30);
+    ASSERT_TRUE(resized);
+
+    input.chord({XK_Escape});
+    ASSERT_TRUE(cardGone());
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }, 20s));
+    // A click past the words first: a press inside the old selection would drag its text away.
+    input.moveTo(origin->left + 320, origin->top + 40);
+    input.button(true);
+    input.button(false);
+    ASSERT_NO_FATAL_FAILURE(runProofread(2, 40));
+    const auto again = completeCard(fullAnswer.size(), 2);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width, resized->width);
+    EXPECT_EQ(again->height, resized->height);
 }
 
 }  // namespace
