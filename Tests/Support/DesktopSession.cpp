@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -41,39 +42,35 @@ std::string readLine(int fd, std::chrono::milliseconds timeout) {
     return {};
 }
 
-bool windowManagerRunning(const std::string& display) {
-    Display* connection = XOpenDisplay(display.c_str());
-    if (connection == nullptr) return false;
-    const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
+/// The windows the root window's `name` property lists (XA_WINDOW, format 32); empty without it.
+std::vector<Window> rootWindows(Display* connection, const char* name) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-                       items == 1;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(connection, DefaultRootWindow(connection), XInternAtom(connection, name, False), 0, 4096,
+                           False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* listed = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(listed, listed + items);
+    }
     if (data != nullptr) XFree(data);
+    return windows;
+}
+
+bool windowManagerRunning(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    const bool found = rootWindows(connection, "_NET_SUPPORTING_WM_CHECK").size() == 1;
     XCloseDisplay(connection);
     return found;
 }
 
 bool listsClient(Display* connection, Window window) {
-    const Atom list = XInternAtom(connection, "_NET_CLIENT_LIST", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(connection, DefaultRootWindow(connection), list, 0, 4096, False, XA_WINDOW, &type, &format,
-                           &items, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);
-        found = std::find(windows, windows + items, window) != windows + items;
-    }
-    if (data != nullptr) XFree(data);
-    return found;
+    const auto clients = rootWindows(connection, "_NET_CLIENT_LIST");
+    return std::find(clients.begin(), clients.end(), window) != clients.end();
 }
 
 /// openbox announces itself before it takes map requests: a window mapped in that gap is never
@@ -285,7 +282,11 @@ void DesktopSession::stop(pid_t pid) {
     ::kill(-pid, SIGTERM);
     ::kill(pid, SIGTERM);
     int status = 0;
-    const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(1));
+    bool ended = false;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(1); !ended && Clock::now() < deadline;) {
+        ended = ::waitpid(pid, &status, WNOHANG) != 0;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (!ended) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
@@ -304,7 +305,10 @@ bool DesktopSession::hasExited(pid_t pid, int* status) {
 }
 
 bool DesktopSession::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
+    // Every wait is for something that should come: a condition that holds returns at once, so
+    // only a failing test pays for the room a loaded machine (sanitizers, a parallel ctest) needs.
+    constexpr int loadedMachineRoom = 3;
+    const auto deadline = Clock::now() + timeout * loadedMachineRoom;
     for (;;) {
         if (condition()) return true;
         if (Clock::now() >= deadline) return false;

@@ -53,7 +53,9 @@ public:
     /// Whether `pid`, started with `spawn`, has exited; its status lands in `status` when given.
     bool hasExited(pid_t pid, int* status = nullptr);
 
-    /// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+    /// Polls `condition` every few milliseconds until it holds or `timeout` passes (three times
+    /// `timeout`: room for a loaded machine). For things that should come, never to show that
+    /// something does not.
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

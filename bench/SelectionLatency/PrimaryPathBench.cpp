@@ -19,11 +19,8 @@
 #include <QApplication>
 #include <QWindow>
 
+#include "DrawnBar.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
-#include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
-#include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 // clang-format on
 
 #include <benchmark/benchmark.h>
@@ -431,70 +428,13 @@ void BM_BarePrimaryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePrimaryRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
 
-// Xlib's `Success` macro would stand for the result's name.
-#pragma push_macro("Success")
-#undef Success
-class IconAction final : public core::Action {
-  public:
-    IconAction(std::string id, std::string symbol) : id_(std::move(id)), symbol_(std::move(symbol)) {}
-    std::string id() const override { return id_; }
-    std::string title() const override { return id_; }
-    core::ActionIcon icon() const override { return core::ActionIcon::symbol(symbol_); }
-    bool isEnabled(const core::ActionContext&) const override { return true; }
-    core::ActionResult perform(const core::ActionContext&) const override { return core::result::Success{}; }
-
-  private:
-    std::string id_, symbol_;
-};
-#pragma pop_macro("Success")
-
-class Presenter final : public core::ActionPresenting {
-  public:
-    std::string displayTitle(const core::Action& a) const override { return a.title(); }
-    core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
-};
-
-/// Notes a paint (or its request) of the bar after the show.
-class PaintWatch final : public QObject {
-  public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) pending = true;
-        return false;
-    }
-    bool pending = false;
-};
-
 /// The drawn bar, made once for the process as the application makes it after start.
-struct DrawnBar {
-    DrawnBar() {
-        static int argc = 1;
-        static char name[] = "PrimaryPathBench";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-        panel = std::make_unique<app::PopupPanelWindow>(nullptr);
-        root = new app::PopupRootView({&presenter, std::make_shared<app::QtTextMeasurer>(), nullptr, {}, {}},
-                                      nullptr);
-        panel->setContentWidget(root);
-        panel->window().winId();
-        const char* symbols[] = {"doc.on.doc", "scissors", "magnifyingglass", "book",   "calendar",
-                                 "textformat", "number",   "globe",           "folder", "sparkles",
-                                 "star",       "bolt"};
-        for (int i = 0; i < 12; ++i) {
-            showing.actions.push_back(std::make_shared<IconAction>("a" + std::to_string(i), symbols[i]));
-        }
-        showing.callbacks = std::make_shared<app::PopupBarCallbacks>();
-        root->bar().installEventFilter(&watch);
-    }
+struct DrawnBar : benchsupport::DrawnBar {
     void show(const core::SelectionContext& context, core::Point at) {
         showing.context.selection = context;
-        root->bind(*panel, store, showing);
-        const auto size = root->fittingSize().value_or(core::Size{300, 85});
-        panel->setFrame({{at.x, at.y + 20}, size}, true);
-        watch.pending = false;
-        panel->orderFrontWithoutActivation();
+        place(at.x, at.y + 20);
+        orderFront();
     }
-    bool painted() const { return watch.pending && panel->window().windowHandle()->isExposed(); }
-    void hide() { panel->orderOut(); }
     /// One show and paint before the releases, as the application shows the bar warm: its
     /// window, fonts and icons loaded on an idle turn after start.
     void warm() {
@@ -505,14 +445,15 @@ struct DrawnBar {
         hide();
         QCoreApplication::processEvents();
     }
-
-    Presenter presenter;
-    app::PopupModeStore store;
-    app::PopupShowing showing;
-    std::unique_ptr<app::PopupPanelWindow> panel;
-    app::PopupRootView* root = nullptr;
-    PaintWatch watch;
 };
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "PrimaryPathBench";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    return *qApp;
+}
 
 void BM_ReleaseToBarPainted(benchmark::State& state) {
     Desktop& desktop = Desktop::shared();
@@ -521,6 +462,7 @@ void BM_ReleaseToBarPainted(benchmark::State& state) {
         return;
     }
     // The application's main queue: the monitor's hops run in Qt's loop beside the bar's events.
+    application();
     static DrawnBar bar;
     struct QtQueue {
         QtQueue() { core::MainQueue::install(std::make_shared<app::QtMainQueue>()); }

@@ -35,10 +35,6 @@ void HandOffEcho::write(const Record& record) {
     std::fflush(stderr);
 }
 
-}  // namespace app
-
-namespace app {
-
 void HandOffEcho::traceLibraryWhenEnabled() {
     if (!isEnabled()) return;
     gleaner::GleanerLogging::setLogger([](const std::string& message) {
