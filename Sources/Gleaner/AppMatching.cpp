@@ -91,6 +91,12 @@ bool AppMatching::isTerminal(const std::optional<std::string>& bundleID) {
     return bundleID && matchesAny(terminalGroup(), *bundleID);
 }
 
+bool AppMatching::isPrimaryBehindKeys(const std::optional<std::string>& bundleID) {
+    // Desktop ids, window classes and the executable's name of every LibreOffice build.
+    static const std::vector<std::string> patterns{"libreoffice*", "org.libreoffice.*", "soffice*"};
+    return bundleID && matchesAny(patterns, *bundleID);
+}
+
 const std::set<std::string>& AppMatching::clipboardManagers() {
     static const std::set<std::string> names{"parcellite", "clipit", "diodon", "copyq", "gpaste-daemon",
                                              "klipper", "plasmashell", "xfce4-clipman", "qlipper", "greenclip",

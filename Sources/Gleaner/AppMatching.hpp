@@ -44,6 +44,9 @@ public:
     static bool isStrictlyNative(const std::optional<std::string>& bundleID);
     static bool isRichDocumentApp(const std::optional<std::string>& bundleID);
     static bool isTerminal(const std::optional<std::string>& bundleID);
+    /// Applications whose PRIMARY lags their keyboard selections (LibreOffice serves the
+    /// selection of the key before for seconds): a fresh ownership there is not the selection.
+    static bool isPrimaryBehindKeys(const std::optional<std::string>& bundleID);
 
     /// Clipboard managers, by executable name: they take the clipboard over after other writers.
     static const std::set<std::string>& clipboardManagers();

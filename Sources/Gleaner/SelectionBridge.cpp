@@ -19,7 +19,8 @@ SelectionBridge::Details SelectionBridge::retrieveDetails(const SelectionRetriev
                                                           core::CursorClass cursor, bool isSelectAll,
                                                           bool allowCopyFallback, bool requireCopyEvidence,
                                                           std::optional<std::uint32_t> gestureTime,
-                                                          SelectionRetrievalCoordinator::Gesture gesture) {
+                                                          SelectionRetrievalCoordinator::Gesture gesture,
+                                                          std::optional<std::uint32_t> lastInputTime) {
     SelectionRetrievalCoordinator::Request request;
     request.policy = SelectionBridge::policy(policy);
     request.cursor = cursor;
@@ -28,6 +29,7 @@ SelectionBridge::Details SelectionBridge::retrieveDetails(const SelectionRetriev
     request.requireCopyEvidence = requireCopyEvidence;
     request.gestureTime = gestureTime;
     request.gesture = gesture;
+    request.lastInputTime = lastInputTime;
     const auto details = coordinator.retrieveDetails(app, request);
     if (!details.result) return {std::nullopt, details.isEditable, std::nullopt};
     return {textResult(*details.result), details.isEditable, details.result->strategy};

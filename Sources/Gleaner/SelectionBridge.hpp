@@ -38,7 +38,8 @@ public:
                                    bool allowCopyFallback, bool requireCopyEvidence,
                                    std::optional<std::uint32_t> gestureTime = std::nullopt,
                                    SelectionRetrievalCoordinator::Gesture gesture =
-                                       SelectionRetrievalCoordinator::Gesture::unknown);
+                                       SelectionRetrievalCoordinator::Gesture::unknown,
+                                   std::optional<std::uint32_t> lastInputTime = std::nullopt);
     static std::optional<core::TextResult> retrieve(const SelectionRetrievalCoordinator& coordinator,
                                                     const core::AppIdentity& app, const core::AppPolicyContext& policy,
                                                     core::CursorClass cursor, bool isSelectAll, bool allowCopyFallback,

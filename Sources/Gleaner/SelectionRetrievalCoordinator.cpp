@@ -146,14 +146,27 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
                                                                                       const Request& request) const {
     const std::string b = name(app);
     const auto& gate = request.policy.gate;
+    const auto cursorRefused = [&] {
+        if (request.cursor == CursorClass::unknown || gate.allowedCursors.contains(request.cursor)) return false;
+        log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
+        return true;
+    };
     if (request.gesture == Gesture::mouse && services_.readPrimary && request.gestureTime) {
         // PRIMARY first: exact within milliseconds of the release in every application measured,
         // where finding the focused object over accessibility can take a tree walk.
-        if (request.cursor != CursorClass::unknown && !gate.allowedCursors.contains(request.cursor)) {
-            log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
-            return {std::nullopt, false};
-        }
+        if (cursorRefused()) return {std::nullopt, false};
         if (auto result = settlePrimary(app, request)) {
+            log("coordinator: primary primary-selection succeeded for " + b);
+            return {std::move(result), false};
+        }
+    }
+    if (request.gesture == Gesture::keyboard && services_.readPrimary && request.lastInputTime &&
+        !AppMatching::isPrimaryBehindKeys(app.bundleIdentifier)) {
+        // An owner that took PRIMARY at or after the last key published that key's selection;
+        // one taken earlier may be stale (some editors never publish keyboard selections), so
+        // only then is accessibility asked first.
+        if (cursorRefused()) return {std::nullopt, false};
+        if (auto result = primaryAfterLastInput(app, request)) {
             log("coordinator: primary primary-selection succeeded for " + b);
             return {std::move(result), false};
         }
@@ -494,6 +507,14 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::settlePrimary(cons
     }
     if (!why.empty()) log(why);
     return std::nullopt;
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::primaryAfterLastInput(const AppIdentity& app,
+                                                                                    const Request& request) const {
+    Request sinceLastInput = request;
+    sinceLastInput.gestureTime = request.lastInputTime;
+    std::string why;  // a refusal here is no finding: the cascade asks PRIMARY again and says why
+    return primaryOnce(app, Target{}, sinceLastInput, why);
 }
 
 std::optional<std::uint32_t> SelectionRetrievalCoordinator::keysymForVirtualKey(std::uint16_t virtualKey) {

@@ -48,6 +48,10 @@ public:
         /// it since. Without it PRIMARY is never used.
         std::optional<std::uint32_t> gestureTime;
         Gesture gesture = Gesture::unknown;
+        /// X server time of the gesture's last input (a keyboard gesture's last key). A PRIMARY
+        /// its owner took at or after it holds the selection that key made, so a keyboard
+        /// gesture reads it before any accessibility lookup.
+        std::optional<std::uint32_t> lastInputTime = std::nullopt;
     };
 
     /// How long a mouse gesture waits for its application to take PRIMARY before the
@@ -129,6 +133,9 @@ private:
     /// A mouse gesture's PRIMARY, waiting up to `within` seconds for the application to take it.
     std::optional<SelectionResult> settlePrimary(const AppIdentity& app, const Request& request,
                                                  double within = primarySettleTime) const;
+    /// A keyboard gesture's PRIMARY when its owner took it at or after the last key; one look,
+    /// no wait: the keyboard debounce has given the owner its time.
+    std::optional<SelectionResult> primaryAfterLastInput(const AppIdentity& app, const Request& request) const;
 
     SelectionConfiguration configuration_;
     RetrievalServices services_;

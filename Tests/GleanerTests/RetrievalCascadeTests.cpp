@@ -365,6 +365,89 @@ TEST(RetrievalCascade, AMouseGestureReadsPrimaryBeforeAnyAccessibilityLookup) {
     }
 }
 
+TEST(RetrievalCascade, AKeyboardGestureTakesAPrimaryTakenSinceItsLastKeyBeforeAccessibility) {
+    // Keys at 1000 (first) and 1200 (last); accessibility reads "accessible words" when asked.
+    struct Case {
+        const char* name;
+        AppIdentity app;
+        std::optional<std::uint32_t> lastKey;
+        std::optional<PrimarySelection> primary;
+        std::optional<std::string> text;
+        std::optional<S> strategy;
+        bool inspected;
+    };
+    const AppIdentity office{"libreoffice-writer", "LibreOffice Writer"};
+    const Case cases[] = {
+        {"taken at the last key", kEditor, 1200u, PrimarySelection{"typed words", "org.gnome.TextEditor", 1200},
+         "typed words", S::primarySelection, false},
+        {"taken after the last key", kEditor, 1200u, PrimarySelection{"typed words", "org.gnome.TextEditor", 1230},
+         "typed words", S::primarySelection, false},
+        {"taken at an earlier key of the gesture: accessibility first", kEditor, 1200u,
+         PrimarySelection{"typed wor", "org.gnome.TextEditor", 1100}, "accessible words", S::axTextControl, true},
+        {"taken by another application", kEditor, 1200u, PrimarySelection{"other words", "firefox", 1230},
+         "accessible words", S::axTextControl, true},
+        {"an application whose PRIMARY lags its keys", office, 1200u,
+         PrimarySelection{"typed wor", "libreoffice-writer", 1230}, "accessible words", S::axTextControl, true},
+        {"no last key known", kEditor, std::nullopt, PrimarySelection{"typed words", "org.gnome.TextEditor", 1230},
+         "accessible words", S::axTextControl, true},
+        {"whitespace only", kEditor, 1200u, PrimarySelection{" \n", "org.gnome.TextEditor", 1230}, "accessible words",
+         S::axTextControl, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        fakes.withPrimary = true;
+        fakes.primary = c.primary;
+        Target target;
+        target.role = "AXTextArea";
+        target.selectedText = "accessible words";
+        fakes.targets = {target};
+        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        auto r = request();
+        r.gesture = Coordinator::Gesture::keyboard;
+        r.gestureTime = 1000;
+        r.lastInputTime = c.lastKey;
+        const auto result = coordinator.retrieve(c.app, r);
+        EXPECT_EQ(result ? std::optional<std::string>(result->text) : std::nullopt, c.text);
+        EXPECT_EQ(result ? std::optional<S>(result->strategy) : std::nullopt, c.strategy);
+        EXPECT_EQ(fakes.inspections, c.inspected ? 1 : 0);
+        EXPECT_TRUE(fakes.keys.empty());
+    }
+}
+
+TEST(RetrievalCascade, AKeyboardGestureNeverTakesAPrimaryFromBeforeItsFirstKey) {
+    // Accessibility finds nothing: a PRIMARY from before the gesture is some older selection,
+    // so the copy (last) gives the text, or nothing where a copy is no copy.
+    struct Case {
+        const char* name;
+        AppIdentity app;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"editor: the copy", kEditor, "copied words"},
+        {"emacs-gtk: no chord, nothing", AppIdentity{"emacs-gtk", "Emacs"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        fakes.withPrimary = true;
+        fakes.primary = PrimarySelection{"older words", *c.app.bundleIdentifier, 999};
+        fakes.targets = {Target{}};
+        fakes.copied = copiedText("copied words");
+        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        auto r = request();
+        r.gesture = Coordinator::Gesture::keyboard;
+        r.gestureTime = 1000;
+        r.lastInputTime = 1200;
+        const auto result = coordinator.retrieve(c.app, r);
+        EXPECT_EQ(result ? std::optional<std::string>(result->text) : std::nullopt, c.text);
+        EXPECT_TRUE(log.contains("coordinator: primary-selection taken before the gesture in " +
+                                 *c.app.bundleIdentifier + "; ignored"));
+    }
+}
+
 TEST(RetrievalCascade, AStalePrimaryOnAMouseGestureFallsThroughToAccessibility) {
     LogCapture log;
     FakeServices fakes;

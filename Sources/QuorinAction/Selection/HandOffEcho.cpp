@@ -1,5 +1,6 @@
 #include "QuorinAction/Selection/HandOffEcho.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,11 @@ void HandOffEcho::write(const Record& record) {
 void HandOffEcho::traceLibraryWhenEnabled() {
     if (!isEnabled()) return;
     gleaner::GleanerLogging::setLogger([](const std::string& message) {
-        const auto text = "velloq-trace " + message + "\n";
+        // Milliseconds on the steady clock, so that a run can tell which step took the time.
+        const auto now = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch());
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.1f ", now.count());
+        const auto text = "velloq-trace " + std::string(stamp) + message + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     });

@@ -32,7 +32,8 @@ public:
     /// Writes the record's line when enabled; nothing otherwise.
     static void write(const Record& record);
     /// When enabled, also sends the selection library's decisions (which strategy ran, why one
-    /// was refused) to standard error, so that the run can explain a miss; nothing otherwise.
+    /// was refused) to standard error, each stamped with the steady clock in milliseconds, so
+    /// that the run can explain a miss and time each step; nothing otherwise.
     static void traceLibraryWhenEnabled();
 };
 

@@ -71,7 +71,7 @@ SelectionMonitor::Reader SelectionMonitor::libraryReader() {
         return gleaner::SelectionBridge::retrieveDetails(coordinator, request.app, request.policy, request.cursor,
                                                          request.isSelectAll, request.allowCopyFallback,
                                                          request.requireCopyEvidence, request.gestureTime,
-                                                         request.gesture);
+                                                         request.gesture, request.lastInputTime);
     };
 }
 
@@ -306,6 +306,7 @@ void SelectionMonitor::handleSelectionTrigger(bool isSelectAll, std::uint32_t se
         }
         if (!continues) keyGestureTime_ = serverTime;
     }
+    const std::uint32_t lastKeyTime = serverTime;
     serverTime = keyGestureTime_;
     cancelDebounce();
     if (isPaused() || shouldSuppress(std::nullopt)) return;
@@ -316,8 +317,9 @@ void SelectionMonitor::handleSelectionTrigger(bool isSelectAll, std::uint32_t se
     }
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
     attempt->timer = clock_->after(core::Constants::keyboardSelectionDebounceInterval,
-                                   [weak, attempt, isSelectAll, serverTime] {
-                                       if (auto self = weak.lock()) self->runKeyboard(attempt, isSelectAll, serverTime);
+                                   [weak, attempt, isSelectAll, serverTime, lastKeyTime] {
+                                       if (auto self = weak.lock())
+                                           self->runKeyboard(attempt, isSelectAll, serverTime, lastKeyTime);
                                    });
 }
 
@@ -470,7 +472,7 @@ void SelectionMonitor::runMouseUp(const std::shared_ptr<Attempt>& attempt, const
 }
 
 void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool isSelectAll,
-                                   std::uint32_t serverTime) {
+                                   std::uint32_t serverTime, std::uint32_t lastKeyTime) {
     if (attempt->isCancelled()) return attempt->finish();
     const auto app = frontmostAppProvider();
     if (!app) return attempt->finish();
@@ -483,9 +485,10 @@ void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool
     const auto cursor = currentCursorProvider();
     const bool overlay = isOverlayPresent(pointer_);
     // Keyboard selections in editors that never publish PRIMARY for them must not be read from
-    // a stale PRIMARY: the reader gets the key's time and asks accessibility first.
+    // a stale PRIMARY: the reader gets the first key's time, and the last key's, after which a
+    // fresh PRIMARY is that key's selection.
     ReadRequest request{identity,   policy, cursor, isSelectAll, !overlay, false,
-                        serverTime, gleaner::SelectionRetrievalCoordinator::Gesture::keyboard};
+                        serverTime, gleaner::SelectionRetrievalCoordinator::Gesture::keyboard, lastKeyTime};
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
     readInBackground(attempt, std::move(request), probe, std::nullopt,
                      [weak, attempt, app = *app, policy, isSelectAll](const Details& details,

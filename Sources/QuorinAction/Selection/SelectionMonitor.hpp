@@ -49,6 +49,7 @@ public:
         bool requireCopyEvidence = false;
         std::optional<std::uint32_t> gestureTime;
         gleaner::SelectionRetrievalCoordinator::Gesture gesture = gleaner::SelectionRetrievalCoordinator::Gesture::unknown;
+        std::optional<std::uint32_t> lastInputTime = std::nullopt;  // a keyboard gesture's last key
     };
     using Reader = std::function<gleaner::SelectionBridge::Details(const ReadRequest&)>;
     using PasteProbe = std::shared_future<std::optional<bool>>;
@@ -141,7 +142,8 @@ private:
                     core::CursorClass cursor);
     void runMouseUp(const std::shared_ptr<Attempt>& attempt, const gleaner::RunningApplication& app,
                     core::Point release, std::optional<core::Point> down, std::uint32_t serverTime);
-    void runKeyboard(const std::shared_ptr<Attempt>& attempt, bool isSelectAll, std::uint32_t serverTime);
+    void runKeyboard(const std::shared_ptr<Attempt>& attempt, bool isSelectAll, std::uint32_t serverTime,
+                     std::uint32_t lastKeyTime);
     void deliverSelection(const std::shared_ptr<Attempt>& attempt, const Details& details,
                           const gleaner::RunningApplication& app, const core::AppPolicyContext& policy,
                           core::Point cursorPosition, std::optional<core::Point> mouseDownLocation,

@@ -472,7 +472,7 @@ struct RecordingSink : core::LogSink {
 
 }  // namespace
 
-TEST_F(SelectionMonitorTest, ReadsCarryTheGestureKindAndTheTimeOfItsFirstPressOrKey) {
+TEST_F(SelectionMonitorTest, ReadsCarryTheGestureKindAndTheTimesOfItsFirstPressOrKeyAndItsLastKey) {
     using Gesture = gleaner::SelectionRetrievalCoordinator::Gesture;
     // A double-click: an editor may take PRIMARY at the second press, within the gesture.
     press(100, 100);
@@ -489,7 +489,9 @@ TEST_F(SelectionMonitorTest, ReadsCarryTheGestureKindAndTheTimeOfItsFirstPressOr
     requests.clear();
     serverTime += 5000;
     const std::uint32_t firstKey = serverTime;
+    std::uint32_t lastKey = 0;
     for (int i = 0; i < 3; ++i) {
+        lastKey = serverTime;
         key(keyRight, shift);
         serverTime += 40;
         clock->advance(0.04);
@@ -498,6 +500,7 @@ TEST_F(SelectionMonitorTest, ReadsCarryTheGestureKindAndTheTimeOfItsFirstPressOr
     settle();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].gestureTime, firstKey);
+    EXPECT_EQ(requests[0].lastInputTime, lastKey) << "a PRIMARY taken since the last key is its selection";
     EXPECT_EQ(requests[0].gesture, Gesture::keyboard);
 
     // A later key after that read begins a gesture of its own.

@@ -115,12 +115,15 @@ Selection readSelection(AtspiAccessible* object, double timeout) {
 
 struct Focus {
     Ref app, focused;
+    bool searched = false;  // the process's tree was searched: no focus event named the element
+    bool skipped = false;   // the process is known to offer no text: nothing was searched
 };
 
 // The object the focus events named, while it still holds the focus in the process (any process
 // when none is named); else the process's application searched for its focused descendant.
 // On the connection's thread.
-Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double timeout) {
+Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double timeout,
+              const AtspiTextlessProcesses& textless) {
     Focus focus;
     if (AtspiAccessible* tracked = connection.trackedFocus()) {
         Ref candidate = Ref::adding(tracked);
@@ -135,7 +138,11 @@ Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double time
         }
     } else if (pid) {
         focus.app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
-        if (focus.app) focus.focused = findFocused(focus.app.object, timeout);
+        focus.skipped = textless.isTextless(*pid);
+        if (focus.app && !focus.skipped) {
+            focus.focused = findFocused(focus.app.object, timeout);
+            focus.searched = true;
+        }
     }
     return focus;
 }
@@ -156,11 +163,13 @@ struct RawTarget {
 }  // namespace
 
 AtspiElementInspector::AtspiElementInspector(std::shared_ptr<AtspiConnection> connection, ActiveProcess activeProcess,
-                                             double timeout, int ancestorDepth)
+                                             double timeout, int ancestorDepth,
+                                             std::shared_ptr<AtspiTextlessProcesses> textless)
     : connection_(std::move(connection)),
       activeProcess_(std::move(activeProcess)),
       timeout_(timeout),
-      ancestorDepth_(ancestorDepth < 0 ? 0 : ancestorDepth) {}
+      ancestorDepth_(ancestorDepth < 0 ? 0 : ancestorDepth),
+      textless_(textless ? std::move(textless) : std::make_shared<AtspiTextlessProcesses>()) {}
 
 bool AtspiElementInspector::isTextEvidenceRole(const std::optional<std::string>& role) {
     return role && (*role == "AXTextField" || *role == "AXTextArea" || *role == "AXSearchField" || *role == "AXComboBox");
@@ -185,9 +194,10 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
     const double timeout = timeout_;
     const int depth = ancestorDepth_;
     auto connection = connection_;
-    auto raw = connection_->call<std::shared_ptr<RawTarget>>(timeout, [connection, pid, timeout, depth] {
+    auto raw = connection_->call<std::shared_ptr<RawTarget>>(timeout, [connection, pid, timeout, depth,
+                                                                        textless = textless_] {
         auto target = std::make_shared<RawTarget>(connection);
-        auto found = focusOf(*connection, pid, timeout);
+        auto found = focusOf(*connection, pid, timeout, *textless);
         target->app = std::move(found.app);
         target->focused = std::move(found.focused);
         if (!target->app) return target;
@@ -210,7 +220,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                 current = std::move(parent);
             }
         }
-        if (!target->webArea && !isTextEvidenceRole(fields.role)) {
+        if (!target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped) {
             if (Ref window = activeFrame(target->app.object, timeout)) {
                 target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
             }
@@ -226,6 +236,17 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                 (!pid || AtspiElement::readProcessId(source.object, timeout) == pid)) {
                 auto other = readSelection(source.object, timeout);
                 if (gleaner::TextSanitizer::isSelectionText(other.selectedText)) selection = std::move(other);
+            }
+        }
+        if (found.searched) {
+            // Learnt only where the tree had to be searched: an application whose focus events
+            // name its text objects costs little to ask.
+            const bool text = (target->focused && (selection.value || isTextEvidenceRole(fields.role))) ||
+                              target->webArea || selection.selectedText;
+            if (text) {
+                textless->noteText(*pid);
+            } else {
+                textless->noteMiss(*pid);
             }
         }
         fields.selectedText = std::move(selection.selectedText);
@@ -247,8 +268,9 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
 bool AtspiElementInspector::focusIsEditableText(pid_t pid) const {
     if (!connection_->isAvailable()) return false;
     auto connection = connection_;
-    const auto answer = connection_->call<bool>(timeout_, [connection, pid, timeout = timeout_] {
-        const auto focus = focusOf(*connection, pid, timeout);
+    const auto answer = connection_->call<bool>(timeout_, [connection, pid, timeout = timeout_,
+                                                           textless = textless_] {
+        const auto focus = focusOf(*connection, pid, timeout, *textless);
         return focus.focused && AtspiElement::hasState(focus.focused.object, ATSPI_STATE_EDITABLE, timeout);
     });
     return answer.value_or(false);

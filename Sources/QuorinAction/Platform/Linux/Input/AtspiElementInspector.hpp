@@ -9,6 +9,7 @@
 
 #include "Gleaner/AXElementInspector.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiTextlessProcesses.hpp"
 
 namespace app {
 
@@ -17,14 +18,16 @@ namespace app {
 /// belongs to the active window's process; otherwise the active window's process is looked up
 /// among the accessible applications and its focused descendant searched. Selection offsets are
 /// code points in AT-SPI and become UTF-16 offsets of the value here. Every inspection answers
-/// within `timeout`; unreadable fields stay empty.
+/// within `timeout`; unreadable fields stay empty. A process whose searched tree showed no text
+/// twice in a row is not searched again while it runs (`AtspiTextlessProcesses`).
 class AtspiElementInspector : public gleaner::AXElementInspector {
 public:
     /// The process of the active window, when there is one.
     using ActiveProcess = std::function<std::optional<pid_t>()>;
 
     AtspiElementInspector(std::shared_ptr<AtspiConnection> connection, ActiveProcess activeProcess,
-                          double timeout = 0.5, int ancestorDepth = 25);
+                          double timeout = 0.5, int ancestorDepth = 25,
+                          std::shared_ptr<AtspiTextlessProcesses> textless = nullptr);
 
     Target inspect() override;
 
@@ -46,6 +49,7 @@ private:
     ActiveProcess activeProcess_;
     double timeout_;
     int ancestorDepth_;
+    std::shared_ptr<AtspiTextlessProcesses> textless_;
 };
 
 }  // namespace app
