@@ -10,7 +10,7 @@
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/SystemPaths.hpp"
-#include "QuorinAction/NotificationHub.hpp"
+#include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
 #include "QuorinAction/PopupSlot.hpp"

@@ -13,7 +13,7 @@
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
-#include "QuorinAction/UI/StatusMenu.hpp"
+#include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/FakeProcessRunner.hpp"
 #include "Support/StoredCustomActions.hpp"

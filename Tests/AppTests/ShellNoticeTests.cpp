@@ -12,7 +12,7 @@
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
-#include "QuorinAction/NotificationReplies.hpp"
+#include "QuorinAction/Notifications/NotificationReplies.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Secrets/InMemorySecretKeychain.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusUserNotificationCenter.hpp"

@@ -11,7 +11,7 @@
 
 #include "Core/System/Subject.hpp"
 #include "Core/System/UUID.hpp"
-#include "QuorinAction/NotificationHub.hpp"
+#include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "Core/System/Clock.hpp"
 
 namespace app {

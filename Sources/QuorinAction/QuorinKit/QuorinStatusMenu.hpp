@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "QuorinAction/QuorinKit/QuorinLanguage.hpp"
-#include "QuorinAction/UI/MenuEntry.hpp"
+#include "QuorinAction/UI/Model/MenuEntry.hpp"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "QuorinAction/UI/StatusMenu.hpp"
+#include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 
 namespace app {
 

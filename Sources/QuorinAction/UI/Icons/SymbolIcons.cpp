@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "QuorinAction/UI/Icons/SymbolTable.hpp"
-#include "QuorinAction/UI/Icons/UnifiedIconProvider.hpp"
+#include "QuorinAction/Icons/SymbolTable.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 
 namespace app {
 

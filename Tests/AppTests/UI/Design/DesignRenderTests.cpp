@@ -23,7 +23,7 @@
 #include "QuorinAction/UI/Design/SettingBinding.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
-#include "QuorinAction/UI/Icons/SymbolTable.hpp"
+#include "QuorinAction/Icons/SymbolTable.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "Support/TestEnvironment.hpp"
 

@@ -25,7 +25,7 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
-#include "QuorinAction/NotificationReplies.hpp"
+#include "QuorinAction/Notifications/NotificationReplies.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
 #include "QuorinAction/Updates/FeedUpdater.hpp"

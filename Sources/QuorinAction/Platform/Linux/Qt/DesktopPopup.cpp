@@ -20,7 +20,7 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
 #include "QuorinAction/UI/Popup/Views/QtPopupInputFallback.hpp"
-#include "QuorinAction/NotificationHub.hpp"
+#include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"

@@ -18,7 +18,7 @@
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/Platform/WorkspaceWatcher.hpp"
-#include "QuorinAction/UI/StatusMenu.hpp"
+#include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 
 namespace app {
 

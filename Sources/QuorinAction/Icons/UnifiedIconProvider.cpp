@@ -1,4 +1,4 @@
-#include "QuorinAction/UI/Icons/UnifiedIconProvider.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Core/System/Text.hpp"
-#include "QuorinAction/UI/Icons/SymbolTable.hpp"
+#include "QuorinAction/Icons/SymbolTable.hpp"
 
 namespace app {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/UI/Icons/SymbolTable.hpp"
-#include "QuorinAction/UI/Icons/UnifiedIconProvider.hpp"
+#include "QuorinAction/Icons/SymbolTable.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
 #include "Support/TestEnvironment.hpp"
 

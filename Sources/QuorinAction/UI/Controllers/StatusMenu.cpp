@@ -1,4 +1,4 @@
-#include "QuorinAction/UI/StatusMenu.hpp"
+#include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 
 #include <cmath>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "QuorinAction/UI/Icons/SymbolTable.hpp"
+#include "QuorinAction/Icons/SymbolTable.hpp"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "QuorinAction/NotificationReplies.hpp"
+#include "QuorinAction/Notifications/NotificationReplies.hpp"
 
 #include "Core/System/MainQueue.hpp"
 

@@ -1,4 +1,4 @@
-#include "QuorinAction/NotificationHub.hpp"
+#include "QuorinAction/Notifications/NotificationHub.hpp"
 
 #include <gtest/gtest.h>
 
