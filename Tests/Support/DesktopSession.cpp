@@ -183,6 +183,8 @@ bool DesktopSession::startBus() {
         return false;
     }
     setVariable("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+    // The system bus too (sleep and wake notices): the machine's is never reached.
+    setVariable("DBUS_SYSTEM_BUS_ADDRESS", busAddress_);
     // A bus of the machine's own session must not be reached by the accessibility libraries.
     setVariable("AT_SPI_BUS_ADDRESS", std::nullopt);
     return true;

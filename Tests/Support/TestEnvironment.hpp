@@ -11,7 +11,8 @@
 
 namespace testsupport {
 
-/// Points HOME, the XDG folders and TMPDIR at a fresh folder for the life of the object.
+/// Points HOME, the XDG folders and TMPDIR at a fresh folder for the life of the object, and the
+/// system bus at none.
 class IsolatedHome {
 public:
     IsolatedHome() {
@@ -29,6 +30,9 @@ public:
         ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
         ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        // Code that asks the system bus (sleep and wake notices) must not reach the machine's:
+        // a bus that is not there, until a DesktopSession offers its private one.
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (home / "run/no-system-bus").string()).c_str(), 1);
     }
     ~IsolatedHome() {
         std::error_code ec;
