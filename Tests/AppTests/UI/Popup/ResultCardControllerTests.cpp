@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
+#include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "QuorinAction/Settings/AppSettingKeys.hpp"
 
@@ -274,6 +275,36 @@ TEST_F(ResultCardTest, ThePanelFollowsTheThemeColourAndTheDesktop) {
         appearance->dark = c.systemDark;
         controller->resultCard().syncPanelAppearance(*panel);
         EXPECT_EQ(appearance->applied.back(), c.scheme);
+    }
+}
+
+// The input feed reaches the controller by another road than the card's own mouse events, so the
+// press that began a drag may be reported once the card has already moved or shrunk away from it.
+TEST_F(ResultCardTest, ThePressThatBeganADragIsTheCardsOwnWhenTheFeedReportsItLate) {
+    using Kind = app::PopupInputEvent::Kind;
+    for (const bool resize : {false, true}) {
+        SCOPED_TRACE(resize ? "resize" : "move");
+        bar->size = core::Size{700, 500};
+        showCard();
+        const auto start = frame();
+        const auto& callbacks = *bar->last().callbacks;
+        // In the resize grip's corner, or on the header.
+        const core::Point press = resize ? core::Point{start.origin.x + start.size.width - 30,
+                                                       start.origin.y + start.size.height - 30}
+                                         : core::Point{start.origin.x + 60, start.origin.y + 12};
+        if (resize) {
+            callbacks.onResize(PopupResizeEdge::bottomRight, Phase::began, press);
+            callbacks.onResize(PopupResizeEdge::bottomRight, Phase::changed, {press.x - 300, press.y - 250});
+        } else {
+            callbacks.onCardDrag(Phase::began, press);
+            callbacks.onCardDrag(Phase::changed, {press.x + 800, press.y + 500});
+        }
+        ASSERT_FALSE(app::rect::contains(frame(), press)) << "the card did not leave the press behind";
+        controller->handleInputEvent({Kind::leftMouseDown, press, false, false, {}});
+        EXPECT_TRUE(controller->isVisible()) << "the drag's own press counted as one outside the card";
+        // Any later press there is one outside.
+        controller->handleInputEvent({Kind::leftMouseDown, press, false, false, {}});
+        EXPECT_FALSE(controller->isVisible());
     }
 }
 

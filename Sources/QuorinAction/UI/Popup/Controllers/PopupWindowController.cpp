@@ -1,6 +1,7 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -404,8 +405,12 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
                                             bool isDark) { presentTooltip(text, frame, theme, isDark); });
     // The result card and AI runs
     callbacks.onExitContent = weakly([this] { exitContent(); });
-    callbacks.onCardDrag = weakly([this](ResultCardDragPhase phase, core::Point at) { resultCard_->handleCardDrag(phase, at); });
+    callbacks.onCardDrag = weakly([this](ResultCardDragPhase phase, core::Point at) {
+        if (phase == ResultCardDragPhase::began) dragPress_ = at;
+        resultCard_->handleCardDrag(phase, at);
+    });
     callbacks.onResize = weakly([this](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
+        if (phase == ResultCardDragPhase::began) dragPress_ = at;
         resultCard_->handleResize(edge, phase, at);
     });
     callbacks.onCardEffect = weakly([this](const core::ActionResult& result) { resultCard_->performCardEffect(result); });
@@ -517,6 +522,7 @@ void PopupWindowController::hide() {
         panel_->endUserDrag();
     }
     hasUserMovedCard_ = false;
+    dragPress_.reset();
     modeStore_.isCardPinned.set(false);
     preSearchFrame_.reset();
     openedDirectlyInSearch_ = false;
@@ -725,6 +731,13 @@ PopupDismissalPolicy::Situation PopupWindowController::dismissalSituation(core::
 
 void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
     if (isMenuTracking_) return;  // a menu of ours is open: nothing dismisses meanwhile
+    if (event.kind == PopupInputEvent::Kind::leftMouseDown && dragPress_) {
+        // The input feed may report the press that began a drag of the card only once the card
+        // has moved or shrunk away from it: that press is the card's own, never one outside.
+        const bool ownPress = std::hypot(event.location.x - dragPress_->x, event.location.y - dragPress_->y) <= 2;
+        dragPress_.reset();
+        if (ownPress) return;
+    }
     if (event.kind == PopupInputEvent::Kind::mouseMoved) {
         updatePopupHover(event.location);
         updateSubBarHover(event.location);

@@ -292,6 +292,8 @@ private:
     bool isOnboardingVisible_ = false;
     double accumulatedScrollDelta_ = 0;
     bool hasUserMovedCard_ = false;
+    /// Where the latest drag or resize of the card was pressed, until the feed's next press.
+    std::optional<core::Point> dragPress_;
     /// The bar sits above the selection's release point (the sub-bar's preferred side).
     bool barAboveReleasePoint_ = false;
     // The card before the AI runs, which stream into it.

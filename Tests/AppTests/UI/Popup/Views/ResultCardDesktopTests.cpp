@@ -298,7 +298,7 @@ TEST_F(ResultCardDesktopTest, CancellingGeneratingClosesTheRequestAndShowsNoCard
 }
 
 // The card moves with its header, by the whole way the pointer went.
-// Off for the reason given at the resize case below: the card moves away from the press.
+// Off for the reason given at the resize case below.
 TEST_F(ResultCardDesktopTest, DISABLED_TheCardMovesByItsHeader) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
@@ -338,9 +338,9 @@ TEST_F(ResultCardDesktopTest, TheCornerGripResizesTheCard) {
 
 // The next card opens at the size the user gave the last one. Smaller than the answer's own
 // size: a larger one only bounds the next card, which then takes its answer's size.
-// Off: the press that starts the drag reaches the dismissal through the input hub, on its own
-// path to the main thread; when the card has already shrunk away from the press by then, the
-// press counts as one outside the card and closes it.
+// Off: now and then the card hides right after the drag on it began (seen 2 in 10 and more);
+// why is not known yet. A late report of the drag's own press is no longer taken for a click
+// outside, and was not the whole cause.
 TEST_F(ResultCardDesktopTest, DISABLED_TheNextCardOpensAtTheSizeTheUserGaveIt) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
