@@ -25,11 +25,6 @@ public:
     /// The part of the window that takes pointer input, in window coordinates; clicks elsewhere
     /// reach what lies below. None: the whole window.
     virtual void setInputRegion(WindowId window, const std::optional<std::vector<core::Rect>>& region) = 0;
-    /// Gives the keyboard to a top-level window of this process that the window manager does not
-    /// manage, just shown: the toolkit's own request carries the time of the last event it saw
-    /// and is dropped whenever the focus changed after that time (the window manager handing it
-    /// back to another application, say).
-    virtual void giveKeyboard(WindowId window) = 0;
     /// Whether a compositing manager runs; set again on every change.
     virtual const core::Published<bool>& compositorPresent() const = 0;
 };

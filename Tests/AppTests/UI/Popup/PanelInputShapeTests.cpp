@@ -14,7 +14,6 @@ public:
     void setInputRegion(WindowId window, const std::optional<std::vector<core::Rect>>& region) override {
         last = {window, region};
     }
-    void giveKeyboard(WindowId) override {}
     const core::Published<bool>& compositorPresent() const override { return compositor; }
 
     std::pair<WindowId, std::optional<std::vector<core::Rect>>> last;

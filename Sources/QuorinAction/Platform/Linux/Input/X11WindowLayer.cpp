@@ -1,13 +1,9 @@
 #include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 
-// Before Xlib, whose macros would rename Qt's names.
-#include <QGuiApplication>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shapeconst.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -160,18 +156,6 @@ void X11WindowLayer::setInputRegion(WindowId window, const std::optional<std::ve
         XFixesDestroyRegion(display, shape);
     }
     XFlush(display);
-}
-
-void X11WindowLayer::giveKeyboard(WindowId window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* toolkit = x11 ? x11->connection() : nullptr;
-    if (!toolkit) return;
-    // At the server's current time, so no earlier focus change outdates the request. A window
-    // hidden again meanwhile makes it fail, which changes nothing.
-    const auto cookie = xcb_set_input_focus_checked(toolkit, XCB_INPUT_FOCUS_PARENT,
-                                                    static_cast<xcb_window_t>(window), XCB_CURRENT_TIME);
-    xcb_discard_reply(toolkit, cookie.sequence);
-    xcb_flush(toolkit);
 }
 
 }  // namespace app

@@ -19,8 +19,6 @@ public:
 
     void makeFloating(WindowId window) override;
     void setInputRegion(WindowId window, const std::optional<std::vector<core::Rect>>& region) override;
-    /// On the toolkit's own connection, so the request follows the window's map request.
-    void giveKeyboard(WindowId window) override;
     const core::Published<bool>& compositorPresent() const override { return compositorPresent_; }
 
     /// False without a display or XFixes: requests then do nothing and no compositor is seen.

@@ -126,9 +126,6 @@ void PopupPanelWindow::makeKeyAndOrderFront() {
     if (state_.allowsKey) {
         madeKey_ = true;
         if (auto* handle = window_->windowHandle()) handle->requestActivate();
-        // The toolkit puts off its request until it has seen the window mapped, and then sends
-        // it with a time the server may already find too old.
-        if (layer_) layer_->giveKeyboard(static_cast<WindowLayer::WindowId>(window_->winId()));
     }
 }
 
