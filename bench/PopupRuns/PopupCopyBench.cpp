@@ -152,7 +152,9 @@ void measure(benchmark::State& state, const std::string& name, Prepare prepare, 
                 changed = true;
                 break;
             }
-            std::this_thread::yield();
+            // A short sleep, not a yield: on two cores a spinning main thread would take a core
+            // from the workers and the X server, where the application's sleeps in its loop.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (!changed) ++missed;
