@@ -312,6 +312,19 @@ TEST_F(PopupDismissalTest, ThePanelLosingTheKeyboardHidesUnlessTheCardIsModal) {
     EXPECT_EQ(journal->size(), before);
 }
 
+// Until the window system gives the panel the keyboard of its new stretch of key mode (the card
+// just shown after the palette went), a deactivation it reports is the earlier stretch's.
+TEST_F(PopupDismissalTest, ADeactivationBeforeThePanelHasTheKeyboardIsAnEarlierOne) {
+    show();
+    controller->enterSearch();
+    panel->awaitingKeyboard = true;
+    controller->appDidDeactivate();
+    EXPECT_TRUE(showing());
+    panel->awaitingKeyboard = false;  // the panel has it now
+    controller->appDidDeactivate();
+    EXPECT_FALSE(showing());
+}
+
 // The tray menu's opening and closing reach a showing through its monitors.
 TEST_F(PopupDismissalTest, TheTrayMenuKeepsTheBarWhileItIsOpen) {
     show();

@@ -65,6 +65,9 @@ public:
     virtual core::Point screenToContent(core::Point point) const = 0;
     /// The panel has the keyboard.
     virtual bool isKeyWindow() const { return false; }
+    /// In key mode and not yet given the keyboard: a loss the window system reports meanwhile
+    /// is one of an earlier stretch of key mode, reported late. False by default.
+    virtual bool isAwaitingKeyboard() const { return false; }
     /// Called when the panel loses the keyboard while it may hold it; giving it up by leaving
     /// key mode first is no loss. Nothing by default.
     virtual void setOnResignKey(std::function<void()> onResignKey) { (void)onResignKey; }

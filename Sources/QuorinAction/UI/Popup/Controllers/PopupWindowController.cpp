@@ -476,6 +476,11 @@ void PopupWindowController::pinCard() {
 
 // Hiding
 
+void PopupWindowController::dismiss(std::string_view why) {
+    if (currentContext_) core::Log::presentation().info("Popup {} dismissed: {}", core::pub(aiSessionID_), core::pub(why));
+    hide();
+}
+
 void PopupWindowController::hide() {
     core::MainQueue::assertMainThread("PopupWindowController");
     if (currentContext_) core::Log::presentation().info("Popup {} hidden", core::pub(aiSessionID_));
@@ -754,7 +759,7 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
     using Outcome = PopupDismissalPolicy::Outcome;
     switch (outcome) {
         case Outcome::none: break;
-        case Outcome::hide: hide(); break;
+        case Outcome::hide: dismiss("input outside the popup"); break;
         case Outcome::closeSubBar: closeSubBar(); break;
         case Outcome::runSecondary: runSecondaryClick(hoveredAction_); break;
         case Outcome::enterScopedSearch: enterScopedSearch(hoveredAction_, std::nullopt); break;
@@ -764,13 +769,18 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
 void PopupWindowController::appDidDeactivate() {
     if (std::exchange(handingKeyboardBack_, false)) return;
     if (!isVisible()) return;
+    // The keyboard is on its way to the panel (the card just shown): the loss reported now is
+    // the one of an earlier stretch of key mode (the palette gone), reported late.
+    if (panel_ && panel_->isAwaitingKeyboard()) return;
     const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                             pendingClickIntent_};
-    if (PopupDismissalPolicy::hidesOnDeactivation(dismissalSituation({}), state)) hide();
+    if (PopupDismissalPolicy::hidesOnDeactivation(dismissalSituation({}), state)) dismiss("the application lost the keyboard");
 }
 
 void PopupWindowController::panelDidResignKey() {
-    if (isVisible() && PopupDismissalPolicy::hidesOnPanelResignKey(dismissalSituation({}))) hide();
+    if (isVisible() && PopupDismissalPolicy::hidesOnPanelResignKey(dismissalSituation({}))) {
+        dismiss("the panel lost the keyboard");
+    }
 }
 
 void PopupWindowController::workspaceDidActivateWindow(bool ownProcess) {
@@ -781,11 +791,13 @@ void PopupWindowController::workspaceDidActivateWindow(bool ownProcess) {
     }
     const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                             pendingClickIntent_};
-    if (PopupDismissalPolicy::hidesOnActivation(ownProcess, shown, dismissalSituation({}), state)) hide();
+    if (PopupDismissalPolicy::hidesOnActivation(ownProcess, shown, dismissalSituation({}), state)) {
+        dismiss("another window became active");
+    }
 }
 
 void PopupWindowController::workspaceDesktopDidChange() {
-    if (isVisible()) hide();  // even a moved or pinned card
+    if (isVisible()) dismiss("the desktop changed");  // even a moved or pinned card
 }
 
 bool PopupWindowController::isOverPanelContent(core::Point screenPoint) const {

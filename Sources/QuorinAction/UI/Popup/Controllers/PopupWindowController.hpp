@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Core/Actions/Action.hpp"
@@ -254,6 +255,8 @@ private:
     void makeRunner();
     /// Drops what `willPerformAction` recorded of the announced action.
     void forgetPendingAction();
+    /// `hide()` for a dismissal rule, saying which one in the log.
+    void dismiss(std::string_view why);
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.

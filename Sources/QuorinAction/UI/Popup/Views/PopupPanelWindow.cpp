@@ -48,6 +48,7 @@ PopupPanelWindow::~PopupPanelWindow() { QObject::disconnect(focusConnection_); }
 void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
     if (focus && focus == window_->windowHandle()) {
         hasKeyboard_ = true;
+        if (state_.allowsKey) heldKeyboard_ = true;
         return;
     }
     // Another window of ours (a preview opened from the card) has the keyboard now.
@@ -108,12 +109,20 @@ void PopupPanelWindow::orderFrontWithoutActivation() {
 
 void PopupPanelWindow::orderOut() {
     madeKey_ = false;
+    heldKeyboard_ = false;
     window_->hide();
 }
 
 void PopupPanelWindow::setAllowsKey(bool allowsKey) {
     state_.allowsKey = allowsKey;
-    if (!allowsKey) madeKey_ = false;
+    // The keyboard held in one stretch of key mode is that stretch's own: the server may report
+    // its loss only after the next stretch began (the palette gone, the card come), and that
+    // loss is not the card's.
+    if (!allowsKey) {
+        madeKey_ = false;
+        hasKeyboard_ = false;
+        heldKeyboard_ = false;
+    }
     // The focus hint changes on the native window as it is: re-creating it would unmap it.
     window_->winId();
     if (auto* handle = window_->windowHandle()) handle->setFlags(flags(allowsKey));

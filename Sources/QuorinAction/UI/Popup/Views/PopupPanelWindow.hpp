@@ -47,6 +47,7 @@ public:
     void setAllowsKey(bool allowsKey) override;
     void makeKeyAndOrderFront() override;
     bool isKeyWindow() const override;
+    bool isAwaitingKeyboard() const override { return state_.allowsKey && !heldKeyboard_; }
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
@@ -82,6 +83,8 @@ private:
     std::function<void()> onResignKey_;
     QMetaObject::Connection focusConnection_;
     bool hasKeyboard_ = false;
+    /// Held at some time in the present stretch of key mode.
+    bool heldKeyboard_ = false;
 };
 
 }  // namespace app

@@ -71,6 +71,7 @@ public:
     core::Point contentToScreen(core::Point p) const override { return {p.x + frame_.origin.x, p.y + frame_.origin.y}; }
     core::Point screenToContent(core::Point p) const override { return {p.x - frame_.origin.x, p.y - frame_.origin.y}; }
     bool isKeyWindow() const override { return isKey; }
+    bool isAwaitingKeyboard() const override { return awaitingKeyboard; }
     void setOnResignKey(std::function<void()> value) override { onResignKey = std::move(value); }
     /// Another window takes the keyboard, as the window system would report it.
     void resignKey() {
@@ -81,6 +82,8 @@ public:
     app::PopupPanelState state;
     bool visible = false;
     bool isKey = false;
+    /// Set by a test: the window system has not given the keyboard yet.
+    bool awaitingKeyboard = false;
     std::function<void()> onResignKey;
     bool ignoresMouse = false;
     int frameSets = 0;

@@ -584,10 +584,7 @@ TEST_F(PopupDesktopTest, TheHotkeyWithNothingToWorkOnShowsTheToastAtThePointer) 
 // An AI preset run from the palette streams its answer into the card on screen: the card shows
 // while the answer is still coming, grows to the whole answer, and its Copy button puts that
 // answer on CLIPBOARD.
-// Off for now: the card now and then hides some milliseconds after it is shown for a palette run
-// (the window manager handing the keyboard back to the source window as the palette goes seems
-// to end it); the cause is not proven yet.
-TEST_F(PopupDesktopTest, DISABLED_AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAnswer) {
+TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAnswer) {
     const std::string answer = "Dear colleague, thanks for the report.";
     const auto sse = [](std::string_view content) {
         return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";

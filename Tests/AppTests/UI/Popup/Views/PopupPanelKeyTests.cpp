@@ -76,6 +76,27 @@ TEST_F(PopupPanelKeyTest, LeavingKeyModeBeforeTheKeyboardGoesIsNoLoss) {
     EXPECT_EQ(resigned, 0);
 }
 
+// Each stretch of key mode waits for the keyboard of its own: one held in an earlier stretch
+// (the palette's, before the card) does not count, whether the panel was hidden between or not.
+TEST_F(PopupPanelKeyTest, EachStretchOfKeyModeAwaitsItsOwnKeyboard) {
+    EXPECT_FALSE(panel->isAwaitingKeyboard()) << "out of key mode nothing is awaited";
+    panel->setAllowsKey(true);
+    EXPECT_TRUE(panel->isAwaitingKeyboard());
+    panel->makeKeyAndOrderFront();
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isAwaitingKeyboard(); }));
+
+    panel->setAllowsKey(false);
+    panel->setAllowsKey(true);
+    EXPECT_TRUE(panel->isAwaitingKeyboard()) << "key mode left and entered again";
+    activateOther();
+    panel->makeKeyAndOrderFront();
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isAwaitingKeyboard(); }));
+
+    panel->orderOut();
+    EXPECT_TRUE(panel->isAwaitingKeyboard()) << "hidden in key mode";
+    EXPECT_EQ(resigned, 0);
+}
+
 TEST_F(PopupPanelKeyTest, OutsideKeyModeThePanelIsNotKey) {
     panel->orderFrontWithoutActivation();
     QCoreApplication::processEvents();

@@ -132,7 +132,9 @@ protected:
                 card = findWindow(session, "^Velloq Popup$");
                 return card && inputFocus(input.display()) == card->id;
             }, 20s)) {
-            ADD_FAILURE() << "the card never took the keyboard";
+            ADD_FAILURE() << "the card never took the keyboard: " << (card ? "it shows" : "it is gone")
+                          << ", the keyboard is in window " << inputFocus(input.display()) << "\n"
+                          << readFile(logFile());
             return std::nullopt;
         }
         return card;
@@ -155,10 +157,7 @@ protected:
 
 // "shorter" in the follow-up field refines the answer in the same card; Return on the emptied
 // field pastes the refined answer over the selection, and the user's clipboard comes back.
-// Off for now: the card now and then hides some milliseconds after it is shown for a palette run
-// (the window manager handing the keyboard back to the source window as the palette goes seems
-// to end it); the cause is not proven yet.
-TEST_F(ResultCardDesktopTest, DISABLED_AFollowUpRefinesTheAnswerInPlaceAndReturnPastesIt) {
+TEST_F(ResultCardDesktopTest, AFollowUpRefinesTheAnswerInPlaceAndReturnPastesIt) {
     const auto clipboardFile = testsupport::home() / "clipboard.txt";
     const std::string userText = "the user's own clipboard";
     std::ofstream(clipboardFile) << userText;
@@ -201,7 +200,7 @@ TEST_F(ResultCardDesktopTest, DISABLED_AFollowUpRefinesTheAnswerInPlaceAndReturn
 
 // The first Escape clears typed text and leaves the card: Return then pastes the answer rather
 // than sending the text.
-TEST_F(ResultCardDesktopTest, DISABLED_EscapeClearsTheTypedTextFirst) {
+TEST_F(ResultCardDesktopTest, EscapeClearsTheTypedTextFirst) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -218,10 +217,7 @@ TEST_F(ResultCardDesktopTest, DISABLED_EscapeClearsTheTypedTextFirst) {
 
 // Escape on the empty field closes the card, and the keyboard goes back to the application of
 // the selection.
-// Off for now: the card now and then hides some milliseconds after it is shown for a palette run
-// (the window manager handing the keyboard back to the source window as the palette goes seems
-// to end it); the cause is not proven yet.
-TEST_F(ResultCardDesktopTest, DISABLED_EscapeOnTheEmptyFieldClosesTheCard) {
+TEST_F(ResultCardDesktopTest, EscapeOnTheEmptyFieldClosesTheCard) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -235,7 +231,7 @@ TEST_F(ResultCardDesktopTest, DISABLED_EscapeOnTheEmptyFieldClosesTheCard) {
 }
 
 // Space on a finished answer opens it in the preview window; Escape there closes the preview.
-TEST_F(ResultCardDesktopTest, DISABLED_SpaceOpensTheAnswerInThePreviewWindow) {
+TEST_F(ResultCardDesktopTest, SpaceOpensTheAnswerInThePreviewWindow) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -279,7 +275,7 @@ TEST_F(ResultCardDesktopTest, CancellingGeneratingClosesTheRequestAndShowsNoCard
 }
 
 // The card moves with its header, by the whole way the pointer went.
-TEST_F(ResultCardDesktopTest, DISABLED_TheCardMovesByItsHeader) {
+TEST_F(ResultCardDesktopTest, TheCardMovesByItsHeader) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
