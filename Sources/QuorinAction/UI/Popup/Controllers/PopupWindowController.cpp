@@ -271,7 +271,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
     currentActions_ = std::move(barActions);
     modeStore_.inlineResults.set({});
-    const auto catalogue = c_.actions->searchCatalog(actionContext);
+    auto catalogue = c_.actions->searchCatalog(actionContext);
     startInlineResults(*currentActions_, catalogue);
 
     // The bar view, in the desktop's light or dark look
@@ -310,7 +310,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
     if (c_.prewarmPaletteIndex) {
         // The turn after the bar was put on screen and painted, so the show never waits for it.
-        core::MainQueue::post(weakly([this, session = aiSessionID_, catalogue] {
+        core::MainQueue::post(weakly([this, session = aiSessionID_, catalogue = std::move(catalogue)] {
             if (session == aiSessionID_ && c_.prewarmPaletteIndex) c_.prewarmPaletteIndex(catalogue);
         }));
     }
