@@ -142,8 +142,8 @@ PopupWindowController::~PopupWindowController() = default;
 // Queries
 
 std::optional<std::string> PopupWindowController::sourceAppBundleID() const {
-    if (!currentContext_) return std::nullopt;
-    return currentContext_->sourceApp.bundleIdentifier;
+    if (!currentActionContext_) return std::nullopt;
+    return currentActionContext_->selection.sourceApp.bundleIdentifier;
 }
 
 bool PopupWindowController::isCardModal() const {
@@ -157,7 +157,7 @@ std::optional<std::filesystem::path> PopupWindowController::presentedFile() cons
 }
 
 bool PopupWindowController::isVisible() const {
-    return (panel_ && panel_->isVisible()) || currentContext_.has_value();
+    return (panel_ && panel_->isVisible()) || currentActionContext_.has_value();
 }
 
 void PopupWindowController::toggleMode() {
@@ -219,11 +219,10 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
 
     // Context and actions
     isMenuTracking_ = false;
-    currentContext_ = context;
     sessionShowTime_ = c_.clock->steadyNow();
     captureFrontmostAppIfNeeded();
-    currentActionContext_.emplace();
-    currentActionContext_->selection = context;
+    // One copy of the selection, made in place: the showing's selection is this context's.
+    currentActionContext_.emplace(core::ActionContext{.selection = context});
     // The bar's and the palette's lists test their actions against this one prepared text, and
     // the showing's runs share it, rather than each list preparing a copy of the context.
     core::ActionVisibility::prepare(*currentActionContext_);
@@ -272,7 +271,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
     currentActions_ = std::move(barActions);
     modeStore_.inlineResults.set({});
-    const auto catalogue = c_.actions->searchCatalog(actionContext);
+    auto catalogue = c_.actions->searchCatalog(actionContext);
     startInlineResults(*currentActions_, catalogue);
 
     // The bar view, in the desktop's light or dark look
@@ -311,7 +310,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
     if (c_.prewarmPaletteIndex) {
         // The turn after the bar was put on screen and painted, so the show never waits for it.
-        core::MainQueue::post(weakly([this, session = aiSessionID_, catalogue] {
+        core::MainQueue::post(weakly([this, session = aiSessionID_, catalogue = std::move(catalogue)] {
             if (session == aiSessionID_ && c_.prewarmPaletteIndex) c_.prewarmPaletteIndex(catalogue);
         }));
     }
@@ -324,21 +323,14 @@ void PopupWindowController::startInlineResults(const core::ActionList& barAction
     core::ActionList list;
     std::vector<std::string> ids;
     const auto add = [&](const core::ActionPtr& action) {
-        if (!action->chrome().isInlineResult()) return;
         auto id = action->id();
         if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
         ids.push_back(std::move(id));
         list.push_back(action);
     };
-    for (const auto& action : barActions) add(action);
-    // The catalogue shares the bar's action objects: those were looked at already.
-    std::vector<const core::Action*> onBar;
-    onBar.reserve(barActions.size());
-    for (const auto& action : barActions) onBar.push_back(action.get());
-    std::sort(onBar.begin(), onBar.end());
-    for (const auto& action : catalogue) {
-        if (!std::binary_search(onBar.begin(), onBar.end(), action.get())) add(action);
-    }
+    // The catalogue shares the bar's action objects: those come back with the bar's ids.
+    barInline_.visitInline(barActions, add);
+    catalogueInline_.visitInline(catalogue, add);
     if (list.empty()) return;
     const auto hash = InlineResultEvaluating::textHash(currentActionContext_->selection.text);
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
@@ -483,7 +475,7 @@ void PopupWindowController::dismiss(std::string_view why) {
 
 void PopupWindowController::hide() {
     core::MainQueue::assertMainThread("PopupWindowController");
-    if (currentContext_) core::Log::presentation().info("Popup {} hidden", core::pub(aiSessionID_));
+    if (currentActionContext_) core::Log::presentation().info("Popup {} hidden", core::pub(aiSessionID_));
     // 1-2: the tasks stop before the session id changes, so nothing they report can match it.
     if (activeStreamingTask_) activeStreamingTask_->cancel();
     activeStreamingTask_.reset();
@@ -543,7 +535,6 @@ void PopupWindowController::hide() {
     // 16-18
     if (panel_) panel_->orderOut();
     if (c_.monitors) c_.monitors->remove();
-    currentContext_.reset();
     currentActionContext_.reset();
     hoveredAction_.reset();
     isMenuTracking_ = false;
@@ -906,7 +897,7 @@ void PopupWindowController::showSubBar(const core::ActionPtr& group, int index, 
     if (panel_) request.mainBarScreenFrame = panel_->frame();
     request.isPinned = isPinned;
     request.searchResultsAbove = modeStore_.searchResultsAbove.get();
-    if (panel_ && currentContext_) request.mainBarAbove = barAboveReleasePoint_;
+    if (panel_ && currentActionContext_) request.mainBarAbove = barAboveReleasePoint_;
     request.effectiveTheme = PopupThemeModel::effectiveTheme(storedTheme, appearance, systemIsDark);
     request.isDark = PopupThemeModel::effectiveScheme(appearance, systemIsDark) == PopupColorScheme::dark;
     request.scale = PopupMetrics::scaleMultiplier(static_cast<int>(c_.settings.get(K::popupScale())));

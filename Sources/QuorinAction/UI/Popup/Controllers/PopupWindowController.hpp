@@ -25,6 +25,7 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupResultDelivery.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/InlineActionMemo.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupInputEvent.hpp"
 #include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
@@ -121,7 +122,9 @@ public:
 
     void show(const core::SelectionContext& context, std::optional<bool> pasteAvailable) override;
     bool isCardModal() const override;
-    std::optional<core::SelectionContext> currentContext() const override { return currentContext_; }
+    std::optional<core::SelectionContext> currentContext() const override {
+        return currentActionContext_ ? std::optional(currentActionContext_->selection) : std::nullopt;
+    }
     std::optional<std::filesystem::path> presentedFile() const override;
     void setOnboardingVisible(bool visible) override { isOnboardingVisible_ = visible; }
 
@@ -262,7 +265,6 @@ private:
     // Made once: they find the showing through the controller and the session the view passes.
     std::shared_ptr<const PopupBarCallbacks> callbacks_;
     std::unique_ptr<PopupPanelPort> panel_;
-    std::optional<core::SelectionContext> currentContext_;
     std::optional<core::ActionContext> currentActionContext_;
     bool cardAbove_ = false;
     PopupModeStore modeStore_;
@@ -285,6 +287,8 @@ private:
     std::optional<core::ExtensionResultDelivery> pendingActionRecommendedResult_;
     std::optional<core::ExtensionOutputKind> pendingActionOutputKind_;
     std::optional<core::ActionList> currentActions_;
+    InlineActionMemo barInline_;
+    InlineActionMemo catalogueInline_;
     std::optional<core::Rect> lastPopupFrame_;
     std::string sessionBase_;
     std::uint64_t sessionCount_ = 0;
