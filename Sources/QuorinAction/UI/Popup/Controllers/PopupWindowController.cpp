@@ -469,7 +469,7 @@ void PopupWindowController::pinCard() {
 // Hiding
 
 void PopupWindowController::dismiss(std::string_view why) {
-    if (currentContext_) core::Log::presentation().info("Popup {} dismissed: {}", core::pub(aiSessionID_), core::pub(why));
+    if (currentActionContext_) core::Log::presentation().info("Popup {} dismissed: {}", core::pub(aiSessionID_), core::pub(why));
     hide();
 }
 
