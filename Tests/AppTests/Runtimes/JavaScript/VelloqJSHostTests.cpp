@@ -331,6 +331,34 @@ TEST_F(VelloqJSHostTest, I18nPicksTheLanguageThenEnglishThenTheFirstText) {
     icu::Locale::setDefault(saved, status);
 }
 
+TEST_F(VelloqJSHostTest, ThePreludesServeEveryFormOfScript) {
+    const char* entry =
+        "function action(s, o) { console.log('x'); var d = Object.getOwnPropertyDescriptor(velloq.pasteboard, "
+        "'text'); return [typeof console.__log, typeof d.get, typeof d.set, velloq.option('none'), "
+        "velloq.i18n({zz: 'hi'})].join('|'); }";
+    const struct {
+        const char* name;
+        bool isAsync;
+        bool isModule;
+    } cases[] = {
+        {"plain", false, false},
+        {"plain, asynchronous", true, false},
+        {"module", false, true},
+        {"module, asynchronous", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request(entry, c.isAsync);
+        if (c.isModule) r.packageDirectory = testsupport::home();
+        const auto result = host_.run(r);
+        ASSERT_TRUE(result.as<core::result::Text>());
+        EXPECT_EQ(result.as<core::result::Text>()->text, "undefined|function|function||hi");
+    }
+    // The script's first line is the fourth of the plain wrapper, whatever runs before it.
+    EXPECT_EQ(text("return new Error('x').line;"), "4");
+    EXPECT_EQ(text("\n\nreturn new Error('x').line;"), "6");
+}
+
 TEST_F(VelloqJSHostTest, BridgeMembersRecordTheirEffectsInCallOrder) {
     const auto copies = run("velloq.copy('a'); velloq.copy('b'); return 'ignored';");
     ASSERT_TRUE(copies.as<core::result::Sequence>());
