@@ -234,10 +234,28 @@ TEST_F(VelloqJSHostTest, AFifthRunIsRefusedAtOnceAndAdmittedAfterOneEnds) {
 TEST_F(VelloqJSHostTest, TextsCrossAsUTF16) {
     EXPECT_EQ(text("return 'a\\u0000b\\uD83D\\uDE00'.length;"), "5");
     EXPECT_EQ(text("return '\\uD83D\\uDE00'.slice(0, 1);"), "\xEF\xBF\xBD");
-    auto r = request("return selection.length + ':' + selection.charCodeAt(1) + ':' + selection;");
-    r.context.selection.text = std::string("a\0\xff", 3);
-    const auto result = host_.run(r);
-    EXPECT_EQ(result.as<core::result::Text>()->text, std::string("3:0:a\0\xEF\xBF\xBD", 9));
+    // Short ASCII, long ASCII and other texts take different ways into the engine.
+    const std::string ascii64(64, 'x');
+    const struct {
+        const char* name;
+        std::string selection;
+        std::string expected;
+    } cases[] = {
+        {"invalid UTF-8 and a NUL", std::string("a\0\xff", 3), std::string("3:0:a\0\xEF\xBF\xBD", 9)},
+        {"ASCII with a NUL", std::string("a\0b", 3), std::string("3:0:a\0b", 7)},
+        {"64 ASCII", ascii64, "64:120:" + ascii64},
+        {"65 ASCII with a NUL", ascii64 + std::string("\0", 1), "65:120:" + ascii64 + std::string("\0", 1)},
+        {"long ASCII then non-ASCII", ascii64 + ascii64 + "\xC3\xA9", "129:120:" + ascii64 + ascii64 + "\xC3\xA9"},
+        {"empty", "", "0:NaN:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request("return selection.length + ':' + selection.charCodeAt(1) + ':' + selection;");
+        r.context.selection.text = c.selection;
+        const auto result = host_.run(r);
+        ASSERT_TRUE(result.as<core::result::Text>());
+        EXPECT_EQ(result.as<core::result::Text>()->text, c.expected);
+    }
 }
 
 TEST_F(VelloqJSHostTest, ConsoleLinesKeepTheirTextPrivate) {
