@@ -174,7 +174,7 @@ const std::string& setupPrelude() {
     static const std::string text = [] {
         auto joined = std::string(consolePrelude) + "\n" + pasteboardPrelude + "\n" + optionPrelude + ";\n" +
                       i18nPrelude + "\n";
-                std::replace(joined.begin(), joined.end(), '\n', ' ');
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
         return joined;
     }();
     return text;
