@@ -1,12 +1,25 @@
 #include "QuorinAction/Runtimes/JavaScript/ScriptValues.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "Core/System/Text.hpp"
 
 namespace app {
 
 ScriptValues::String::String(const JavaScriptCoreLibrary& js, std::string_view utf8) : js_(js) {
+    // Most texts handed over are ASCII (member names, the preludes, short values): each byte is
+    // its own UTF-16 unit, and a run makes dozens of them, so they skip the converter.
+    const bool isASCII = std::all_of(utf8.begin(), utf8.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (isASCII && utf8.size() <= 64) {
+        std::array<JSChar, 64> units;
+        std::copy(utf8.begin(), utf8.end(), units.begin());
+        ref_ = js_.JSStringCreateWithCharacters(units.data(), utf8.size());
+        return;
+    }
     // ICU's conversion replaces invalid sequences by U+FFFD and keeps NULs.
-    const std::u16string units = core::text::toUTF16(utf8);
+    const std::u16string units = isASCII ? std::u16string(utf8.begin(), utf8.end()) : core::text::toUTF16(utf8);
     ref_ = js_.JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
 }
 

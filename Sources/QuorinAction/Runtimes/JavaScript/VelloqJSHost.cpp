@@ -165,6 +165,27 @@ constexpr const char* moduleEntry = R"JS((function() {
   return null;
 })())JS";
 
+// Each evaluation costs the engine far more than the few lines in it, so the preludes of a run
+// go in as one: the console's, then the pasteboard's, the options' and i18n's (the console's
+// touches nothing the bridge holds, so running it after the bridge is built changes nothing).
+// It is one line, every statement closed by its semicolon, so that a script evaluated right
+// after it on the same line keeps its line numbers.
+const std::string& setupPrelude() {
+    static const std::string text = [] {
+        auto joined = std::string(consolePrelude) + "\n" + pasteboardPrelude + "\n" + optionPrelude + ";\n" +
+                      i18nPrelude + "\n";
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        return joined;
+    }();
+    return text;
+}
+
+// The fetch prelude with its helpers last, so the evaluation gives the helpers.
+const std::string& fetchSetup() {
+    static const std::string text = std::string(fetchPrelude) + "\n" + fetchHelpers;
+    return text;
+}
+
 /// A path as a JavaScript string literal: JSON's escapes, and the two line separators that JSON
 /// leaves alone but older script engines end a line at.
 std::string stringLiteral(const std::string& text) {
@@ -674,7 +695,6 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
     if (JSObjectRef console = values.object()) {
         VelloqJSBridge::attach<"__log", VelloqJSBridge::consoleLog>(values, console);
         values.set(values.global(), "console", console);
-        values.evaluate(consolePrelude, nullptr);
     }
 
     const auto pasteboard = request.pasteboardContent ? *request.pasteboardContent
@@ -748,16 +768,16 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
         values.set(bridge, "dataDirectory", values.string(request.dataDirectory->string()));
 
     values.set(values.global(), "velloq", bridge);
-    values.evaluate(pasteboardPrelude, nullptr);
-    values.evaluate(optionPrelude, nullptr);
-    values.evaluate(i18nPrelude, nullptr);
+    // A plain synchronous script declares nothing global and adds nothing to the bridge after
+    // the preludes, so they can run in its own evaluation; the other forms run them first.
+    const bool preludeWithScript = !request.isAsync && !request.packageDirectory;
+    if (!preludeWithScript) values.evaluate(setupPrelude(), nullptr);
 
     if (request.isAsync) {
         B::attach<"__resolve", B::resolve>(values, bridge);
         B::attach<"__reject", B::reject>(values, bridge);
         B::attach(values, bridge, "__nativeFetch", B::nativeFetch);
-        values.evaluate(fetchPrelude, nullptr);
-        JSValueRef helpers = values.evaluate(fetchHelpers, nullptr);
+        JSValueRef helpers = values.evaluate(fetchSetup(), nullptr);
         const auto helperList = values.elements(helpers);
         if (helperList.size() == 2) {
             context.protect(run.headerEntries = helperList[0]);
@@ -768,7 +788,8 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
     }
 
     JSValueRef exception = nullptr;
-    JSValueRef value = values.evaluate(wrappedScript(request), &exception);
+    JSValueRef value = values.evaluate(
+        preludeWithScript ? setupPrelude() + wrappedScript(request) : wrappedScript(request), &exception);
 
     const auto stopped = [&] {
         if (cancellationFlag.isCancelled()) {

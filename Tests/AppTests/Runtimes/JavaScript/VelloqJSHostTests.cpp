@@ -234,10 +234,28 @@ TEST_F(VelloqJSHostTest, AFifthRunIsRefusedAtOnceAndAdmittedAfterOneEnds) {
 TEST_F(VelloqJSHostTest, TextsCrossAsUTF16) {
     EXPECT_EQ(text("return 'a\\u0000b\\uD83D\\uDE00'.length;"), "5");
     EXPECT_EQ(text("return '\\uD83D\\uDE00'.slice(0, 1);"), "\xEF\xBF\xBD");
-    auto r = request("return selection.length + ':' + selection.charCodeAt(1) + ':' + selection;");
-    r.context.selection.text = std::string("a\0\xff", 3);
-    const auto result = host_.run(r);
-    EXPECT_EQ(result.as<core::result::Text>()->text, std::string("3:0:a\0\xEF\xBF\xBD", 9));
+    // Short ASCII, long ASCII and other texts take different ways into the engine.
+    const std::string ascii64(64, 'x');
+    const struct {
+        const char* name;
+        std::string selection;
+        std::string expected;
+    } cases[] = {
+        {"invalid UTF-8 and a NUL", std::string("a\0\xff", 3), std::string("3:0:a\0\xEF\xBF\xBD", 9)},
+        {"ASCII with a NUL", std::string("a\0b", 3), std::string("3:0:a\0b", 7)},
+        {"64 ASCII", ascii64, "64:120:" + ascii64},
+        {"65 ASCII with a NUL", ascii64 + std::string("\0", 1), "65:120:" + ascii64 + std::string("\0", 1)},
+        {"long ASCII then non-ASCII", ascii64 + ascii64 + "\xC3\xA9", "129:120:" + ascii64 + ascii64 + "\xC3\xA9"},
+        {"empty", "", "0:NaN:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request("return selection.length + ':' + selection.charCodeAt(1) + ':' + selection;");
+        r.context.selection.text = c.selection;
+        const auto result = host_.run(r);
+        ASSERT_TRUE(result.as<core::result::Text>());
+        EXPECT_EQ(result.as<core::result::Text>()->text, c.expected);
+    }
 }
 
 TEST_F(VelloqJSHostTest, ConsoleLinesKeepTheirTextPrivate) {
@@ -329,6 +347,34 @@ TEST_F(VelloqJSHostTest, I18nPicksTheLanguageThenEnglishThenTheFirstText) {
     }
     EXPECT_EQ(text("return velloq.locale + ' ' + velloq.language;"), "de_DE de");
     icu::Locale::setDefault(saved, status);
+}
+
+TEST_F(VelloqJSHostTest, ThePreludesServeEveryFormOfScript) {
+    const char* entry =
+        "function action(s, o) { console.log('x'); var d = Object.getOwnPropertyDescriptor(velloq.pasteboard, "
+        "'text'); return [typeof console.__log, typeof d.get, typeof d.set, velloq.option('none'), "
+        "velloq.i18n({zz: 'hi'})].join('|'); }";
+    const struct {
+        const char* name;
+        bool isAsync;
+        bool isModule;
+    } cases[] = {
+        {"plain", false, false},
+        {"plain, asynchronous", true, false},
+        {"module", false, true},
+        {"module, asynchronous", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request(entry, c.isAsync);
+        if (c.isModule) r.packageDirectory = testsupport::home();
+        const auto result = host_.run(r);
+        ASSERT_TRUE(result.as<core::result::Text>());
+        EXPECT_EQ(result.as<core::result::Text>()->text, "undefined|function|function||hi");
+    }
+    // The script's first line is the fourth of the plain wrapper, whatever runs before it.
+    EXPECT_EQ(text("return new Error('x').line;"), "4");
+    EXPECT_EQ(text("\n\nreturn new Error('x').line;"), "6");
 }
 
 TEST_F(VelloqJSHostTest, BridgeMembersRecordTheirEffectsInCallOrder) {
