@@ -4,8 +4,9 @@
 
 namespace app {
 
-StandingWorkerLauncher::StandingWorkerLauncher(std::string owner, std::string threadName, std::size_t keepIdle)
-    : threads_(std::move(owner), std::move(threadName), keepIdle) {}
+StandingWorkerLauncher::StandingWorkerLauncher(std::string owner, std::string threadName, std::size_t keepIdle,
+                                               std::chrono::microseconds spin)
+    : threads_(std::move(owner), std::move(threadName), keepIdle, spin) {}
 
 void StandingWorkerLauncher::launch(std::string, std::stop_source, std::function<void()> body) {
     // The body runs its work under the run's own token, nested in the standing thread's: the

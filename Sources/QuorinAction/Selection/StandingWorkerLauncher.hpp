@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <stop_token>
@@ -17,8 +18,10 @@ namespace app {
 /// it goes, cancels the runs in hand and ends the waiting threads without waiting. Thread-safe.
 class StandingWorkerLauncher final : public core::Workers::Launcher {
 public:
-    /// `owner` names the owner in the log, `threadName` its threads; `keepIdle` threads stay.
-    StandingWorkerLauncher(std::string owner, std::string threadName, std::size_t keepIdle = 1);
+    /// `owner` names the owner in the log, `threadName` its threads; `keepIdle` threads stay,
+    /// each polling for `spin` after a run before it sleeps (see `StandingWorkers`).
+    StandingWorkerLauncher(std::string owner, std::string threadName, std::size_t keepIdle = 1,
+                           std::chrono::microseconds spin = {});
 
     void launch(std::string name, std::stop_source stop, std::function<void()> body) override;
 

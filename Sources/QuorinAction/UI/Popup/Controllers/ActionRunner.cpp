@@ -35,9 +35,11 @@ ActionRunner::ActionRunner(Ports ports, Host host)
     : p_(std::move(ports)),
       host_(std::move(host)),
       usage_(p_.usage ? *p_.usage : ownUsage_.emplace(p_.settings)),
-      // Standing threads: a new thread per click costs more than most actions take.
-      workers_("Popup actions",
-               p_.launcher ? p_.launcher : std::make_shared<StandingWorkerLauncher>("Popup actions", "Popup action")) {}
+      // Standing threads: a new thread per click costs more than most actions take. The
+      // delivery's own, so that the thread that performed carries out the effect as well.
+      workers_("Popup actions", p_.launcher    ? p_.launcher
+                                : p_.delivery ? p_.delivery->launcher()
+                                              : std::make_shared<StandingWorkerLauncher>("Popup actions", "Popup action")) {}
 
 ActionRunner::~ActionRunner() = default;
 

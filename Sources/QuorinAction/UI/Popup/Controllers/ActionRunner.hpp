@@ -67,7 +67,8 @@ public:
         std::function<std::optional<core::ResultDeliveryPreference>(const std::string&)> deliveryPreference = {};
         /// The icon the user sees for an action; empty: the action's own.
         std::function<core::ActionIcon(const core::Action&)> displayIcon = {};
-        /// Tests run the workers on demand; null: standing threads, one more while all are busy.
+        /// Tests run the workers on demand; null: the delivery's standing threads, one more while
+        /// all are busy.
         std::shared_ptr<core::Workers::Launcher> launcher = nullptr;
         /// The record of recent use; null: one of the runner's own over `settings`.
         core::ActionUsageStore* usage = nullptr;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 #include "Core/Log.hpp"
@@ -20,6 +21,11 @@ using core::ActionResult;
 namespace result = core::result;
 
 bool isPaste(const ActionResult& result) { return result.is<result::Paste>() || result.is<result::PasteContent>(); }
+
+// How long a popup run's thread polls for the next job after one. The effect of an action comes
+// a main-queue turn after its perform ended: a thread still polling takes it at once, where
+// waking a sleeping one costs more than the turn. Bounded, and spent only around a click.
+constexpr std::chrono::microseconds effectSpin{1000};
 
 std::string replacedPlaceholder(std::string format, const std::string& value) {
     if (const auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
@@ -44,8 +50,11 @@ auto PopupResultDelivery::weakly(Body body) const {
 }
 
 PopupResultDelivery::PopupResultDelivery(Ports ports, Host host)
-    : p_(std::move(ports)), host_(std::move(host)), workers_("Popup delivery",
-               p_.launcher ? p_.launcher : std::make_shared<StandingWorkerLauncher>("Popup delivery", "Popup effect")) {
+    : p_(std::move(ports)),
+      host_(std::move(host)),
+      launcher_(p_.launcher ? p_.launcher
+                            : std::make_shared<StandingWorkerLauncher>("Popup runs", "Popup run", 1, effectSpin)),
+      workers_("Popup delivery", launcher_) {
     if (p_.ownProcess == 0) p_.ownProcess = ::getpid();
 }
 

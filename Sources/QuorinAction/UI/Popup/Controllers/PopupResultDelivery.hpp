@@ -101,6 +101,10 @@ public:
     /// The "Saved to <folder>" toast for the current "fileSaveLocation".
     core::StatusFeedback savedToToast() const;
 
+    /// Where effects run; the action runner performs on the same threads, so that the thread
+    /// that performed an action, still polling, carries out its effect without a wake-up.
+    const std::shared_ptr<core::Workers::Launcher>& launcher() const { return launcher_; }
+
 private:
     using Resolved = std::function<void(core::ActionResultDelivery::Resolution)>;
     struct TargetWait;
@@ -123,6 +127,7 @@ private:
     Ports p_;
     Host host_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    std::shared_ptr<core::Workers::Launcher> launcher_;
     core::Workers workers_;  // last: its runs end before the rest goes
 };
 
