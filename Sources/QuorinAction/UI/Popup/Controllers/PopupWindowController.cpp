@@ -60,7 +60,9 @@ PopupWindowController::PopupWindowController(Collaborators collaborators)
         }));
     }
     if (c_.monitors) {
-        c_.monitors->setHandlers({weakly([this](const PopupInputEvent& event) { handleInputEvent(event); }),
+        // Input is the one handler called per pointer move: it holds the controller directly, and
+        // the destructor takes it back before the controller goes.
+        c_.monitors->setHandlers({[this](const PopupInputEvent& event) { handleInputEvent(event); },
                                   weakly([this](bool ownProcess) { workspaceDidActivateWindow(ownProcess); }),
                                   weakly([this] { workspaceDesktopDidChange(); }),
                                   weakly([this](bool tracking) {
@@ -137,7 +139,9 @@ void PopupWindowController::makeCardAndAIRuns() {
     });
 }
 
-PopupWindowController::~PopupWindowController() = default;
+PopupWindowController::~PopupWindowController() {
+    if (c_.monitors) c_.monitors->setHandlers({});
+}
 
 // Queries
 
@@ -690,11 +694,14 @@ core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> s
 
 // Dismissal, hover and the sub-bar
 
-PopupDismissalPolicy::Situation PopupWindowController::pointerDistanceSituation() const {
-    PopupDismissalPolicy::Situation s;
+const PopupDismissalPolicy::Situation& PopupWindowController::pointerDistanceSituation() const {
+    // Every field this sets is set on every call; the others keep their defaults.
+    auto& s = distanceSituation_;
     s.mode = modeStore_.mode.get();
     s.isProcessingAI = modeStore_.isProcessingAI.get();
     s.isOnboardingVisible = isOnboardingVisible_;
+    s.panelFrame.reset();
+    s.visibleFrame = {};
     if (panel_) {
         const auto frame = panel_->frame();
         s.panelFrame = frame;
@@ -706,6 +713,8 @@ PopupDismissalPolicy::Situation PopupWindowController::pointerDistanceSituation(
             s.visibleFrame = frame;
         }
     }
+    s.subBarShowing = false;
+    s.subBarFrame.reset();
     if (c_.subBar && c_.subBar->isShowing()) {
         s.subBarShowing = true;
         s.subBarFrame = c_.subBar->panelFrame();
@@ -746,8 +755,9 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
                                       pendingClickIntent_};
     // Motion can only hide by distance: the hover, click and key facts are not gathered for it.
     const bool moved = event.kind == PopupInputEvent::Kind::mouseMoved;
-    const auto outcome = PopupDismissalPolicy::handle(
-        event, moved ? pointerDistanceSituation() : dismissalSituation(event.location), state);
+    // Two calls rather than one over a conditional, which would copy the motion's situation.
+    const auto outcome = moved ? PopupDismissalPolicy::handle(event, pointerDistanceSituation(), state)
+                               : PopupDismissalPolicy::handle(event, dismissalSituation(event.location), state);
     isRightClickInProgress_ = state.isRightClickInProgress;
     accumulatedScrollDelta_ = state.accumulatedScrollDelta;
     pendingClickIntent_ = state.pendingClickIntent;
@@ -792,7 +802,7 @@ bool PopupWindowController::isOverPanelContent(core::Point screenPoint) const {
     return panel_ && panel_->isVisible() && PanelClickableRegion::contains(panel_->frame(), screenPoint);
 }
 
-void PopupWindowController::updatePopupHover(core::Point screenPoint) {
+void PopupWindowController::updatePopupHover(const core::Point& screenPoint) {
     if (!c_.hoverState) return;
     if (!panel_ || !panel_->isVisible() || !rect::contains(panel_->frame(), screenPoint)) {
         c_.hoverState->setLocation(std::nullopt);
@@ -846,7 +856,7 @@ void PopupWindowController::handleCancelSubBarDwell() {
     c_.subBar->cancelDwell(true);
 }
 
-void PopupWindowController::updateSubBarHover(core::Point screenPoint) {
+void PopupWindowController::updateSubBarHover(const core::Point& screenPoint) {
     if (!c_.subBar) return;
     c_.subBar->updateHoverLocation(screenPoint);
     if (!c_.subBar->isShowing()) return;
