@@ -60,9 +60,11 @@ PopupWindowController::PopupWindowController(Collaborators collaborators)
         }));
     }
     if (c_.monitors) {
-        // Input is the one handler called per pointer move: it holds the controller directly, and
-        // the destructor takes it back before the controller goes.
-        c_.monitors->setHandlers({[this](const PopupInputEvent& event) { handleInputEvent(event); },
+        // Input runs on every pointer move: it only asks whether the controller is gone (a load)
+        // rather than locking it, as the others do; both run on the main thread alone.
+        c_.monitors->setHandlers({[this, alive = std::weak_ptr<char>(alive_)](const PopupInputEvent& event) {
+                                      if (!alive.expired()) handleInputEvent(event);
+                                  },
                                   weakly([this](bool ownProcess) { workspaceDidActivateWindow(ownProcess); }),
                                   weakly([this] { workspaceDesktopDidChange(); }),
                                   weakly([this](bool tracking) {
@@ -139,9 +141,7 @@ void PopupWindowController::makeCardAndAIRuns() {
     });
 }
 
-PopupWindowController::~PopupWindowController() {
-    if (c_.monitors) c_.monitors->setHandlers({});
-}
+PopupWindowController::~PopupWindowController() = default;
 
 // Queries
 
