@@ -12,6 +12,8 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "Support/ManualClock.hpp"
 
 // The popup controller with its real input monitors, sub-bar controller and hover states over
@@ -422,6 +424,47 @@ TEST_F(PopupDismissalTest, PointerMovementKeepsClosesOrGracesTheSubBar) {
         EXPECT_TRUE(showing());
         controller->hide();
     }
+}
+
+TEST_F(PopupDismissalTest, TheDistanceRuleFollowsTheSubBarOpeningAndClosingWithinAShowing) {
+    show();
+    const auto far = [&] {
+        // Beyond the sub-bar on the side away from the bar: near the sub-bar, far from the bar.
+        const auto sub = subBar->panelFrame();
+        const double x = sub.origin.x + sub.size.width / 2;
+        return sub.origin.y < frame().origin.y ? core::Point{x, sub.origin.y - 210}
+                                               : core::Point{x, sub.origin.y + sub.size.height + 210};
+    };
+    openSubBar();
+    const auto point = far();
+    const double threshold =
+        app::PopupMetrics::dismissalDistance(panel->screenVisibleFrame().value_or(screens->screenSpace().workArea(0)));
+    ASSERT_GT(app::PopupDismissalPolicy::distance(point, frame()), threshold);
+    ASSERT_LE(app::PopupDismissalPolicy::distance(point, subBar->panelFrame()), threshold);
+    send(GestureKind::pointerMotion, point);
+    EXPECT_TRUE(showing());  // the open sub-bar keeps it
+    send(GestureKind::keyPress, {}, 0, 0, true);
+    ASSERT_FALSE(subBar->isShowing());
+    send(GestureKind::pointerMotion, {point.x, point.y + 1});
+    EXPECT_FALSE(showing());  // the same place with the sub-bar closed is too far
+
+    // Opened again in a new showing, the sub-bar keeps the bar once more.
+    show();
+    openSubBar();
+    send(GestureKind::pointerMotion, far());
+    EXPECT_TRUE(showing());
+}
+
+TEST_F(PopupDismissalTest, MonitorsThatOutliveTheControllerDeliverToNoOne) {
+    show();
+    ASSERT_EQ(hub.running(), 1u);
+    controller.reset();
+    // Under the sanitizer a delivery to the gone controller fails here.
+    send(GestureKind::pointerMotion, {5, 5});
+    send(GestureKind::buttonPress, {5, 5}, 1);
+    send(GestureKind::keyPress);
+    workspace.active.set(app::WorkspaceWatcher::WindowId{42});
+    EXPECT_EQ(barHover.location.get(), std::nullopt);
 }
 
 TEST_F(PopupDismissalTest, BarTooltipsGoOnTheScreenAndAvoidAnOpenSubBar) {

@@ -7,8 +7,4 @@ PopupHoverState& PopupHoverState::shared() {
     return state;
 }
 
-void PopupHoverState::setLocation(std::optional<core::Point> value) {
-    if (location.get() != value) location.set(value);
-}
-
 }  // namespace app

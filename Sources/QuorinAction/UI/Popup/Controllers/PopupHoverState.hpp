@@ -25,8 +25,17 @@ public:
     core::Published<bool> usesGlobalMouseMonitoring{false};
 
     /// Publishes a location only when it differs from the last one, so views redraw only for
-    /// real movement.
-    void setLocation(std::optional<core::Point> value);
+    /// real movement. Inline: it runs on every pointer move over a panel.
+    void setLocation(const std::optional<core::Point>& value) {
+        if (location.get() == value) return;
+        // Set from the coordinates rather than a copy of the caller's optional: that optional was
+        // just written field by field, and reading it back whole stalls on every pointer move.
+        if (value) {
+            location.set(core::Point{value->x, value->y});
+        } else {
+            location.set(std::nullopt);
+        }
+    }
 };
 
 }  // namespace app

@@ -25,6 +25,12 @@ PopupInputMonitors::~PopupInputMonitors() { remove(); }
 std::optional<PopupInputEvent> PopupInputMonitors::convert(const gleaner::GestureEvent& event,
                                                            const ScreenSpace& screens) {
     PopupInputEvent out;
+    if (!convertInto(event, screens, out)) return std::nullopt;
+    return out;
+}
+
+bool PopupInputMonitors::convertInto(const gleaner::GestureEvent& event, const ScreenSpace& screens,
+                                     PopupInputEvent& out) {
     out.location = screens.empty() ? event.position : screens.toLogical(event.position);
     out.shift = (event.state & shiftMask) != 0;
     switch (event.kind) {
@@ -36,26 +42,26 @@ std::optional<PopupInputEvent> PopupInputMonitors::convert(const gleaner::Gestur
             } else if (event.button == rightButton) {
                 out.kind = press ? Kind::rightMouseDown : Kind::rightMouseUp;
             } else {
-                return std::nullopt;
+                return false;
             }
-            return out;
+            return true;
         }
-        case GestureKind::pointerMotion: out.kind = Kind::mouseMoved; return out;
+        case GestureKind::pointerMotion: out.kind = Kind::mouseMoved; return true;
         case GestureKind::keyPress:
             // The window of ours that has the keyboard handles its own keys: the palette's
             // Escape, handled there, must not reach the bar it returned to as a key typed elsewhere.
-            if (event.inOwnWindow) return std::nullopt;
+            if (event.inOwnWindow) return false;
             out.kind = Kind::keyDown;
             out.isEscape = event.isEscape;
-            return out;
-        case GestureKind::modifiersChanged: out.kind = Kind::modifiersChanged; return out;
+            return true;
+        case GestureKind::modifiersChanged: out.kind = Kind::modifiersChanged; return true;
         case GestureKind::scroll:
             // Core wheel events are notches without phases or precise deltas.
             out.kind = Kind::scrollWheel;
             out.scroll = {PopupInputEvent::ScrollPhase::none, false, event.scrollDelta.x, event.scrollDelta.y};
-            return out;
+            return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 void PopupInputMonitors::setup() {
@@ -72,7 +78,9 @@ void PopupInputMonitors::setup() {
         auto sink = c_.hub->makeSink(needs);
         // The sink holds no reference to the monitors beyond its own life: `remove` stops it.
         if (sink->start([this](const gleaner::GestureEvent& event) {
-                if (const auto converted = convert(event, screenSpace_)) deliver(*converted);
+                // Filled in place: no copy of the event per pointer move.
+                PopupInputEvent converted;
+                if (convertInto(event, screenSpace_, converted)) deliver(converted);
             })) {
             sink_ = std::move(sink);
         }

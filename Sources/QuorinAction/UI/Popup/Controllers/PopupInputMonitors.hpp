@@ -65,6 +65,8 @@ public:
     static std::optional<PopupInputEvent> convert(const gleaner::GestureEvent& event, const ScreenSpace& screens);
 
 private:
+    /// `convert` into an event the caller holds; false for what the popup ignores.
+    static bool convertInto(const gleaner::GestureEvent& event, const ScreenSpace& screens, PopupInputEvent& out);
     void deliver(const PopupInputEvent& event);
 
     Collaborators c_;

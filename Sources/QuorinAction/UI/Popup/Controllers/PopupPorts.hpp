@@ -185,7 +185,7 @@ public:
     virtual void startGrace() {}
     virtual void cancelGrace() {}
     /// Republishes the sub-bar's hover location for a screen point (none: the pointer's).
-    virtual void updateHoverLocation(std::optional<core::Point>) {}
+    virtual void updateHoverLocation(const std::optional<core::Point>&) {}
 };
 
 /// The shared tooltip panel.

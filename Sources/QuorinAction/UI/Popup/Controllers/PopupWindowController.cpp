@@ -60,7 +60,11 @@ PopupWindowController::PopupWindowController(Collaborators collaborators)
         }));
     }
     if (c_.monitors) {
-        c_.monitors->setHandlers({weakly([this](const PopupInputEvent& event) { handleInputEvent(event); }),
+        // Input runs on every pointer move: it only asks whether the controller is gone (a load)
+        // rather than locking it, as the others do; both run on the main thread alone.
+        c_.monitors->setHandlers({[this, alive = std::weak_ptr<char>(alive_)](const PopupInputEvent& event) {
+                                      if (!alive.expired()) handleInputEvent(event);
+                                  },
                                   weakly([this](bool ownProcess) { workspaceDidActivateWindow(ownProcess); }),
                                   weakly([this] { workspaceDesktopDidChange(); }),
                                   weakly([this](bool tracking) {
@@ -686,11 +690,14 @@ core::Size PopupWindowController::sanitizedPopupSize(std::optional<core::Size> s
 
 // Dismissal, hover and the sub-bar
 
-PopupDismissalPolicy::Situation PopupWindowController::pointerDistanceSituation() const {
-    PopupDismissalPolicy::Situation s;
+const PopupDismissalPolicy::Situation& PopupWindowController::pointerDistanceSituation() const {
+    // Every field this sets is set on every call; the others keep their defaults.
+    auto& s = distanceSituation_;
     s.mode = modeStore_.mode.get();
     s.isProcessingAI = modeStore_.isProcessingAI.get();
     s.isOnboardingVisible = isOnboardingVisible_;
+    s.panelFrame.reset();
+    s.visibleFrame = {};
     if (panel_) {
         const auto frame = panel_->frame();
         s.panelFrame = frame;
@@ -702,6 +709,8 @@ PopupDismissalPolicy::Situation PopupWindowController::pointerDistanceSituation(
             s.visibleFrame = frame;
         }
     }
+    s.subBarShowing = false;
+    s.subBarFrame.reset();
     if (c_.subBar && c_.subBar->isShowing()) {
         s.subBarShowing = true;
         s.subBarFrame = c_.subBar->panelFrame();
@@ -742,8 +751,9 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
                                       pendingClickIntent_};
     // Motion can only hide by distance: the hover, click and key facts are not gathered for it.
     const bool moved = event.kind == PopupInputEvent::Kind::mouseMoved;
-    const auto outcome = PopupDismissalPolicy::handle(
-        event, moved ? pointerDistanceSituation() : dismissalSituation(event.location), state);
+    // Two calls rather than one over a conditional, which would copy the motion's situation.
+    const auto outcome = moved ? PopupDismissalPolicy::handle(event, pointerDistanceSituation(), state)
+                               : PopupDismissalPolicy::handle(event, dismissalSituation(event.location), state);
     isRightClickInProgress_ = state.isRightClickInProgress;
     accumulatedScrollDelta_ = state.accumulatedScrollDelta;
     pendingClickIntent_ = state.pendingClickIntent;
@@ -795,7 +805,7 @@ bool PopupWindowController::isOverPanelContent(core::Point screenPoint) const {
     return panel_ && panel_->isVisible() && PanelClickableRegion::contains(panel_->frame(), screenPoint);
 }
 
-void PopupWindowController::updatePopupHover(core::Point screenPoint) {
+void PopupWindowController::updatePopupHover(const core::Point& screenPoint) {
     if (!c_.hoverState) return;
     if (!panel_ || !panel_->isVisible() || !rect::contains(panel_->frame(), screenPoint)) {
         c_.hoverState->setLocation(std::nullopt);
@@ -849,7 +859,7 @@ void PopupWindowController::handleCancelSubBarDwell() {
     c_.subBar->cancelDwell(true);
 }
 
-void PopupWindowController::updateSubBarHover(core::Point screenPoint) {
+void PopupWindowController::updateSubBarHover(const core::Point& screenPoint) {
     if (!c_.subBar) return;
     c_.subBar->updateHoverLocation(screenPoint);
     if (!c_.subBar->isShowing()) return;

@@ -207,7 +207,7 @@ public:
     void workspaceDesktopDidChange();
     /// Over the bar panel's clickable content (its transparent margin excluded).
     bool isOverPanelContent(core::Point screenPoint) const;
-    void updatePopupHover(core::Point screenPoint);
+    void updatePopupHover(const core::Point& screenPoint);
     /// A frame in the panel's content (origin top-left) on the screen; zero without a panel.
     core::Rect convertHoverFrameToScreen(const core::Rect& localFrame) const;
     void presentTooltip(const std::string& text, const core::Rect& localFrame, const std::string& effectiveTheme,
@@ -216,7 +216,7 @@ public:
     void handleSubBarDwell(const core::ActionPtr& group, int index, const core::Rect& frame);
     void handleSubBarToggle(const core::ActionPtr& group, int index, const core::Rect& frame);
     void handleCancelSubBarDwell();
-    void updateSubBarHover(core::Point screenPoint);
+    void updateSubBarHover(const core::Point& screenPoint);
     // The result card and the AI runs
     ResultCardController& resultCard() { return *resultCard_; }
     AIRunController& aiRuns() { return *aiRuns_; }
@@ -247,7 +247,8 @@ private:
     // Dismissal and the sub-bar
     PopupDismissalPolicy::Situation dismissalSituation(core::Point pointer) const;
     /// Only what the distance rule reads: mode, AI, onboarding and the bar's and sub-bar's frames.
-    PopupDismissalPolicy::Situation pointerDistanceSituation() const;
+    /// Refreshed in place on each call, as motion asks for it on every event.
+    const PopupDismissalPolicy::Situation& pointerDistanceSituation() const;
     void showSubBar(const core::ActionPtr& group, int index, const core::Rect& frame, bool isPinned);
     void closeSubBar();
     std::optional<int> hoveredActionIndex() const;
@@ -298,6 +299,7 @@ private:
     std::optional<std::string> activeLoadingID_;
     bool isOnboardingVisible_ = false;
     double accumulatedScrollDelta_ = 0;
+    mutable PopupDismissalPolicy::Situation distanceSituation_;
     bool hasUserMovedCard_ = false;
     /// Where the latest drag or resize of the card was pressed, until the feed's next press.
     std::optional<core::Point> dragPress_;

@@ -152,7 +152,7 @@ void SubBarPanelController::resizePanel(core::Size size, std::optional<core::Poi
     updateHoverLocation(mouseLocation);
 }
 
-void SubBarPanelController::updateHoverLocation(std::optional<core::Point> point) {
+void SubBarPanelController::updateHoverLocation(const std::optional<core::Point>& point) {
     if (!c_.hover) return;
     if (!isShowing()) {
         c_.hover->setLocation(std::nullopt);

@@ -22,6 +22,10 @@ bool ignoresPointerDistance(const PopupDismissalPolicy::Situation& s) {
 double PopupDismissalPolicy::distance(core::Point p, const core::Rect& r) {
     const double dx = std::max({rect::minX(r) - p.x, p.x - rect::maxX(r), 0.0});
     const double dy = std::max({rect::minY(r) - p.y, p.y - rect::maxY(r), 0.0});
+    // Beside or over the frame one axis is zero and the distance is the other, exactly as
+    // `hypot` gives it; only the corners need the root.
+    if (dx == 0) return dy;
+    if (dy == 0) return dx;
     return std::hypot(dx, dy);
 }
 
