@@ -30,6 +30,7 @@
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
 #include "QuorinAction/Platform/Linux/Input/XTestKeyPoster.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
 
 namespace {
 
@@ -38,7 +39,8 @@ using Clock = std::chrono::steady_clock;
 
 /// A private desktop with the user's clipboard owner and the paste target running.
 struct Desktop {
-    fs::path home;
+    testsupport::IsolatedHome isolated;  // first: the session and the rest start inside it
+    const fs::path home = testsupport::home();
     fs::path targetLog;
     pid_t target = -1;
     std::unique_ptr<testsupport::DesktopSession> session;
@@ -57,11 +59,6 @@ struct Desktop {
     }
 
     Desktop() {
-        home = fs::temp_directory_path() / ("velloq-effects-bench-" + std::to_string(getpid()));
-        fs::create_directories(home / "runtime");
-        fs::permissions(home / "runtime", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
         session = std::make_unique<testsupport::DesktopSession>(testsupport::DesktopOptions{.windowManager = true});
         if (!session->ready()) {
             error = session->error();
@@ -106,15 +103,13 @@ struct Desktop {
             .dictionaryLookup = {},
             .pngData = {},
             .clock = nullptr,
-            .temporaryDirectory = home / "runtime",
+            .temporaryDirectory = home / "run",
         });
     }
     ~Desktop() {
         handler.reset();
         clipboard.reset();
         session.reset();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
     }
 
     core::RunningApplication targetApplication() const {

@@ -27,6 +27,7 @@
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
 #include "Support/ManualClock.hpp"
 
 namespace {
@@ -48,7 +49,8 @@ private:
 };
 
 struct Desktop {
-    fs::path home;
+    testsupport::IsolatedHome isolated;  // first: the session and the rest start inside it
+    const fs::path home = testsupport::home();
     std::unique_ptr<testsupport::DesktopSession> session;
     std::shared_ptr<app::X11Clipboard> clipboard;  // Velloq's
     std::shared_ptr<app::X11Clipboard> other;      // the plain client
@@ -60,11 +62,6 @@ struct Desktop {
     std::string error;
 
     Desktop() {
-        home = fs::temp_directory_path() / ("velloq-popup-bench-" + std::to_string(getpid()));
-        fs::create_directories(home / "runtime");
-        fs::permissions(home / "runtime", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
         session = std::make_unique<testsupport::DesktopSession>(testsupport::DesktopOptions{.windowManager = true});
         if (!session->ready()) {
             error = session->error();
@@ -87,7 +84,7 @@ struct Desktop {
             .dictionaryLookup = {},
             .pngData = {},
             .clock = nullptr,
-            .temporaryDirectory = home / "runtime",
+            .temporaryDirectory = home / "run",
         });
         auto journal = popuptest::makeJournal();
         controller = std::make_shared<app::PopupWindowController>(app::PopupWindowController::Collaborators{
@@ -109,8 +106,6 @@ struct Desktop {
         other.reset();
         observer.reset();
         session.reset();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
     }
 };
 

@@ -31,6 +31,7 @@
 #include "QuorinAction/Platform/Linux/Input/XRecordInputHub.hpp"
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -46,17 +47,13 @@ constexpr int gestures = 30;
 
 /// A private desktop with the GTK entry ("gamma velloq delta") focused.
 struct Desktop {
-    fs::path home;
+    testsupport::IsolatedHome isolated;  // first: the session and the rest start inside it
+    const fs::path home = testsupport::home();
     std::unique_ptr<testsupport::DesktopSession> session;
     app::LinuxSelectionServices services;
     std::string error;
 
     Desktop() {
-        home = fs::temp_directory_path() / ("velloq-keyboard-bench-" + std::to_string(getpid()));
-        fs::create_directories(home / "runtime");
-        fs::permissions(home / "runtime", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
         session = std::make_unique<testsupport::DesktopSession>(
             testsupport::DesktopOptions{.windowManager = true, .accessibility = true, .compositor = false});
         if (!session->ready()) {
@@ -84,7 +81,6 @@ struct Desktop {
         // The connections go before their server does: Xlib ends the process on a lost one.
         services = app::LinuxSelectionServices{};
         session.reset();
-        fs::remove_all(home);
     }
     static Desktop& shared() {
         static Desktop desktop;

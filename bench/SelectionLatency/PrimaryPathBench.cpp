@@ -58,6 +58,7 @@
 #include "QuorinAction/Platform/Linux/Input/XRecordInputHub.hpp"
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
 #include "Support/X11PrimaryReader.hpp"
 
 namespace {
@@ -68,18 +69,14 @@ constexpr int releases = 100;
 
 /// A private desktop with the PRIMARY owner running; the owner's window lies at the origin.
 struct Desktop {
-    fs::path home;
+    testsupport::IsolatedHome isolated;  // first: the session and the rest start inside it
+    const fs::path home = testsupport::home();
     std::unique_ptr<testsupport::DesktopSession> session;
     std::string error;
     int originX = 0;
     int originY = 0;
 
     Desktop() {
-        home = fs::temp_directory_path() / ("velloq-primary-bench-" + std::to_string(getpid()));
-        fs::create_directories(home / "runtime");
-        fs::permissions(home / "runtime", fs::perms::owner_all);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
         session = std::make_unique<testsupport::DesktopSession>(
             testsupport::DesktopOptions{.windowManager = true, .accessibility = false, .compositor = false});
         if (!session->ready()) {
@@ -144,7 +141,6 @@ struct Desktop {
 
     ~Desktop() {
         session.reset();
-        fs::remove_all(home);
     }
 
     /// One desktop for both benchmarks, so the path and its floor run against the same server,
