@@ -150,9 +150,10 @@ void FirstPieceToCardPayload(benchmark::State& state) {
         while (!rig.controller->modeStore().resultCard.get()) rig.mainQueue.drain();
         state.PauseTiming();
         rig.controller->hide();  // closes the request
+        // A click meets an idle stream thread: the cancelled stream ends before the next run.
+        while (!rig.streamsReturned()) rig.mainQueue.drain();
         state.ResumeTiming();
     }
-    while (!rig.streamsReturned()) rig.mainQueue.drain();
 }
 BENCHMARK(FirstPieceToCardPayload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

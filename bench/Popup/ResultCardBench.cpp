@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QTextLayout>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
@@ -119,19 +121,24 @@ void showImageCard(benchmark::State& state, const fs::path& file) {
     app::PreviewPresenter presenter{app::PreviewPresenter::Policy{false, launcher}};
     app::ResultCardView::Services services;
     services.presenter = &presenter;
-    services.previewLauncher = launcher;
+    // The preview loads on the card's own workers, as in the application: the decoding runs on
+    // a thread of its own while this one waits, untimed (run here, even untimed, it left this
+    // thread's caches and heap as no main thread finds them).
     app::ResultCardView::Inputs inputs;
     inputs.payload.title = "Image";
     inputs.payload.file = core::FileOutputPayload(file);
     inputs.effectiveTheme = "dark";
     for (auto _ : state) {
-        app::ResultCardView card(inputs, callbacks(), services);
-        card.show();
+        auto card = std::make_unique<app::ResultCardView>(inputs, callbacks(), services);
+        card->show();
         state.PauseTiming();
-        launcher->runAll();  // the worker's decoding
+        while (queue.queue().pending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
         state.ResumeTiming();
         queue.drain();  // the load applied on the main thread
-        benchmark::DoNotOptimize(card.cardSize());
+        benchmark::DoNotOptimize(card->cardSize());
+        state.PauseTiming();
+        card.reset();  // closing the card is no part of showing it
+        state.ResumeTiming();
     }
 }
 
