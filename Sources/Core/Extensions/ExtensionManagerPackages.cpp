@@ -200,12 +200,9 @@ fs::path placeItem(ProcessRunner& runner, const fs::path& from, const fs::path& 
         throw managerError(ExtensionArchive::refusedCode, "The extensions folder cannot be installed into itself.");
     }
     if (!folder && text::lowercasedRoot(fs::path(name).extension().string()) == ".zip") {
-        const auto staging = packageFiles::stagingSibling(targetDir);
+        const packageFiles::StagingFolder stagingFolder(targetDir);
+        const auto& staging = stagingFolder.path();
         ExtensionArchive::validateZipEntries(runner, source, staging);
-        files::createDirectories(staging);
-        packageFiles::RemovalGuard removeStaging(staging);
-        // Held while the folder is in use, so that start-up cleaning takes only abandoned ones.
-        const files::FolderLock inUse(staging);
         ExtensionArchive::extract(runner, source, staging);
         ExtensionArchive::refuseSpecialEntries(staging);
 
@@ -222,8 +219,8 @@ fs::path placeItem(ProcessRunner& runner, const fs::path& from, const fs::path& 
     }
 
     const auto destination = targetDir / name;
-    const auto fresh = packageFiles::stagingSibling(targetDir);
-    packageFiles::RemovalGuard removeLeftovers(fresh);
+    const packageFiles::StagingFolder staging(targetDir);
+    const auto fresh = staging.path() / name;
     packageFiles::copyItem(source, fresh);
     ExtensionArchive::restrictPermissions(fresh);
     if (folder) checkPackageManifest(fresh);
@@ -479,8 +476,8 @@ void ExtensionManager::duplicateExtension(const std::string& actionID, const fs:
             const auto copy = copiedManifest(original, copyID);
             const auto destination = targetDir / (found->item.filename().string() + "-copy-" + suffix);
 
-            const auto fresh = packageFiles::stagingSibling(targetDir);
-            packageFiles::RemovalGuard removeLeftovers(fresh);
+            const packageFiles::StagingFolder staging(targetDir);
+            const auto fresh = staging.path() / destination.filename();
             packageFiles::copyItem(found->item, fresh);
             // The copied manifest may be a link kept as a link: writing through it would rewrite
             // the file it points at, perhaps the original's.
@@ -516,8 +513,8 @@ void ExtensionManager::duplicateExtension(const std::string& actionID, const fs:
             copyID = "com.custom." + copyName;
             const auto destination = targetDir / copyName;
 
-            const auto fresh = packageFiles::stagingSibling(targetDir);
-            packageFiles::RemovalGuard removeLeftovers(fresh);
+            const packageFiles::StagingFolder staging(targetDir);
+            const auto fresh = staging.path() / copyName;
             packageFiles::copyItem(found->item, fresh);
             if (Resolver::declaredIdentifier(fresh)) {
                 // Both would otherwise claim one identifier, and the gate loads neither.

@@ -6,6 +6,7 @@
 
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Extensions/Manifest/ExtensionManifestStore.hpp"
+#include "Core/Extensions/PackageFiles.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -319,13 +320,16 @@ TEST_F(PackageOperationsTest, InstallsAreOnlyTheUsersToChange) {
     EXPECT_EQ(mode(extensions() / "tools" / "lib" / "data.txt"), 0600u);
 }
 
-TEST_F(PackageOperationsTest, TheFirstLoadRemovesOnlyAbandonedStagingFolders) {
-    // As an install killed mid-way leaves them; one still in use by a running install is locked.
+TEST_F(PackageOperationsTest, TheFirstLoadRemovesOnlyAbandonedStaging) {
+    // As an install killed mid-way leaves them (a single script was once copied to a staging
+    // file of its own); one still in use by a running install is locked.
     tree.write("extensions/.install_staging_ABANDONED/pkg/big", std::string(4096, 'x'));
-    tree.write("extensions/.install_staging_BUSY/pkg/file", "x");
-    const core::files::FolderLock busy(extensions() / ".install_staging_BUSY");
+    tree.write("extensions/.install_staging_FILE", "#!/bin/sh\n");
+    const core::packageFiles::StagingFolder busy(extensions());
+    std::ofstream(busy.path() / "tool.sh") << "x";
     load();
-    EXPECT_EQ(testsupport::stagingLeftovers(extensions()), Strings{".install_staging_BUSY"});
+    EXPECT_EQ(testsupport::stagingLeftovers(extensions()), Strings{busy.path().filename().string()});
+    EXPECT_TRUE(fs::exists(busy.path() / "tool.sh"));
 }
 
 TEST_F(PackageOperationsTest, InstallFailuresLeaveNothingBehind) {
