@@ -45,9 +45,12 @@ public:
     double timeout() const { return timeout_; }
     std::int64_t maxConcurrent() const { return maxConcurrent_; }
 
-private:
+    /// The menu lookup itself: the enabled state of the Paste item of `pid`'s menus, each message
+    /// bounded by `timeout` and all of them by `deadline`; nothing when unknown. Blocks.
     static std::optional<bool> editPasteEnabled(const ApplicationElement& applicationElement, pid_t pid,
                                                 std::optional<Deadline> deadline, double timeout);
+
+private:
 
     Lookup lookup_;
     double timeout_;

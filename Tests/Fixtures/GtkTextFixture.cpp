@@ -4,11 +4,20 @@
 // With "--fields FILE" the window also holds a password entry, a read-only entry and a label,
 // and FILE is kept up to date with the centre of each widget in root coordinates, one
 // "name x y" line each, so a test can point at them.
+//
+// With "--embedded" the window holds a focused text view instead, which embeds an entry as a
+// browser's document embeds its objects: the view's selection reads as one U+FFFC, and the
+// entry, which selects "velloq", sent the last change of a text selection: the entry clears and
+// makes its selection again every half second, as an accessibility client may start listening
+// after the first time. (GTK's view leaves an embedded widget out of its accessible text, so the
+// character a browser reports is written into the text.)
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 
 static const char* fieldsFile = nullptr;
+static bool embedded = false;
+static GtkWidget* embeddedEntry = nullptr;
 static GtkWidget* fields[4];
 static const char* fieldNames[4] = {"entry", "password", "readonly", "label"};
 
@@ -37,11 +46,45 @@ static gboolean writeFields(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+static gboolean selectInEmbedded(gpointer) {
+    gtk_editable_select_region(GTK_EDITABLE(embeddedEntry), 0, 0);
+    gtk_editable_select_region(GTK_EDITABLE(embeddedEntry), 6, 12);  // "velloq"
+    return G_SOURCE_CONTINUE;
+}
+
+static void activateEmbedding(GtkWidget* window) {
+    GtkWidget* view = gtk_text_view_new();
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter at;
+    gtk_text_buffer_set_text(buffer, "before \xEF\xBF\xBC after ", -1);
+    gtk_text_buffer_get_end_iter(buffer, &at);
+    GtkTextChildAnchor* anchor = gtk_text_buffer_create_child_anchor(buffer, &at);
+    embeddedEntry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(embeddedEntry), "inner velloq words");
+    gtk_text_view_add_child_at_anchor(GTK_TEXT_VIEW(view), embeddedEntry, anchor);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_widget_show_all(window);
+    // Only the entry publishes PRIMARY: a buffer that loses PRIMARY clears its own selection.
+    gtk_text_buffer_remove_selection_clipboard(buffer, gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY));
+    gtk_widget_grab_focus(view);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, 7);
+    end = start;
+    gtk_text_iter_forward_char(&end);  // the object replacement character
+    gtk_text_buffer_select_range(buffer, &start, &end);
+    selectInEmbedded(nullptr);
+    g_timeout_add(500, selectInEmbedded, nullptr);
+}
+
 static void activate(GtkApplication* application, gpointer data) {
     (void)data;
     GtkWidget* window = gtk_application_window_new(application);
     gtk_window_set_title(GTK_WINDOW(window), "Velloq GTK Fixture");
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 120);
+    if (embedded) {
+        activateEmbedding(window);
+        return;
+    }
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), "gamma velloq delta");
     if (fieldsFile) {
@@ -74,6 +117,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--fields") == 0 && i + 1 < argc) {
             fieldsFile = argv[++i];
+        } else if (strcmp(argv[i], "--embedded") == 0) {
+            embedded = true;
         } else {
             argv[kept++] = argv[i];
         }

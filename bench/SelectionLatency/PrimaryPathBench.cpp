@@ -250,7 +250,9 @@ struct GesturePipeline {
             {.settings = settings, .clock = core::Clock::system(), .events = source, .reader = std::move(reader)});
         monitor->policyResolver = [](const auto&) { return core::AppPolicyContext{}; };
         monitor->frontmostAppProvider = [front = front] { return front->frontmost(); };
-        monitor->isOverlayPresent = [gate = gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
+        monitor->isOverlayPresent = [gate = gate](core::Point point, pid_t frontmost) {
+            return gate->isForeignOverlayPresent(point, frontmost);
+        };
         monitor->isSystemChromeAt = [this](core::Point point) { return isSystemChromeAt(point); };
         return monitor;
     }
@@ -301,8 +303,8 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
         return answer;
     };
     monitor->frontmostAppProvider = [&] { return timed(frontChecks, [&] { return pipeline.front->frontmost(); }); };
-    monitor->isOverlayPresent = [&](core::Point point) {
-        return timed(overlayChecks, [&] { return pipeline.gate->isForeignOverlayPresent(point); });
+    monitor->isOverlayPresent = [&](core::Point point, pid_t frontmost) {
+        return timed(overlayChecks, [&] { return pipeline.gate->isForeignOverlayPresent(point, frontmost); });
     };
     monitor->isSystemChromeAt = [&](core::Point point) {
         return timed(chromeChecks, [&] { return pipeline.isSystemChromeAt(point); });

@@ -458,8 +458,8 @@ void SelectionMonitor::runMouseUp(const std::shared_ptr<Attempt>& attempt, const
     if (policy.disabled) return attempt->finish();
     const auto identity = gleaner::makeAppIdentity(app);
     const auto probe = probeFor(app, policy);
-    const bool allowCopyFallback =
-        settings_.get(core::SettingKeys::isAppEnabled()) && !policy.hotkeyOnly && !isOverlayPresent(release);
+    const bool allowCopyFallback = settings_.get(core::SettingKeys::isAppEnabled()) && !policy.hotkeyOnly &&
+                                   !isOverlayPresent(release, app.processIdentifier);
     ReadRequest request{identity,          policy, currentCursorProvider(), false, allowCopyFallback, true,
                         serverTime,        gleaner::SelectionRetrievalCoordinator::Gesture::mouse};
     std::weak_ptr<SelectionMonitor> weak = weak_from_this();
@@ -483,7 +483,7 @@ void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool
     const auto identity = gleaner::makeAppIdentity(app);
     const auto probe = probeFor(*app, policy);
     const auto cursor = currentCursorProvider();
-    const bool overlay = isOverlayPresent(pointer_);
+    const bool overlay = isOverlayPresent(pointer_, app->processIdentifier);
     // Keyboard selections in editors that never publish PRIMARY for them must not be read from
     // a stale PRIMARY: the reader gets the first key's time, and the last key's, after which a
     // fresh PRIMARY is that key's selection.

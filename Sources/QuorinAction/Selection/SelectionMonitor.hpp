@@ -81,7 +81,9 @@ public:
     std::function<bool()> isSuppressed = [] { return false; };
     std::function<bool(const std::optional<std::string>&)> isSuppressedForApp = [](const auto&) { return false; };
     std::function<bool(core::Point)> isSystemChromeAt = [](core::Point) { return false; };
-    std::function<bool(core::Point)> isOverlayPresent = [](core::Point) { return false; };
+    /// Whether another application's window covers the point, so that a synthetic copy would go
+    /// astray; `frontmost` is the process of the application just read as the front one (0: none).
+    std::function<bool(core::Point, pid_t frontmost)> isOverlayPresent = [](core::Point, pid_t) { return false; };
     std::function<core::AppPolicyContext(const std::optional<std::string>&)> policyResolver;
     std::function<std::optional<PasteProbe>(const gleaner::RunningApplication&, const core::AppPolicyContext&)>
         preparePasteProbe;

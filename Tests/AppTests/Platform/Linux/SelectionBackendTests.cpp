@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@
 
 #include "Gleaner/AXMenuNavigator.hpp"
 #include "Gleaner/GleanerLogging.hpp"
+#include "Gleaner/SelectionConfiguration.hpp"
+#include "Gleaner/SelectionRetrievalCoordinator.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiElement.hpp"
 #include "QuorinAction/Platform/Linux/Input/LinuxSelectionServices.hpp"
 #include "QuorinAction/Platform/Linux/Input/SessionCheck.hpp"
@@ -175,6 +178,81 @@ TEST_F(SelectionBackends, GtkSelectionReadsEveryTimeWhileTheQtEventLoopRuns) {
     loop.exec();
     worker.join();
     EXPECT_EQ(readsInTime, reads) << (misses.empty() ? std::string() : misses.front());
+}
+
+// A browser's focused document reads its selection as the embedded object it selected (one
+// U+FFFC); the text is in the object that reported the last change of a text selection.
+TEST_F(SelectionBackends, AnEmbeddedObjectsSelectionIsReadFromTheObjectThatReportedIt) {
+    const pid_t pid = start(gtkFixture, {"--embedded"});
+    gleaner::AXElementInspector::Target target;
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            target = services.inspector->inspect();
+            return target.selectedText == std::optional<std::string>("velloq");
+        },
+        20s))
+        << target.selectedText.value_or("(nothing)");
+    // The focused view itself holds only the object.
+    ASSERT_TRUE(target.focusedElement);
+    EXPECT_EQ(target.focusedElement->selectedText(), std::optional<std::string>("\uFFFC"));
+
+    // The retrieval over accessibility alone hands on the embedded object's word.
+    auto retrieval = services.retrievalServices();
+    retrieval.readPrimary = nullptr;
+    const gleaner::SelectionRetrievalCoordinator coordinator(
+        gleaner::SelectionConfiguration::defaultConfiguration(), retrieval);
+    gleaner::SelectionRetrievalCoordinator::Request request;
+    request.allowCopyFallback = false;
+    request.gesture = gleaner::SelectionRetrievalCoordinator::Gesture::keyboard;
+    const auto details = coordinator.retrieveDetails(
+        gleaner::makeAppIdentity(gleaner::RunningApplication{pid, "org.velloq.GtkFixture", std::nullopt}),
+        request);
+    ASSERT_TRUE(details.result);
+    EXPECT_EQ(details.result->text, "velloq");
+    EXPECT_EQ(details.result->strategy, gleaner::SelectionStrategy::axTextControl);
+}
+
+// The paste check runs beside the selection read on the one accessibility thread, and can walk
+// the whole tree of an application that reports no focus (most of a second). The read must not
+// wait behind it: past its deadline it answers nothing and a synthetic copy follows.
+TEST_F(SelectionBackends, TheSelectionReadGoesBeforeASlowPasteCheck) {
+    const pid_t pid = start(gtkFixture);  // no menu bar: the check goes on to the focus
+    inspectSelection();
+    const auto application =
+        std::dynamic_pointer_cast<app::AtspiElement>(services.inspector->applicationElement(pid));
+    ASSERT_TRUE(application);
+    std::atomic<bool> walking = false;
+    std::atomic<bool> walked = false;
+    app::PasteAvailabilityProbe probe(
+        [inspector = services.inspector](pid_t process) { return inspector->applicationElement(process); },
+        [] { return true; },
+        [&, connection = services.atspi](pid_t) {
+            // A walk of a large tree: message after message to the application, a few
+            // milliseconds each, for longer than any read may wait.
+            return connection
+                ->call<bool>(3.0,
+                             [&] {
+                                 walking = true;
+                                 while (app::AtspiConnection::beginMessage(0.5)) {
+                                     app::AtspiElement::readRoleName(application->object(), 0.5);
+                                     std::this_thread::sleep_for(2ms);
+                                 }
+                                 walked = true;
+                                 return false;
+                             })
+                .value_or(false);
+        });
+    std::thread check([&] {
+        probe.canPaste(gleaner::RunningApplication{pid, "org.velloq.GtkFixture", std::nullopt}, {});
+    });
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return walking.load(); }, 10s));
+    const auto target = services.inspector->inspect();
+    const bool stillWalking = !walked;
+    check.join();
+    EXPECT_EQ(target.selectedText, std::optional<std::string>("velloq"))
+        << "the read waited behind the check";
+    EXPECT_TRUE(stillWalking) << "the walk ended before the read: nothing was shown";
+    EXPECT_TRUE(walked);
 }
 
 TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
@@ -420,6 +498,8 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     session.run({"xdotool", "windowsize", "--sync", qtWindow, std::to_string(int(bounds.size.width)),
                  std::to_string(int(bounds.size.height))});
     EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle));  // an ordinary window
+    // Told the front window's process, as the monitor tells it, the gate answers alike.
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle, qt));
 
     // Another application's window kept above, covering the display, over the frontmost one.
     const pid_t gtk = start(gtkFixture);
@@ -456,6 +536,8 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     const auto windows = services.copyGate->systemWindows();
     EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.ownerPID == qt; }));
     EXPECT_TRUE(DesktopSession::waitFor([&] { return services.copyGate->isForeignOverlayPresent(middle); }));
+    EXPECT_TRUE(services.copyGate->isForeignOverlayPresent(middle, gtk));
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle, 0)) << "no front window, no judgement";
 
     // An override-redirect window of this process on top: listed first, and it is our own.
     Display* display = services.x11->display();

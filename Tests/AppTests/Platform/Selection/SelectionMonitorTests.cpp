@@ -233,6 +233,23 @@ TEST_F(SelectionMonitorTest, HandOffFollowsAutomaticAppearanceAndHotkeyOnlyRules
     EXPECT_TRUE(requests.empty());
 }
 
+// Another application's window over the release point would take a synthetic copy's keys: the
+// read may not copy. The monitor hands the check the front process it has just read.
+TEST_F(SelectionMonitorTest, AForeignOverlayAtTheReleaseForbidsTheCopy) {
+    std::vector<std::pair<core::Point, pid_t>> asked;
+    monitor->isOverlayPresent = [&](core::Point point, pid_t front) {
+        asked.emplace_back(point, front);
+        return true;
+    };
+    drag(100, 150);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].allowCopyFallback);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, (core::Point{150, 100}));
+    EXPECT_EQ(asked[0].second, 42);
+}
+
 TEST_F(SelectionMonitorTest, TextSizeLimitAndBlankText) {
     struct Case {
         std::string text;

@@ -10,28 +10,12 @@ namespace app {
 namespace {
 
 thread_local AtspiConnection::Clock::time_point currentDeadline = AtspiConnection::Clock::time_point::max();
+// Whether the job running now on the connection's thread yields to the others.
+thread_local bool currentYields = false;
 // The connection whose thread this is; null on every other thread.
 thread_local AtspiConnection* currentConnection = nullptr;
-
-struct Job {
-    AtspiConnection::Clock::time_point deadline;
-    std::function<void()> work;
-};
-
-gboolean runJob(gpointer data) {
-    auto* job = static_cast<Job*>(data);
-    // A job that waited past its deadline is still run: it sees the passed deadline at its first
-    // message and answers nothing without touching the bus.
-    currentDeadline = job->deadline;
-    if (currentConnection) currentConnection->adoptConnections();
-    job->work();
-    currentDeadline = AtspiConnection::Clock::time_point::max();
-    return G_SOURCE_REMOVE;
-}
-
-void deleteJob(gpointer data) {
-    delete static_cast<Job*>(data);
-}
+// Whether this thread's calls yield (a `Yielding` scope is open).
+thread_local bool callerYielding = false;
 
 }  // namespace
 
@@ -42,6 +26,12 @@ std::shared_ptr<AtspiConnection> AtspiConnection::shared() {
     if (!connection) connection = std::make_shared<AtspiConnection>();
     return connection;
 }
+
+AtspiConnection::Yielding::Yielding() : outer_(callerYielding) { callerYielding = true; }
+
+AtspiConnection::Yielding::~Yielding() { callerYielding = outer_; }
+
+bool AtspiConnection::callerYields() { return callerYielding; }
 
 AtspiConnection::AtspiConnection() {
     std::promise<bool> started;
@@ -165,10 +155,72 @@ void AtspiConnection::adoptConnections() {
     }
 }
 
-bool AtspiConnection::post(Clock::time_point deadline, std::function<void()> work) {
+bool AtspiConnection::post(Clock::time_point deadline, std::function<void()> work, bool yields) {
     if (!context_) return false;
-    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runJob, new Job{deadline, std::move(work)}, deleteJob);
+    if (yields) {
+        // Runs when no other source of the context is ready: after every job that waits.
+        g_main_context_invoke_full(context_, G_PRIORITY_LOW, runYieldingSource,
+                                   new Job{deadline, std::move(work), true}, deleteJob);
+        return true;
+    }
+    {
+        const std::scoped_lock lock(waitingMutex_);
+        waiting_.push_back(Job{deadline, std::move(work), false});
+        hasWaiting_.store(true, std::memory_order_release);
+    }
+    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runWaitingSource, this, nullptr);
     return true;
+}
+
+void AtspiConnection::runJob(Job& job) {
+    // A job that waited past its deadline is still run: it sees the passed deadline at its first
+    // message and answers nothing without touching the bus.
+    const auto outerDeadline = currentDeadline;
+    const bool outerYields = currentYields;
+    currentDeadline = job.deadline;
+    currentYields = job.yields;
+    adoptConnections();
+    job.work();
+    currentDeadline = outerDeadline;
+    currentYields = outerYields;
+}
+
+void AtspiConnection::runWaitingJobs() {
+    for (;;) {
+        std::optional<Job> job;
+        {
+            const std::scoped_lock lock(waitingMutex_);
+            if (waiting_.empty()) return;
+            job.emplace(std::move(waiting_.front()));
+            waiting_.pop_front();
+            hasWaiting_.store(!waiting_.empty(), std::memory_order_release);
+        }
+        runJob(*job);
+    }
+}
+
+int AtspiConnection::runWaitingSource(void* data) {
+    auto* self = static_cast<AtspiConnection*>(data);
+    std::optional<Job> job;
+    {
+        const std::scoped_lock lock(self->waitingMutex_);
+        // None when a yielding job let it run already.
+        if (self->waiting_.empty()) return G_SOURCE_REMOVE;
+        job.emplace(std::move(self->waiting_.front()));
+        self->waiting_.pop_front();
+        self->hasWaiting_.store(!self->waiting_.empty(), std::memory_order_release);
+    }
+    self->runJob(*job);
+    return G_SOURCE_REMOVE;
+}
+
+int AtspiConnection::runYieldingSource(void* data) {
+    if (currentConnection) currentConnection->runJob(*static_cast<Job*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+void AtspiConnection::deleteJob(void* data) {
+    delete static_cast<Job*>(data);
 }
 
 bool AtspiConnection::beginMessage(double messageTimeout, AtspiAccessible* object) {
@@ -177,8 +229,14 @@ bool AtspiConnection::beginMessage(double messageTimeout, AtspiAccessible* objec
 }
 
 bool AtspiConnection::beginMessage(double messageTimeout) {
-    // An application's direct connection may have opened during the last message.
-    if (currentConnection) currentConnection->adoptConnections();
+    if (currentConnection) {
+        // An application's direct connection may have opened during the last message.
+        currentConnection->adoptConnections();
+        // No message is under way: the jobs waiting for the thread (a selection read) go first.
+        if (currentYields && currentConnection->hasWaiting_.load(std::memory_order_acquire)) {
+            currentConnection->runWaitingJobs();
+        }
+    }
     const auto remaining = std::chrono::duration<double>(currentDeadline - Clock::now()).count();
     if (remaining <= 0) return false;
     const double seconds = std::min(remaining, messageTimeout > 0 ? messageTimeout : remaining);
@@ -196,7 +254,9 @@ void AtspiConnection::unrefLater(AtspiAccessible* object) {
         g_object_unref(object);
         return;
     }
-    if (!post(Clock::time_point::max(), [object] { g_object_unref(object); })) {
+    // After the job in hand and every waiting one, never inside a job that yields: a job that
+    // lets others run before its next message may still use the object.
+    if (!post(Clock::time_point::max(), [object] { g_object_unref(object); }, true)) {
         // The thread is gone with its caches; the reference is left.
     }
 }

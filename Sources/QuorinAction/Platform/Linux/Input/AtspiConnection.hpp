@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -26,6 +28,11 @@ namespace app {
 /// asked. The thread also keeps track of the focused object from focus events, and of the object
 /// that last reported a change of its text selection.
 ///
+/// Calls made inside a `Yielding` scope (the paste-availability check, which may walk a large
+/// tree) give way to every other call: they run only when no other job waits, and a running one
+/// lets the waiting jobs run before each of its messages. A selection read is then never queued
+/// behind such a check for longer than one message.
+///
 /// Every D-Bus connection of the client is dispatched by this thread's own GLib main context and
 /// by nothing else. libatspi attaches the direct connection an application hands out to the
 /// process's default main context, which Qt's event loop dispatches on the main thread: the main
@@ -46,6 +53,18 @@ public:
     /// False when the accessibility bus could not be reached.
     bool isAvailable() const { return available_; }
 
+    /// While one lives, the calls this thread makes give way to the calls of other threads.
+    class Yielding {
+    public:
+        Yielding();
+        ~Yielding();
+        Yielding(const Yielding&) = delete;
+        Yielding& operator=(const Yielding&) = delete;
+
+    private:
+        bool outer_;
+    };
+
     /// Runs `job` on the connection's thread and answers its result, or nothing when the result
     /// did not come within `timeout` (the job then stops at its next message).
     template <class T>
@@ -53,7 +72,8 @@ public:
         auto box = std::make_shared<ResultBox<T>>();
         const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(timeout > 0 ? timeout : 0));
-        if (!post(deadline, [box, job = std::move(job)] { box->set(job()); })) return std::nullopt;
+        const bool yields = callerYields();
+        if (!post(deadline, [box, job = std::move(job)] { box->set(job()); }, yields)) return std::nullopt;
         // A little grace: the job's last message may end exactly at the deadline.
         return box->waitUntil(deadline + std::chrono::milliseconds(20));
     }
@@ -103,7 +123,23 @@ private:
         }
     };
 
-    bool post(Clock::time_point deadline, std::function<void()> job);
+    struct Job {
+        Clock::time_point deadline;
+        std::function<void()> work;
+        bool yields = false;
+    };
+
+    /// Whether the calling thread is inside a `Yielding` scope.
+    static bool callerYields();
+    bool post(Clock::time_point deadline, std::function<void()> job, bool yields = false);
+    /// Runs one job with its deadline, restoring the deadline of the job it interrupted.
+    void runJob(Job& job);
+    /// Runs the jobs that do not yield, in the order they came (connection thread only).
+    void runWaitingJobs();
+    // The context's sources: the next job that does not yield, and one that yields.
+    static int runWaitingSource(void* self);
+    static int runYieldingSource(void* job);
+    static void deleteJob(void* job);
     void run(std::promise<bool>* started);
     static void onFocusEvent(void* event, void* self);
     static void onSelectionEvent(void* event, void* self);
@@ -116,6 +152,11 @@ private:
     };
 
     std::thread thread_;
+    // Jobs that do not yield, in their order; each also has a source on the context that runs
+    // the next one, unless a yielding job ran it first.
+    std::mutex waitingMutex_;
+    std::deque<Job> waiting_;
+    std::atomic<bool> hasWaiting_{false};
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     bool available_ = false;

@@ -94,7 +94,9 @@ std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
     if (options_.awaitPrewarmed) monitor->awaitPrewarmed = options_.awaitPrewarmed;
     monitor->screens = &LinuxShellInput::screenAreas;
     if (const auto gate = services_.copyGate) {
-        monitor->isOverlayPresent = [gate](core::Point point) { return gate->isForeignOverlayPresent(point); };
+        monitor->isOverlayPresent = [gate](core::Point point, pid_t frontmost) {
+            return gate->isForeignOverlayPresent(point, frontmost);
+        };
         monitor->isSystemChromeAt = [gate](core::Point point) {
             gleaner::DesktopLayout layout{LinuxShellInput::screenAreas(), std::vector<core::Rect>()};
             for (const auto& window : gate->systemWindows()) {

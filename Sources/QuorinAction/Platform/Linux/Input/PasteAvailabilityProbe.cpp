@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "Core/Rules/PasteAvailability.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
 
 namespace app {
 
@@ -18,7 +19,15 @@ gleaner::SelectionConfiguration PasteAvailabilityProbe::configuration() {
 PasteAvailabilityProbe::PasteAvailabilityProbe(gleaner::PasteAvailabilityProbe::ApplicationElement applicationElement,
                                                std::function<bool()> accessibilityGranted,
                                                FocusIsEditable focusIsEditable)
-    : inner_(configuration(), std::move(applicationElement)),
+    : inner_(
+          [applicationElement = std::move(applicationElement), timeout = configuration().axReadTimeout](
+              pid_t pid, std::optional<gleaner::PasteAvailabilityProbe::Deadline> deadline) {
+              // The lookup may walk a large menu tree: the selection reads go first.
+              const AtspiConnection::Yielding yielding;
+              return gleaner::PasteAvailabilityProbe::editPasteEnabled(applicationElement, pid, deadline,
+                                                                       timeout);
+          },
+          configuration().pasteProbeTimeout, configuration().pasteProbeMaxConcurrent),
       accessibilityGranted_(std::move(accessibilityGranted)),
       focusIsEditable_(std::move(focusIsEditable)) {}
 
@@ -30,7 +39,11 @@ std::optional<bool> PasteAvailabilityProbe::canPaste(const std::optional<gleaner
     if (::kill(app->processIdentifier, 0) != 0 && errno != EPERM) return std::nullopt;
     auto answer = inner_.probePaste(app->processIdentifier);
     // A disabled Paste item still says no; only a missing answer is completed by the focus.
-    if (!answer && focusIsEditable_ && focusIsEditable_(app->processIdentifier)) answer = true;
+    if (!answer && focusIsEditable_) {
+        // Finding the focus can walk the whole tree of an application that reports none.
+        const AtspiConnection::Yielding yielding;
+        if (focusIsEditable_(app->processIdentifier)) answer = true;
+    }
     return core::PasteAvailability::effective(policy, answer);
 }
 

@@ -11,7 +11,9 @@ namespace app {
 /// The application's paste probe: the selection library's probe with the application's
 /// configuration (a 0.4 s deadline), the application's rule for the process and the
 /// accessibility permission. Most Linux applications show no Paste menu item to accessibility,
-/// so where the menu gives no answer, a focused editable text of the process answers yes.
+/// so where the menu gives no answer, a focused editable text of the process answers yes. Its
+/// accessibility calls give way to every other call on the connection (see
+/// `AtspiConnection::Yielding`): the check runs beside the selection read and must not hold it up.
 class PasteAvailabilityProbe : public PasteAvailabilityProbing {
 public:
     /// Whether the process's focused element is an editable text; false when unknown.

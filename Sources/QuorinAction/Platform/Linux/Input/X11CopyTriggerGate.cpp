@@ -120,13 +120,24 @@ std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
 }
 
 bool X11CopyTriggerGate::isForeignOverlayPresent(core::Point point) {
-    core::Rect screen;
     std::optional<pid_t> frontmost;
     {
         const auto lock = connection_->lock();
         Display* display = connection_->display();
-        screen = X11Windows::screenBounds(display);
         if (const auto active = X11Windows::activeWindow(display)) frontmost = X11Windows::processOf(display, *active);
+    }
+    return foreignOverlayAt(point, frontmost);
+}
+
+bool X11CopyTriggerGate::isForeignOverlayPresent(core::Point point, pid_t frontmost) {
+    return foreignOverlayAt(point, frontmost > 0 ? std::optional(frontmost) : std::nullopt);
+}
+
+bool X11CopyTriggerGate::foreignOverlayAt(core::Point point, std::optional<pid_t> frontmost) {
+    core::Rect screen;
+    {
+        const auto lock = connection_->lock();
+        screen = X11Windows::screenBounds(connection_->display());
     }
     const auto display = gleaner::CopyTriggerGate::contains(screen, point) ? std::optional(screen) : std::nullopt;
     const auto windows = systemWindows();

@@ -28,11 +28,15 @@ public:
     /// Whether a foreign window lies over `point` (screen coordinates, top-left origin); logs when
     /// it does.
     bool isForeignOverlayPresent(core::Point point);
+    /// The same for a caller that has just read the front window's process (0: none): two round
+    /// trips fewer on the gesture's path.
+    bool isForeignOverlayPresent(core::Point point, pid_t frontmost);
 
 private:
     X11CopyTriggerGate(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities)
         : connection_(std::move(connection)), identities_(std::move(identities)) {}
 
+    bool foreignOverlayAt(core::Point point, std::optional<pid_t> frontmost);
     // The caller holds the connection's lock for these.
     bool takeChanges(Display* display);
     void watch(Display* display, X11Windows::WindowId window);
