@@ -2,15 +2,18 @@
 // bridge, preludes, result mapping) against creating a bare context, evaluating the same line and
 // releasing it. The first run's library load is printed apart: it happens once per process.
 // Both give wall time; their CPU column is the whole process's, as the host evaluates on a worker.
-// Then a script's `velloq.fetch` of a loopback URL against `HTTPClient::fetch` of the same URL,
-// per request: the script awaits its requests one after another in one run, the client makes
-// them one after another on one thread (goal: the script's at most 1.3 times the client's).
+// Then a script's `velloq.fetch` of a loopback URL against `HTTPClient::fetch` of the same URL:
+// the script awaits its requests one after another in one run, the client makes them one after
+// another on one thread. The whole run is printed (BM_ScriptFetch against BM_ClientFetch), and so
+// is the fetch's own cost (BM_FetchCostPerRequest): a run that fetches N times minus the same run
+// fetching nothing, per request, against the client's time per request, both timed in the same
+// iteration (goal: the script's at most 1.3 times the client's).
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
-
-#include <sys/socket.h>
 
 #include "QuorinAction/Network/HTTPClient.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchDestinationPolicy.hpp"
@@ -55,19 +58,30 @@ testsupport::LoopbackHTTPServer& server() {
     return server;
 }
 
-void BM_ScriptFetch(benchmark::State& state) {
+/// A host whose fetch may reach the loopback server.
+app::VelloqJSHost loopbackHost() {
     app::VelloqJSHost::Environment environment{"/tmp", nullptr};
     auto policy = std::make_shared<app::FetchDestinationPolicy>(app::FetchDestinationPolicy::standard());
     policy->allowsURL = [](const core::URL&) { return true; };
     policy->allowsAddress = [](const sockaddr&) { return true; };
     environment.fetchPolicy = policy;
-    const app::VelloqJSHost host(environment);
+    return app::VelloqJSHost(environment);
+}
+
+/// The script awaiting `count` fetches one after another; with none it is otherwise the same run.
+app::VelloqJSHost::Request fetchingScript(int count) {
     app::VelloqJSHost::Request request{
-        "bench", "async function action() { var n = 0; for (var i = 0; i < " + std::to_string(requestsPerRun) +
+        "bench", "async function action() { var n = 0; for (var i = 0; i < " + std::to_string(count) +
                      "; i++) { var r = await velloq.fetch('" + server().url("/") +
                      "'); n += r.json().answer; } return n; }"};
     request.isAsync = true;
     request.pasteboardContent = app::VelloqJSHost::PasteboardContent{};
+    return request;
+}
+
+void BM_ScriptFetch(benchmark::State& state) {
+    const auto host = loopbackHost();
+    const auto request = fetchingScript(requestsPerRun);
     for (auto _ : state) benchmark::DoNotOptimize(host.run(request));
     state.SetItemsProcessed(state.iterations() * requestsPerRun);
 }
@@ -82,6 +96,57 @@ void BM_ClientFetch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * requestsPerRun);
 }
 BENCHMARK(BM_ClientFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The process's CPU time: the script's threads, the workers and the server's alike.
+std::chrono::nanoseconds processCPU() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Each iteration: the fetching run, the same run without fetches, then the client's requests.
+// Time is the whole iteration; the counters are per request, in microseconds: "script" the
+// fetching run less the empty one, "client" the client's, "ratio" the first over the second,
+// and the same in the process's CPU time ("... cpu"), which a loaded machine disturbs less.
+void BM_FetchCostPerRequest(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto host = loopbackHost();
+    const auto fetching = fetchingScript(requestsPerRun);
+    const auto empty = fetchingScript(0);
+    app::HTTPRequest request;
+    request.url = server().url("/");
+    Clock::duration script{}, client{};
+    std::chrono::nanoseconds scriptCPU{}, clientCPU{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto startCPU = processCPU();
+        benchmark::DoNotOptimize(host.run(fetching));
+        const auto fetched = Clock::now();
+        const auto fetchedCPU = processCPU();
+        benchmark::DoNotOptimize(host.run(empty));
+        const auto ran = Clock::now();
+        const auto ranCPU = processCPU();
+        for (int i = 0; i < requestsPerRun; ++i)
+            benchmark::DoNotOptimize(app::HTTPClient::fetch(request, 1 << 20));
+        const auto done = Clock::now();
+        const auto doneCPU = processCPU();
+        script += (fetched - start) - (ran - fetched);
+        client += done - ran;
+        scriptCPU += (fetchedCPU - startCPU) - (ranCPU - fetchedCPU);
+        clientCPU += doneCPU - ranCPU;
+    }
+    const auto perRequest = [&](auto total) {
+        return std::chrono::duration<double, std::micro>(total).count() /
+               static_cast<double>(state.iterations() * requestsPerRun);
+    };
+    state.counters["script"] = perRequest(script);
+    state.counters["client"] = perRequest(client);
+    state.counters["ratio"] = perRequest(script) / perRequest(client);
+    state.counters["script cpu"] = perRequest(scriptCPU);
+    state.counters["client cpu"] = perRequest(clientCPU);
+    state.counters["ratio cpu"] = perRequest(scriptCPU) / perRequest(clientCPU);
+}
+BENCHMARK(BM_FetchCostPerRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

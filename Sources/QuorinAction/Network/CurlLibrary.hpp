@@ -10,6 +10,7 @@ namespace app {
     X(global_init)               \
     X(easy_init)                 \
     X(easy_cleanup)              \
+    X(easy_reset)                \
     X(easy_setopt)               \
     X(easy_getinfo)              \
     X(easy_perform)              \

@@ -208,25 +208,66 @@ curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 
 bool hasLineBreakOrNul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
 
-/// The handles of one request, released in the right order.
+/// A thread's easy and multi handles, kept between its requests: making a new pair (and the multi
+/// handle's wake-up socket pair) for each costs more than a whole loopback request. One request
+/// uses them at a time; a request made while they are in use (from a handler) gets its own.
+struct ThreadHandles {
+    ThreadHandles() = default;
+    ThreadHandles(const ThreadHandles&) = delete;
+    ThreadHandles& operator=(const ThreadHandles&) = delete;
+    ~ThreadHandles() {
+        if (easy) curl->easy_cleanup(easy);
+        if (multi) curl->multi_cleanup(multi);
+    }
+
+    const CurlLibrary* curl = nullptr;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    bool inUse = false;
+};
+
+thread_local ThreadHandles threadHandles;
+
+/// The handles of one request, released in the right order: the thread's own when they are free
+/// and the request leaves nothing behind in them, else a pair of its own.
 struct Handles {
-    explicit Handles(const CurlLibrary& library) : curl(library) {}
+    Handles(const CurlLibrary& library, bool reusable) : curl(library) {
+        auto& kept = threadHandles;
+        if (reusable && !kept.inUse) {
+            kept.curl = &library;
+            if (!kept.easy) kept.easy = curl.easy_init();
+            if (!kept.multi) kept.multi = curl.multi_init();
+            easy = kept.easy;
+            multi = kept.multi;
+            kept.inUse = borrowed = true;
+        } else {
+            easy = curl.easy_init();
+            multi = curl.multi_init();
+        }
+    }
     Handles(const Handles&) = delete;
     Handles& operator=(const Handles&) = delete;
     ~Handles() {
         if (added) curl.multi_remove_handle(multi, easy);
-        if (easy) curl.easy_cleanup(easy);
-        if (multi) curl.multi_cleanup(multi);
+        if (borrowed) {
+            // Back to no option set, so the kept handle points at nothing of this request.
+            if (easy) curl.easy_reset(easy);
+            threadHandles.inUse = false;
+        } else {
+            if (easy) curl.easy_cleanup(easy);
+            if (multi) curl.multi_cleanup(multi);
+        }
         curl.slist_free_all(headers);
         curl.slist_free_all(pins);
     }
 
     const CurlLibrary& curl;
-    CURL* easy = curl.easy_init();
-    CURLM* multi = curl.multi_init();
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     curl_slist* pins = nullptr;
     bool added = false;
+    bool borrowed = false;
 };
 
 void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
@@ -241,6 +282,10 @@ void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
     // A connection of its own: the address check below sees every connection the request makes.
     curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // Nothing one request learnt carries to the next on the same handles: no looked-up address,
+    // no TLS session.
+    curl.easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl.easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     if (request.totalTimeout) {
@@ -291,7 +336,9 @@ HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& han
     }
     const auto& curl = curlLibrary();
     core::Task::checkCancellation();
-    Handles handles(curl);
+    // Pinned answers stay in the multi handle's resolver cache for good: such a request does
+    // not leave them to the thread's next one.
+    Handles handles(curl, request.pinnedAddresses.empty());
     if (!handles.easy || !handles.multi) throw httpError(kSetupFailedCode, core::L("The request could not be made."));
     Transfer transfer{curl, request, handlers};
     transfer.easy = handles.easy;

@@ -41,4 +41,9 @@ bool FetchTaskBox::isEnded() const {
     return ended_;
 }
 
+std::size_t FetchTaskBox::count() const {
+    std::lock_guard guard(lock_);
+    return tasks_.size();
+}
+
 }  // namespace app

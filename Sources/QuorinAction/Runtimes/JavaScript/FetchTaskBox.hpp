@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ class FetchTaskBox {
     /// Ends the box; requests still running are left to complete (their answers are dropped).
     void finish();
     bool isEnded() const;
+    /// Requests kept: added and neither removed nor cancelled.
+    std::size_t count() const;
 
   private:
     mutable std::mutex lock_;

@@ -8,13 +8,15 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
+#include <system_error>
+#include <utility>
 
 #include "Core/System/Error.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
+#include "QuorinAction/Selection/StandingWorkers.hpp"
 
 namespace app {
 
@@ -187,15 +189,58 @@ void JSNativeFetch::start(const Channel& channel, HTTPRequest request,
     auto task = std::make_shared<WorkerFetchTask>(nextTaskIdentifier());
     channel.tasks->add(task);
     if (channel.tasks->isEnded()) return;
-    fetchWorkers().run([channel, task, request = std::move(request), deliver = std::move(deliver)] {
+    // The parts of the channel, not the channel itself: the list that keeps this holds it.
+    channel.queued->push_back([tasks = channel.tasks, completions = channel.completions,
+                               policy = channel.policy, task, request = std::move(request),
+                               deliver = std::move(deliver)](std::optional<Clock::time_point> deadline) {
+        auto bounded = request;
+        if (deadline) {
+            // Past the deadline, so that the run has ended with its time-out when this fails.
+            constexpr auto margin = std::chrono::milliseconds(10);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()) + margin;
+            bounded.totalTimeout = std::max(left, margin);
+        }
         Outcome outcome;
-        core::Task::run(task->token(), [&] { outcome = perform(request, *channel.policy); });
-        channel.tasks->remove(task->taskIdentifier());
-        if (channel.tasks->isEnded()) return;
-        channel.completions->post([tasks = channel.tasks, outcome = std::move(outcome), deliver] {
+        core::Task::run(task->token(), [&] { outcome = perform(std::move(bounded), *policy); });
+        tasks->remove(task->taskIdentifier());
+        if (tasks->isEnded()) return;
+        completions->post([tasks, outcome = std::move(outcome), deliver] {
             if (!tasks->isEnded()) deliver(outcome);
         });
     });
+}
+
+bool JSNativeFetch::dispatch(const Channel& channel, Clock::time_point deadline) {
+    if (channel.queued->empty()) return false;
+    auto queued = std::exchange(*channel.queued, {});
+    // Nothing else can wake the script: no other request in flight, no answer waiting.
+    if (queued.size() == 1 && channel.tasks->count() == 1 && !channel.completions->hasPending()) {
+        queued.front()(deadline);
+        return true;
+    }
+    bool ranHere = false;
+    for (const auto& request : queued) {
+        try {
+            fetchWorkers().run([request] { request(std::nullopt); });
+        } catch (const std::system_error&) {
+            // No thread to be had: here, one after another.
+            request(deadline);
+            ranHere = true;
+        }
+    }
+    return ranHere;
+}
+
+void JSNativeFetch::release(const Channel& channel) {
+    const auto queued = std::exchange(*channel.queued, {});
+    if (channel.tasks->isEnded()) return;
+    for (const auto& request : queued) {
+        try {
+            fetchWorkers().run([request] { request(std::nullopt); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the request is not made, as the run that started it is over.
+        }
+    }
 }
 
 std::string JSNativeFetch::bodyText(std::string_view body) {

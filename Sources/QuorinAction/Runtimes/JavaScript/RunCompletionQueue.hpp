@@ -23,6 +23,9 @@ class RunCompletionQueue {
     /// comes sooner than the thread would wake.
     bool runOne(std::chrono::steady_clock::duration timeout);
 
+    /// Whether a job or a wake waits to be taken.
+    bool hasPending() const { return pending_.load(std::memory_order_acquire); }
+
     static constexpr std::chrono::microseconds spin{250};
     /// Drops the jobs still queued without running them; later posts are dropped too.
     void close();

@@ -664,6 +664,7 @@ core::ActionResult VelloqJSHost::run(const Request& request) const {
         } catch (...) {
             failure = std::current_exception();
         }
+        JSNativeFetch::release(fetch);
         fetch.tasks->finish();
         fetch.completions->close();
     });
@@ -850,6 +851,8 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
         while (!settled) {
             stopped();
             if (guard.shouldTerminate(guard.now())) stopped();
+            // A request the script alone waits for runs here; its answer is then queued.
+            if (JSNativeFetch::dispatch(fetch, guard.deadline())) continue;
             fetch.completions->runOne(pumpPass);
             settled = promise.isSettled();
         }

@@ -266,6 +266,52 @@ TEST(HTTPClient, EveryAddressPassesTheHookBeforeAConnectionOpens) {
     EXPECT_EQ(HTTPClient::fetch(request, 100).body, "reached");
 }
 
+TEST(HTTPClient, ARequestLeavesNothingToTheNextOnItsThread) {
+    LoopbackHTTPServer server([](const auto& request, auto& connection) {
+        if (request.path == "/lines") {
+            connection.writeHead(200, "text/plain");
+            connection.write("first\nsecond\n");
+            connection.waitForPeerClose(10s);
+        } else {
+            connection.respond(200, "text/plain", request.method + " " + request.body);
+        }
+    });
+    // Each request below runs on this thread right after one that set what it must not see.
+    auto put = get(server);
+    put.method = "PUT";
+    put.body = "sent";
+    put.headers = {{"X-First", "1"}};
+    EXPECT_EQ(HTTPClient::fetch(put, 100).body, "PUT sent");
+    EXPECT_EQ(HTTPClient::fetch(get(server), 100).body, "GET ");
+    EXPECT_FALSE(server.requests().back().headers.contains("x-first"));
+
+    auto refused = get(server);
+    refused.allowsAddress = [](const sockaddr&) { return false; };
+    EXPECT_THROW(HTTPClient::fetch(refused, 100), core::Error);
+    EXPECT_EQ(HTTPClient::fetch(get(server), 100).body, "GET ");
+
+    // A pinned answer is its request's alone: nothing listens on 127.0.0.2.
+    const auto port = std::to_string(server.port());
+    HTTPRequest pinned;
+    pinned.url = "http://localhost:" + port + "/";
+    pinned.pinnedAddresses = {"localhost:" + port + ":127.0.0.2"};
+    EXPECT_THROW(HTTPClient::fetch(pinned, 100), core::Error);
+    pinned.pinnedAddresses.clear();
+    EXPECT_EQ(HTTPClient::fetch(pinned, 100).body, "GET ");
+
+    // Cancelled halfway, then a request that runs to its end.
+    core::CancellationToken token;
+    HTTPClient::Handlers handlers;
+    handlers.onLine = [&](std::string_view) {
+        token.cancel();
+        return true;
+    };
+    EXPECT_THROW(core::Task::run(token, [&] { HTTPClient::perform(get(server, "/lines"), handlers); }),
+                 core::CancellationError);
+    EXPECT_EQ(HTTPClient::fetch(get(server), 100).body, "GET ");
+    EXPECT_EQ(server.requests().size(), 6u);
+}
+
 TEST(HTTPClient, MethodsAndHeadersThatCouldSplitTheRequestAreNotSent) {
     LoopbackHTTPServer server([](const auto& request, auto& connection) {
         if (request.path == "/redirect") {

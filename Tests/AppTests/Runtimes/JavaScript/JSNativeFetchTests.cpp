@@ -169,6 +169,33 @@ TEST_F(JSNativeFetchTest, CancellingTheRunAbortsItsRequestAndNothingSettlesLater
                                                            .count()));
 }
 
+TEST_F(JSNativeFetchTest, TheRunsTimeLimitEndsARequestItWaitsOn) {
+    VelloqJSHost::Environment environment{testsupport::home() / "outputs"};
+    environment.fetchPolicy = openPolicy();
+    VelloqJSHost::Request request{"fetch.action", fetchScript(fetch("/hang"))};
+    request.isAsync = true;
+    request.timeout = 1;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        VelloqJSHost(environment).run(request);
+        ADD_FAILURE() << "no time-out";
+    } catch (const core::Error& error) {
+        // The run's time-out, not the request's failure handed to the script.
+        EXPECT_EQ(error.description(), "Script timed out after 1 seconds");
+    }
+    // Long before the server gives the request up.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(testsupport::eventually([&] { return server_.finishedConnections() == 1; }));
+}
+
+TEST_F(JSNativeFetchTest, ARequestNotAwaitedIsStillMade) {
+    EXPECT_EQ(run("async function action() { velloq.fetch('" + server_.url("/echo") +
+                  "', {method: 'POST', body: 'note'}); return 'done'; }"),
+              "done");
+    ASSERT_TRUE(testsupport::eventually([&] { return server_.requests().size() == 1; }));
+    EXPECT_EQ(server_.requests().front().body, "note");
+}
+
 TEST_F(JSNativeFetchTest, TheStandardPolicyRefusesLocalDestinationsWithoutARequest) {
     const auto policy = std::shared_ptr<const FetchDestinationPolicy>(std::shared_ptr<void>(),
                                                                       &FetchDestinationPolicy::standard());
