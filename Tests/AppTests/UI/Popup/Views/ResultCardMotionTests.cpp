@@ -146,7 +146,7 @@ TEST_F(ResultCardMotionTest, FooterButtonsFadeWhileAnAnswerStreams) {
     EXPECT_NEAR(motion.buttonsOpacity, 0.5, 1e-6);
     EXPECT_EQ(motion.buttonsX, resting.buttonsX) << "they keep their place";
     EXPECT_TRUE(view->footerButton(ResultCardButton::copy)->isVisibleTo(view.get()));
-    clock_->advance(0.08);
+    clock_->advance(0.1);  // to the first frame after the end
     motion = view->footerMotion();
     EXPECT_EQ(motion.buttonsOpacity, 0);
     EXPECT_FALSE(view->footerButton(ResultCardButton::copy)->isVisibleTo(view.get()));
@@ -156,19 +156,21 @@ TEST_F(ResultCardMotionTest, FooterButtonsFadeWhileAnAnswerStreams) {
     clock_->advance(0.075);
     EXPECT_NEAR(view->footerMotion().buttonsOpacity, 0.5, 1e-6);
     EXPECT_TRUE(view->footerMotion().buttonsTakeClicks);
-    clock_->advance(0.08);
+    clock_->advance(0.1);  // to the first frame after the end
     EXPECT_EQ(view->footerMotion().buttonsOpacity, 1);
     EXPECT_EQ(clock_->pendingTimers(), 0u);
 }
 
-// Typing a follow-up widens the field from 160 pixels over the whole row on a spring while the
+// Typing a follow-up widens the field from its resting width over the whole row on a spring while the
 // buttons slide out past the trailing edge and fade, and the send button grows in; clearing
 // the field brings everything back the same way.
 TEST_F(ResultCardMotionTest, TypingWidensTheFieldAsTheButtonsLeave) {
     auto view = card(answer());
     const int footerWidth = view->width();
     const auto resting = view->footerMotion();
-    ASSERT_EQ(resting.followUpRow.width(), 160);
+    const int restingWidth = resting.followUpRow.width();
+    ASSERT_LE(restingWidth, 160) << "at most 160, less when the buttons need the room";
+    ASSERT_GT(restingWidth, 100);
     EXPECT_EQ(resting.followUpRow.x(), 14);
     EXPECT_EQ(resting.sendOpacity, 0);
     EXPECT_FALSE(view->sendButton()->isVisibleTo(view.get()));
@@ -178,10 +180,10 @@ TEST_F(ResultCardMotionTest, TypingWidensTheFieldAsTheButtonsLeave) {
     type(view->followUpField(), "shorter");
     EXPECT_EQ(view->footerMotion().followUpRow, resting.followUpRow) << "nothing jumps";
     EXPECT_FALSE(view->footerMotion().buttonsTakeClicks) << "leaving buttons take no clicks";
-    clock_->advance(0.07);
+    clock_->advance(4.0 / 60);  // four frames
     const auto halfway = view->footerMotion();
     EXPECT_TRUE(halfway.isAnimating);
-    EXPECT_GT(halfway.followUpRow.width(), 160 + 20);
+    EXPECT_GT(halfway.followUpRow.width(), restingWidth + 20);
     EXPECT_LT(halfway.followUpRow.width(), footerWidth - 28 - 10);
     EXPECT_EQ(row->geometry(), halfway.followUpRow) << "the row is where the spring has it";
     EXPECT_GT(halfway.buttonsX, resting.buttonsX);
@@ -208,7 +210,7 @@ TEST_F(ResultCardMotionTest, TypingWidensTheFieldAsTheButtonsLeave) {
     type(view->followUpField(), "");
     clock_->advance(0.07);
     EXPECT_LT(view->footerMotion().followUpRow.width(), footerWidth - 28);
-    EXPECT_GT(view->footerMotion().followUpRow.width(), 160);
+    EXPECT_GT(view->footerMotion().followUpRow.width(), restingWidth);
     clock_->advance(1.0);
     EXPECT_EQ(view->footerMotion().followUpRow, resting.followUpRow);
     EXPECT_EQ(view->footerMotion().buttonsX, resting.buttonsX);
