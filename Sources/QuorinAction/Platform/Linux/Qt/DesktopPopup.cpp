@@ -191,9 +191,14 @@ private:
     QWidget* makeCard(PopupModeStore& store, const PopupShowing& showing) {
         const auto theme = PopupBarSettings::read(settings_);
         const bool dark = isDark();
-        auto* card = new ResultCardSurface(store, showing.callbacks,
-                                           {PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
-                                            PopupThemeModel::effectiveScheme(theme.themeColor, dark)});
+        ResultCardView::Services services;
+        services.clock = core::Clock::system();
+        services.reduceMotion = [this] { return reducesMotion(); };
+        auto* card =
+            new ResultCardSurface(store, showing.callbacks,
+                                  {PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
+                                   PopupThemeModel::effectiveScheme(theme.themeColor, dark)},
+                                  std::move(services));
         card_ = card;
         return card;
     }

@@ -1,5 +1,6 @@
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -50,14 +51,22 @@ QToolButton* roundButton(const char* symbol, const QString& help, const QString&
 
 }  // namespace
 
-ResultCardHeader::ResultCardHeader(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)),
+ResultCardHeader::ResultCardHeader(Callbacks callbacks, std::shared_ptr<core::Clock> clock,
+                                   std::function<bool()> reduceMotion, QWidget* parent)
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
       back_(roundButton("chevron.left", localized("Back to actions"), localized("Back to actions"), this)),
-      icon_(new QLabel(this)), title_(new QLabel(this)),
-      diff_(roundButton("arrow.left.arrow.right", localized("Show what changed (Ctrl+D)"), localized("Toggle change highlighting"),
-                        this)),
-      pin_(roundButton("pin", localized("Pin — keep card open when moved"), localized("Pin result card"), this)),
-      close_(roundButton("xmark", localized("Close (Esc)"), localized("Close result card"), this)) {
+      icon_(new QLabel(this)),
+      title_(new QLabel(this)),
+      diff_(roundButton("arrow.left.arrow.right", localized("Show what changed (Ctrl+D)"),
+                        localized("Toggle change highlighting"), this)),
+      pin_(roundButton("pin", localized("Pin — keep card open when moved"), localized("Pin result card"),
+                       this)),
+      close_(roundButton("xmark", localized("Close (Esc)"), localized("Close result card"), this)),
+      secondary_(new QWidget(this)),
+      secondaryOpacity_(new QGraphicsOpacityEffect(secondary_)),
+      fade_(std::move(clock), PaletteFade::cardChromeSeconds, std::move(reduceMotion),
+            PaletteFade::Curve::easeOut) {
     setFixedHeight(height);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 8, 14, 4);
@@ -74,9 +83,24 @@ ResultCardHeader::ResultCardHeader(Callbacks callbacks, QWidget* parent)
     titleArea->addWidget(icon_);
     titleArea->addWidget(title_, 1);
     layout->addLayout(titleArea, 1);
-    layout->addWidget(diff_);
-    layout->addWidget(pin_);
-    layout->addWidget(close_);
+    auto* secondaryLayout = new QHBoxLayout(secondary_);
+    secondaryLayout->setContentsMargins(0, 0, 0, 0);
+    secondaryLayout->setSpacing(4);
+    diff_->setParent(secondary_);
+    pin_->setParent(secondary_);
+    secondaryLayout->addWidget(diff_);
+    secondaryLayout->addWidget(pin_);
+    // Faded out, they keep their room: the title does not jump as the pointer comes and goes.
+    QSizePolicy keepRoom = secondary_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    secondary_->setSizePolicy(keepRoom);
+    secondary_->setGraphicsEffect(secondaryOpacity_);
+    auto* trailing = new QHBoxLayout;
+    trailing->setSpacing(4);
+    trailing->addWidget(secondary_);
+    trailing->addWidget(close_);
+    layout->addLayout(trailing);
+    fade_.setOnFrame([this] { showSecondary(); });
     setToolTip(localized("Drag to move"));
     setCursor(Qt::OpenHandCursor);
     const auto call = [](const std::function<void()>& f) {
@@ -106,10 +130,30 @@ void ResultCardHeader::resizeEvent(QResizeEvent* event) {
     elideTitle();
 }
 
+double ResultCardHeader::secondaryOpacity() const {
+    if (!state_) return 0;
+    return state_->revealsSecondary ? fade_.progress() : 1 - fade_.progress();
+}
+
+void ResultCardHeader::showSecondary() {
+    const double opacity = secondaryOpacity();
+    const bool revealed = state_ && state_->revealsSecondary;
+    secondaryOpacity_->setOpacity(opacity);
+    // Hidden once wholly faded out (its room stays); clicked only while revealed.
+    secondary_->setVisible(revealed || opacity > 0);
+    secondary_->setAttribute(Qt::WA_TransparentForMouseEvents, !revealed);
+}
+
 void ResultCardHeader::setState(const State& state) {
     // Every render of the card passes its state; icons and style are made again only on a change.
     if (state_ == state) return;
+    const bool revealChanged = state_ && state_->revealsSecondary != state.revealsSecondary;
     state_ = state;
+    if (revealChanged) {
+        fade_.start();
+    } else {
+        showSecondary();
+    }
     QPalette palette = title_->palette();
     palette.setColor(QPalette::WindowText, state.foreground);
     title_->setPalette(palette);
@@ -138,11 +182,11 @@ void ResultCardHeader::setState(const State& state) {
                                  " QToolButton:hover { background: %1; }"
                                  " QToolButton:checked { background: %2; }")
                       .arg(hover.name(QColor::HexArgb), withAlpha(state.accent, 0.85).name(QColor::HexArgb)));
-    diff_->setVisible(state.showsDiffToggle && state.revealsSecondary);
+    diff_->setVisible(state.showsDiffToggle);
     diff_->setCheckable(true);
     diff_->setChecked(state.showsDiff);
-    diff_->setToolTip(state.showsDiff ? localized("Show the plain result (Ctrl+D)") : localized("Show what changed (Ctrl+D)"));
-    pin_->setVisible(state.revealsSecondary);
+    diff_->setToolTip(state.showsDiff ? localized("Show the plain result (Ctrl+D)")
+                                      : localized("Show what changed (Ctrl+D)"));
     pin_->setCheckable(true);
     pin_->setChecked(state.isPinned);
     pin_->setIcon(tinted(state.isPinned ? "pin.fill" : "pin", 10,

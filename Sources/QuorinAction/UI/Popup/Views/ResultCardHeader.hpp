@@ -1,14 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QWidget>
 
 #include "Core/Actions/ActionIcon.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteFade.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupResizeGeometry.hpp"
 
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QToolButton;
 
@@ -16,8 +19,9 @@ namespace app {
 
 /// The card's top bar: back, the result's icon and title (the handle that drags the card), and
 /// the change-highlighting toggle, pin and close buttons. The toggle and pin show only while
-/// the card is hovered, highlighted or pinned. A drag of at least 2 pixels on the title area
-/// reports `began` once, `changed` on every move and `ended` once. Main thread.
+/// the card is hovered, highlighted or pinned, fading in and out (ease-out, 0.15 s; at once with
+/// reduced motion) and keeping their room while gone. A drag of at least 2 pixels on the title
+/// area reports `began` once, `changed` on every move and `ended` once. Main thread.
 class ResultCardHeader final : public QWidget {
     Q_OBJECT
 
@@ -47,9 +51,18 @@ public:
     static constexpr int height = 44;
     static constexpr int minimumDragDistance = 2;
 
-    explicit ResultCardHeader(Callbacks callbacks, QWidget* parent = nullptr);
+    /// `clock` steps the fade (none: the process's); `reduceMotion` is read when it starts
+    /// (none: never).
+    ResultCardHeader(Callbacks callbacks, std::shared_ptr<core::Clock> clock,
+                     std::function<bool()> reduceMotion, QWidget* parent = nullptr);
+    explicit ResultCardHeader(Callbacks callbacks, QWidget* parent = nullptr)
+        : ResultCardHeader(std::move(callbacks), nullptr, nullptr, parent) {}
 
     void setState(const State& state);
+
+    /// How much of the toggle and pin shows now, 0 to 1; they take clicks only while revealed.
+    double secondaryOpacity() const;
+    bool isFading() const { return fade_.isRunning(); }
 
     QAbstractButton* backButton() const;
     QAbstractButton* diffToggle() const;
@@ -71,7 +84,11 @@ private:
     QToolButton* diff_;
     QToolButton* pin_;
     QToolButton* close_;
+    QWidget* secondary_;  // the toggle and the pin
+    QGraphicsOpacityEffect* secondaryOpacity_;
+    PaletteFade fade_;
     void elideTitle();
+    void showSecondary();
 
     std::optional<State> state_;
     QString fullTitle_;

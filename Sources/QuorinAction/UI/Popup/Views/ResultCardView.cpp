@@ -1,5 +1,6 @@
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -74,7 +76,14 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
           in.payload = inputs.payload;
           return in;
       }()),
-      callbacks_(std::move(callbacks)), services_(std::move(services)), scheme_(inputs.colorScheme) {
+      callbacks_(std::move(callbacks)),
+      services_(std::move(services)),
+      scheme_(inputs.colorScheme),
+      buttonsFade_(services_.clock, PaletteFade::cardChromeSeconds, services_.reduceMotion),
+      footerSpring_(services_.clock, PopupSpring::footerResponse, PopupSpring::footerDamping,
+                    services_.reduceMotion),
+      rowSpring_(services_.clock, PopupSpring::followUpRowResponse, PopupSpring::followUpRowDamping,
+                 services_.reduceMotion) {
     if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
     if (!services_.measurer) services_.measurer = &QtTextBlockMeasurer::shared();
     previewLoad_ = std::make_unique<FilePreviewLoad>(services_.previewLauncher);
@@ -96,22 +105,21 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
             callbacks_.onExit();
         }
     };
-    header_ = new ResultCardHeader(
-        {[this] {
-             if (callbacks_.onExit) callbacks_.onExit();
-         },
-         [this] {
-             model_.toggleDiff();
-             render();
-         },
-         [this] {
-             if (callbacks_.onPin) callbacks_.onPin();
-         },
-         dismiss,
-         [this](ResultCardDragPhase phase, core::Point at) {
-             if (callbacks_.onDrag) callbacks_.onDrag(phase, at);
-         }},
-        this);
+    header_ = new ResultCardHeader({[this] {
+                                        if (callbacks_.onExit) callbacks_.onExit();
+                                    },
+                                    [this] {
+                                        model_.toggleDiff();
+                                        render();
+                                    },
+                                    [this] {
+                                        if (callbacks_.onPin) callbacks_.onPin();
+                                    },
+                                    dismiss,
+                                    [this](ResultCardDragPhase phase, core::Point at) {
+                                        if (callbacks_.onDrag) callbacks_.onDrag(phase, at);
+                                    }},
+                                   services_.clock, services_.reduceMotion, this);
     layout->addWidget(header_);
 
     text_ = new QTextEdit(this);
@@ -133,15 +141,14 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     });
     layout->addWidget(fileBody_, 1);
 
+    // The footer places its parts itself: the field widens over the row while the buttons
+    // slide out past its trailing edge, which a box layout cannot show.
     footer_ = new QWidget(this);
     footer_->setFixedHeight(static_cast<int>(ResultCardSizing::footerHeight));
-    footerLayout_ = new QHBoxLayout(footer_);
-    footerLayout_->setContentsMargins(14, 0, 14, 6);
-    footerLayout_->setSpacing(8);
+    footer_->installEventFilter(this);
 
     followUpRow_ = new QFrame(footer_);
     followUpRow_->setObjectName(QStringLiteral("followUpRow"));
-    followUpRow_->setFixedHeight(28);
     followUpRow_->setAccessibleName(localized("Follow-up instruction"));
     auto* rowLayout = new QHBoxLayout(followUpRow_);
     rowLayout->setContentsMargins(8, 0, 8, 0);
@@ -149,6 +156,8 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     followUpIndicator_ = new QLabel(followUpRow_);
     followUpIndicator_->setFixedSize(14, 14);
     followUpIndicator_->setAlignment(Qt::AlignCenter);
+    indicatorOpacity_ = new QGraphicsOpacityEffect(followUpIndicator_);
+    followUpIndicator_->setGraphicsEffect(indicatorOpacity_);
     followUpField_ = new QLineEdit(followUpRow_);
     followUpField_->setFrame(false);
     followUpField_->setFont(QtTextBlockMeasurer::font({12.5, 400, false, 0}));
@@ -158,24 +167,25 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     send_->setAutoRaise(true);
     send_->setIcon(SymbolIcons::icon("arrow.up.circle.fill"));
     send_->setIconSize(QSize(17, 17));
+    send_->setFixedHeight(22);
     send_->setToolTip(localized("Send follow-up (Return)"));
     send_->setAccessibleName(localized("Send follow-up"));
     send_->setFocusPolicy(Qt::NoFocus);
+    sendOpacity_ = new QGraphicsOpacityEffect(send_);
+    send_->setGraphicsEffect(sendOpacity_);
     rowLayout->addWidget(followUpIndicator_);
     rowLayout->addWidget(followUpField_, 1);
     rowLayout->addWidget(send_);
-    footerLayout_->addWidget(followUpRow_);
-    footerLayout_->addStretch(1);
     buttons_ = new QWidget(footer_);
     auto* buttonsLayout = new QHBoxLayout(buttons_);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
     buttonsLayout->setSpacing(6);
-    QSizePolicy keepRoom = buttons_->sizePolicy();
-    // While streaming the buttons fade out but keep their place.
-    keepRoom.setRetainSizeWhenHidden(true);
-    buttons_->setSizePolicy(keepRoom);
-    footerLayout_->addWidget(buttons_);
+    buttonsOpacity_ = new QGraphicsOpacityEffect(buttons_);
+    buttons_->setGraphicsEffect(buttonsOpacity_);
     layout->addWidget(footer_);
+    buttonsFade_.setOnFrame([this] { layoutFooter(); });
+    footerSpring_.setOnFrame([this] { layoutFooter(); });
+    rowSpring_.setOnFrame([this] { layoutFooter(); });
 
     connect(followUpField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setFollowUp(text.toStdString());
@@ -397,15 +407,12 @@ void ResultCardView::renderFooter() {
     followUpRow_->setVisible(showsFollowUp);
     if (showsFollowUp) {
         followUpField_->setPlaceholderText(streaming ? localized("Refining…") : localized("Follow up…"));
-        if (followUpField_->text().toStdString() != model_.followUp()) followUpField_->setText(qs(model_.followUp()));
-        // While typing the field takes the whole row and the buttons leave it.
-        followUpRow_->setMaximumWidth(typing ? QWIDGETSIZE_MAX : 160);
-        followUpRow_->setSizePolicy(typing ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
-        followUpRow_->layout()->setContentsMargins(typing ? 10 : 8, 0, typing ? 6 : 8, 0);
-        followUpIndicator_->setVisible(streaming || !typing);
-        followUpIndicator_->setText(streaming ? QStringLiteral("…") : QString());
-        followUpIndicator_->setPixmap(streaming ? QPixmap() : SymbolIcons::icon("arrow.up").pixmap(11, 11));
-        send_->setVisible(typing);
+        if (followUpField_->text().toStdString() != model_.followUp())
+            followUpField_->setText(qs(model_.followUp()));
+        if (streaming && followUpIndicator_->text().isEmpty()) {
+            followUpIndicator_->setText(QStringLiteral("…"));
+            indicatorSide_ = 0;  // the arrow is gone
+        }
         const bool darkRow = isDark();
         const QString sheet =
             QStringLiteral("#followUpRow { border-radius: 6px; background: %1; border: 0.5px solid %2; }"
@@ -447,17 +454,90 @@ void ResultCardView::renderFooter() {
         }
         shownButtons_ = signature;
     }
-    // Streaming hides the buttons but keeps their room; typing a follow-up removes them.
-    buttons_->setVisible(!streaming && !typing);
-    if (typing) {
-        QSizePolicy gone = buttons_->sizePolicy();
-        gone.setRetainSizeWhenHidden(false);
-        buttons_->setSizePolicy(gone);
-    } else {
-        QSizePolicy kept = buttons_->sizePolicy();
-        kept.setRetainSizeWhenHidden(true);
-        buttons_->setSizePolicy(kept);
+    // Streaming fades the buttons out in their place; typing a follow-up widens the field over
+    // the row as the buttons leave it. The first render shows the state as it is.
+    const bool streamingChanged = footerStreaming_ && *footerStreaming_ != streaming;
+    footerStreaming_ = streaming;
+    if (streamingChanged) buttonsFade_.start();
+    if (typing != footerTyping_) {
+        footerTyping_ = typing;
+        footerSpring_.setTarget(typing ? 1 : 0);
+        rowSpring_.setTarget(typing ? 1 : 0);
     }
+    layoutFooter();
+}
+
+namespace {
+
+double between(double from, double to, double progress) { return from + (to - from) * progress; }
+
+}  // namespace
+
+ResultCardView::FooterMotion ResultCardView::footerMotion() const {
+    FooterMotion motion;
+    const bool streaming = footerStreaming_.value_or(false);
+    const double shown = streaming ? 1 - buttonsFade_.progress() : buttonsFade_.progress();
+    // The springs overshoot a little; the footer's parts stay within the row.
+    const double widened = std::clamp(footerSpring_.value(), 0.0, 1.0);
+    const double typed = std::clamp(rowSpring_.value(), 0.0, 1.0);
+
+    constexpr int edge = 14, spacing = 8, restingFieldWidth = 160, rowHeight = 28;
+    const int width = footer_->width();
+    const int contentHeight = footer_->height() - 6;  // the bottom padding
+    const QSize buttons = buttons_->layout()->sizeHint().expandedTo(QSize(0, 0));
+    const int restingButtonsX = width - edge - buttons.width();
+    motion.buttonsX = static_cast<int>(std::lround(between(restingButtonsX, width, widened)));
+    motion.buttonsOpacity = shown * (1 - widened);
+    motion.buttonsTakeClicks = !streaming && !footerTyping_;
+
+    const int room = std::max(0, (buttons.width() > 0 ? restingButtonsX - spacing : width - edge) - edge);
+    const int restingField = std::min(restingFieldWidth, room);
+    const int fullField = std::max(0, width - 2 * edge);
+    motion.followUpRow =
+        QRect(edge, (contentHeight - rowHeight) / 2,
+              static_cast<int>(std::lround(between(restingField, fullField, widened))), rowHeight);
+    motion.indicatorOpacity = model_.payload().isStreaming ? 1 : 1 - typed;
+    motion.sendOpacity = typed;
+    motion.isAnimating = buttonsFade_.isRunning() || footerSpring_.isRunning() || rowSpring_.isRunning();
+    return motion;
+}
+
+void ResultCardView::layoutFooter() {
+    if (!buttonsOpacity_) return;  // still being built
+    const auto motion = footerMotion();
+    const double typed = std::clamp(rowSpring_.value(), 0.0, 1.0);
+    const QSize buttons = buttons_->layout()->sizeHint().expandedTo(QSize(0, 0));
+    buttons_->setGeometry(motion.buttonsX, (footer_->height() - 6 - buttons.height()) / 2, buttons.width(),
+                          buttons.height());
+    buttonsOpacity_->setOpacity(motion.buttonsOpacity);
+    // Wholly faded out, the buttons are hidden; their place stays theirs while an answer
+    // streams. Coming back they take clicks from the first frame.
+    buttons_->setVisible(motion.buttonsOpacity > 0 || motion.buttonsTakeClicks);
+    buttons_->setAttribute(Qt::WA_TransparentForMouseEvents, !motion.buttonsTakeClicks);
+
+    if (!followUpRow_->isVisibleTo(this)) return;
+    followUpRow_->setGeometry(motion.followUpRow);
+    followUpRow_->layout()->setContentsMargins(static_cast<int>(std::lround(between(8, 10, typed))), 0,
+                                               static_cast<int>(std::lround(between(8, 6, typed))), 0);
+    // The indicator and the send button grow from nothing at their centre as they fade in,
+    // and their room with them, so the text in the field never jumps.
+    const auto place = [](QWidget* widget, QGraphicsOpacityEffect* effect, double opacity, int side) {
+        const int width = static_cast<int>(std::lround(side * opacity));
+        widget->setVisible(width > 0);
+        widget->setFixedWidth(std::max(width, 1));
+        effect->setOpacity(opacity);
+    };
+    place(followUpIndicator_, indicatorOpacity_, motion.indicatorOpacity, 14);
+    if (!model_.payload().isStreaming) {
+        const int side = static_cast<int>(std::lround(11 * motion.indicatorOpacity));
+        if (side > 0 && side != indicatorSide_) {
+            followUpIndicator_->setPixmap(SymbolIcons::icon("arrow.up").pixmap(side, side));
+            indicatorSide_ = side;
+        }
+    }
+    place(send_, sendOpacity_, motion.sendOpacity, 22);
+    const int sendSide = static_cast<int>(std::lround(17 * motion.sendOpacity));
+    if (send_->iconSize() != QSize(sendSide, sendSide)) send_->setIconSize(QSize(sendSide, sendSide));
 }
 
 void ResultCardView::updateSize() {
@@ -539,6 +619,10 @@ void ResultCardView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ResultCardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == footer_) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) layoutFooter();
+        return QWidget::eventFilter(watched, event);
+    }
     const bool fromField = watched == followUpField_;
     if (watched != text_ && !fromField) return QWidget::eventFilter(watched, event);
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {

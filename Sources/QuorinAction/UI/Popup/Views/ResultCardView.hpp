@@ -9,14 +9,17 @@
 
 #include <QWidget>
 
+#include "Core/System/Clock.hpp"
 #include "Core/System/Workers.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteFade.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupResizeGeometry.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupSpring.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardModel.hpp"
 
 class QAbstractButton;
 class QFrame;
-class QHBoxLayout;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QTextEdit;
@@ -76,6 +79,23 @@ public:
         PreviewPresenter* presenter = nullptr;
         const TextBlockMeasurer* measurer = nullptr;
         std::shared_ptr<core::Workers::Launcher> previewLauncher;
+        /// Steps the header's and footer's animations; none: the process's clock.
+        std::shared_ptr<core::Clock> clock;
+        /// Whether the desktop asks for reduced motion (every change then shows at once), read
+        /// as each animation starts; none: never.
+        std::function<bool()> reduceMotion;
+    };
+
+    /// Where the footer's parts stand now, for tests: the follow-up row's geometry, and the
+    /// button group's left edge and opacity (0 to 1).
+    struct FooterMotion {
+        QRect followUpRow;
+        int buttonsX = 0;
+        double buttonsOpacity = 1;
+        bool buttonsTakeClicks = true;
+        double indicatorOpacity = 1;
+        double sendOpacity = 0;
+        bool isAnimating = false;
     };
 
     static constexpr double cornerRadius = 14;
@@ -102,6 +122,7 @@ public:
     QTextEdit* textBody() const { return text_; }
     FilePreviewBody* fileBody() const { return fileBody_; }
     PopupResizeHandles& resizeHandles() const { return *grips_; }
+    FooterMotion footerMotion() const;
 
     QSize sizeHint() const override;
 
@@ -121,6 +142,8 @@ private:
     void render();
     void renderBody();
     void renderFooter();
+    /// Places and fades the footer's parts for where its animations stand.
+    void layoutFooter();
     void updateSize();
     void startPreviewLoad();
     void applyPreview(FilePreviewMetadata metadata);
@@ -147,12 +170,23 @@ private:
     QTextEdit* text_;
     FilePreviewBody* fileBody_;
     QWidget* footer_;
-    QHBoxLayout* footerLayout_;
     QFrame* followUpRow_;
     QLabel* followUpIndicator_;
     QLineEdit* followUpField_;
     QToolButton* send_;
     QWidget* buttons_;
+    QGraphicsOpacityEffect* buttonsOpacity_ = nullptr;
+    QGraphicsOpacityEffect* indicatorOpacity_ = nullptr;
+    QGraphicsOpacityEffect* sendOpacity_ = nullptr;
+    // The footer's animations: its buttons fading while an answer streams; the field widening
+    // over the row as the buttons leave it, and the row's own paddings, indicator and send
+    // button, while a follow-up is typed.
+    PaletteFade buttonsFade_;
+    PopupSpring footerSpring_;
+    PopupSpring rowSpring_;
+    std::optional<bool> footerStreaming_;  // what the fade last went to
+    bool footerTyping_ = false;            // what the springs last went to
+    int indicatorSide_ = 0;                // the arrow's size drawn now; 0: none
     std::vector<std::pair<ResultCardButton, QAbstractButton*>> buttonWidgets_;
     std::optional<std::tuple<std::vector<ResultCardButton>, bool, bool, QRgb>> shownButtons_;
     PopupResizeHandles* grips_;

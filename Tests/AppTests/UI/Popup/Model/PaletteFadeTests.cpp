@@ -20,14 +20,27 @@ TEST(PaletteFade, EaseInOutCurve) {
     }
 }
 
+TEST(PaletteFade, EaseOutCurve) {
+    const struct {
+        double t;
+        double expected;
+    } cases[] = {{0, 0}, {0.25, 0.37814}, {0.5, 0.68464}, {0.75, 0.90654}, {1, 1}, {-1, 0}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_NEAR(PaletteFade::easeOut(c.t), c.expected, 1e-4);
+    }
+}
+
 class PaletteFadeTest : public ::testing::Test {
 protected:
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     bool reduce = false;
     int frames = 0;
 
-    std::unique_ptr<PaletteFade> make(double seconds) {
-        auto fade = std::make_unique<PaletteFade>(clock, seconds, [this] { return reduce; });
+    std::unique_ptr<PaletteFade> make(double seconds,
+                                      PaletteFade::Curve curve = PaletteFade::Curve::easeInOut) {
+        auto fade = std::make_unique<PaletteFade>(
+            clock, seconds, [this] { return reduce; }, curve);
         fade->setOnFrame([this] { ++frames; });
         return fade;
     }
@@ -72,6 +85,23 @@ TEST_F(PaletteFadeTest, StartedAgainWhileRunningReversesFromWhereItStands) {
     clock->advance(0.049);
     EXPECT_TRUE(fade->isRunning()) << "the way back is as long as the way came";
     clock->advance(0.002);
+    EXPECT_FALSE(fade->isRunning());
+    EXPECT_EQ(fade->progress(), 1);
+}
+
+TEST_F(PaletteFadeTest, AnEaseOutFadeReversedGoesBackFromTheMixItShows) {
+    auto fade = make(0.2, PaletteFade::Curve::easeOut);
+    fade->start();
+    clock->advance(0.1);
+    const double shown = fade->progress();
+    EXPECT_NEAR(shown, PaletteFade::easeOut(0.5), 1e-6) << "ahead of a straight line at half time";
+    EXPECT_GT(shown, 0.6);
+
+    fade->start();
+    EXPECT_NEAR(fade->progress(), 1 - shown, 1e-6) << "the curve is not symmetric, yet nothing jumps";
+    clock->advance(1.0 / 60);
+    EXPECT_GT(fade->progress(), 1 - shown);
+    clock->advance(0.2);
     EXPECT_FALSE(fade->isRunning());
     EXPECT_EQ(fade->progress(), 1);
 }

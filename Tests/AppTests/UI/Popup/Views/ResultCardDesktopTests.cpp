@@ -1,10 +1,11 @@
 // The result card in the running application, as a new user meets it: an AI tool's answer from a
-// local-model server on loopback, refined, pasted, closed, previewed, moved and resized on a
-// private X server with openbox.
+// local-model server on loopback, refined, pasted, closed, previewed, moved and resized, and an
+// extension's picture previewed, on a private X server with openbox.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
-
+#include <QPainter>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +19,9 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
@@ -295,6 +298,104 @@ TEST_F(ResultCardDesktopTest, TheCardMovesByItsHeader) {
     EXPECT_EQ(moved->height, card->height);
 
     EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *moved), "moved"));
+}
+
+// An extension's action answers with a picture: the card shows it, Space opens it in the
+// preview window and a second Space closes it again.
+TEST_F(ResultCardDesktopTest, SpaceOpensAnImageResultInThePreviewWindowAndASecondSpaceClosesIt) {
+    // The picture, with a colour nothing else on screen has, to tell when the card shows it.
+    const QColor marker(255, 0, 255);
+    const auto picture = testsupport::home() / "chart.png";
+    {
+        QImage image(640, 360, QImage::Format_RGB32);
+        image.fill(QColor(245, 245, 240));
+        QPainter painter(&image);
+        const QColor bars[] = {QColor(40, 110, 200), marker, QColor(60, 170, 90), QColor(230, 150, 30)};
+        for (int bar = 0; bar < 4; ++bar)
+            painter.fillRect(60 + bar * 140, 300 - 60 * (bar + 1), 100, 60 * (bar + 1), bars[bar]);
+        painter.end();
+        ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    }
+    // A package whose script prints the picture's path, declared as a file to preview, and
+    // approved as the user would have approved it.
+    const auto extensions = testsupport::home() / ".quorinaction" / "extensions";
+    const auto package = extensions / "chart";
+    std::filesystem::create_directories(package);
+    std::ofstream(package / "manifest.json")
+        << R"({"identifier": "com.example.chart", "name": "Chart Maker", "actions": [)"
+        << R"({"id": "draw", "title": "Draw Chart", "type": "script", "script": "draw.sh", "output": "file", "result": "preview"}]})";
+    std::ofstream(package / "draw.sh") << "#!/bin/sh\necho '" << picture.string() << "'\n";
+    std::filesystem::permissions(package / "draw.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    {
+        const auto digest = core::ExtensionPackageHashResolver::packageHash("com.example.chart", extensions);
+        ASSERT_TRUE(digest);
+        core::DefaultSettingsStore settings(
+            std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
+        auto trust = settings.get(core::SettingKeys::extensionTrust());
+        auto hashes = settings.get(core::SettingKeys::extensionTrustHashes());
+        trust["com.example.chart"] = "trusted";
+        hashes["com.example.chart"] = *digest;
+        settings.set(core::SettingKeys::extensionTrust(), trust);
+        settings.set(core::SettingKeys::extensionTrustHashes(), hashes);
+    }
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    ASSERT_TRUE(logHas("Loaded extension manifest com.example.chart")) << readFile(logFile());
+
+    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            const auto palette = findWindow(session, "^Velloq Popup$");
+            return palette && inputFocus(input.display()) == palette->id;
+        },
+        20s))
+        << "the palette never took the keyboard";
+    typeText(input, "draw chart");
+    input.chord({XK_Return});
+
+    ASSERT_TRUE(logHas("Result card shown: ")) << readFile(logFile());
+    std::optional<Geometry> card;
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            card = findWindow(session, "^Velloq Popup$");
+            return card && inputFocus(input.display()) == card->id;
+        },
+        20s))
+        << "the card never took the keyboard\n"
+        << readFile(logFile());
+    // The picture is read on a worker and the card grows to its shape: wait until it shows.
+    QImage shot;
+    const auto showsPicture = [&] {
+        card = findWindow(session, "^Velloq Popup$");
+        if (!card) return false;
+        shot = screenshot(input.display(), *card);
+        for (int y = 0; y < shot.height(); y += 2) {
+            for (int x = 0; x < shot.width(); x += 2) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.red() > 240 && pixel.green() < 20 && pixel.blue() > 240) return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(DesktopSession::waitFor(showsPicture, 20s)) << "the card never showed the picture\n"
+                                                            << readFile(logFile());
+    EXPECT_TRUE(bartest::saveArtifact(shot, "image-card"));
+
+    input.chord({XK_space});
+    std::optional<Geometry> preview;
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] { return (preview = findWindow(session, "^chart\\.png$")).has_value(); }, 20s))
+        << "Space opens the preview window\n"
+        << readFile(logFile());
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) == preview->id; }, 20s))
+        << "the preview window has the keyboard";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *preview), "image-preview"));
+    input.chord({XK_space});
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^chart\\.png$"); }, 20s))
+        << "a second Space closes the preview window";
 }
 
 }  // namespace

@@ -12,14 +12,15 @@
 #include <QToolButton>
 
 #include "AppTests/Support/QtApplication.hpp"
-#include "Core/System/MainQueue.hpp"
 #include "AppTests/UI/Popup/FilePreviews/FilePreviewSupport.hpp"
+#include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
+#include "Support/ManualClock.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -78,8 +79,11 @@ protected:
         ResultCardView::Services s;
         s.presenter = &presenter_;
         s.previewLauncher = launcher_;
+        s.clock = clock_;
         return s;
     }
+    /// Lets the header's and footer's animations finish.
+    void settle() { clock_->advance(2.0); }
     std::unique_ptr<ResultCardView> card(ResultCardView::Inputs inputs, ResultCardView::Callbacks callbacks) {
         auto view = std::make_unique<ResultCardView>(std::move(inputs), std::move(callbacks), services());
         view->show();
@@ -89,6 +93,7 @@ protected:
     testsupport::IsolatedHome home_;
     core::ScopedMainQueue queue_;
     std::shared_ptr<testsupport::ManualWorkerLauncher> launcher_ = std::make_shared<testsupport::ManualWorkerLauncher>();
+    std::shared_ptr<testsupport::ManualClock> clock_ = std::make_shared<testsupport::ManualClock>();
     app::PreviewPresenter presenter_{app::PreviewPresenter::Policy{false, launcher_}};
     Calls calls_;
 };
@@ -119,12 +124,14 @@ TEST_F(ResultCardViewTest, FollowUpReturnSendsThenPastesAndEscapeClearsThenClose
 
     field->setText("  shorter ");
     Q_EMIT field->textEdited(field->text());
+    settle();
     // Typing hides the buttons and shows the send button.
     EXPECT_FALSE(view->footerButton(ResultCardButton::paste)->isVisibleTo(view.get()));
     EXPECT_TRUE(view->sendButton()->isVisibleTo(view.get()));
     press(field, Qt::Key_Return);
     EXPECT_EQ(calls_.log, (std::vector<std::string>{"follow-up shorter"}));
     EXPECT_EQ(field->text(), QString());
+    settle();
     EXPECT_TRUE(view->footerButton(ResultCardButton::paste)->isVisibleTo(view.get()));
 
     press(field, Qt::Key_Return);
@@ -154,6 +161,7 @@ TEST_F(ResultCardViewTest, StreamingHidesButtonsKeepsThemInPlaceAndEscapeCancels
 
     // The finished payload brings the buttons back; the card keeps its identity.
     view->setInputs(in(text("Partial and finished")));
+    settle();
     EXPECT_TRUE(view->footerButton(ResultCardButton::copy)->isVisibleTo(view.get()));
     EXPECT_EQ(view->followUpField()->placeholderText(), QStringLiteral("Follow up…"));
     press(view->textBody(), Qt::Key_C, Qt::ControlModifier);
@@ -205,6 +213,7 @@ TEST_F(ResultCardViewTest, ChangesAreHighlightedAndCtrlDTogglesThem) {
     press(view->followUpField(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_FALSE(view->model().showsDiff());
     EXPECT_EQ(view->textBody()->document()->toPlainText(), QString::fromStdString(payload.text));
+    settle();
     EXPECT_FALSE(view->header().diffToggle()->isVisibleTo(view.get()));
 }
 
