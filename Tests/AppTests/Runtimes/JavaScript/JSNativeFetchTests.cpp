@@ -52,6 +52,20 @@ class JSNativeFetchTest : public ::testing::Test {
     }
     std::string run(const std::string& script) { return run(script, openPolicy()); }
 
+    static VelloqJSHost::Environment openEnvironment() {
+        VelloqJSHost::Environment environment{testsupport::home() / "outputs"};
+        environment.fetchPolicy = openPolicy();
+        return environment;
+    }
+
+    /// An async run that waits on a request the server never answers.
+    VelloqJSHost::Request hangingRequest(double timeout) const {
+        VelloqJSHost::Request request{"fetch.action", fetchScript(fetch("/hang"))};
+        request.isAsync = true;
+        request.timeout = timeout;
+        return request;
+    }
+
     /// `velloq.fetch` of a URL of the server.
     std::string fetch(const std::string& path, const std::string& options = "{}") const {
         return "velloq.fetch('" + server_.url(path) + "', " + options + ")";
@@ -149,11 +163,8 @@ TEST_F(JSNativeFetchTest, CredentialsStopAtARedirectToAnotherHost) {
 }
 
 TEST_F(JSNativeFetchTest, CancellingTheRunAbortsItsRequestAndNothingSettlesLater) {
-    VelloqJSHost::Environment environment{testsupport::home() / "outputs"};
-    environment.fetchPolicy = openPolicy();
-    VelloqJSHost::Request request{"fetch.action", fetchScript(fetch("/hang"))};
-    request.isAsync = true;
-    request.timeout = 30;
+    const auto environment = openEnvironment();
+    const auto request = hangingRequest(30);
     core::CancellationToken token;
     auto outcome = std::async(std::launch::async, [&] {
         core::Task::run(token, [&] { VelloqJSHost(environment).run(request); });
@@ -170,11 +181,8 @@ TEST_F(JSNativeFetchTest, CancellingTheRunAbortsItsRequestAndNothingSettlesLater
 }
 
 TEST_F(JSNativeFetchTest, TheRunsTimeLimitEndsARequestItWaitsOn) {
-    VelloqJSHost::Environment environment{testsupport::home() / "outputs"};
-    environment.fetchPolicy = openPolicy();
-    VelloqJSHost::Request request{"fetch.action", fetchScript(fetch("/hang"))};
-    request.isAsync = true;
-    request.timeout = 1;
+    const auto environment = openEnvironment();
+    const auto request = hangingRequest(1);
     const auto started = std::chrono::steady_clock::now();
     try {
         VelloqJSHost(environment).run(request);
