@@ -17,11 +17,12 @@ constexpr double settledSpeed = 1e-2;
 
 PopupSpring::PopupSpring(std::shared_ptr<core::Clock> clock, double response, double dampingFraction,
                          std::function<bool()> reduceMotion, double value)
-    : ticker_(std::move(clock)), reduceMotion_(std::move(reduceMotion)), target_(value), from_(value) {
-    const double omega = 2 * std::numbers::pi / std::max(response, 1e-3);
-    stiffness_ = omega * omega;
-    damping_ = 2 * std::max(dampingFraction, 0.0) * omega;
-}
+    : ticker_(std::move(clock)),
+      omega_(2 * std::numbers::pi / std::max(response, 1e-3)),
+      zeta_(std::max(dampingFraction, 0.0)),
+      reduceMotion_(std::move(reduceMotion)),
+      target_(value),
+      from_(value) {}
 
 double PopupSpring::elapsed() const {
     if (!ticker_.isTicking()) return 0;
@@ -32,8 +33,7 @@ PopupSpring::State PopupSpring::state(double t) const {
     if (!ticker_.isTicking()) return {target_, 0};
     // x'' = -k x - c x' about the target, solved in closed form from x(0) = d, x'(0) = v.
     const double d = from_ - target_, v = speed_;
-    const double omega = std::sqrt(stiffness_);
-    const double zeta = damping_ / (2 * omega);
+    const double omega = omega_, zeta = zeta_;
     if (zeta < 1) {
         const double decay = zeta * omega, wd = omega * std::sqrt(1 - zeta * zeta);
         const double a = d, b = (v + decay * d) / wd;

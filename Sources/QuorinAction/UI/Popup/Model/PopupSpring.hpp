@@ -46,8 +46,8 @@ class PopupSpring {
     void step();
 
     FrameTicker ticker_;
-    double stiffness_;  // per unit mass: the square of the undamped angular frequency
-    double damping_;    // per unit mass
+    double omega_;  // the undamped angular frequency
+    double zeta_;   // the share of critical damping
     std::function<bool()> reduceMotion_;
     std::function<void()> onFrame_;
     double target_;

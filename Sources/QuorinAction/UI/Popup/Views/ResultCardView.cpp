@@ -471,6 +471,9 @@ namespace {
 
 double between(double from, double to, double progress) { return from + (to - from) * progress; }
 
+// The footer's room below its parts.
+constexpr int footerBottomPadding = 6;
+
 }  // namespace
 
 ResultCardView::FooterMotion ResultCardView::footerMotion() const {
@@ -483,7 +486,7 @@ ResultCardView::FooterMotion ResultCardView::footerMotion() const {
 
     constexpr int edge = 14, spacing = 8, restingFieldWidth = 160, rowHeight = 28;
     const int width = footer_->width();
-    const int contentHeight = footer_->height() - 6;  // the bottom padding
+    const int contentHeight = footer_->height() - footerBottomPadding;
     const QSize buttons = buttons_->layout()->sizeHint().expandedTo(QSize(0, 0));
     const int restingButtonsX = width - edge - buttons.width();
     motion.buttonsX = static_cast<int>(std::lround(between(restingButtonsX, width, widened)));
@@ -507,8 +510,8 @@ void ResultCardView::layoutFooter() {
     const auto motion = footerMotion();
     const double typed = std::clamp(rowSpring_.value(), 0.0, 1.0);
     const QSize buttons = buttons_->layout()->sizeHint().expandedTo(QSize(0, 0));
-    buttons_->setGeometry(motion.buttonsX, (footer_->height() - 6 - buttons.height()) / 2, buttons.width(),
-                          buttons.height());
+    buttons_->setGeometry(motion.buttonsX, (footer_->height() - footerBottomPadding - buttons.height()) / 2,
+                          buttons.width(), buttons.height());
     buttonsOpacity_->setOpacity(motion.buttonsOpacity);
     // Wholly faded out, the buttons are hidden; their place stays theirs while an answer
     // streams. Coming back they take clicks from the first frame.
