@@ -1,5 +1,5 @@
 // A PRIMARY owner whose answer to the TIMESTAMP target the test chooses, as real owners differ:
-//   velloq-primary-owner TEXT TIMESTAMP-ANSWER TIME-FILE [hidden-owner]
+//   velloq-primary-owner TEXT TIMESTAMP-ANSWER TIME-FILE [hidden-owner | retake-on-read]
 // TIMESTAMP-ANSWER is "integer" or "timestamp" (the ownership time, format 32, of that type),
 // "text" (the selected text, as one terminal answers), "integer8" (the time as bytes of format 8)
 // or "refuse". The window is mapped, named by WM_CLASS and _NET_WM_PID like an application's,
@@ -7,7 +7,9 @@
 // Like an editor, it takes PRIMARY again at every press of the first button in its window.
 // With "hidden-owner" it behaves as GTK 4 does: the mapped window carries the application id
 // "org.velloq.PrimaryOwner" (_GTK_APPLICATION_ID), and PRIMARY is owned by a second window that
-// is never mapped and is named after the program by its WM_CLASS.
+// is never mapped and is named after the program by its WM_CLASS. With "retake-on-read" it takes
+// PRIMARY again when first asked for its text, before it answers (as an owner that extends its
+// selection while a reader's request waits), and writes that time to TIME-FILE.retaken.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     const std::string text = argv[1];
     const std::string answer = argv[2];
     const bool hiddenOwner = argc == 5 && std::string(argv[4]) == "hidden-owner";
+    bool retakeOnRead = argc == 5 && std::string(argv[4]) == "retake-on-read";
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSetWindowAttributes attributes{};
@@ -63,13 +67,16 @@ int main(int argc, char** argv) {
     const Time taken = serverTime(display, window);
     XSetSelectionOwner(display, XA_PRIMARY, owner, taken);
     if (XGetSelectionOwner(display, XA_PRIMARY) != owner) return 1;
+    const auto record = [](const std::string& file, Time time) {
+        const std::string temporary = file + ".tmp";
+        if (FILE* out = std::fopen(temporary.c_str(), "w")) {
+            std::fprintf(out, "%lu\n", static_cast<unsigned long>(time));
+            std::fclose(out);
+            std::rename(temporary.c_str(), file.c_str());
+        }
+    };
     const std::string file = argv[3];
-    const std::string temporary = file + ".tmp";
-    if (FILE* out = std::fopen(temporary.c_str(), "w")) {
-        std::fprintf(out, "%lu\n", static_cast<unsigned long>(taken));
-        std::fclose(out);
-        std::rename(temporary.c_str(), file.c_str());
-    }
+    record(file, taken);
 
     const Atom targets = XInternAtom(display, "TARGETS", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -97,6 +104,12 @@ int main(int argc, char** argv) {
             XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(offered), 3);
         } else if (request.target == utf8) {
+            if (std::exchange(retakeOnRead, false)) {
+                const Time retaken = serverTime(display, window);
+                XSetSelectionOwner(display, XA_PRIMARY, owner, retaken);
+                XSync(display, False);
+                record(file + ".retaken", retaken);
+            }
             XChangeProperty(display, request.requestor, reply.property, utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
         } else if (request.target == timestamp && (answer == "integer" || answer == "timestamp")) {

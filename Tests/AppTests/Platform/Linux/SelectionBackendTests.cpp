@@ -829,6 +829,30 @@ TEST_F(SelectionBackends, PrimaryTimeComesFromTheOwnershipNotificationElseOnlyFr
     session.stop(owner);
 }
 
+// An owner that takes PRIMARY again while the reader waits for its text (a selection that
+// grows under a drag): the notification of that change arrives amid the transfer, and the time
+// read is the new one, also on the next read. Were it lost, the text would be judged older than
+// the gesture that made it for as long as the owner keeps the selection.
+TEST_F(SelectionBackends, PrimaryTakenAgainWhileItsTextIsReadCarriesTheNewTime) {
+    const auto reader = app::X11PrimarySelection::open(services.identities);
+    ASSERT_TRUE(reader);
+    const fs::path file = fs::path(std::getenv("HOME")) / "owner-retaking";
+    const pid_t owner =
+        session.spawn({VELLOQ_PRIMARY_OWNER_FIXTURE, "growing words", "refuse", file.string(), "retake-on-read"});
+    const auto taken = ownershipTime(file);
+    ASSERT_TRUE(taken);
+    std::optional<gleaner::PrimarySelection> read;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (read = reader->read()) && read->text == "growing words"; }, 20s));
+    const auto retaken = ownershipTime(fs::path(file.string() + ".retaken"));
+    ASSERT_TRUE(retaken);
+    ASSERT_GT(*retaken, *taken);
+    EXPECT_GE(read->ownerTimestamp, *retaken);
+    const auto again = reader->read();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->ownerTimestamp, read->ownerTimestamp);
+    session.stop(owner);
+}
+
 TEST_F(SelectionBackends, PrimaryOwnedByAHiddenWindowNamesTheApplicationOfTheProcesssManagedWindow) {
     // GTK 4 owns PRIMARY with an unmapped window named after the program, while the window the
     // user works in carries the application id the frontmost application is known by.

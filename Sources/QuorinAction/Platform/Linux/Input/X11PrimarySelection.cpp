@@ -44,13 +44,17 @@ void X11PrimarySelection::takeNotifications() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) continue;
-        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-        if (notify.selection != XA_PRIMARY) continue;
-        // The server's time of the change, whatever time the owner claimed for it.
-        notifiedOwner_ = notify.owner;
-        notifiedTime_ = static_cast<std::uint32_t>(notify.timestamp);
+        note(event);
     }
+}
+
+void X11PrimarySelection::note(const XEvent& event) {
+    if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) return;
+    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (notify.selection != XA_PRIMARY) return;
+    // The server's time of the change, whatever time the owner claimed for it.
+    notifiedOwner_ = notify.owner;
+    notifiedTime_ = static_cast<std::uint32_t>(notify.timestamp);
 }
 
 X11PrimarySelection::~X11PrimarySelection() {
@@ -103,8 +107,12 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
     if (pid == getpid()) return std::nullopt;
 
     const auto deadline = after(timeout);
+    // An owner that takes PRIMARY again before it answers (a selection still growing) is
+    // notified while the answer is awaited: that notification gives the time of this text.
+    const X11SelectionTransfer::OtherEvents notes = [this](const XEvent& event) { note(event); };
     auto convert = [&](Atom target) {
-        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline, timeout, sizeCap);
+        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline, timeout,
+                                             sizeCap, notes);
     };
     auto text = convert(XInternAtom(display, "UTF8_STRING", False));
     if (!text) text = convert(XA_STRING);

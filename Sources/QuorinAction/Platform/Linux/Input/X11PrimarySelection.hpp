@@ -10,6 +10,8 @@
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
 
+union _XEvent;
+
 namespace app {
 
 /// Reads the PRIMARY selection on a connection of its own: its text (UTF8_STRING, else STRING
@@ -42,6 +44,8 @@ private:
 
     /// Takes the ownership notifications queued so far (connection locked).
     void takeNotifications();
+    /// Keeps the owner and time of an ownership notification; other events are not wanted.
+    void note(const _XEvent& event);
 
     std::unique_ptr<X11Connection> connection_;
     std::shared_ptr<WindowIdentityResolver> identities_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,12 +26,16 @@ Clock::time_point after(double seconds);
 /// Waits for the next event of `display` until `deadline`.
 bool nextEvent(Display* display, _XEvent& event, Clock::time_point deadline);
 
+/// The events of the connection that came while a transfer waited and were not its own.
+using OtherEvents = std::function<void(const _XEvent&)>;
+
 /// Asks the owner of `selection` for `target` onto `property` of `window`, a window of the
 /// caller that selects PropertyChangeMask, and takes the answer, incremental transfers
 /// included. Nothing when the owner refuses, answers after `deadline`, stalls longer than
-/// `pieceTimeout` between pieces, or sends more than `sizeCap` bytes.
+/// `pieceTimeout` between pieces, or sends more than `sizeCap` bytes. Every other event read
+/// meanwhile goes to `others` (dropped without one).
 std::optional<Converted> convert(Display* display, unsigned long window, unsigned long selection,
                                  unsigned long target, unsigned long property, Clock::time_point deadline,
-                                 double pieceTimeout, std::size_t sizeCap);
+                                 double pieceTimeout, std::size_t sizeCap, const OtherEvents& others = {});
 
 }  // namespace app::X11SelectionTransfer
