@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "Core/System/LruCache.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowAnswers.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
 
 namespace app {
@@ -20,6 +23,9 @@ namespace app {
 /// the reader opens. Only for an owner that took PRIMARY before that is the owner asked for its
 /// TIMESTAMP target, and its answer counts only as a 32-bit INTEGER or TIMESTAMP: some owners
 /// refuse the target, others answer it with the selected text. Without either the time is 0.
+///
+/// The owner's process and application are kept per owner window while this connection sees no
+/// change to the windows they were read from, so a read costs the round trips of a bare one.
 class X11PrimarySelection {
 public:
     /// The selection monitor's limit: larger selections are not read.
@@ -38,10 +44,17 @@ public:
 
 private:
     X11PrimarySelection(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities);
-    std::optional<std::string> ownerIdentifier(X11Windows::WindowId owner, pid_t pid);
+    /// The owner's application, and the managed window of its process that named it (0: none
+    /// did, so the answer is not kept).
+    std::pair<std::optional<std::string>, X11Windows::WindowId> ownerIdentifier(X11Windows::WindowId owner,
+                                                                                pid_t pid);
 
-    /// Takes the ownership notifications queued so far (connection locked).
+    /// Takes the events queued so far (connection locked): ownership notifications and changes
+    /// to the windows kept answers were read from.
     void takeNotifications();
+    /// An event met while a conversion waited.
+    void takeDuringConversion(const _XEvent& event);
+    void noteOwnership(unsigned long owner, std::uint32_t time);
 
     std::unique_ptr<X11Connection> connection_;
     std::shared_ptr<WindowIdentityResolver> identities_;
@@ -54,6 +67,10 @@ private:
     // Hidden owner windows met before, with the managed window of the same process that named
     // their application: toolkits keep one owner window per process.
     core::LruCache<X11Windows::WindowId, X11Windows::WindowId> hiddenOwners_{64};
+    // Each owner window's process, and its application when a managed window named it.
+    X11WindowAnswers owners_;
+    // Ownership notifications met while a conversion waited: they count from the next read on.
+    std::vector<std::pair<unsigned long, std::uint32_t>> laterNotifications_;
 };
 
 }  // namespace app

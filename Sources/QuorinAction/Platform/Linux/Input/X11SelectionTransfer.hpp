@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,9 +29,11 @@ bool nextEvent(Display* display, _XEvent& event, Clock::time_point deadline);
 /// Asks the owner of `selection` for `target` onto `property` of `window`, a window of the
 /// caller that selects PropertyChangeMask, and takes the answer, incremental transfers
 /// included. Nothing when the owner refuses, answers after `deadline`, stalls longer than
-/// `pieceTimeout` between pieces, or sends more than `sizeCap` bytes.
+/// `pieceTimeout` between pieces, or sends more than `sizeCap` bytes. The connection's other
+/// events met while waiting go to `unrelated` when given.
 std::optional<Converted> convert(Display* display, unsigned long window, unsigned long selection,
                                  unsigned long target, unsigned long property, Clock::time_point deadline,
-                                 double pieceTimeout, std::size_t sizeCap);
+                                 double pieceTimeout, std::size_t sizeCap,
+                                 const std::function<void(const _XEvent&)>& unrelated = {});
 
 }  // namespace app::X11SelectionTransfer
