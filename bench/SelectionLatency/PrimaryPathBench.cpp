@@ -6,6 +6,9 @@
 //     the X11 PRIMARY reader; no accessibility bus: the path never needs it when PRIMARY is
 //     fresh);
 //   BM_BarePrimaryRead: from the same release to the text of one bare PRIMARY conversion;
+//   BM_BarePrimaryReadOnceReleased: the same read started only once the server has processed the
+//     release (a round trip on the clicking connection), as any reader that acts on a release
+//     first learns of it; the bare read above may overlap the release itself;
 //   BM_ReleaseToBarPainted: from the release to the end of the drawn bar's first paint after its
 //     show, the bar (twelve actions) bound and ordered front at the monitor's hand-off. The
 //     controller's own work between the two (enablement, placement) is left to the popup's show
@@ -171,6 +174,8 @@ public:
         button(false);
         return at;
     }
+    /// Returns once the server has processed everything sent so far, the release included.
+    void settle() { XSync(display_, False); }
 
 private:
     void button(bool down) {
@@ -395,7 +400,7 @@ void BM_PrimaryPathToTextInHand(benchmark::State& state) {
 }
 BENCHMARK(BM_PrimaryPathToTextInHand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
 
-void BM_BarePrimaryRead(benchmark::State& state) {
+void barePrimaryRead(benchmark::State& state, bool onceReleased) {
     Desktop& desktop = Desktop::shared();
     if (!desktop.error.empty()) {
         state.SkipWithError(desktop.error.c_str());
@@ -413,6 +418,7 @@ void BM_BarePrimaryRead(benchmark::State& state) {
         x = x == 40 ? 140 : 40;
         clicker.prepare(x);
         const auto released = clicker.release();
+        if (onceReleased) clicker.settle();
         const auto text = reader.read();
         const double seconds = std::chrono::duration<double>(Clock::now() - released).count();
         if (!text) {
@@ -424,7 +430,12 @@ void BM_BarePrimaryRead(benchmark::State& state) {
     }
     report(state, samples);
 }
+
+void BM_BarePrimaryRead(benchmark::State& state) { barePrimaryRead(state, false); }
 BENCHMARK(BM_BarePrimaryRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
+
+void BM_BarePrimaryReadOnceReleased(benchmark::State& state) { barePrimaryRead(state, true); }
+BENCHMARK(BM_BarePrimaryReadOnceReleased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(releases);
 
 /// The drawn bar, made once for the process as the application makes it after start.
 struct DrawnBar : benchsupport::DrawnBar {

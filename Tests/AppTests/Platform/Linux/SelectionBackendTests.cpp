@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -874,4 +875,99 @@ TEST_F(SelectionBackends, PrimaryOwnedByAHiddenWindowNamesTheApplicationOfThePro
     ASSERT_TRUE(read);
     EXPECT_EQ(read->ownerBundleIdentifier, std::optional<std::string>("org.velloq.PrimaryOwner"));
     session.stop(owner);
+}
+
+namespace {
+
+// The managed window of a process, as the window manager lists it.
+Window managedWindowOf(Display* display, pid_t pid) {
+    for (const auto window : app::X11Windows::clientListStacking(display)) {
+        if (app::X11Windows::processOf(display, window) == pid) return window;
+    }
+    return None;
+}
+
+}  // namespace
+
+// The PRIMARY reader and the front window keep what names a window on their own connections;
+// a change to the window that named it must show in the very next answer, with no other sign
+// between (no new owner, no new active window).
+TEST_F(SelectionBackends, KeptOwnerAndFrontAnswersFollowTheirWindowsOwnChanges) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto setClass = [&](Window window, const char* klass) {
+        XClassHint hint{const_cast<char*>("kept"), const_cast<char*>(klass)};
+        XSetClassHint(display, window, &hint);
+        XSync(display, False);
+    };
+    const auto setApplicationId = [&](Window window, const std::string& id) {
+        XChangeProperty(display, window, XInternAtom(display, "_GTK_APPLICATION_ID", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(id.data()), static_cast<int>(id.size()));
+        XSync(display, False);
+    };
+    const struct {
+        const char* name;
+        bool hidden;
+        std::string first;
+        std::string renamed;
+    } cases[] = {
+        {"an owner that is its own managed window", false, "velloq-primary-owner", "renamedowner"},
+        {"a hidden owner named by its process's managed window", true, "org.velloq.PrimaryOwner",
+         "org.velloq.Renamed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file =
+            fs::path(std::getenv("HOME")) / (std::string("kept-owner-") + (c.hidden ? "hidden" : "own"));
+        std::vector<std::string> arguments{VELLOQ_PRIMARY_OWNER_FIXTURE, "kept words", "refuse",
+                                           file.string()};
+        if (c.hidden) arguments.push_back("hidden-owner");
+        const pid_t owner = session.spawn(arguments);
+        ASSERT_TRUE(ownershipTime(file));
+        const auto reader = app::X11PrimarySelection::open(services.identities);
+        ASSERT_TRUE(reader);
+        std::optional<gleaner::PrimarySelection> read;
+        Window named = None;
+        ASSERT_TRUE(DesktopSession::waitFor(
+            [&] {
+                read = reader->read();
+                named = managedWindowOf(display, owner);
+                return named != None && read && read->ownerBundleIdentifier == c.first;
+            },
+            20s));
+        read = reader->read();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->ownerBundleIdentifier, c.first);
+
+        if (c.hidden) {
+            setApplicationId(named, c.renamed);
+        } else {
+            setClass(named, "RenamedOwner");
+        }
+        read = reader->read();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text, "kept words");
+        EXPECT_EQ(read->ownerBundleIdentifier, c.renamed);
+        session.stop(owner);
+    }
+
+    const Window window = mapClientWindow(display, "kept front");
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        const auto clients = app::X11Windows::clientListStacking(display);
+        return std::find(clients.begin(), clients.end(), window) != clients.end();
+    }));
+    ASSERT_TRUE(app::X11WindowActivator::activate({::getpid(), "velloqwindows", std::nullopt, window}, 5.0));
+    app::X11FrontWindowSource front(services.identities);
+    std::optional<core::RunningApplication> now;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (now = front.frontmost()) && now->window == window; }));
+    EXPECT_EQ(now->bundleIdentifier, std::optional<std::string>("velloqwindows"));
+    EXPECT_EQ(front.frontmost(), now);
+    setClass(window, "RenamedFront");
+    now = front.frontmost();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->window, window);
+    EXPECT_EQ(now->bundleIdentifier, std::optional<std::string>("renamedfront"));
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
 }

@@ -125,6 +125,14 @@ void WindowIdentityResolver::takeFolderChanges() {
     scanned_ = false;
 }
 
+std::uint64_t WindowIdentityResolver::generation() {
+    const std::scoped_lock lock(mutex_);
+    // Counts of their own, so the answers kept here are not dropped with them.
+    if (inotify_ < 0) return (std::uint64_t{1} << 63) | ++unwatchedCalls_;
+    takeFolderChanges();
+    return generation_;
+}
+
 const ApplicationEntry* WindowIdentityResolver::entry(const std::string& id) {
     takeFolderChanges();
     if (!scanned_) scan();

@@ -54,6 +54,11 @@ public:
     /// The same with the lock already held.
     std::optional<core::RunningApplication> applicationOfLocked(Display* display, X11Windows::WindowId window);
 
+    /// Counts the changes of the desktop-entry folders seen so far: an answer named with an
+    /// earlier count may name another application now. Without inotify every call answers a new
+    /// count, so nothing kept elsewhere outlives a call either.
+    std::uint64_t generation();
+
     static std::optional<ApplicationEntry> readEntry(const std::filesystem::path& file, std::string id);
     /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG), else Name.
     static std::optional<std::string> localizedName(const ApplicationEntry& entry);
@@ -81,6 +86,7 @@ private:
     int inotify_ = -1;
     std::vector<std::filesystem::path> missingFolders_;  // watched by their appearance
     std::uint64_t generation_ = 0;
+    std::uint64_t unwatchedCalls_ = 0;
     std::unique_ptr<X11Connection> watcher_;  // destruction and property changes of known windows
     bool watcherTried_ = false;
     std::vector<unsigned long> watchedProperties_;  // atoms an answer is read from

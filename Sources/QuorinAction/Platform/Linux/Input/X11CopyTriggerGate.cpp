@@ -45,7 +45,7 @@ std::unique_ptr<X11CopyTriggerGate> X11CopyTriggerGate::create(std::shared_ptr<W
     return std::unique_ptr<X11CopyTriggerGate>(new X11CopyTriggerGate(std::move(connection), std::move(identities)));
 }
 
-bool X11CopyTriggerGate::takeChanges(Display* display) {
+bool X11CopyTriggerGate::takeChanges(Display* display, bool sync) {
     const Window root = DefaultRootWindow(display);
     if (!watchingRoot_) {
         watchingRoot_ = true;
@@ -57,19 +57,19 @@ bool X11CopyTriggerGate::takeChanges(Display* display) {
         XSelectInput(display, root, SubstructureNotifyMask | PropertyChangeMask);
     }
     // A round trip: every change the server made before it is now in the queue.
-    XSync(display, False);
+    if (sync) XSync(display, False);
     bool changed = false;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        // Window managers write the stacking list again on every click, mostly unchanged; a real
+        // restack also reports the frames' new order, and the list is compared besides.
         if (event.type == PropertyNotify && event.xproperty.window == root &&
             event.xproperty.atom == watchedProperties_.back()) {
-            // Window managers write the stacking list again on every click, mostly unchanged;
-            // a real restack also reports the frames' new order.
-            stackingWritten_ = true;
-        } else if (event.type != PropertyNotify ||
-                   std::find(watchedProperties_.begin(), watchedProperties_.end(), event.xproperty.atom) !=
-                       watchedProperties_.end()) {
+            continue;
+        }
+        if (event.type != PropertyNotify || std::find(watchedProperties_.begin(), watchedProperties_.end(),
+                                                      event.xproperty.atom) != watchedProperties_.end()) {
             changed = true;
         }
     }
@@ -83,13 +83,14 @@ void X11CopyTriggerGate::watch(Display* display, X11Windows::WindowId window) {
 std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
     const auto lock = connection_->lock();
     Display* display = connection_->display();
-    if (takeChanges(display)) stack_.reset();
-    if (stack_ && stackingWritten_) {
-        stackingWritten_ = false;
-        if (X11Windows::clientListStacking(display) != stackOrder_) stack_.reset();
+    if (stack_ && watchingRoot_) {
+        // The stacking list's reply comes after the events of every change before it: the one
+        // round trip reads the list and confirms the kept stack.
+        const auto order = X11Windows::clientListStacking(display);
+        if (!takeChanges(display, false) && order == stackOrder_) return *stack_;
+        stack_.reset();
     }
-    if (stack_) return *stack_;
-    stackingWritten_ = false;
+    takeChanges(display, true);
     const auto managed = X11Windows::clientListStacking(display);
     std::vector<gleaner::OnScreenWindowInfo> windows;
     for (const auto& top : X11Windows::topLevelsFromTop(display)) {
@@ -112,7 +113,7 @@ std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
         windows.push_back(std::move(info));
     }
     // Changes made while it was read are already queued: then it is read again next time.
-    if (!takeChanges(display)) {
+    if (!takeChanges(display, true)) {
         stack_ = windows;
         stackOrder_ = managed;
     }

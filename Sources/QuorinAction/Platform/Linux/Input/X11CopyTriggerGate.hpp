@@ -38,14 +38,14 @@ private:
 
     bool foreignOverlayAt(core::Point point, std::optional<pid_t> frontmost);
     // The caller holds the connection's lock for these.
-    bool takeChanges(Display* display);
+    /// Takes the queued changes, after a round trip when `sync`; true when one concerns the stack.
+    bool takeChanges(Display* display, bool sync);
     void watch(Display* display, X11Windows::WindowId window);
 
     std::unique_ptr<X11Connection> connection_;
     std::shared_ptr<WindowIdentityResolver> identities_;
     bool watchingRoot_ = false;
     std::vector<unsigned long> watchedProperties_;  // atoms the stack is read from; the stacking list last
-    bool stackingWritten_ = false;                   // the stacking list written since it was compared
     std::vector<X11Windows::WindowId> stackOrder_;   // the stacking list the kept stack was read with
     std::optional<std::vector<gleaner::OnScreenWindowInfo>> stack_;  // until the next change
 };

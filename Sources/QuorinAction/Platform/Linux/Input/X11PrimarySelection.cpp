@@ -12,6 +12,16 @@
 #include "QuorinAction/Platform/Linux/Input/X11SelectionTransfer.hpp"
 
 namespace app {
+namespace {
+
+core::RunningApplication process(pid_t pid, std::optional<std::string> bundleIdentifier) {
+    core::RunningApplication application;
+    application.processIdentifier = pid;
+    application.bundleIdentifier = std::move(bundleIdentifier);
+    return application;
+}
+
+}  // namespace
 
 std::shared_ptr<X11PrimarySelection> X11PrimarySelection::open(std::shared_ptr<WindowIdentityResolver> identities) {
     auto connection = X11Connection::open();
@@ -44,11 +54,12 @@ void X11PrimarySelection::takeNotifications() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        note(event);
+        take(event);
     }
 }
 
-void X11PrimarySelection::note(const XEvent& event) {
+void X11PrimarySelection::take(const XEvent& event) {
+    owners_.take(event);
     if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) return;
     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
     if (notify.selection != XA_PRIMARY) return;
@@ -62,20 +73,21 @@ X11PrimarySelection::~X11PrimarySelection() {
     XDestroyWindow(connection_->display(), window_);
 }
 
-std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::WindowId owner, pid_t pid) {
-    if (!identities_) return std::nullopt;
+std::pair<std::optional<std::string>, X11Windows::WindowId> X11PrimarySelection::ownerIdentifier(
+    X11Windows::WindowId owner, pid_t pid) {
+    if (!identities_) return {std::nullopt, 0};
     Display* display = connection_->display();
     // The managed window found for this owner before answers without the stacking list while it
     // still belongs to the owner's process (its answer is forgotten when it goes or changes).
     if (const auto* managed = pid > 0 ? hiddenOwners_.find(owner) : nullptr) {
         if (auto application = identities_->applicationOfLocked(display, *managed);
             application && application->processIdentifier == pid && application->bundleIdentifier) {
-            return application->bundleIdentifier;
+            return {application->bundleIdentifier, *managed};
         }
         hiddenOwners_.erase(owner);
     }
     auto own = identities_->applicationOfLocked(display, owner);
-    if (pid <= 0) return own ? own->bundleIdentifier : std::nullopt;
+    if (pid <= 0) return {own ? own->bundleIdentifier : std::nullopt, 0};
     // Toolkits own selections with a hidden window that carries no names, or other names than
     // the window the user works in (GTK 4 names it after the program, not the application id):
     // the application is the one of a managed window of the same process, as the frontmost
@@ -83,16 +95,16 @@ std::optional<std::string> X11PrimarySelection::ownerIdentifier(X11Windows::Wind
     const auto clients = X11Windows::clientListStacking(display);
     if (own && own->bundleIdentifier && std::find(clients.begin(), clients.end(), owner) != clients.end()) {
         hiddenOwners_.put(owner, owner);
-        return own->bundleIdentifier;
+        return {own->bundleIdentifier, owner};
     }
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
         if (X11Windows::processOf(display, *it) != pid) continue;
         if (auto application = identities_->applicationOfLocked(display, *it); application && application->bundleIdentifier) {
             hiddenOwners_.put(owner, *it);
-            return application->bundleIdentifier;
+            return {application->bundleIdentifier, *it};
         }
     }
-    return own ? own->bundleIdentifier : std::nullopt;
+    return {own ? own->bundleIdentifier : std::nullopt, 0};
 }
 
 std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
@@ -100,19 +112,33 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
     const auto lock = connection_->lock();
     Display* display = connection_->display();
     const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
-    // The reply came after every notification of changes before it.
+    // The reply came after every notification of changes before it, and after every change to
+    // the windows the kept owners were read from.
     takeNotifications();
     if (owner == None) return std::nullopt;
-    const pid_t pid = X11Windows::processOf(display, owner).value_or(0);
-    if (pid == getpid()) return std::nullopt;
+    const std::uint64_t generation = identities_ ? identities_->generation() : 0;
+    std::optional<core::RunningApplication> kept;
+    if (const auto* found = owners_.find(owner, generation)) kept = *found;
+    const std::uint64_t changesBefore = owners_.changes();
+    // Watched before anything is read from it: the requests go in order.
+    if (!kept) owners_.watch(display, owner);
+    const pid_t pid = kept ? kept->processIdentifier : X11Windows::processOf(display, owner).value_or(0);
+    if (pid == getpid()) {
+        if (!kept) {
+            takeNotifications();
+            owners_.put(display, owner, process(pid, std::nullopt), {owner}, generation, changesBefore);
+        }
+        return std::nullopt;
+    }
 
     const auto deadline = after(timeout);
-    // An owner that takes PRIMARY again before it answers (a selection still growing) is
-    // notified while the answer is awaited: that notification gives the time of this text.
-    const X11SelectionTransfer::OtherEvents notes = [this](const XEvent& event) { note(event); };
+    // Events met while an answer is awaited count at once: an owner that took PRIMARY again
+    // before it answered (a selection still growing) answers with the new selection, whose time
+    // is that change's.
+    const auto unrelated = [this](const XEvent& event) { take(event); };
     auto convert = [&](Atom target) {
-        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline, timeout,
-                                             sizeCap, notes);
+        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline,
+                                             timeout, sizeCap, unrelated);
     };
     auto text = convert(XInternAtom(display, "UTF8_STRING", False));
     if (!text) text = convert(XA_STRING);
@@ -135,7 +161,24 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
             std::memcpy(&selection.ownerTimestamp, time->bytes.data(), 4);
         }
     }
-    selection.ownerBundleIdentifier = ownerIdentifier(owner, pid);
+    if (kept && kept->bundleIdentifier) {
+        selection.ownerBundleIdentifier = kept->bundleIdentifier;
+        return selection;
+    }
+    const auto [bundleIdentifier, managed] = ownerIdentifier(owner, pid);
+    selection.ownerBundleIdentifier = bundleIdentifier;
+    // Kept only when a managed window named it, as the hidden owners are; the managed window
+    // is watched too, and named again once that is in effect on the server.
+    if (!bundleIdentifier || managed == 0 || pid <= 0 || !identities_) return selection;
+    if (managed != owner) {
+        owners_.watch(display, managed);
+        XSync(display, False);
+        const auto again = identities_->applicationOfLocked(display, managed);
+        if (!again || again->processIdentifier != pid || again->bundleIdentifier != bundleIdentifier)
+            return selection;
+    }
+    takeNotifications();  // a change while it was read: not kept
+    owners_.put(display, owner, process(pid, bundleIdentifier), {owner, managed}, generation, changesBefore);
     return selection;
 }
 

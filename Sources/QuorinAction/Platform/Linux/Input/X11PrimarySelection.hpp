@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "Core/System/LruCache.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowAnswers.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
-
-union _XEvent;
 
 namespace app {
 
@@ -22,6 +23,9 @@ namespace app {
 /// the reader opens. Only for an owner that took PRIMARY before that is the owner asked for its
 /// TIMESTAMP target, and its answer counts only as a 32-bit INTEGER or TIMESTAMP: some owners
 /// refuse the target, others answer it with the selected text. Without either the time is 0.
+///
+/// The owner's process and application are kept per owner window while this connection sees no
+/// change to the windows they were read from, so a read costs the round trips of a bare one.
 class X11PrimarySelection {
 public:
     /// The selection monitor's limit: larger selections are not read.
@@ -40,12 +44,17 @@ public:
 
 private:
     X11PrimarySelection(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities);
-    std::optional<std::string> ownerIdentifier(X11Windows::WindowId owner, pid_t pid);
+    /// The owner's application, and the managed window of its process that named it (0: none
+    /// did, so the answer is not kept).
+    std::pair<std::optional<std::string>, X11Windows::WindowId> ownerIdentifier(X11Windows::WindowId owner,
+                                                                                pid_t pid);
 
-    /// Takes the ownership notifications queued so far (connection locked).
+    /// Takes the events queued so far (connection locked): ownership notifications and changes
+    /// to the windows kept answers were read from.
     void takeNotifications();
-    /// Keeps the owner and time of an ownership notification; other events are not wanted.
-    void note(const _XEvent& event);
+    /// One event of the connection: an ownership notification, or a change to a window a kept
+    /// answer was read from.
+    void take(const _XEvent& event);
 
     std::unique_ptr<X11Connection> connection_;
     std::shared_ptr<WindowIdentityResolver> identities_;
@@ -58,6 +67,8 @@ private:
     // Hidden owner windows met before, with the managed window of the same process that named
     // their application: toolkits keep one owner window per process.
     core::LruCache<X11Windows::WindowId, X11Windows::WindowId> hiddenOwners_{64};
+    // Each owner window's process, and its application when a managed window named it.
+    X11WindowAnswers owners_;
 };
 
 }  // namespace app

@@ -63,7 +63,8 @@ bool nextEvent(Display* display, XEvent& event, Clock::time_point deadline) {
 
 std::optional<Converted> convert(Display* display, unsigned long window, unsigned long selection,
                                  unsigned long target, unsigned long property, Clock::time_point deadline,
-                                 double pieceTimeout, std::size_t sizeCap, const OtherEvents& others) {
+                                 double pieceTimeout, std::size_t sizeCap,
+                                 const std::function<void(const XEvent&)>& unrelated) {
     XDeleteProperty(display, window, property);
     XConvertSelection(display, selection, target, property, window, CurrentTime);
     XFlush(display);
@@ -73,7 +74,7 @@ std::optional<Converted> convert(Display* display, unsigned long window, unsigne
         if (!nextEvent(display, event, deadline)) return std::nullopt;
         answered = event.type == SelectionNotify && event.xselection.requestor == window &&
                    event.xselection.selection == selection && event.xselection.target == target;
-        if (!answered && others) others(event);
+        if (!answered && unrelated) unrelated(event);
     }
     if (event.xselection.property == None) return std::nullopt;
 
@@ -90,7 +91,7 @@ std::optional<Converted> convert(Display* display, unsigned long window, unsigne
             if (!nextEvent(display, event, pieceDeadline)) return std::nullopt;
             arrived = event.type == PropertyNotify && event.xproperty.window == window &&
                       event.xproperty.atom == property && event.xproperty.state == PropertyNewValue;
-            if (!arrived && others) others(event);
+            if (!arrived && unrelated) unrelated(event);
         }
         auto piece = takeProperty(display, window, property);
         if (!piece) return std::nullopt;

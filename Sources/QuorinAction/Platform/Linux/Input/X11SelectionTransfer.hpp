@@ -26,16 +26,14 @@ Clock::time_point after(double seconds);
 /// Waits for the next event of `display` until `deadline`.
 bool nextEvent(Display* display, _XEvent& event, Clock::time_point deadline);
 
-/// The events of the connection that came while a transfer waited and were not its own.
-using OtherEvents = std::function<void(const _XEvent&)>;
-
 /// Asks the owner of `selection` for `target` onto `property` of `window`, a window of the
 /// caller that selects PropertyChangeMask, and takes the answer, incremental transfers
 /// included. Nothing when the owner refuses, answers after `deadline`, stalls longer than
-/// `pieceTimeout` between pieces, or sends more than `sizeCap` bytes. Every other event read
-/// meanwhile goes to `others` (dropped without one).
+/// `pieceTimeout` between pieces, or sends more than `sizeCap` bytes. The connection's other
+/// events met while waiting go to `unrelated` when given.
 std::optional<Converted> convert(Display* display, unsigned long window, unsigned long selection,
                                  unsigned long target, unsigned long property, Clock::time_point deadline,
-                                 double pieceTimeout, std::size_t sizeCap, const OtherEvents& others = {});
+                                 double pieceTimeout, std::size_t sizeCap,
+                                 const std::function<void(const _XEvent&)>& unrelated = {});
 
 }  // namespace app::X11SelectionTransfer
