@@ -71,7 +71,7 @@ void DefaultSettingsStore::writeObject(const std::string& name, std::int64_t sch
 
 std::optional<SettingMetadata> DefaultSettingsStore::readMetadata(const std::string& name) const {
     std::lock_guard guard(lock_);
-    const auto metadata = loadMetadataLocked();
+    const auto& metadata = loadMetadataLocked();
     auto it = metadata.find(name);
     if (it == metadata.end()) return std::nullopt;
     return it->second;
@@ -81,8 +81,15 @@ Subscription DefaultSettingsStore::subscribeToWrites(std::function<void(const st
     return subject_.subscribe(std::move(handler));
 }
 
-SettingMetadataMap DefaultSettingsStore::loadMetadataLocked() const {
-    return decodeMetadata(backend_->data(SettingMetadata::storageKey));
+const SettingMetadataMap& DefaultSettingsStore::loadMetadataLocked() const {
+    // The bytes are read each time, so a write here or by another process is never missed;
+    // the parse is a function of them alone. Nothing read yet parses as empty.
+    auto bytes = backend_->data(SettingMetadata::storageKey);
+    if (bytes != metadataBytes_) {
+        metadata_ = decodeMetadata(bytes);
+        metadataBytes_ = std::move(bytes);
+    }
+    return metadata_;
 }
 
 }  // namespace core

@@ -41,12 +41,16 @@ class DefaultSettingsStore final : public SettingsStore {
     Subscription subscribeToWrites(std::function<void(const std::string&)> handler) const override;
 
   private:
-    /// A missing or damaged entry reads as empty.
-    SettingMetadataMap loadMetadataLocked() const;
+    /// A missing or damaged entry reads as empty. Parsed again only when its bytes changed.
+    const SettingMetadataMap& loadMetadataLocked() const;
 
     std::shared_ptr<SettingsBackend> backend_;
     mutable std::recursive_mutex lock_;
     Subject<std::string> subject_;
+    // The metadata entry as last read and its parse (under `lock_`): a settings dump reads it
+    // once per key, and parsing it each time made the dump quadratic in the number of keys.
+    mutable std::optional<Data> metadataBytes_;
+    mutable SettingMetadataMap metadata_;
 };
 
 }  // namespace core

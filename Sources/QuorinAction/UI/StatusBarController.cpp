@@ -58,14 +58,17 @@ StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, std::
     : QObject(parent), model_(std::move(menu)), customIconsDirectory_(std::move(customIconsDirectory)) {
     iconSubscription_ = model_->iconChanged().subscribe([this](const StatusIconState& state) { apply(state); });
     apply(model_->iconState());
-    // The icon shows first: the other glyph and the system bus are not worth delaying it.
+    // The icon shows first: the other glyph and the system bus (a connection made and a name
+    // looked up, both waited for) are not worth delaying it. A wake-up before this listens is
+    // caught up once it does.
     QTimer::singleShot(0, this, [this] {
         glyph(true);
         glyph(false);
+        QDBusConnection::systemBus().connect("org.freedesktop.login1", "/org/freedesktop/login1",
+                                             "org.freedesktop.login1.Manager", "PrepareForSleep", this,
+                                             SLOT(prepareForSleep(bool)));
+        model_->systemDidWake();
     });
-    QDBusConnection::systemBus().connect("org.freedesktop.login1", "/org/freedesktop/login1",
-                                         "org.freedesktop.login1.Manager", "PrepareForSleep", this,
-                                         SLOT(prepareForSleep(bool)));
 }
 
 const QIcon& StatusBarController::glyph(bool active) {

@@ -74,6 +74,24 @@ TEST_F(SettingsFileProcessTest, ATypedSetWritesTheFileOnce) {
     EXPECT_TRUE(store->metadata(SettingKeys::popupScale()));
 }
 
+TEST_F(SettingsFileProcessTest, MetadataReadsFollowWhatOthersWriteToTheFile) {
+    // Each change makes the file a different size, so the reader's check of the file sees it
+    // whatever the clock's resolution.
+    auto reader = openStore();
+    auto writer = openStore();
+    const SettingKey<std::int64_t> versioned("versioned", -1, 4);
+    EXPECT_EQ(reader->metadata(SettingKeys::popupScale()), std::nullopt);
+    writer->set(SettingKeys::popupScale(), 2);
+    ASSERT_TRUE(reader->metadata(SettingKeys::popupScale()));
+    EXPECT_EQ(reader->metadata(versioned), std::nullopt);
+    writer->set(versioned, 1);
+    ASSERT_TRUE(reader->metadata(versioned));
+    EXPECT_EQ(reader->metadata(versioned)->version, 4);
+    writer->setRawObject(std::nullopt, SettingMetadata::storageKey);
+    EXPECT_EQ(reader->metadata(SettingKeys::popupScale()), std::nullopt);
+    EXPECT_EQ(reader->metadata(versioned), std::nullopt);
+}
+
 TEST_F(SettingsFileProcessTest, TwoWritersKeepEachOthersValuesAndMetadata) {
     constexpr int kKeys = 30;
     auto name = [](int writer, int index) { return "w" + std::to_string(writer) + "-" + std::to_string(index); };

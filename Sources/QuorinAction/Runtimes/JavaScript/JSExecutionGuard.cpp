@@ -6,9 +6,19 @@ namespace app {
 
 namespace {
 
-JSExecutionGuard::Clock::duration seconds(double value) {
-    return std::chrono::duration_cast<JSExecutionGuard::Clock::duration>(
-        std::chrono::duration<double>(value));
+using Clock = JSExecutionGuard::Clock;
+
+// `now` + `timeout` seconds. A limit past the clock's range means no practical limit and ends
+// at its last instant: converting it unchecked would overflow and wrap the deadline into the
+// past. No limit, a negative one or not a number ends now.
+Clock::time_point deadlineAfter(Clock::time_point now, double timeout) {
+    if (!(timeout > 0)) return now;
+    const auto headroom = Clock::time_point::max() - std::max(now, Clock::time_point{});
+    const double ticks =
+        std::chrono::duration<double, Clock::period>(std::chrono::duration<double>(timeout)).count();
+    // Strictly below the headroom's nearest double, so the conversion fits in the tick type.
+    if (!(ticks < static_cast<double>(headroom.count()))) return Clock::time_point::max();
+    return now + Clock::duration(static_cast<Clock::rep>(ticks));
 }
 
 }  // namespace
@@ -16,7 +26,7 @@ JSExecutionGuard::Clock::duration seconds(double value) {
 JSExecutionGuard::JSExecutionGuard(double timeout, core::AtomicFlag& timeoutFlag,
                                    const core::AtomicFlag* cancellationFlag, Now now)
     : now_(now ? std::move(now) : Now([] { return Clock::now(); })),
-      deadline_(now_() + seconds(timeout)),
+      deadline_(deadlineAfter(now_(), timeout)),
       timeoutFlag_(timeoutFlag),
       cancellationFlag_(cancellationFlag) {}
 

@@ -360,6 +360,39 @@ Window mapClientWindow(Display* display, const char* name, const char* windowTyp
     return window;
 }
 
+/// Waits until `client` has handled every message sent to it so far: a _NET_WM_PING round trip
+/// (the client answers through the root window, after what it did before). GTK takes the focus
+/// itself when it gets to the window manager's offer (WM_TAKE_FOCUS), which on a loaded machine
+/// can be after another window was activated; the window manager then cannot focus that one.
+bool handledItsMessages(Display* display, Window client) {
+    static long serial = 0;
+    const long token = ++serial;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = token;  // the time the answer echoes
+    event.xclient.data.l[2] = static_cast<long>(client);
+    XSendEvent(display, client, False, NoEventMask, &event);
+    XFlush(display);
+    return DesktopSession::waitFor([&] {
+        while (XPending(display) > 0) {
+            XEvent answer;
+            XNextEvent(display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == token) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenItsProcess) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -381,6 +414,11 @@ TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenIts
 
     const core::RunningApplication firstApp{::getpid(), "velloqwindows", std::nullopt, first};
     const core::RunningApplication secondApp{::getpid(), "velloqwindows", std::nullopt, second};
+    // The fixture has taken the focus it was offered when it showed; then it is not the active
+    // window, so each activation of it below is waited for (with the offer it makes).
+    const Window gtkWindow = static_cast<Window>(gtkFront->window);
+    ASSERT_TRUE(handledItsMessages(display, gtkWindow));
+    ASSERT_TRUE(app::X11WindowActivator::activate(firstApp, 5.0));
     const struct {
         const char* name;
         core::RunningApplication target;
@@ -393,6 +431,7 @@ TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenIts
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(app::X11WindowActivator::activate(*gtkFront, 5.0));
+        ASSERT_TRUE(handledItsMessages(display, gtkWindow));
         ASSERT_TRUE(app::X11WindowActivator::activate(c.target, 5.0));
         const auto now = front.frontmost();
         ASSERT_TRUE(now);
@@ -402,12 +441,14 @@ TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenIts
         EXPECT_TRUE(now->isRegular);
     }
 
-    // Once the window is gone its process's newest window stands in for it.
+    // Once the window is gone its process's newest window stands in for it. It goes while the
+    // fixture is active, so the window manager hands the focus to no one meanwhile.
     ASSERT_TRUE(app::X11WindowActivator::activate(secondApp, 5.0));
+    ASSERT_TRUE(app::X11WindowActivator::activate(*gtkFront, 5.0));
+    ASSERT_TRUE(handledItsMessages(display, gtkWindow));
     XDestroyWindow(display, second);
     XSync(display, False);
     ASSERT_TRUE(DesktopSession::waitFor([&] { return !managed(second); }));
-    ASSERT_TRUE(app::X11WindowActivator::activate(*gtkFront, 5.0));
     EXPECT_TRUE(app::X11WindowActivator::activate(secondApp, 5.0));
     const auto fallback = front.frontmost();
     ASSERT_TRUE(fallback);

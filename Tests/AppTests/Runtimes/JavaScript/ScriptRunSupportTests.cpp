@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -65,6 +66,40 @@ TEST(JSExecutionGuard, TheCallbackStopsAtTheDeadlineOrOnCancellation) {
     EXPECT_TRUE(app::terminateTimedOutScript(nullptr, &cancelledGuard));
     EXPECT_FALSE(otherTimeout.isSet());
     EXPECT_TRUE(app::terminateTimedOutScript(nullptr, nullptr));
+}
+
+TEST(JSExecutionGuard, ALimitPastTheClocksRangeMeansNoPracticalLimit) {
+    using Clock = JSExecutionGuard::Clock;
+    FakeSteadyClock clock;
+    const auto start = clock.now;
+    const struct {
+        const char* name;
+        double limit;
+        Clock::time_point deadline;
+        bool endsAtOnce;
+    } cases[] = {
+        {"none", 0, start, true},
+        {"negative", -5, start, true},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), start, true},
+        {"half a second", 0.5, start + 500ms, false},
+        {"291 years, which still fit", 9.2e9, start + Clock::duration(9'200'000'000'000'000'000), false},
+        {"past the clock's range", 1e10, Clock::time_point::max(), false},
+        {"the largest double", std::numeric_limits<double>::max(), Clock::time_point::max(), false},
+        {"infinite", std::numeric_limits<double>::infinity(), Clock::time_point::max(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::AtomicFlag timedOut;
+        const JSExecutionGuard guard(c.limit, timedOut, nullptr, clock.function());
+        EXPECT_EQ(guard.deadline(), c.deadline);
+        EXPECT_EQ(guard.shouldTerminate(start), c.endsAtOnce);
+        EXPECT_EQ(timedOut.isSet(), c.endsAtOnce);
+        if (c.endsAtOnce) continue;
+        // A century on, a limit that did not fit still holds; the next slice is a full one.
+        const auto later = start + std::chrono::hours(24 * 365 * 100);
+        EXPECT_EQ(guard.shouldTerminate(later), c.deadline <= later);
+        EXPECT_NEAR(guard.sliceDuration(start), std::min(c.limit, JSExecutionGuard::maximumSlice), 1e-9);
+    }
 }
 
 TEST(PromiseState, TheFirstSettlementWins) {
