@@ -3,7 +3,8 @@
 //    and footer) against two QTextLayout passes over the same text (unbounded, and wrapped at
 //    the card's width), in the same run. Goal: at most 1.3 times the two passes.
 // 2. The main thread's time to show a card for a 40-megapixel image against one for a 100 x 100
-//    image (the decoding runs on a worker and is left out). Goal: at most 1.2 times.
+//    image, until its picture is in (the decoding runs on a worker and is left out). Goal: at
+//    most 1.2 times.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <thread>
 
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Workers.hpp"
+#include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardSizing.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
@@ -131,13 +134,22 @@ void showImageCard(benchmark::State& state, const fs::path& file) {
     for (auto _ : state) {
         auto card = std::make_unique<app::ResultCardView>(inputs, callbacks(), services);
         card->show();
-        state.PauseTiming();
-        while (queue.queue().pending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        state.ResumeTiming();
-        queue.drain();  // the load applied on the main thread
+        // Every main-thread job until the picture is in (the load's start and its result
+        // applied); the waits for the worker are left out.
+        while (card->fileBody()->shown() == app::FilePreviewBody::Shown::loading) {
+            if (queue.queue().pending() == 0) {
+                state.PauseTiming();
+                while (queue.queue().pending() == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                state.ResumeTiming();
+            }
+            queue.drain();
+        }
         benchmark::DoNotOptimize(card->cardSize());
         state.PauseTiming();
         card.reset();  // closing the card is no part of showing it
+        // Nor is the end of the load's thread: a user meets one card at a time.
+        while (core::Workers::running() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
         state.ResumeTiming();
     }
 }

@@ -166,10 +166,17 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
     const auto anchor = h_.panel() ? panelAnchor() : h_.lastPopupFrame();
     // Read before hiding, which forgets the paste flag.
     run->pasteFlag = core::PasteAvailability::effective(run->selection.appPolicy, h_.store.canPaste.get());
+    run->prompt = std::move(prompt);
+
+    // The request goes out first, so the model starts while the bar hides and the toast shows.
+    // Its pieces come through the main queue, after this turn has set the run up; hiding
+    // cancels only the task it knew before, never this run's.
+    run->id = startStream(
+        run->token, run->prompt, run->inputText, [this, run](std::string batch) { presetBatch(run, batch); },
+        [this, run](Outcome outcome) { presetEnd(run, outcome); });
 
     h_.hidePopup();
     run->session = h_.sessionID;
-    run->prompt = std::move(prompt);
     run->title = title;
     run->cardTitle = std::move(title);
     run->onGeneratedTitle = std::move(onGeneratedTitle);
@@ -183,9 +190,6 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
     }
     h_.activeStreamingTask = run->token;
     h_.store.isProcessingAI.set(true);
-    run->id = startStream(
-        run->token, run->prompt, run->inputText, [this, run](std::string batch) { presetBatch(run, batch); },
-        [this, run](Outcome outcome) { presetEnd(run, outcome); });
 }
 
 bool AIRunController::presetStopped(const PresetRun& run) const {

@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "Core/System/Localization.hpp"
+#include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/LayeredGlass.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
@@ -274,6 +275,20 @@ void ResultCardView::startPreviewLoad() {
     }
     if (loadedFile_ == file->url()) return;
     loadedFile_ = file->url();
+    // A hidden card decodes nothing yet: a large image's decode would compete with building and
+    // showing the card, which then appears later than for a small one. It starts once shown.
+    if (!isVisible()) {
+        previewLoad_->cancel();  // an earlier file's load that ends meanwhile is dropped
+        previewLoadWaits_ = true;
+        return;
+    }
+    launchPreviewLoad();
+}
+
+void ResultCardView::launchPreviewLoad() {
+    previewLoadWaits_ = false;
+    const auto& file = model_.payload().file;
+    if (!file) return;
     // Earlier facts stay shown until this file's load ends; a load for an earlier file that
     // ends later is dropped.
     QPointer<ResultCardView> self(this);
@@ -589,14 +604,25 @@ void ResultCardView::paintEvent(QPaintEvent*) {
 
 void ResultCardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (appeared_) return;
-    appeared_ = true;
-    const bool followUpFocus = model_.appear();
-    render();
-    if (followUpFocus) {
-        followUpField_->setFocus(Qt::OtherFocusReason);
-    } else {
-        setFocus(Qt::OtherFocusReason);
+    if (!appeared_) {
+        appeared_ = true;
+        const bool followUpFocus = model_.appear();
+        render();
+        if (followUpFocus) {
+            followUpField_->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (previewLoadWaits_ && !previewLoadPosted_) {
+        // Once the turn that shows the card is over, so a large image's decode does not run
+        // beside it.
+        previewLoadPosted_ = true;
+        core::MainQueue::post([self = QPointer<ResultCardView>(this)] {
+            if (!self) return;
+            self->previewLoadPosted_ = false;
+            if (self->previewLoadWaits_ && self->isVisible()) self->launchPreviewLoad();
+        });
     }
 }
 

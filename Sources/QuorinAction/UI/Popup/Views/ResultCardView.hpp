@@ -146,6 +146,7 @@ private:
     void layoutFooter();
     void updateSize();
     void startPreviewLoad();
+    void launchPreviewLoad();
     void applyPreview(FilePreviewMetadata metadata);
     PreviewPresenter& presenter() const;
     QColor foreground(double opacity = 1) const;
@@ -192,6 +193,8 @@ private:
     PopupResizeHandles* grips_;
     std::unique_ptr<FilePreviewLoad> previewLoad_;
     std::optional<std::filesystem::path> loadedFile_;
+    bool previewLoadWaits_ = false;   // the card's file is loaded once the card has shown
+    bool previewLoadPosted_ = false;  // that start is on the main queue
     std::unique_ptr<FilePreviewMetadata> preview_;
 };
 

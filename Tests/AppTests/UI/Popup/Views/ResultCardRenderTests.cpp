@@ -33,6 +33,7 @@ protected:
         callbacks.onFollowUp = [](const std::string&) {};
         ResultCardView card(std::move(inputs), callbacks, services);
         card.show();
+        queue_.drain();  // the turn after showing starts the file's load
         launcher_->runAll();
         queue_.drain();
         const QImage image = card.grab().toImage();

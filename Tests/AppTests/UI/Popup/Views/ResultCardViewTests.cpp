@@ -84,6 +84,12 @@ protected:
     }
     /// Lets the header's and footer's animations finish.
     void settle() { clock_->advance(2.0); }
+    /// The turn after showing starts the file's load; its result is applied on the main queue.
+    void finishLoads() {
+        queue_.drain();
+        launcher_->runAll();
+        queue_.drain();
+    }
     std::unique_ptr<ResultCardView> card(ResultCardView::Inputs inputs, ResultCardView::Callbacks callbacks) {
         auto view = std::make_unique<ResultCardView>(std::move(inputs), std::move(callbacks), services());
         view->show();
@@ -271,8 +277,7 @@ TEST_F(ResultCardViewTest, AnImageCardGrowsToItsShapeWhenTheLoadEndsAndSpaceTogg
     auto view = card(in(payload), calls_.callbacks());
     EXPECT_EQ(view->fileBody()->shown(), app::FilePreviewBody::Shown::loading);
     EXPECT_EQ(view->cardSize(), (core::Size{370, 290}));
-    launcher_->runAll();
-    queue_.drain();
+    finishLoads();
     EXPECT_EQ(view->fileBody()->shown(), app::FilePreviewBody::Shown::image);
     EXPECT_EQ(view->cardSize(), (core::Size{370, 275}));
     EXPECT_TRUE(view->fileBody()->caption().startsWith("chart.png • "));
@@ -296,19 +301,49 @@ TEST_F(ResultCardViewTest, AnUnreadableImageShowsTheGenericBodyAndATextFailureCo
     ResultCardPayload payload;
     payload.file = core::FileOutputPayload(broken);
     auto view = card(in(payload), calls_.callbacks());
-    launcher_->runAll();
-    queue_.drain();
+    finishLoads();
     EXPECT_EQ(view->fileBody()->shown(), app::FilePreviewBody::Shown::generic);
 
     const auto notText = home_.root() / "latin1.txt";
     testsupport::writeBytes(notText, "caf\xE9");
     payload.file = core::FileOutputPayload(notText);
     view->setInputs(in(payload));
-    launcher_->runAll();
-    queue_.drain();
+    finishLoads();
     EXPECT_EQ(view->model().effectiveFileKind(), core::FileOutputKind::other);
     EXPECT_EQ(view->fileBody()->shown(), app::FilePreviewBody::Shown::generic);
     EXPECT_EQ(view->cardSize(), (core::Size{370, 340}));
+}
+
+TEST_F(ResultCardViewTest, AFileLoadsOnlyOnceTheTurnShowingTheCardIsOverAndOnlyItsLatestFileApplies) {
+    const auto first = home_.root() / "first.png";
+    const auto second = home_.root() / "second.png";
+    testsupport::writePng(first, 1000, 500);
+    testsupport::writePng(second, 500, 1000);
+    ResultCardPayload payload;
+    payload.file = core::FileOutputPayload(first);
+    ResultCardView view(in(payload), calls_.callbacks(), services());
+    queue_.drain();
+    EXPECT_EQ(launcher_->pending(), 0u) << "a hidden card decodes nothing";
+
+    view.show();
+    EXPECT_EQ(launcher_->pending(), 0u) << "nothing decodes beside the showing";
+    queue_.drain();
+    EXPECT_EQ(launcher_->pending(), 1u);
+
+    // Hidden again before that load ends, the card takes another file: the first load's result
+    // is dropped and the second waits for the next showing.
+    view.hide();
+    payload.file = core::FileOutputPayload(second);
+    view.setInputs(in(payload));
+    finishLoads();
+    EXPECT_EQ(view.fileBody()->shown(), app::FilePreviewBody::Shown::loading);
+
+    view.show();
+    view.show();  // shown twice in a turn, loaded once
+    finishLoads();
+    EXPECT_EQ(launcher_->pending(), 0u);
+    EXPECT_EQ(view.fileBody()->shown(), app::FilePreviewBody::Shown::image);
+    EXPECT_TRUE(view.fileBody()->caption().startsWith("second.png • "));
 }
 
 TEST_F(ResultCardViewTest, SpaceOnATextResultPreviewsItAndTheCardClosesThePreviewWhenItGoes) {
