@@ -1,6 +1,7 @@
 // The drawn bar as the application makes it after start, bound to a showing of twelve icon
 // actions, with a hook that notes the bar's paint after a show. Shared by the benchmarks that
-// time the bar's first paint.
+// time the bar's first paint. Like the application's, its panel sets its input shape through
+// the X11 window layer and draws translucency only while a compositing manager runs.
 #pragma once
 
 #include <QEvent>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "Core/Actions/Action.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
@@ -37,6 +40,18 @@ public:
     core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
 };
 
+/// A light desktop whose transparency follows the compositing manager, as the application's.
+class LayerLook final : public app::PopupDesktopLook {
+public:
+    explicit LayerLook(const app::WindowLayer& layer) : layer_(layer) {}
+    bool isDark() const override { return false; }
+    bool reduceMotion() const override { return false; }
+    bool reduceTransparency() const override { return !layer_.compositorPresent().get(); }
+
+private:
+    const app::WindowLayer& layer_;
+};
+
 /// Notes a paint of the bar, or a request for one, after the show.
 class PaintWatch final : public QObject {
 public:
@@ -51,8 +66,8 @@ public:
 /// Needs a QApplication.
 struct DrawnBar {
     DrawnBar() {
-        panel = std::make_unique<app::PopupPanelWindow>(nullptr);
-        root = new app::PopupRootView({&presenter, std::make_shared<app::QtTextMeasurer>(), nullptr, {}, {}}, nullptr);
+        panel = std::make_unique<app::PopupPanelWindow>(&layer);
+        root = new app::PopupRootView({&presenter, std::make_shared<app::QtTextMeasurer>(), look, {}, {}}, nullptr);
         panel->setContentWidget(root);
         panel->window().winId();
         const char* symbols[] = {"doc.on.doc", "scissors", "magnifyingglass", "book",   "calendar", "textformat",
@@ -78,6 +93,8 @@ struct DrawnBar {
     void hide() { panel->orderOut(); }
 
     Presenter presenter;
+    app::X11WindowLayer layer;
+    std::shared_ptr<LayerLook> look = std::make_shared<LayerLook>(layer);
     app::PopupModeStore store;
     app::PopupShowing showing;
     std::unique_ptr<app::PopupPanelWindow> panel;

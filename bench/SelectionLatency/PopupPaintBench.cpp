@@ -1,7 +1,8 @@
 // The drawn bar's warm show inside a private X server: from ordering the panel front (bound to
 // a showing of twelve actions) to the end of its first paint after the show, against a
-// pre-created trivial tool window of the same flags shown the same way. Also the resident
-// memory after 1 and after 100 showings.
+// pre-created trivial tool window of the same flags shown the same way: opaque at a fixed size,
+// and made as the panel is (translucent, the bar's size), which pays the same window-system
+// path. Also the resident memory after 1 and after 100 showings.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,11 +11,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
@@ -66,6 +69,15 @@ bool spin(Done done) {
     return done();
 }
 
+/// The middle of `seconds` in milliseconds: the typical showing, which the mean loses on a
+/// machine busy with other work.
+double medianMs(std::vector<double> seconds) {
+    if (seconds.empty()) return 0;
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    return *middle * 1000;
+}
+
 /// One showing of `bar`: bind, place, show, and wait for its first paint; answers seconds.
 double showOnce(benchsupport::DrawnBar& bar, double x) {
     bar.place(x, 300);
@@ -87,23 +99,28 @@ void BM_WarmBarShowToPaint(benchmark::State& state) {
     const double before = residentMiB();
     double after1 = 0;
     int shows = 0;
+    std::vector<double> times;
     for (auto _ : state) {
-        state.SetIterationTime(showOnce(bar, 100 + (shows % 7) * 20));
+        times.push_back(showOnce(bar, 100 + (shows % 7) * 20));
+        state.SetIterationTime(times.back());
         if (++shows == 1) after1 = residentMiB();
     }
     for (int i = shows; i < 100; ++i) showOnce(bar, 100);
     state.counters["rss_after_1_MiB"] = after1 > 0 ? after1 : before;
     state.counters["rss_after_100_MiB"] = residentMiB();
+    state.counters["median_ms"] = medianMs(times);
 }
 BENCHMARK(BM_WarmBarShowToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-void BM_TrivialToolWindowShowToPaint(benchmark::State& state) {
-    environment();
+/// A trivial window of the panel's flags at `geometry`, shown and flushed as the panel is.
+void trivialShowToPaint(benchmark::State& state, QRect geometry, bool translucent) {
     Trivial window;
     window.setWindowFlags(app::PopupPanelWindow::flags(false));
     window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.setGeometry(100, 300, 400, 85);
+    if (translucent) window.setAttribute(Qt::WA_TranslucentBackground);
+    window.setGeometry(geometry);
     window.winId();
+    std::vector<double> times;
     for (auto _ : state) {
         window.painted = false;
         const auto start = std::chrono::steady_clock::now();
@@ -111,12 +128,31 @@ void BM_TrivialToolWindowShowToPaint(benchmark::State& state) {
         window.raise();
         spin([&] { return window.painted && window.windowHandle()->isExposed(); });
         QCoreApplication::processEvents();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(times.back());
         window.hide();
         QCoreApplication::processEvents();
     }
+    state.counters["median_ms"] = medianMs(times);
+}
+
+void BM_TrivialToolWindowShowToPaint(benchmark::State& state) {
+    environment();
+    trivialShowToPaint(state, {100, 300, 400, 85}, false);
 }
 BENCHMARK(BM_TrivialToolWindowShowToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_MatchedToolWindowShowToPaint(benchmark::State& state) {
+    environment();
+    QRect geometry;
+    {
+        benchsupport::DrawnBar bar;
+        bar.place(100, 300);
+        geometry = bar.panel->window().geometry();
+    }
+    trivialShowToPaint(state, geometry, true);
+}
+BENCHMARK(BM_MatchedToolWindowShowToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

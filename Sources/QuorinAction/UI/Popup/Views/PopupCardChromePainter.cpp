@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "QuorinAction/QuorinKit/LayeredGlassRules.hpp"
 #include "QuorinAction/UI/Design/LayeredGlass.hpp"
 
 namespace app {
@@ -116,7 +117,52 @@ void PopupCardChromePainter::paintBackground(QPainter& painter, const QRectF& re
     painter.restore();
 }
 
-void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, const Look& look) {
+namespace {
+
+/// Everything a border's pixels depend on: the size, the look, and where the rectangle falls
+/// within a device pixel at what scale.
+using BorderKey = std::vector<double>;
+
+BorderKey borderKey(const QRectF& rect, const PopupCardChromePainter::Look& look, double ratio,
+                    QPointF fraction) {
+    const auto& c = look.chrome;
+    BorderKey key{rect.width(),
+                  rect.height(),
+                  ratio,
+                  fraction.x(),
+                  fraction.y(),
+                  c.cornerRadius,
+                  c.glassBorder ? 1.0 : 0.0,
+                  c.borderWidth,
+                  c.rimInset,
+                  look.scheme == PopupColorScheme::dark ? 1.0 : 0.0,
+                  look.translucent ? 1.0 : 0.0};
+    for (const auto* rgba : {&c.border.top, &c.border.bottom, &c.rimHighlight.top, &c.rimHighlight.bottom}) {
+        key.insert(key.end(), {rgba->red, rgba->green, rgba->blue, rgba->alpha});
+    }
+    for (const auto& color : {look.windowColor, look.textColor}) {
+        key.insert(key.end(), {color.redF(), color.greenF(), color.blueF(), color.alphaF(),
+                               static_cast<double>(color.spec())});
+    }
+    return key;
+}
+
+/// A border's lines, each in an image of its own: blitted in turn they give the very pixels of
+/// stroking them in turn, which one image of both would not (it blends them first).
+struct KeptBorder {
+    BorderKey key;
+    std::vector<QImage> lines;  // device pixels, their top-left on a whole device pixel
+    qsizetype bytes() const {
+        qsizetype sum = 0;
+        for (const auto& line : lines) sum += line.sizeInBytes();
+        return sum;
+    }
+};
+
+int borderLineCount(const PopupCardChromePainter::Look& look) { return look.chrome.glassBorder ? 1 : 2; }
+
+/// Strokes line `index` of the border: the glass rim, or the classic outline (0) and its rim (1).
+void strokeBorderLine(QPainter& painter, const QRectF& rect, const PopupCardChromePainter::Look& look, int index) {
     const auto& chrome = look.chrome;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -125,16 +171,89 @@ void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, 
         const LayeredGlass::Look glass{look.scheme == PopupColorScheme::dark ? ColorScheme::dark : ColorScheme::light,
                                        !look.translucent, look.windowColor, look.textColor};
         LayeredGlass::paintBorder(painter, rect, chrome.cornerRadius, glass);
-    } else {
+    } else if (index == 0) {
         const QRectF outline = rect.adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(QBrush(vertical(outline, chrome.border)), chrome.borderWidth));
         painter.drawPath(rounded(outline, chrome.cornerRadius));
+    } else {
         const QRectF rim = rect.adjusted(chrome.rimInset + 0.5, chrome.rimInset + 0.5, -chrome.rimInset - 0.5,
                                          -chrome.rimInset - 0.5);
         painter.setPen(QPen(QBrush(vertical(rim, chrome.rimHighlight)), 1));
         painter.drawPath(rounded(rim, std::max(0.0, chrome.cornerRadius - chrome.rimInset)));
     }
     painter.restore();
+}
+
+/// The borders of the last few surfaces, most recent first: the bar's islands and the sub-bar
+/// repeat their sizes from one showing to the next.
+std::vector<KeptBorder>& keptBorders() {
+    static std::vector<KeptBorder> kept;
+    return kept;
+}
+
+constexpr std::size_t keptBorderCount = 8;
+constexpr qsizetype keptBorderBytes = 4 * 1024 * 1024;
+
+}  // namespace
+
+void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, const Look& look) {
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m11();
+    const bool plain = device.type() <= QTransform::TxScale && ratio > 0 && ratio == device.m22() &&
+                       painter.opacity() == 1 &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const QRectF target = device.mapRect(rect);
+    if (!plain || rect.isEmpty() || target.width() > 8192 || target.height() > 8192) {
+        strokeBorder(painter, rect, look);
+        return;
+    }
+    // The line is antialiased across the pixels it touches, and the glass rim is centred on the
+    // outline: a margin of a few device pixels holds all of it.
+    const int pad =
+        static_cast<int>(std::ceil(std::max(look.chrome.borderWidth, LayeredGlassRules::rimWidth) * ratio)) +
+        2;
+    const QPointF whole(std::floor(target.left()), std::floor(target.top()));
+    const QPoint origin(static_cast<int>(whole.x()) - pad, static_cast<int>(whole.y()) - pad);
+    auto key = borderKey(rect, look, ratio, target.topLeft() - whole);
+
+    auto& kept = keptBorders();
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
+    if (found == kept.end()) {
+        KeptBorder border{std::move(key), {}};
+        for (int index = 0; index < borderLineCount(look); ++index) {
+            QImage image(static_cast<int>(std::ceil(target.right() - whole.x())) + 2 * pad,
+                         static_cast<int>(std::ceil(target.bottom() - whole.y())) + 2 * pad,
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setTransform(device * QTransform::fromTranslate(-origin.x(), -origin.y()));
+            strokeBorderLine(p, rect, look, index);
+            p.end();
+            border.lines.push_back(std::move(image));
+        }
+        qsizetype bytes = border.bytes();
+        std::size_t keep = 0;
+        while (keep < kept.size() && keep + 1 < keptBorderCount && bytes + kept[keep].bytes() <= keptBorderBytes) {
+            bytes += kept[keep].bytes();
+            ++keep;
+        }
+        kept.resize(keep);
+        kept.insert(kept.begin(), std::move(border));
+        found = kept.begin();
+    } else if (found != kept.begin()) {
+        std::rotate(kept.begin(), found, found + 1);
+        found = kept.begin();
+    }
+
+    // Blitted one to one onto the device's pixels: no scaling, so the pixels are the stroke's.
+    painter.save();
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    for (const auto& line : found->lines) painter.drawImage(origin, line);
+    painter.restore();
+}
+
+void PopupCardChromePainter::strokeBorder(QPainter& painter, const QRectF& rect, const Look& look) {
+    for (int index = 0; index < borderLineCount(look); ++index) strokeBorderLine(painter, rect, look, index);
 }
 
 }  // namespace app

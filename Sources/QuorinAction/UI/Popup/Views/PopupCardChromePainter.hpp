@@ -27,8 +27,12 @@ struct PopupCardChromePainter {
 
     /// Paints behind the content of the surface at `rect`.
     static void paintBackground(QPainter& painter, const QRectF& rect, const Look& look);
-    /// Paints over the content: border and rim.
+    /// Paints over the content: border and rim. Stroking the gradient outline costs far more
+    /// than a blit, so the border of a size and look is drawn once into an image and kept (a few
+    /// at a time); a painter that rotates, fades or composes otherwise strokes it directly.
     static void paintBorder(QPainter& painter, const QRectF& rect, const Look& look);
+    /// The border stroked directly, without the kept images.
+    static void strokeBorder(QPainter& painter, const QRectF& rect, const Look& look);
     /// A shadow of `shadow` for a rounded rectangle of `size`, blurred; `margin` is the room on
     /// every side of the rectangle in the returned image. Cached by its parameters.
     static QImage shadowImage(QSizeF size, double cornerRadius, const PopupShadow& shadow, int& margin);

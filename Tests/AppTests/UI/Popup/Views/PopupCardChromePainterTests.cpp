@@ -1,0 +1,147 @@
+// The card chrome's border as kept between showings: the same pixels as the border stroked
+// directly, at every scale and sub-pixel position, and a fresh drawing for a changed look.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "AppTests/Support/QtApplication.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
+
+namespace {
+
+using app::PopupCardChromePainter;
+using app::PopupColorScheme;
+
+PopupCardChromePainter::Look look(const char* theme, PopupColorScheme scheme, bool translucent) {
+    PopupCardChromePainter::Look look;
+    look.chrome = app::PopupThemeModel::cardChrome(12, theme, scheme, !translucent);
+    look.scheme = scheme;
+    look.translucent = translucent;
+    look.windowColor = QColor(240, 240, 245);
+    look.textColor = scheme == PopupColorScheme::dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 217);
+    return look;
+}
+
+/// A backdrop with opaque and translucent parts, as a bar's backing store holds under its border.
+QImage backdrop(double ratio) {
+    QImage image(static_cast<int>(260 * ratio), static_cast<int>(110 * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(QRectF(0, 0, 130, 110), QColor(30, 90, 200));
+    p.fillRect(QRectF(130, 0, 130, 55), QColor(250, 200, 40, 120));
+    return image;
+}
+
+using Paint = std::function<void(QPainter&, const QRectF&, const PopupCardChromePainter::Look&)>;
+
+QImage painted(double ratio, const QTransform& transform, double opacity, const QRectF& rect,
+               const PopupCardChromePainter::Look& look, const Paint& paint) {
+    QImage image = backdrop(ratio);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(transform);
+    p.setOpacity(opacity);
+    paint(p, rect, look);
+    return image;
+}
+
+/// The largest difference of one channel between two images of a size, and how many pixels differ.
+std::pair<int, int> difference(const QImage& a, const QImage& b) {
+    int largest = 0, pixels = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max(
+                {std::abs(qRed(left[x]) - qRed(right[x])), std::abs(qGreen(left[x]) - qGreen(right[x])),
+                 std::abs(qBlue(left[x]) - qBlue(right[x])), std::abs(qAlpha(left[x]) - qAlpha(right[x]))});
+            largest = std::max(largest, d);
+            if (d > 0) ++pixels;
+        }
+    }
+    return {largest, pixels};
+}
+
+TEST(PopupCardChromePainter, KeptBorderDrawsTheStrokedPixels) {
+    testsupport::qtApplication();
+    struct Case {
+        const char* name;
+        PopupCardChromePainter::Look look;
+        QRectF rect;
+        double ratio;
+        QTransform transform;
+        double opacity;
+    };
+    const auto light = look("light", PopupColorScheme::light, true);
+    const Case cases[] = {
+        {"classic light", light, {28, 28, 190, 29}, 1, {}, 1},
+        {"classic dark", look("dark", PopupColorScheme::dark, true), {28, 28, 190, 29}, 1, {}, 1},
+        {"glass light", look("glass", PopupColorScheme::light, true), {28, 28, 190, 29}, 1, {}, 1},
+        {"glass dark, shaped window",
+         look("glass", PopupColorScheme::dark, false),
+         {28, 28, 190, 29},
+         1,
+         {},
+         1},
+        {"moved by the widget's offset", light, {28, 28, 190, 29}, 1, QTransform::fromTranslate(3, 5), 1},
+        {"sub-pixel origin and size", light, {28.25, 27.6, 189.5, 29.3}, 1, {}, 1},
+        {"double scale", light, {28, 28, 190, 29}, 2, {}, 1},
+        {"double scale, glass", look("glass", PopupColorScheme::light, true), {28.5, 28, 190, 29}, 2, {}, 1},
+        {"scale of one and a half", light, {28, 28, 190, 29}, 1.5, QTransform::fromTranslate(1, 0), 1},
+        // Not blitted: a rotated or faded painter strokes the border itself.
+        {"rotated", light, {28, 28, 190, 29}, 1, QTransform().rotate(3), 1},
+        {"faded", light, {28, 28, 190, 29}, 1, {}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stroked =
+            painted(c.ratio, c.transform, c.opacity, c.rect, c.look, &PopupCardChromePainter::strokeBorder);
+        const QImage first =
+            painted(c.ratio, c.transform, c.opacity, c.rect, c.look, &PopupCardChromePainter::paintBorder);
+        const QImage kept =
+            painted(c.ratio, c.transform, c.opacity, c.rect, c.look, &PopupCardChromePainter::paintBorder);
+        EXPECT_NE(difference(stroked, backdrop(c.ratio)).second, 0) << "a border was drawn";
+        EXPECT_EQ(difference(first, kept), std::make_pair(0, 0))
+            << "the kept image draws as the first showing";
+        // The stroker reaches a pixel twice where the segments of a flattened corner meet; there
+        // the kept line, blended onto clear pixels first, may round one step apart. Nowhere else.
+        const auto [largest, pixels] = difference(stroked, kept);
+        EXPECT_LE(largest, 2);
+        EXPECT_LE(pixels, 64);
+    }
+}
+
+TEST(PopupCardChromePainter, AChangedLookOrSizeDrawsAfresh) {
+    testsupport::qtApplication();
+    const QRectF rect(28, 28, 190, 29);
+    const auto light = look("light", PopupColorScheme::light, true);
+    const auto accented = [&] {
+        auto l = light;
+        l.chrome.border.top = {0.9, 0.1, 0.1, 1};
+        return l;
+    }();
+    const auto paintBorder = &PopupCardChromePainter::paintBorder;
+    const auto strokeBorder = &PopupCardChromePainter::strokeBorder;
+    // Many sizes in turn, more than are kept, then the first again.
+    for (int width = 100; width < 220; width += 10)
+        painted(1, {}, 1, {28, 28, double(width), 29}, light, paintBorder);
+    for (const auto* l : {&light, &accented, &light}) {
+        EXPECT_LE(
+            difference(painted(1, {}, 1, rect, *l, paintBorder), painted(1, {}, 1, rect, *l, strokeBorder))
+                .first,
+            2);
+    }
+    EXPECT_LE(difference(painted(1, {}, 1, {28, 28, 150, 29}, light, paintBorder),
+                         painted(1, {}, 1, {28, 28, 150, 29}, light, strokeBorder))
+                  .first,
+              2);
+}
+
+}  // namespace
