@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "AppTests/Support/QtApplication.hpp"
@@ -149,11 +148,8 @@ protected:
     }
 
     /// Only the keyboard goes to the fixture, as a window manager's shortcut would send it: the
-    /// pointer stays and nothing is clicked. Returns once the fixture holds it. The application
-    /// must first have heard that its card holds the keyboard: a loss before that is taken for
-    /// an earlier stretch of key mode's, reported late, and closes nothing.
+    /// pointer stays and nothing is clicked. Returns once the fixture holds it.
     void giveTheKeyboardToTheFixture() {
-        std::this_thread::sleep_for(1500ms);
         XSetInputFocus(input.display(), fixture->id, RevertToParent, CurrentTime);
         XSync(input.display(), False);
         ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) == fixture->id; }, 20s))
@@ -417,7 +413,7 @@ TEST_F(ResultCardDesktopTest, SpaceOpensAnImageResultInThePreviewWindowAndASecon
 // fixture and the card takes it again in the same panel window before the toolkit has counted
 // the palette's loss; the toolkit then reports no new focus for the card, which so never holds
 // the keyboard in the panel's eyes, and its later loss passes for the palette's, reported late.
-TEST_F(ResultCardDesktopTest, DISABLED_TheKeyboardGoingToAnotherApplicationClosesTheCard) {
+TEST_F(ResultCardDesktopTest, TheKeyboardGoingToAnotherApplicationClosesTheCard) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
@@ -455,6 +451,7 @@ TEST_F(ResultCardDesktopTest, AMovedCardStaysWhenTheKeyboardGoesElsewhere) {
     }, 20s)) << "the card did not move, or does not hold the keyboard\n" << readFile(logFile());
 
     const int dismissals = count(readFile(logFile()), " dismissed: ");
+    const int outside = count(readFile(logFile()), " dismissed: input outside the popup");
     ASSERT_NO_FATAL_FAILURE(giveTheKeyboardToTheFixture());
     typeText(input, "zq");
     ASSERT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zq") != std::string::npos; }, 20s))
@@ -464,6 +461,11 @@ TEST_F(ResultCardDesktopTest, AMovedCardStaysWhenTheKeyboardGoesElsewhere) {
     EXPECT_FALSE(DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 3s))
         << "the moved card closed\n" << readFile(logFile());
     EXPECT_EQ(count(readFile(logFile()), " dismissed: "), dismissals) << readFile(logFile());
+    // The card knows it no longer has the keyboard: Escape, which in the card's field only
+    // clears it, is now pressed in the other application and closes the card.
+    input.chord({XK_Escape});
+    EXPECT_TRUE(cardGone()) << "the card still takes itself for the keyboard's holder\n" << readFile(logFile());
+    EXPECT_EQ(count(readFile(logFile()), " dismissed: input outside the popup"), outside + 1) << readFile(logFile());
 }
 
 }  // namespace
