@@ -314,17 +314,37 @@ TEST_F(PopupDismissalTest, ThePanelLosingTheKeyboardHidesUnlessTheCardIsModal) {
     EXPECT_EQ(journal->size(), before);
 }
 
-// Until the window system gives the panel the keyboard of its new stretch of key mode (the card
-// just shown after the palette went), a deactivation it reports is the earlier stretch's.
-TEST_F(PopupDismissalTest, ADeactivationBeforeThePanelHasTheKeyboardIsAnEarlierOne) {
-    show();
-    controller->enterSearch();
-    panel->awaitingKeyboard = true;
-    controller->appDidDeactivate();
-    EXPECT_TRUE(showing());
-    panel->awaitingKeyboard = false;  // the panel has it now
-    controller->appDidDeactivate();
-    EXPECT_FALSE(showing());
+// The toolkit tells of a deactivation later than the window system tells the panel of its
+// keyboard: until the panel is given the keyboard of its new stretch of key mode (the card just
+// shown after the palette went), and while it holds it, a deactivation is an earlier stretch's.
+// Once the panel lost this stretch's keyboard (to a preview of ours, say), it counts.
+TEST_F(PopupDismissalTest, ADeactivationCountsOnlyOnceThePanelLostTheKeyboardOfItsStretch) {
+    struct Case {
+        const char* name;
+        bool awaiting;
+        bool holds;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"not yet given the keyboard", true, false, false},
+        {"holding it", false, true, false},
+        {"lost it", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show();
+        clock->advance(1s);
+        controller->enterSearch();
+        panel->awaitingKeyboard = c.awaiting;
+        panel->holdsKeyboardNow = c.holds;
+        controller->appDidDeactivate();
+        EXPECT_EQ(showing(), !c.hides);
+        // The same showing once the panel's keyboard of this stretch is gone.
+        panel->awaitingKeyboard = false;
+        panel->holdsKeyboardNow = false;
+        controller->appDidDeactivate();
+        EXPECT_FALSE(showing());
+    }
 }
 
 // The tray menu's opening and closing reach a showing through its monitors.

@@ -68,6 +68,9 @@ public:
     /// In key mode and not yet given the keyboard: a loss the window system reports meanwhile
     /// is one of an earlier stretch of key mode, reported late. False by default.
     virtual bool isAwaitingKeyboard() const { return false; }
+    /// In key mode and holding the keyboard now, as the window system last told it. False by
+    /// default.
+    virtual bool holdsKeyboard() const { return false; }
     /// Called when the panel loses the keyboard while it may hold it; giving it up by leaving
     /// key mode first is no loss. Nothing by default.
     virtual void setOnResignKey(std::function<void()> onResignKey) { (void)onResignKey; }

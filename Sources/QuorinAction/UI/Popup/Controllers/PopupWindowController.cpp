@@ -770,9 +770,10 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
 void PopupWindowController::appDidDeactivate() {
     if (std::exchange(handingKeyboardBack_, false)) return;
     if (!isVisible()) return;
-    // The keyboard is on its way to the panel (the card just shown): the loss reported now is
-    // the one of an earlier stretch of key mode (the palette gone), reported late.
-    if (panel_ && panel_->isAwaitingKeyboard()) return;
+    // The toolkit tells of a deactivation later than the window system tells the panel of its
+    // keyboard. With the keyboard on its way to the panel (the card just shown), or in it now,
+    // the deactivation reported is one of an earlier stretch of key mode (the palette gone).
+    if (panel_ && (panel_->isAwaitingKeyboard() || panel_->holdsKeyboard())) return;
     const PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                             pendingClickIntent_};
     if (PopupDismissalPolicy::hidesOnDeactivation(dismissalSituation({}), state)) dismiss("the application lost the keyboard");

@@ -1,10 +1,14 @@
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
+
+#include <xcb/xcb.h>
 
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PanelInputShape.hpp"
@@ -21,6 +25,34 @@ QRect pixels(const core::Rect& r) {
 }
 
 }  // namespace
+
+/// Hands the panel the server's FocusIn and FocusOut events for its window as they are read,
+/// before the toolkit folds them. Grab and ungrab events are skipped: a key grab leaves the focus
+/// where it is, and the keyboard comes back when it ends. So are the pointer's (the focus is
+/// elsewhere) and a move into a window inside the panel's.
+class PopupPanelWindow::ServerFocusFilter final : public QAbstractNativeEventFilter {
+public:
+    explicit ServerFocusFilter(PopupPanelWindow& panel) : panel_(panel) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & ~0x80;
+        if (kind != XCB_FOCUS_IN && kind != XCB_FOCUS_OUT) return false;
+        // FocusIn and FocusOut share one layout.
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (focus->mode != XCB_NOTIFY_MODE_NORMAL && focus->mode != XCB_NOTIFY_MODE_WHILE_GRABBED) return false;
+        if (focus->detail == XCB_NOTIFY_DETAIL_POINTER) return false;
+        if (kind == XCB_FOCUS_OUT && focus->detail == XCB_NOTIFY_DETAIL_INFERIOR) return false;
+        const auto* handle = panel_.window_->windowHandle();
+        if (!handle || !handle->handle() || focus->event != static_cast<xcb_window_t>(handle->winId())) return false;
+        panel_.serverFocusChanged(kind == XCB_FOCUS_IN);
+        return false;  // the toolkit still keeps its own account
+    }
+
+private:
+    PopupPanelWindow& panel_;
+};
 
 Qt::WindowFlags PopupPanelWindow::flags(bool acceptsFocus) {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -40,23 +72,59 @@ PopupPanelWindow::PopupPanelWindow(WindowLayer* layer) : layer_(layer), window_(
     }
     focusConnection_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window_.get(),
                                         [this](QWindow* focus) { focusWindowChanged(focus); });
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        serverFocus_ = std::make_unique<ServerFocusFilter>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(serverFocus_.get());
+    }
 }
 
 // The window goes first otherwise, and its focus change would reach a panel half gone.
-PopupPanelWindow::~PopupPanelWindow() { QObject::disconnect(focusConnection_); }
+PopupPanelWindow::~PopupPanelWindow() {
+    QObject::disconnect(focusConnection_);
+    if (serverFocus_ && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(serverFocus_.get());
+    }
+}
 
 void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
+    if (serverFocus_) return;  // the server's own events tell it
     if (focus && focus == window_->windowHandle()) {
-        hasKeyboard_ = true;
-        if (state_.allowsKey) heldKeyboard_ = true;
+        keyboard_.gained();
         return;
     }
     // Another window of ours (a preview opened from the card) has the keyboard now.
     if (focus) madeKey_ = false;
-    if (!std::exchange(hasKeyboard_, false)) return;
-    // Out of key mode the controller gave the keyboard back itself, and a window of this process
-    // taking it (a preview opened from the card) is part of the same work: neither is a loss.
-    if (!focus && state_.allowsKey && onResignKey_) onResignKey_();
+    // A window of this process taking it (a preview opened from the card) is part of the same
+    // work: no loss.
+    if (keyboard_.lost() && !focus && onResignKey_) onResignKey_();
+}
+
+void PopupPanelWindow::serverFocusChanged(bool in) {
+    if (in) {
+        keyboard_.gained();
+        return;
+    }
+    // Gone for real, not grabbed for a key: the panel is no longer key, whoever has it now.
+    madeKey_ = false;
+    if (!keyboard_.lost()) return;
+    // A window of this process taking it (a preview opened from the card) is part of the same
+    // work: no loss.
+    if (!serverFocusIsOurs() && onResignKey_) onResignKey_();
+}
+
+bool PopupPanelWindow::serverFocusIsOurs() const {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return false;
+    // Asked after the FocusOut was read, so the answer is where the keyboard went (or later).
+    auto* reply = xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
+    if (!reply) return false;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+    for (const auto* window : QGuiApplication::allWindows()) {
+        if (window->handle() && static_cast<xcb_window_t>(window->winId()) == focus) return true;
+    }
+    return false;
 }
 
 void PopupPanelWindow::setContentWidget(QWidget* content) {
@@ -109,19 +177,20 @@ void PopupPanelWindow::orderFrontWithoutActivation() {
 
 void PopupPanelWindow::orderOut() {
     madeKey_ = false;
-    heldKeyboard_ = false;
+    if (state_.allowsKey) keyboard_.begin();  // shown again, it is given the keyboard anew
     window_->hide();
 }
 
 void PopupPanelWindow::setAllowsKey(bool allowsKey) {
+    // The keyboard held in one stretch of key mode is that stretch's own: its loss may be
+    // reported only after the next stretch began (the palette gone, the card come), and that
+    // loss is not the card's. Entering again while in key mode (the palette scoped anew) is the
+    // same stretch.
+    if (allowsKey && !state_.allowsKey) keyboard_.begin();
     state_.allowsKey = allowsKey;
-    // The keyboard held in one stretch of key mode is that stretch's own: the server may report
-    // its loss only after the next stretch began (the palette gone, the card come), and that
-    // loss is not the card's.
     if (!allowsKey) {
         madeKey_ = false;
-        hasKeyboard_ = false;
-        heldKeyboard_ = false;
+        keyboard_.end();
     }
     // The focus hint changes on the native window as it is: re-creating it would unmap it.
     window_->winId();
@@ -142,8 +211,11 @@ void PopupPanelWindow::makeKeyAndOrderFront() {
 // the keyboard. Made key counts too: a key grab briefly takes the focus from the window at the
 // very key press the dismissal asks about.
 bool PopupPanelWindow::isKeyWindow() const {
+    if (madeKey_) return true;
+    // The server's account is the sooner one: the toolkit tells of a loss only a moment later.
+    if (serverFocus_) return keyboard_.holds();
     const auto* handle = window_->windowHandle();
-    return madeKey_ || (handle && QGuiApplication::focusWindow() == handle);
+    return handle && QGuiApplication::focusWindow() == handle;
 }
 
 void PopupPanelWindow::setIgnoresMouseEvents(bool ignores) {

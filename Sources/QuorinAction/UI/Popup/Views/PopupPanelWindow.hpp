@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QRegion>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/PanelKeyboardStretch.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
 namespace app {
@@ -47,7 +49,8 @@ public:
     void setAllowsKey(bool allowsKey) override;
     void makeKeyAndOrderFront() override;
     bool isKeyWindow() const override;
-    bool isAwaitingKeyboard() const override { return state_.allowsKey && !heldKeyboard_; }
+    bool isAwaitingKeyboard() const override { return keyboard_.isAwaiting(); }
+    bool holdsKeyboard() const override { return keyboard_.holds(); }
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
@@ -68,6 +71,11 @@ private:
     void applyInputRegion();
     void setCompositor(bool present);
     void focusWindowChanged(QWindow* focus);
+    /// The X server's focus events for the panel's window, in the order it sent them.
+    void serverFocusChanged(bool in);
+    /// The server's focus is in a window of this process.
+    bool serverFocusIsOurs() const;
+    class ServerFocusFilter;
 
     WindowLayer* layer_;
     std::unique_ptr<QWidget> window_;
@@ -82,9 +90,10 @@ private:
     core::Subscription compositorSubscription_;
     std::function<void()> onResignKey_;
     QMetaObject::Connection focusConnection_;
-    bool hasKeyboard_ = false;
-    /// Held at some time in the present stretch of key mode.
-    bool heldKeyboard_ = false;
+    PanelKeyboardStretch keyboard_;
+    /// On X the server's focus events tell the keyboard's moves; the toolkit's focus (elsewhere,
+    /// offscreen in tests) folds a loss and a gain close together into no change at all.
+    std::unique_ptr<QAbstractNativeEventFilter> serverFocus_;
 };
 
 }  // namespace app

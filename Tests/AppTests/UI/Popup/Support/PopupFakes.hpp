@@ -72,6 +72,7 @@ public:
     core::Point screenToContent(core::Point p) const override { return {p.x - frame_.origin.x, p.y - frame_.origin.y}; }
     bool isKeyWindow() const override { return isKey; }
     bool isAwaitingKeyboard() const override { return awaitingKeyboard; }
+    bool holdsKeyboard() const override { return holdsKeyboardNow; }
     void setOnResignKey(std::function<void()> value) override { onResignKey = std::move(value); }
     /// Another window takes the keyboard, as the window system would report it.
     void resignKey() {
@@ -84,6 +85,8 @@ public:
     bool isKey = false;
     /// Set by a test: the window system has not given the keyboard yet.
     bool awaitingKeyboard = false;
+    /// Set by a test: the window system last told the panel it holds the keyboard.
+    bool holdsKeyboardNow = false;
     std::function<void()> onResignKey;
     bool ignoresMouse = false;
     int frameSets = 0;

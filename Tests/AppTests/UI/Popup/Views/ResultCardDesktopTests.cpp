@@ -147,6 +147,15 @@ protected:
         return DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 20s);
     }
 
+    /// Only the keyboard goes to the fixture, as a window manager's shortcut would send it: the
+    /// pointer stays and nothing is clicked. Returns once the fixture holds it.
+    void giveTheKeyboardToTheFixture() {
+        XSetInputFocus(input.display(), fixture->id, RevertToParent, CurrentTime);
+        XSync(input.display(), False);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return inputFocus(input.display()) == fixture->id; }, 20s))
+            << "the keyboard is in window " << inputFocus(input.display());
+    }
+
     /// The keyboard is back in the fixture: what is typed next lands there.
     void expectTypingReachesTheFixture(const std::string& marker) {
         ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id &&
@@ -396,6 +405,67 @@ TEST_F(ResultCardDesktopTest, SpaceOpensAnImageResultInThePreviewWindowAndASecon
     input.chord({XK_space});
     EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^chart\\.png$"); }, 20s))
         << "a second Space closes the preview window";
+}
+
+// The card holding the keyboard closes when the keyboard alone goes to another application's
+// window: by the rule of the keyboard's loss, not by a click or the pointer's distance.
+// Disabled: about one run in five the card stays. The palette hands the keyboard back to the
+// fixture and the card takes it again in the same panel window before the toolkit has counted
+// the palette's loss; the toolkit then reports no new focus for the card, which so never holds
+// the keyboard in the panel's eyes, and its later loss passes for the palette's, reported late.
+TEST_F(ResultCardDesktopTest, TheKeyboardGoingToAnotherApplicationClosesTheCard) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    ASSERT_TRUE(completeCard(fullAnswer.size()));
+    const int dismissals = count(readFile(logFile()), " dismissed: ");
+    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardToTheFixture());
+    EXPECT_TRUE(cardGone()) << "the keyboard is in window " << inputFocus(input.display()) << ", the fixture is "
+                            << fixture->id << ", the active window " << activeWindow(input.display()) << "\n"
+                            << readFile(logFile());
+    const auto log = readFile(logFile());
+    EXPECT_EQ(count(log, " dismissed: "), dismissals + 1) << log;
+    EXPECT_EQ(count(log, " dismissed: the panel lost the keyboard") +
+                  count(log, " dismissed: the application lost the keyboard"),
+              1)
+        << log;
+    EXPECT_EQ(readFile(textFile).find(fullAnswer), std::string::npos) << "nothing was pasted";
+    EXPECT_EQ(server.requests(), 1);
+}
+
+// A card the user has moved stays when the keyboard goes to another application: it is read
+// beside that application, and typing there does not touch it.
+TEST_F(ResultCardDesktopTest, AMovedCardStaysWhenTheKeyboardGoesElsewhere) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    const auto card = completeCard(fullAnswer.size());
+    ASSERT_TRUE(card);
+    constexpr int margin = 28;  // the panel's transparent shadow margin around the card
+    dragBy(input, card->x + margin + 90, card->y + margin + 22, card->x + margin + 90 + 120, card->y + margin + 22 + 80);
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        const auto moved = findWindow(session, "^Velloq Popup$");
+        return moved && std::abs(moved->x - (card->x + 120)) <= 2 && inputFocus(input.display()) == moved->id;
+    }, 20s)) << "the card did not move, or does not hold the keyboard\n" << readFile(logFile());
+
+    const int dismissals = count(readFile(logFile()), " dismissed: ");
+    const int outside = count(readFile(logFile()), " dismissed: input outside the popup");
+    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardToTheFixture());
+    typeText(input, "zq");
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("zq") != std::string::npos; }, 20s))
+        << "typed keys never reached the fixture";
+    // The application hears of the loss a moment after the keyboard moved: the card must
+    // outlast that by far.
+    EXPECT_FALSE(DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 3s))
+        << "the moved card closed\n" << readFile(logFile());
+    EXPECT_EQ(count(readFile(logFile()), " dismissed: "), dismissals) << readFile(logFile());
+    // The card knows it no longer has the keyboard: Escape, which in the card's field only
+    // clears it, is now pressed in the other application and closes the card.
+    input.chord({XK_Escape});
+    EXPECT_TRUE(cardGone()) << "the card still takes itself for the keyboard's holder\n" << readFile(logFile());
+    EXPECT_EQ(count(readFile(logFile()), " dismissed: input outside the popup"), outside + 1) << readFile(logFile());
 }
 
 }  // namespace
