@@ -10,9 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "AppTests/Support/BareStatusBar.hpp"
 #include "AppTests/Support/QtApplication.hpp"
-#include "Core/Settings/DefaultSettingsStore.hpp"
-#include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "Support/DesktopSession.hpp"
@@ -22,18 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-struct NoFrontmost final : app::FrontmostApplicationSource {
-    std::optional<core::RunningApplication> frontmost() override { return std::nullopt; }
-};
-
-struct NoActions final : app::StatusMenuActions {
-    void showPreferences(std::optional<app::PreferenceTab>) override {}
-    void checkForUpdates() override {}
-    void openReportIssue() override {}
-    void quit() override {}
-    void setAIEnabled(bool) override {}
-};
 
 bool pumpUntil(const std::function<bool()>& condition) {
     return testsupport::DesktopSession::waitFor([&] {
@@ -45,19 +32,9 @@ bool pumpUntil(const std::function<bool()>& condition) {
 TEST(StatusBarMenuTracking, TheTrayMenuIsTrackedWhileItIsOpen) {
     testsupport::qtApplication();
     core::ScopedMainQueue mainQueue;
-    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
-    app::NotificationHub hub;
-    core::RuleEngine rules;
-    NoFrontmost frontmost;
-    NoActions actions;
+    testsupport::BareStatusBar tray;
     const auto before = QApplication::topLevelWidgets();
-    app::StatusBarController controller(
-        std::make_unique<app::StatusMenu>(app::StatusMenu::Collaborators{
-            settings, hub, rules, testsupport::home() / ".quorinaction/rules.json",
-            std::make_shared<testsupport::ManualClock>(), frontmost, "velloq", actions,
-            [](const std::set<std::string>&, bool) { return std::vector<core::TopLevelActionItem>{}; },
-            [] { return app::UpdateState{}; }}),
-        testsupport::home() / "icons");
+    const auto controller = tray.make(std::make_shared<testsupport::ManualClock>());
 
     QMenu* root = nullptr;
     for (auto* widget : QApplication::topLevelWidgets()) {

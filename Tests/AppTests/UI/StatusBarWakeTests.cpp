@@ -9,9 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "AppTests/Support/BareStatusBar.hpp"
 #include "AppTests/Support/QtApplication.hpp"
-#include "Core/Settings/DefaultSettingsStore.hpp"
-#include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
@@ -24,18 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::DesktopSession;
 
-struct NoFrontmost final : app::FrontmostApplicationSource {
-    std::optional<core::RunningApplication> frontmost() override { return std::nullopt; }
-};
-
-struct NoActions final : app::StatusMenuActions {
-    void showPreferences(std::optional<app::PreferenceTab>) override {}
-    void checkForUpdates() override {}
-    void openReportIssue() override {}
-    void quit() override {}
-    void setAIEnabled(bool) override {}
-};
-
 TEST(StatusBarWake, APauseThatRanOutWhileAsleepEndsWhenLogindSaysTheMachineWoke) {
     // The session's bus stands in for the system bus too.
     DesktopSession session{{.windowManager = false}};
@@ -46,21 +33,12 @@ TEST(StatusBarWake, APauseThatRanOutWhileAsleepEndsWhenLogindSaysTheMachineWoke)
         QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), QStringLiteral("logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
 
-    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
-    app::NotificationHub hub;
-    core::RuleEngine rules;
-    NoFrontmost frontmost;
-    NoActions actions;
+    testsupport::BareStatusBar tray;
+    auto& settings = tray.settings;
     const auto clock = std::make_shared<testsupport::ManualClock>();
     {
-        app::StatusBarController controller(
-            std::make_unique<app::StatusMenu>(app::StatusMenu::Collaborators{
-                settings, hub, rules, testsupport::home() / ".quorinaction/rules.json", clock, frontmost,
-                "velloq", actions,
-                [](const std::set<std::string>&, bool) { return std::vector<core::TopLevelActionItem>{}; },
-                [] { return app::UpdateState{}; }}),
-            testsupport::home() / "icons");
-        auto& menu = controller.model();
+        const auto controller = tray.make(clock);
+        auto& menu = controller->model();
         const auto pauseEnded = [&] {
             return menu.iconState().isActive && settings.get(core::SettingKeys::pauseUntilTimestamp()) == 0;
         };

@@ -143,6 +143,14 @@ protected:
         return card;
     }
 
+    /// Drags the card by its title, clear of the back button and of the buttons at the right.
+    void dragByTitle(const Geometry& card, int dx, int dy) {
+        constexpr int margin = 28;  // the panel's transparent shadow margin around the card
+        const int x = card.x + margin + 90;
+        const int y = card.y + margin + 22;
+        dragBy(input, x, y, x + dx, y + dy);
+    }
+
     bool cardGone() {
         return DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 20s);
     }
@@ -294,9 +302,7 @@ TEST_F(ResultCardDesktopTest, TheCardMovesByItsHeader) {
     ASSERT_NO_FATAL_FAILURE(runProofread(1));
     const auto card = completeCard(fullAnswer.size());
     ASSERT_TRUE(card);
-    constexpr int margin = 28;  // the panel's transparent shadow margin around the card
-    // On the title, clear of the back button and of the buttons at the right.
-    dragBy(input, card->x + margin + 90, card->y + margin + 22, card->x + margin + 90 + 120, card->y + margin + 22 + 80);
+    dragByTitle(*card, 120, 80);
     std::optional<Geometry> moved;
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         moved = findWindow(session, "^Velloq Popup$");
@@ -443,8 +449,7 @@ TEST_F(ResultCardDesktopTest, AMovedCardStaysWhenTheKeyboardGoesElsewhere) {
     ASSERT_NO_FATAL_FAILURE(runProofread(1));
     const auto card = completeCard(fullAnswer.size());
     ASSERT_TRUE(card);
-    constexpr int margin = 28;  // the panel's transparent shadow margin around the card
-    dragBy(input, card->x + margin + 90, card->y + margin + 22, card->x + margin + 90 + 120, card->y + margin + 22 + 80);
+    dragByTitle(*card, 120, 80);
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         const auto moved = findWindow(session, "^Velloq Popup$");
         return moved && std::abs(moved->x - (card->x + 120)) <= 2 && inputFocus(input.display()) == moved->id;
