@@ -177,17 +177,21 @@ bool WindowIdentityResolver::takeWindowChanges() {
     return true;
 }
 
+std::vector<unsigned long> WindowIdentityResolver::namingProperties(Display* display) {
+    std::vector<unsigned long> atoms;
+    for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE"}) {
+        atoms.push_back(XInternAtom(display, name, False));
+    }
+    atoms.push_back(XA_WM_CLASS);
+    return atoms;
+}
+
 bool WindowIdentityResolver::watchWindow(X11Windows::WindowId window) {
     if (!watcherTried_) {
         watcherTried_ = true;
         watcher_ = X11Connection::open();
         if (watcher_) {
-            Display* display = watcher_->display();
-            for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_WM_PID",
-                                     "_NET_WM_WINDOW_TYPE"}) {
-                watchedProperties_.push_back(XInternAtom(display, name, False));
-            }
-            watchedProperties_.push_back(XA_WM_CLASS);
+            watchedProperties_ = namingProperties(watcher_->display());
         }
     }
     if (!watcher_) return false;

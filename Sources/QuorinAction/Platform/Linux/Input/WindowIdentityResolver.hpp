@@ -59,6 +59,10 @@ public:
     /// count, so nothing kept elsewhere outlives a call either.
     std::uint64_t generation();
 
+    /// The properties a window's application is named by (atoms of `display`): a change to one
+    /// may change the answer.
+    static std::vector<unsigned long> namingProperties(Display* display);
+
     static std::optional<ApplicationEntry> readEntry(const std::filesystem::path& file, std::string id);
     /// The name in the user's language (LC_ALL, LC_MESSAGES, LANG), else Name.
     static std::optional<std::string> localizedName(const ApplicationEntry& entry);

@@ -1,9 +1,10 @@
 #include "QuorinAction/Platform/Linux/Input/X11WindowAnswers.hpp"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+
+#include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
 
 namespace app {
 namespace {
@@ -15,14 +16,7 @@ bool readFrom(const std::vector<X11Windows::WindowId>& windows, X11Windows::Wind
 }  // namespace
 
 void X11WindowAnswers::watch(Display* display, X11Windows::WindowId window) {
-    if (atoms_.empty()) {
-        // What the identity resolver names an application by.
-        for (const char* name :
-             {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE"}) {
-            atoms_.push_back(XInternAtom(display, name, False));
-        }
-        atoms_.push_back(XA_WM_CLASS);
-    }
+    if (atoms_.empty()) atoms_ = WindowIdentityResolver::namingProperties(display);
     XSelectInput(display, window, StructureNotifyMask | PropertyChangeMask);
 }
 
