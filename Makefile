@@ -15,11 +15,15 @@ run: deps
 	bash scripts/install-desktop-entry.sh "$(VELLOQ_RELEASE)"
 	"$(VELLOQ_RELEASE)"
 
+# The test builds keep line tables only (-g1): the sanitizers' reports still name files and
+# lines, and compiling takes about a quarter less time than with full debug information.
+TEST_DEBUG_INFO = -DCMAKE_CXX_FLAGS_DEBUG=-g1
+
 test: deps
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_SANITIZE=ON -DVELLOQ_WERROR=ON
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_SANITIZE=ON -DVELLOQ_WERROR=ON $(TEST_DEBUG_INFO)
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TSAN=ON -DVELLOQ_WERROR=ON
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TSAN=ON -DVELLOQ_WERROR=ON $(TEST_DEBUG_INFO)
 	cmake --build build/tsan -j $(JOBS) --target CoreTests
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 

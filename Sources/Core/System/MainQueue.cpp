@@ -43,11 +43,11 @@ bool MainQueue::isMainThread() {
     return backend && backend->isMainThread();
 }
 
-void MainQueue::assertMainThread([[maybe_unused]] std::string_view what) {
 #ifndef NDEBUG
+void MainQueue::assertMainThread(std::string_view what) {
     if (!isMainThread()) reportProgrammingError(std::string(what) + " was used off the main thread");
-#endif
 }
+#endif
 
 void reportProgrammingError(std::string_view message) {
     threads().fault("Programming error: {}", pub(std::string(message)));

@@ -34,8 +34,13 @@ public:
     /// installed.
     static bool isMainThread();
     /// For types that live on the main thread: in Debug builds a call from any other thread is
-    /// reported as a programming error naming `what`. Nothing in Release builds.
+    /// reported as a programming error naming `what`. Nothing in Release builds, not even a call:
+    /// it guards accessors that run on every pointer move.
+#ifdef NDEBUG
+    static void assertMainThread(std::string_view) {}
+#else
     static void assertMainThread(std::string_view what);
+#endif
 };
 
 /// A main queue for tests and command-line modes: jobs wait until the owning thread (the one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -61,18 +62,23 @@ public:
             std::lock_guard lock(state_->mutex);
             id = state_->nextID++;
             state_->entries.emplace(id, entry);
+            state_->count.store(state_->entries.size(), std::memory_order_release);
         }
         std::weak_ptr<State> weak = state_;
         return Subscription([weak, id, entry] {
             if (auto state = weak.lock()) {
                 std::lock_guard lock(state->mutex);
                 state->entries.erase(id);
+                state->count.store(state->entries.size(), std::memory_order_release);
             }
             entry->end();
         });
     }
 
     void send(const T& value) const {
+        // Nobody listening: no lock. A subscription made meanwhile on another thread is one made
+        // just after this send, which the lock would not have ordered differently.
+        if (state_->count.load(std::memory_order_acquire) == 0) return;
         std::vector<std::shared_ptr<Entry>> entries;
         {
             std::lock_guard lock(state_->mutex);
@@ -140,6 +146,7 @@ private:
     struct State {
         std::mutex mutex;
         std::map<std::uint64_t, std::shared_ptr<Entry>> entries;
+        std::atomic<std::size_t> count{0};  // entries.size(), readable without the lock
         std::uint64_t nextID = 0;
     };
     std::shared_ptr<State> state_;
