@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Core/Log.hpp"
+#include "Core/System/SharedLibrary.hpp"
 #include "Core/System/Text.hpp"
 
 namespace app {
@@ -13,6 +14,79 @@ using core::Log;
 using core::pub;
 
 namespace {
+
+// libsecret (and GIO under it) is opened at the first secret read or written, not with the
+// tray: the headers give the types, this table the functions.
+struct SecretFunctions {
+    decltype(&::secret_attributes_build) attributesBuild = nullptr;
+    decltype(&::secret_service_search_sync) search = nullptr;
+    decltype(&::secret_service_store_sync) store = nullptr;
+    decltype(&::secret_service_open_sync) open = nullptr;
+    decltype(&::secret_service_get_type) serviceType = nullptr;
+    decltype(&::secret_item_get_locked) itemLocked = nullptr;
+    decltype(&::secret_item_get_secret) itemSecret = nullptr;
+    decltype(&::secret_item_delete_sync) deleteItem = nullptr;
+    decltype(&::secret_value_get) valueBytes = nullptr;
+    decltype(&::secret_value_new) newValue = nullptr;
+    decltype(&::secret_value_unref) unrefValue = nullptr;
+    decltype(&::secret_collection_for_alias_sync) collectionForAlias = nullptr;
+    decltype(&::secret_collection_get_locked) collectionLocked = nullptr;
+    decltype(&::secret_error_get_quark) errorDomain = nullptr;
+    decltype(&::g_error_free) freeError = nullptr;
+    decltype(&::g_hash_table_unref) unrefHashTable = nullptr;
+    decltype(&::g_object_unref) unrefObject = nullptr;
+    decltype(&::g_list_free_full) freeList = nullptr;
+    decltype(&::g_dbus_proxy_get_connection) proxyConnection = nullptr;
+    decltype(&::g_dbus_connection_is_closed) isClosed = nullptr;
+    decltype(&::g_dbus_connection_set_exit_on_close) setExitOnClose = nullptr;
+    decltype(&::g_bus_get_sync) sessionBus = nullptr;
+};
+
+const core::LoadedOnce<SecretFunctions>& secretLibrary() {
+    static const core::LoadedOnce<SecretFunctions> table([] {
+        core::SharedLibrary library("libsecret-1.so.0", "Velloq.Keyring", "libsecret could not be loaded: ");
+        SecretFunctions f;
+        // GLib's and GIO's functions through libsecret's handle, which searches its own
+        // dependencies: the same copies libsecret calls.
+        library.lookUp(f.attributesBuild, "secret_attributes_build");
+        library.lookUp(f.search, "secret_service_search_sync");
+        library.lookUp(f.store, "secret_service_store_sync");
+        library.lookUp(f.open, "secret_service_open_sync");
+        library.lookUp(f.serviceType, "secret_service_get_type");
+        library.lookUp(f.itemLocked, "secret_item_get_locked");
+        library.lookUp(f.itemSecret, "secret_item_get_secret");
+        library.lookUp(f.deleteItem, "secret_item_delete_sync");
+        library.lookUp(f.valueBytes, "secret_value_get");
+        library.lookUp(f.newValue, "secret_value_new");
+        library.lookUp(f.unrefValue, "secret_value_unref");
+        library.lookUp(f.collectionForAlias, "secret_collection_for_alias_sync");
+        library.lookUp(f.collectionLocked, "secret_collection_get_locked");
+        library.lookUp(f.errorDomain, "secret_error_get_quark");
+        library.lookUp(f.freeError, "g_error_free");
+        library.lookUp(f.unrefHashTable, "g_hash_table_unref");
+        library.lookUp(f.unrefObject, "g_object_unref");
+        library.lookUp(f.freeList, "g_list_free_full");
+        library.lookUp(f.proxyConnection, "g_dbus_proxy_get_connection");
+        library.lookUp(f.isClosed, "g_dbus_connection_is_closed");
+        library.lookUp(f.setExitOnClose, "g_dbus_connection_set_exit_on_close");
+        library.lookUp(f.sessionBus, "g_bus_get_sync");
+        library.keep();
+        return f;
+    });
+    return table;
+}
+
+/// The loaded table, or null (the failure logged once) when libsecret cannot be opened.
+const SecretFunctions* secret() {
+    const auto& table = secretLibrary();
+    try {
+        return &table.get();
+    } catch (const core::Error& failure) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] { Log::settings().error("{}", pub(failure.description())); });
+        return nullptr;
+    }
+}
 
 const SecretSchema* schema() {
     static const SecretSchema value = {
@@ -24,33 +98,35 @@ const SecretSchema* schema() {
 }
 
 struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { secret()->freeError(error); }
 };
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    void operator()(GHashTable* table) const { secret()->unrefHashTable(table); }
 };
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
 struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { secret()->unrefObject(object); }
 };
 
 /// Owns the items of a search.
 struct ItemList {
     GList* items = nullptr;
-    ~ItemList() { g_list_free_full(items, g_object_unref); }
+    ~ItemList() {
+        if (items) secret()->freeList(items, secret()->unrefObject);
+    }
 };
 
 /// The items of one account, loaded with their secrets when `flags` asks; an error in `error`.
 GList* searchItems(SecretService* secrets, const std::string& service, const std::string& account,
                    SecretSearchFlags flags, ErrorPtr& error) {
     AttributesPtr attributes(
-        secret_attributes_build(schema(), "service", service.c_str(), "account", account.c_str(), nullptr));
+        secret()->attributesBuild(schema(), "service", service.c_str(), "account", account.c_str(), nullptr));
     GError* rawError = nullptr;
     // Never SECRET_SEARCH_UNLOCK: a locked item is reported, not unlocked behind the user's back.
-    GList* items = secret_service_search_sync(secrets, schema(), attributes.get(),
+    GList* items = secret()->search(secrets, schema(), attributes.get(),
                                               static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags), nullptr,
                                               &rawError);
     error.reset(rawError);
@@ -58,8 +134,9 @@ GList* searchItems(SecretService* secrets, const std::string& service, const std
 }
 
 int statusOf(const GError* error) {
-    if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) return SecretStatus::locked;
-    if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_NO_SUCH_OBJECT) {
+    const bool fromSecrets = error && error->domain == secret()->errorDomain();
+    if (fromSecrets && error->code == SECRET_ERROR_IS_LOCKED) return SecretStatus::locked;
+    if (fromSecrets && error->code == SECRET_ERROR_NO_SUCH_OBJECT) {
         return SecretStatus::noDefaultKeyring;
     }
     return SecretStatus::notAvailable;
@@ -70,31 +147,36 @@ int statusOf(const GError* error) {
 LoginKeychainSecretStorage::LoginKeychainSecretStorage(std::string service) : service_(std::move(service)) {}
 
 LoginKeychainSecretStorage::~LoginKeychainSecretStorage() {
-    if (connection_) g_object_unref(connection_);
+    if (connection_) secret()->unrefObject(connection_);
 }
 
 SecretService* LoginKeychainSecretStorage::connect(int& status) {
+    const auto* f = secret();
+    if (!f) {
+        status = SecretStatus::notAvailable;
+        return nullptr;
+    }
     if (connection_) {
-        GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(connection_));
-        if (bus && !g_dbus_connection_is_closed(bus)) return connection_;
-        g_object_unref(connection_);
+        // A service is a D-Bus proxy (its first base), so no checked cast is needed.
+        GDBusConnection* bus = f->proxyConnection(reinterpret_cast<GDBusProxy*>(connection_));
+        if (bus && !f->isClosed(bus)) return connection_;
+        f->unrefObject(connection_);
         connection_ = nullptr;
     }
     GError* rawError = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &rawError);
+    GDBusConnection* bus = f->sessionBus(G_BUS_TYPE_SESSION, nullptr, &rawError);
     ErrorPtr busError(rawError);
-    if (!bus || g_dbus_connection_is_closed(bus)) {
-        if (bus) g_object_unref(bus);
+    if (!bus || f->isClosed(bus)) {
+        if (bus) f->unrefObject(bus);
         status = SecretStatus::notAvailable;
         return nullptr;
     }
     // The session bus ending must not end the application with it.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    g_object_unref(bus);
+    f->setExitOnClose(bus, FALSE);
+    f->unrefObject(bus);
     rawError = nullptr;
     // A service object of our own (libsecret shares one otherwise), replaced when its bus closed.
-    connection_ = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr,
-                                           &rawError);
+    connection_ = f->open(f->serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &rawError);
     ErrorPtr error(rawError);
     if (!connection_) status = statusOf(error.get());
     return connection_;
@@ -111,16 +193,16 @@ SecretKeychainRead LoginKeychainSecretStorage::read(const std::string& account) 
     bool sawLocked = false;
     for (GList* node = found.items; node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
-        if (secret_item_get_locked(item)) {
+        if (secret()->itemLocked(item)) {
             sawLocked = true;
             continue;
         }
-        SecretValue* secret = secret_item_get_secret(item);
-        if (!secret) continue;
+        SecretValue* value = secret()->itemSecret(item);
+        if (!value) continue;
         gsize length = 0;
-        const gchar* bytes = secret_value_get(secret, &length);
+        const gchar* bytes = secret()->valueBytes(value, &length);
         std::string text(bytes ? bytes : "", bytes ? length : 0);
-        secret_value_unref(secret);
+        secret()->unrefValue(value);
         if (!core::text::isValidUTF8(text)) return SecretKeychainRead::failure(SecretStatus::decode);
         return SecretKeychainRead::value(std::move(text));
     }
@@ -147,26 +229,26 @@ bool LoginKeychainSecretStorage::write(const std::string& value, const std::stri
     if (searchError) return fail(statusOf(searchError.get()));
     for (GList* node = found.items; node; node = node->next) {
         existing = true;
-        if (secret_item_get_locked(static_cast<SecretItem*>(node->data))) return fail(SecretStatus::locked);
+        if (secret()->itemLocked(static_cast<SecretItem*>(node->data))) return fail(SecretStatus::locked);
     }
     // Storing into a locked or missing keyring would make the service prompt the user (to
     // unlock it, or to choose a password for a new one): refuse instead.
     GError* rawError = nullptr;
-    std::unique_ptr<SecretCollection, ObjectUnref> collection(secret_collection_for_alias_sync(
+    std::unique_ptr<SecretCollection, ObjectUnref> collection(secret()->collectionForAlias(
         secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &rawError));
     ErrorPtr aliasError(rawError);
     if (aliasError) return fail(statusOf(aliasError.get()));
     if (!collection) return fail(SecretStatus::noDefaultKeyring);
-    if (secret_collection_get_locked(collection.get())) return fail(SecretStatus::locked);
-    SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+    if (secret()->collectionLocked(collection.get())) return fail(SecretStatus::locked);
+    SecretValue* stored = secret()->newValue(value.data(), static_cast<gssize>(value.size()), "text/plain");
     rawError = nullptr;
     AttributesPtr attributes(
-        secret_attributes_build(schema(), "service", service_.c_str(), "account", account.c_str(), nullptr));
-    const gboolean stored = secret_service_store_sync(secrets, schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                                      itemLabel, secret, nullptr, &rawError);
-    secret_value_unref(secret);
+        secret()->attributesBuild(schema(), "service", service_.c_str(), "account", account.c_str(), nullptr));
+    const gboolean done = secret()->store(secrets, schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, itemLabel,
+                                          stored, nullptr, &rawError);
+    secret()->unrefValue(stored);
     ErrorPtr storeError(rawError);
-    if (!stored) return fail(statusOf(storeError.get()));
+    if (!done) return fail(statusOf(storeError.get()));
     return true;
 }
 
@@ -180,9 +262,9 @@ bool LoginKeychainSecretStorage::remove(const std::string& account) {
     if (searchError) return false;
     for (GList* node = found.items; node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
-        if (secret_item_get_locked(item)) return false;
+        if (secret()->itemLocked(item)) return false;
         GError* rawError = nullptr;
-        const gboolean deleted = secret_item_delete_sync(item, nullptr, &rawError);
+        const gboolean deleted = secret()->deleteItem(item, nullptr, &rawError);
         ErrorPtr deleteError(rawError);
         if (!deleted) return false;
     }
