@@ -1,16 +1,49 @@
 #include "QuorinAction/Extensions/ExtensionsDirectoryWatcher.hpp"
 
+#include <sys/prctl.h>
+
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 #include "Core/Log.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Task.hpp"
 
 namespace app {
 
-ExtensionsDirectoryWatcher::ExtensionsDirectoryWatcher(Reload reload, std::shared_ptr<core::Clock> clock,
-                                                       std::shared_ptr<core::Workers::Launcher> launcher)
-    : reload_(std::move(reload)), clock_(std::move(clock)), workers_("Extensions watch", std::move(launcher)) {}
+namespace {
+
+/// One worker for the watcher's life: it polls, then sleeps until the next poll or until the
+/// worker is cancelled (the ticker destroyed, or the process ending).
+class WorkerTicker final : public ExtensionsDirectoryWatcher::Ticker {
+public:
+    void start(std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
+               std::function<void()> poll) override {
+        workers_.start("Extensions poll", [interval, leeway, poll = std::move(poll)] {
+            // The kernel may end the sleep up to the leeway late, to wake with other timers.
+            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(leeway.count()) * 1'000'000UL, 0, 0, 0);
+            const auto stop = core::Task::current();
+            std::mutex mutex;
+            std::condition_variable_any never;
+            for (;;) {
+                poll();
+                std::unique_lock lock(mutex);
+                never.wait_for(lock, stop, interval, [] { return false; });
+                if (stop.stop_requested()) return;
+            }
+        });
+    }
+
+private:
+    core::Workers workers_{"Extensions watch"};
+};
+
+}  // namespace
+
+ExtensionsDirectoryWatcher::ExtensionsDirectoryWatcher(Reload reload, std::unique_ptr<Ticker> ticker)
+    : reload_(std::move(reload)), ticker_(ticker ? std::move(ticker) : std::make_unique<WorkerTicker>()) {}
 
 ExtensionsDirectoryWatcher::~ExtensionsDirectoryWatcher() = default;
 
@@ -21,57 +54,56 @@ double ExtensionsDirectoryWatcher::leeway(double interval) {
 
 void ExtensionsDirectoryWatcher::start(const std::filesystem::path& folder, double interval) {
     core::MainQueue::assertMainThread("ExtensionsDirectoryWatcher");
-    if (timer_) return;
-    root_ = folder;
-    pending_.reset();
-    timer_ = clock_->schedule(std::chrono::milliseconds(static_cast<std::int64_t>(interval * 1000)),
-                              std::chrono::milliseconds(static_cast<std::int64_t>(leeway(interval) * 1000)), true,
-                              [this] { tick(); });
-    // The first snapshot is the one later polls are compared with.
-    tick();
-}
-
-void ExtensionsDirectoryWatcher::tick() {
-    // A walk still running (a slow disk) is not doubled up; the next tick tries again.
-    if (pollInFlight_) return;
-    pollInFlight_ = true;
+    if (started_) return;
+    started_ = true;
+    auto poller = std::make_shared<Poller>();
+    poller->root = folder;
+    poller->confirmed = [alive = std::weak_ptr<bool>(alive_), this] {
+        core::MainQueue::post([alive, this] {
+            if (alive.lock()) changeConfirmed();
+        });
+    };
     try {
-        workers_.start<std::optional<ExtensionsSnapshot>>(
-            "Extensions poll", [root = root_] { return ExtensionsSnapshot::build(root); },
-            [this](std::optional<ExtensionsSnapshot> snapshot) {
-                pollInFlight_ = false;
-                poll(std::move(snapshot));
-            });
-    } catch (const std::system_error&) {
-        pollInFlight_ = false;  // no thread to spare: the next tick tries again
+        ticker_->start(std::chrono::milliseconds(static_cast<std::int64_t>(interval * 1000)),
+                       std::chrono::milliseconds(static_cast<std::int64_t>(leeway(interval) * 1000)),
+                       [poller] { poller->poll(); });
+    } catch (const std::system_error& failure) {
+        // No thread to spare: the folder is not watched; a restart of the application watches it.
+        core::Log::extensions().error("The extensions folder is not watched: {}", core::pub(std::string(failure.what())));
     }
 }
 
-void ExtensionsDirectoryWatcher::poll(std::optional<ExtensionsSnapshot> snapshot) {
-    if (!hasFirstSnapshot_) {
-        hasFirstSnapshot_ = true;
-        lastSeen_ = std::move(snapshot);
+void ExtensionsDirectoryWatcher::Poller::poll() {
+    auto snapshot = ExtensionsSnapshot::build(root);
+    // The first snapshot is the one later polls are compared with.
+    if (!hasFirstSnapshot) {
+        hasFirstSnapshot = true;
+        lastSeen = std::move(snapshot);
         return;
     }
     // A missing or unreadable folder changes nothing: the same folder coming back unchanged
     // causes no reload.
     if (!snapshot) return;
-    if (snapshot == lastSeen_) {
-        pending_.reset();
+    if (snapshot == lastSeen) {
+        pending.reset();
         return;
     }
-    if (snapshot == pending_) {
-        lastSeen_ = std::move(snapshot);
-        pending_.reset();
-        if (reloadInFlight_) {
-            needsReload_ = true;
-            return;
-        }
-        core::Log::extensions().notice("Extensions directory changed; reloading extensions");
-        dispatchReload();
+    if (snapshot == pending) {
+        lastSeen = std::move(snapshot);
+        pending.reset();
+        confirmed();
         return;
     }
-    pending_ = std::move(snapshot);
+    pending = std::move(snapshot);
+}
+
+void ExtensionsDirectoryWatcher::changeConfirmed() {
+    if (reloadInFlight_) {
+        needsReload_ = true;
+        return;
+    }
+    core::Log::extensions().notice("Extensions directory changed; reloading extensions");
+    dispatchReload();
 }
 
 void ExtensionsDirectoryWatcher::dispatchReload() {

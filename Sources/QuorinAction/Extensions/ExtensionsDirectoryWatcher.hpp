@@ -1,32 +1,41 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "Core/System/Clock.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/Extensions/ExtensionsSnapshot.hpp"
 
 namespace app {
 
 /// Notices that anything in the extensions folder was added, removed, replaced or edited and has
-/// the catalogue reloaded, without a file-system event stream: every interval a worker takes the
-/// folder's snapshot; a change is acted upon once the same changed snapshot is seen on two polls
-/// in a row (so a copy still in progress causes one reload, after it). Reloads never overlap; a
-/// change confirmed during one causes exactly one more after it.
+/// the catalogue reloaded, without a file-system event stream: every interval the watcher's own
+/// thread takes the folder's snapshot; a change is acted upon once the same changed snapshot is
+/// seen on two polls in a row (so a copy still in progress causes one reload, after it). Only a
+/// confirmed change reaches the main thread, so an idle folder never wakes it. Reloads never
+/// overlap; a change confirmed during one causes exactly one more after it.
 ///
-/// Main thread only; the snapshots are taken on workers. No stop: destroying the watcher stops it.
+/// Main thread only; the polls run on the ticker's thread. No stop: destroying the watcher stops it.
 class ExtensionsDirectoryWatcher final {
 public:
     /// Reloads the catalogue; called on the main thread, calls `done` on the main thread when the
     /// reload has finished.
     using Reload = std::function<void(std::function<void()> done)>;
 
-    /// `launcher` runs the polls (the default: a thread per poll).
-    ExtensionsDirectoryWatcher(Reload reload, std::shared_ptr<core::Clock> clock,
-                               std::shared_ptr<core::Workers::Launcher> launcher = nullptr);
+    /// What paces the polls: calls `poll` at once, then every `interval` (up to `leeway` late),
+    /// on one thread of its own and never twice at once, until the ticker is destroyed.
+    class Ticker {
+    public:
+        virtual ~Ticker() = default;
+        virtual void start(std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
+                           std::function<void()> poll) = 0;
+    };
+
+    /// `ticker` paces the polls (the default: a worker thread that sleeps between them).
+    explicit ExtensionsDirectoryWatcher(Reload reload, std::unique_ptr<Ticker> ticker = nullptr);
     ~ExtensionsDirectoryWatcher();
     ExtensionsDirectoryWatcher(const ExtensionsDirectoryWatcher&) = delete;
     ExtensionsDirectoryWatcher& operator=(const ExtensionsDirectoryWatcher&) = delete;
@@ -39,24 +48,28 @@ public:
     static double leeway(double interval);
 
 private:
-    void tick();
-    void poll(std::optional<ExtensionsSnapshot> snapshot);
+    // What the polls compare, touched only by the ticker's thread; shared with it, so a poll
+    // still running when the watcher goes touches nothing of the watcher.
+    struct Poller {
+        std::filesystem::path root;
+        bool hasFirstSnapshot = false;
+        std::optional<ExtensionsSnapshot> lastSeen;
+        std::optional<ExtensionsSnapshot> pending;
+        std::function<void()> confirmed;  // posts the change to the main thread
+
+        void poll();
+    };
+
+    void changeConfirmed();
     void dispatchReload();
     void reloadCompleted();
 
     Reload reload_;
-    std::shared_ptr<core::Clock> clock_;
-    std::unique_ptr<core::TimerHandle> timer_;
-    std::filesystem::path root_;
-    bool hasFirstSnapshot_ = false;
-    std::optional<ExtensionsSnapshot> lastSeen_;
-    std::optional<ExtensionsSnapshot> pending_;
-    bool pollInFlight_ = false;
+    std::unique_ptr<Ticker> ticker_;
+    bool started_ = false;
     bool reloadInFlight_ = false;
     bool needsReload_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Last: its deliveries stop before anything they touch goes.
-    core::Workers workers_;
 };
 
 }  // namespace app

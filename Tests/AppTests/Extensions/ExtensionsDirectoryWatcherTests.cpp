@@ -1,19 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Workers.hpp"
 #include "QuorinAction/Extensions/ExtensionsDirectoryWatcher.hpp"
-#include "Support/ManualClock.hpp"
-#include "Support/ManualWorkerLauncher.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-/// A watcher over a real folder, polled on the fake clock's ticks; reloads are recorded and
-/// finished only when the test says so.
+/// Polls on demand, on the test's thread, as the watcher's own thread would.
+class ManualTicker final : public app::ExtensionsDirectoryWatcher::Ticker {
+public:
+    explicit ManualTicker(std::function<void()>& poll) : poll_(poll) {}
+    void start(std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
+               std::function<void()> poll) override {
+        EXPECT_EQ(interval, std::chrono::milliseconds(1000));
+        EXPECT_EQ(leeway, std::chrono::milliseconds(250));
+        poll_ = std::move(poll);
+    }
+
+private:
+    std::function<void()>& poll_;
+};
+
+/// A watcher over a real folder, polled when the test says; reloads are recorded and finished
+/// only when the test says so.
 class ExtensionsDirectoryWatcherTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -34,28 +50,29 @@ protected:
                     ++reloads_;
                     pendingDone_.push_back(std::move(done));
                 },
-                clock_, launcher_);
+                std::make_unique<ManualTicker>(poll_));
         }
+        const bool first = !poll_;
         watcher_->start(folder, 1.0);
-        settle();
+        // The ticker polls at once when it starts; a second start starts nothing.
+        if (first) pollOnce();
+        EXPECT_TRUE(poll_);
     }
-    /// Runs what the poll started and delivers its result.
-    void settle() {
-        launcher_->runAll();
+    /// One poll, then whatever it handed to the main thread.
+    void pollOnce() {
+        ASSERT_TRUE(poll_);
+        poll_();
         mainQueue_.drain();
     }
     void tick(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            clock_->advance(1.0);
-            settle();
-        }
+        for (int i = 0; i < count; ++i) pollOnce();
     }
     void finishReload() {
         ASSERT_FALSE(pendingDone_.empty());
         auto done = std::move(pendingDone_.front());
         pendingDone_.erase(pendingDone_.begin());
         done();
-        settle();
+        mainQueue_.drain();
     }
     void write(const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());
@@ -63,8 +80,7 @@ protected:
     }
 
     core::ScopedMainQueue mainQueue_;
-    std::shared_ptr<testsupport::ManualClock> clock_ = std::make_shared<testsupport::ManualClock>();
-    std::shared_ptr<testsupport::ManualWorkerLauncher> launcher_ = std::make_shared<testsupport::ManualWorkerLauncher>();
+    std::function<void()> poll_;
     fs::path base_;
     fs::path folder_;
     std::unique_ptr<app::ExtensionsDirectoryWatcher> watcher_;
@@ -151,6 +167,42 @@ TEST_F(ExtensionsDirectoryWatcherTest, AMissingFolderIsWatchedForItsAppearanceAn
     write(later / "other/velloq.json", "{}");
     tick(2);
     EXPECT_EQ(reloads_, 2);
+}
+
+// The default ticker for real: its own thread polls, the main thread hears of nothing until a
+// change is confirmed, and destroying the watcher ends the thread.
+TEST(ExtensionsDirectoryWatcherThreadTest, OnlyAConfirmedChangeReachesTheMainThreadAndTheThreadEndsWithTheWatcher) {
+    core::ScopedMainQueue mainQueue;
+    const auto folder = testsupport::home() / "watch-thread";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int reloads = 0;
+    const auto workersBefore = core::Workers::running();
+    auto watcher = std::make_unique<app::ExtensionsDirectoryWatcher>([&](std::function<void()> done) {
+        ++reloads;
+        done();
+    });
+    watcher->start(folder, 0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(mainQueue.drain(), 0u) << "polls of an unchanged folder woke the main thread";
+    EXPECT_EQ(core::Workers::running(), workersBefore + 1);
+
+    std::ofstream(folder / "added.js") << "x";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reloads == 0 && std::chrono::steady_clock::now() < deadline) {
+        mainQueue.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(reloads, 1);
+
+    watcher.reset();
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (core::Workers::running() != workersBefore && std::chrono::steady_clock::now() < ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(core::Workers::running(), workersBefore);
+    mainQueue.drain();
+    fs::remove_all(folder);
 }
 
 TEST(ExtensionsSnapshotTest, SignaturesComeFromTheEntryItselfAndUnreadableFoldersAreMarked) {

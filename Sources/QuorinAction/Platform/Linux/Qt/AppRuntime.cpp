@@ -449,12 +449,11 @@ int AppRuntime::run(int argc, char** argv) {
                                                                {std::make_shared<DBusFileManager>(), opener, nullptr});
                 },
             .startExtensionsWatcher =
-                [&extensionsWatcher, clock, folder = paths.extensionsDirectory] {
+                [&extensionsWatcher, folder = paths.extensionsDirectory] {
                     extensionsWatcher = std::make_unique<ExtensionsDirectoryWatcher>(
                         [folder](std::function<void()> done) {
                             core::ExtensionManager::shared().loadExtensions(folder, std::move(done));
-                        },
-                        clock);
+                        });
                     extensionsWatcher->start(folder, 1.0);
                 },
         });
