@@ -8,6 +8,7 @@
 #include "Core/Actions/ContextualActionClassifier.hpp"
 #include "Core/Extensions/Trust/ExtensionIntegrity.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "AppTests/Support/InertStatusMenu.hpp"
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
@@ -114,18 +115,6 @@ TEST_F(ActionCatalogueTest, InstallsTheOptionStoresAndNeverKeepsASecretInTheSett
     EXPECT_EQ(environment.backend->allKeys(), keysBefore);
 }
 
-struct NoFrontmost final : app::FrontmostApplicationSource {
-    std::optional<core::RunningApplication> frontmost() override { return std::nullopt; }
-};
-
-struct NoMenuActions final : app::StatusMenuActions {
-    void showPreferences(std::optional<app::PreferenceTab>) override {}
-    void checkForUpdates() override {}
-    void openReportIssue() override {}
-    void quit() override {}
-    void setAIEnabled(bool) override {}
-};
-
 // The tray's Actions submenu stayed "No Actions Available" although the catalogue had loaded.
 TEST_F(ActionCatalogueTest, TheTrayMenuShowsTheCatalogueRowsAndFollowsItsChanges) {
     auto collaborators = this->collaborators();
@@ -136,8 +125,8 @@ TEST_F(ActionCatalogueTest, TheTrayMenuShowsTheCatalogueRowsAndFollowsItsChanges
     };
     app::ActionCatalogue catalogue(collaborators);
     app::NotificationHub hub;
-    NoFrontmost frontmost;
-    NoMenuActions menuActions;
+    testsupport::NoFrontmost frontmost;
+    testsupport::NoMenuActions menuActions;
     auto clock = std::make_shared<testsupport::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
     app::StatusMenu menu(app::StatusMenu::Collaborators{
         environment.store, hub, rules, paths.rulesFile, clock, frontmost, "velloq",

@@ -10,6 +10,7 @@
 #include "Core/Log.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Task.hpp"
+#include "Core/System/Workers.hpp"
 
 namespace app {
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "Core/System/Workers.hpp"
 #include "QuorinAction/Extensions/ExtensionsSnapshot.hpp"
 
 namespace app {

@@ -42,7 +42,8 @@ struct SecretFunctions {
     decltype(&::g_bus_get_sync) sessionBus = nullptr;
 };
 
-const core::LoadedOnce<SecretFunctions>& secretLibrary() {
+/// The loaded table, or null (the failure logged once) when libsecret cannot be opened.
+const SecretFunctions* secret() {
     static const core::LoadedOnce<SecretFunctions> table([] {
         core::SharedLibrary library("libsecret-1.so.0", "Velloq.Keyring", "libsecret could not be loaded: ");
         SecretFunctions f;
@@ -73,12 +74,6 @@ const core::LoadedOnce<SecretFunctions>& secretLibrary() {
         library.keep();
         return f;
     });
-    return table;
-}
-
-/// The loaded table, or null (the failure logged once) when libsecret cannot be opened.
-const SecretFunctions* secret() {
-    const auto& table = secretLibrary();
     try {
         return &table.get();
     } catch (const core::Error& failure) {
@@ -127,8 +122,7 @@ GList* searchItems(SecretService* secrets, const std::string& service, const std
     GError* rawError = nullptr;
     // Never SECRET_SEARCH_UNLOCK: a locked item is reported, not unlocked behind the user's back.
     GList* items = secret()->search(secrets, schema(), attributes.get(),
-                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags), nullptr,
-                                              &rawError);
+                                    static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | flags), nullptr, &rawError);
     error.reset(rawError);
     return items;
 }
