@@ -22,6 +22,23 @@ std::u32string toScalars(std::string_view text) {
     return std::u32string(scalars.begin(), scalars.end());
 }
 
+// Letters and digits have a bit each; every other scalar shares the remaining bits by a hash,
+// which only makes the test weaker, never wrong.
+std::uint64_t scalarBit(char32_t c) {
+    if (c >= U'a' && c <= U'z') return std::uint64_t{1} << (c - U'a');
+    if (c >= U'0' && c <= U'9') return std::uint64_t{1} << (26 + c - U'0');
+    return std::uint64_t{1} << (36 + (static_cast<std::uint32_t>(c) * 2654435761u >> 16) % 28);
+}
+
+template <typename Scalars>
+std::uint64_t scalarSet(const Scalars& scalars) {
+    std::uint64_t set = 0;
+    for (const char32_t c : scalars) set |= scalarBit(c);
+    return set;
+}
+
+bool mayHold(std::uint64_t textSet, std::uint64_t querySet) { return (querySet & ~textSet) == 0; }
+
 constexpr std::int64_t kUnreached = -(std::int64_t{1} << 62);
 constexpr std::int64_t kPlacedThreshold = -(std::int64_t{1} << 61);
 
@@ -50,7 +67,9 @@ ActionSearchIndex::ActionSearchIndex(std::string entryID, std::string entryTitle
       normalizedKeywords(normalized(keywords)),
       normalizedAlias(normalized(alias)),
       usageRecency(entryUsageRecency),
-      titleScalars(toScalars(normalizedTitle)) {}
+      titleScalars(toScalars(normalizedTitle)),
+      titleScalarSet(scalarSet(titleScalars)),
+      keywordScalarSet(scalarSet(text::scalars(normalizedKeywords))) {}
 
 std::optional<std::int64_t> ActionSearch::fuzzyMatchScore(std::u32string_view q, std::u32string_view t) {
     const std::size_t m = q.size();
@@ -95,6 +114,7 @@ std::vector<std::size_t> ActionSearch::rank(std::string_view query, const std::v
     }
     const auto q = normalized(trimmed);
     const auto qScalars = toScalars(q);
+    const auto qSet = scalarSet(qScalars);
 
     struct Ranked {
         int tier;
@@ -103,20 +123,23 @@ std::vector<std::size_t> ActionSearch::rank(std::string_view query, const std::v
         std::size_t position;
     };
     std::vector<Ranked> ranked;
+    ranked.reserve(index.size());
     for (std::size_t i = 0; i < index.size(); ++i) {
         const auto& entry = index[i];
         int tier = -1;
         std::int64_t fuzzy = 0;
+        const bool titleMayHold = mayHold(entry.titleScalarSet, qSet);
         if (!entry.normalizedAlias.empty() && entry.normalizedAlias == q) {
             tier = 4;
-        } else if (entry.normalizedTitle.starts_with(q)) {
+        } else if (titleMayHold && entry.normalizedTitle.starts_with(q)) {
             tier = 3;
-        } else if (entry.normalizedTitle.find(q) != std::string::npos) {
+        } else if (titleMayHold && entry.normalizedTitle.find(q) != std::string::npos) {
             tier = 2;
-        } else if (const auto score = fuzzyMatchScore(qScalars, entry.titleScalars); score && *score >= 0) {
+        } else if (const auto score = titleMayHold ? fuzzyMatchScore(qScalars, entry.titleScalars) : std::nullopt;
+                   score && *score >= 0) {
             tier = 1;
             fuzzy = *score;
-        } else if (entry.normalizedKeywords.find(q) != std::string::npos) {
+        } else if (mayHold(entry.keywordScalarSet, qSet) && entry.normalizedKeywords.find(q) != std::string::npos) {
             tier = 0;
         }
         if (tier >= 0) ranked.push_back({tier, fuzzy, entry.usageRecency, i});

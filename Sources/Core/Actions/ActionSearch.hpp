@@ -24,6 +24,11 @@ struct ActionSearchIndex {
     std::int64_t usageRecency = 0;  // higher is more recently used
     /// `normalizedTitle` as Unicode scalars, for the fuzzy scorer.
     std::u32string titleScalars;
+    /// Which scalars the normalised title and keywords hold, one bit per class of scalar: a
+    /// query holding a scalar a text lacks cannot be found in it, so most entries are passed
+    /// over on a keystroke without reading their texts.
+    std::uint64_t titleScalarSet = 0;
+    std::uint64_t keywordScalarSet = 0;
 
     ActionSearchIndex(std::string entryID, std::string entryTitle, std::string entryKeywords, ActionPtr entryAction,
                       std::int64_t entryUsageRecency, std::string entryAlias);

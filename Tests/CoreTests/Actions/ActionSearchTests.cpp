@@ -78,6 +78,34 @@ TEST(ActionSearchTest, CaseAndCanonicalEquivalence) {
     EXPECT_EQ(index[1].normalizedTitle, "école");
 }
 
+// Entries are passed over by the scalars their texts hold; whatever the query is made of
+// (capitals, accents, digits, punctuation, spaces, other scripts), none that matches is missed.
+TEST(ActionSearchTest, EveryKindOfScalarStillFindsItsEntries) {
+    const std::vector<ActionSearchIndex> index = {
+        entry("ÉCOLE Notes"),
+        entry("Base64 Encode"),
+        entry("c-o-p-y / Paste"),
+        entry("Traduire", 0, "", "翻译 翻譯 translate"),
+        entry("Ünïcode ✓ done"),
+        entry("Zebra", 0, "z!"),
+    };
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"École", {"ÉCOLE Notes"}},
+        {"é", {"ÉCOLE Notes"}},
+        {"64", {"Base64 Encode"}},
+        {"b64", {"Base64 Encode"}},
+        {"-o-", {"c-o-p-y / Paste"}},
+        {"/ p", {"c-o-p-y / Paste"}},
+        {"翻译", {"Traduire"}},
+        {"TRANSLATE", {"Traduire"}},
+        {"✓", {"Ünïcode ✓ done"}},
+        {"üd", {"Ünïcode ✓ done"}},
+        {"z!", {"Zebra"}},
+        {"q", {}},
+    };
+    for (const auto& [query, expected] : cases) EXPECT_EQ(titles(ActionSearch::search(query, index)), expected) << query;
+}
+
 TEST(ActionSearchKeywordsTest, RowsReachActionsByIdPresetSlugAndSuffix) {
     const auto has = [](const std::vector<std::string>& words, const std::string& word) {
         return std::find(words.begin(), words.end(), word) != words.end();
