@@ -82,6 +82,11 @@ JSObjectRef ScriptValues::asObject(JSValueRef value) const {
     return isObject(value) ? js_.JSValueToObject(context_, value, nullptr) : nullptr;
 }
 
+JSObjectRef ScriptValues::asFunction(JSValueRef value) const {
+    JSObjectRef object = asObject(value);
+    return object && js_.JSObjectIsFunction(context_, object) ? object : nullptr;
+}
+
 JSStringRef ScriptValues::keptName(const JavaScriptCoreLibrary& js, std::string_view ascii) {
     std::array<JSChar, 64> units{};
     const auto length = std::min(ascii.size(), units.size());

@@ -56,6 +56,8 @@ class ScriptValues {
     JSValueRef invoke(JSObjectRef function, std::initializer_list<JSValueRef> arguments, JSValueRef* exception) const;
     /// The object of a value that `isObject`; null for anything else.
     JSObjectRef asObject(JSValueRef value) const;
+    /// The object of a value that `isFunction`; null for anything else.
+    JSObjectRef asFunction(JSValueRef value) const;
 
     /// Evaluates script text; the exception it threw, if any, in `exception`.
     JSValueRef evaluate(std::string_view script, JSValueRef* exception) const;

@@ -516,8 +516,8 @@ struct VelloqJSBridge {
     static JSValueRef startFetch(const Call& call) {
         auto& run = call.run;
         const auto& values = call.values;
-        if (!values.isFunction(call.at(2)) || !values.isFunction(call.at(3))) return values.undefined();
-        JSObjectRef resolve = values.asObject(call.at(2)), reject = values.asObject(call.at(3));
+        JSObjectRef resolve = values.asFunction(call.at(2)), reject = values.asFunction(call.at(3));
+        if (!resolve || !reject) return values.undefined();
         const auto fail = [&](const std::string& message) {
             values.invoke(reject, {JSNativeFetch::jsError(values, message)}, nullptr);
             return values.undefined();
@@ -798,9 +798,9 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
         B::attach(values, bridge, "__nativeFetch", B::nativeFetch);
         JSValueRef helpers = values.evaluate(fetchSetup(), nullptr);
         const auto helperList = values.elements(helpers);
-        if (helperList.size() == 2 && values.isFunction(helperList[0]) && values.isFunction(helperList[1])) {
-            context.protect(run.headerEntries = values.asObject(helperList[0]));
-            context.protect(run.resolveResponse = values.asObject(helperList[1]));
+        if (helperList.size() == 2) {
+            context.protect(run.headerEntries = values.asFunction(helperList[0]));
+            context.protect(run.resolveResponse = values.asFunction(helperList[1]));
         }
         const ScriptValues::String name(js, "parse");
         context.protect(run.parseJSON = js.JSObjectMakeFunctionWithCallback(context.get(), name.get(), B::parseJSON));
