@@ -52,7 +52,7 @@ class ScriptValues {
     /// that is not a function gives none.
     JSValueRef call(JSValueRef function, const std::vector<JSValueRef>& arguments, JSValueRef* exception) const;
 
-    /// Calls a function already known to be one (`isFunction`, then `asObject`) with no `this`.
+    /// Calls a function already taken by `asFunction` (none: nothing) with no `this`.
     JSValueRef invoke(JSObjectRef function, std::initializer_list<JSValueRef> arguments, JSValueRef* exception) const;
     /// The object of a value that `isObject`; null for anything else.
     JSObjectRef asObject(JSValueRef value) const;
