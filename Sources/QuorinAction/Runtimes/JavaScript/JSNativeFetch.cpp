@@ -134,18 +134,22 @@ HTTPRequest JSNativeFetch::makeRequest(const ScriptValues& values, const core::U
     request.allowsAddress = policy.allowsAddress;
     request.pinnedAddresses = policy.pinnedAddresses;
 
-    const JSValueRef method = values.member(options, "method");
+    static const JSStringRef methodName = ScriptValues::keptName(values.js(), "method");
+    static const JSStringRef bodyName = ScriptValues::keptName(values.js(), "body");
+    const JSValueRef method = values.member(options, methodName);
     if (values.isPresent(method)) {
         auto text = values.text(method).value_or("");
         for (auto& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (!text.empty()) request.method = std::move(text);
     }
-    const auto entries = values.elements(headerEntries);
-    for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
-        auto name = values.text(entries[i]), value = values.text(entries[i + 1]);
-        if (name && value) request.headers.emplace_back(std::move(*name), std::move(*value));
+    if (headerEntries) {
+        const auto entries = values.elements(headerEntries);
+        for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+            auto name = values.text(entries[i]), value = values.text(entries[i + 1]);
+            if (name && value) request.headers.emplace_back(std::move(*name), std::move(*value));
+        }
     }
-    const JSValueRef body = values.member(options, "body");
+    const JSValueRef body = values.member(options, bodyName);
     if (values.isPresent(body)) request.body = values.text(body).value_or("");
     return request;
 }
@@ -192,8 +196,9 @@ void JSNativeFetch::start(const Channel& channel, HTTPRequest request,
     // The parts of the channel, not the channel itself: the list that keeps this holds it.
     channel.queued->push_back([tasks = channel.tasks, completions = channel.completions,
                                policy = channel.policy, task, request = std::move(request),
-                               deliver = std::move(deliver)](std::optional<Clock::time_point> deadline) {
-        auto bounded = request;
+                               deliver = std::move(deliver)](std::optional<Clock::time_point> deadline) mutable {
+        // Run once: the request is handed over, not copied.
+        auto bounded = std::move(request);
         if (deadline) {
             // Past the deadline, so that the run has ended with its time-out when this fails.
             constexpr auto margin = std::chrono::milliseconds(10);
@@ -243,8 +248,8 @@ void JSNativeFetch::release(const Channel& channel) {
     }
 }
 
-std::string JSNativeFetch::bodyText(std::string_view body) {
-    return core::text::isValidUTF8(body) ? std::string(body) : std::string();
+std::string_view JSNativeFetch::bodyText(std::string_view body) {
+    return core::text::isValidUTF8(body) ? body : std::string_view();
 }
 
 JSValueRef JSNativeFetch::jsError(const ScriptValues& values, std::string_view message) {

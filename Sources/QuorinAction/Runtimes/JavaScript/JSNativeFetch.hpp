@@ -59,7 +59,8 @@ class JSNativeFetch {
     /// The request for `url` from a script's options: method (upper-cased; absent, null or
     /// empty is GET), the string-valued entries of `headers` (the others are skipped) and `body`
     /// (its string conversion; empty sends none). Never a time-out of its own: the run's limit
-    /// and cancellation bound it. `headerEntries` is the flat name, value list of the headers.
+    /// and cancellation bound it. `headerEntries` is the flat name, value list of the headers
+    /// (null: none).
     static HTTPRequest makeRequest(const ScriptValues& values, const core::URL& url, JSValueRef options,
                                    JSValueRef headerEntries, const FetchDestinationPolicy& policy);
 
@@ -93,7 +94,7 @@ class JSNativeFetch {
     static void release(const Channel& channel);
 
     /// The body as the script's `text()` sees it: "" when it is not valid UTF-8.
-    static std::string bodyText(std::string_view body);
+    static std::string_view bodyText(std::string_view body);
     /// A new `Error` with the message (a plain object with `message` when there is no `Error`).
     static JSValueRef jsError(const ScriptValues& values, std::string_view message);
 };

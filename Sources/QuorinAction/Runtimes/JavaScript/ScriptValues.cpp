@@ -70,6 +70,30 @@ JSValueRef ScriptValues::member(JSValueRef object, std::string_view name) const 
     return exception || !value ? undefined() : value;
 }
 
+JSValueRef ScriptValues::member(JSValueRef object, JSStringRef name) const {
+    JSObjectRef target = asObject(object);
+    if (!target) return undefined();
+    JSValueRef exception = nullptr;
+    JSValueRef value = js_.JSObjectGetProperty(context_, target, name, &exception);
+    return exception || !value ? undefined() : value;
+}
+
+JSObjectRef ScriptValues::asObject(JSValueRef value) const {
+    return isObject(value) ? js_.JSValueToObject(context_, value, nullptr) : nullptr;
+}
+
+JSObjectRef ScriptValues::asFunction(JSValueRef value) const {
+    JSObjectRef object = asObject(value);
+    return object && js_.JSObjectIsFunction(context_, object) ? object : nullptr;
+}
+
+JSStringRef ScriptValues::keptName(const JavaScriptCoreLibrary& js, std::string_view ascii) {
+    std::array<JSChar, 64> units{};
+    const auto length = std::min(ascii.size(), units.size());
+    std::copy_n(ascii.begin(), length, units.begin());
+    return js.JSStringCreateWithCharacters(units.data(), length);
+}
+
 std::vector<JSValueRef> ScriptValues::elements(JSValueRef array) const {
     std::vector<JSValueRef> result;
     if (!isArray(array)) return result;
@@ -109,6 +133,13 @@ JSValueRef ScriptValues::call(JSValueRef function, const std::vector<JSValueRef>
     JSObjectRef callee = js_.JSValueToObject(context_, function, nullptr);
     return js_.JSObjectCallAsFunction(context_, callee, nullptr, arguments.size(),
                                       arguments.empty() ? nullptr : arguments.data(), exception);
+}
+
+JSValueRef ScriptValues::invoke(JSObjectRef function, std::initializer_list<JSValueRef> arguments,
+                                JSValueRef* exception) const {
+    if (!function) return nullptr;
+    return js_.JSObjectCallAsFunction(context_, function, nullptr, arguments.size(),
+                                      arguments.size() == 0 ? nullptr : arguments.begin(), exception);
 }
 
 JSObjectRef ScriptValues::object() const { return js_.JSObjectMake(context_, nullptr, nullptr); }

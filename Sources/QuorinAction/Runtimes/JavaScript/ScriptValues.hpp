@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ class ScriptValues {
     /// The member of an object; undefined for anything that is not an object, or when reading
     /// it throws.
     JSValueRef member(JSValueRef object, std::string_view name) const;
+    /// The same with a name made once (`keptName`): no string is made for the lookup.
+    JSValueRef member(JSValueRef object, JSStringRef name) const;
     /// The elements of an array, in order; none for anything else.
     std::vector<JSValueRef> elements(JSValueRef array) const;
 
@@ -49,6 +52,13 @@ class ScriptValues {
     /// that is not a function gives none.
     JSValueRef call(JSValueRef function, const std::vector<JSValueRef>& arguments, JSValueRef* exception) const;
 
+    /// Calls a function already taken by `asFunction` (none: nothing) with no `this`.
+    JSValueRef invoke(JSObjectRef function, std::initializer_list<JSValueRef> arguments, JSValueRef* exception) const;
+    /// The object of a value that `isObject`; null for anything else.
+    JSObjectRef asObject(JSValueRef value) const;
+    /// The object of a value that `isFunction`; null for anything else.
+    JSObjectRef asFunction(JSValueRef value) const;
+
     /// Evaluates script text; the exception it threw, if any, in `exception`.
     JSValueRef evaluate(std::string_view script, JSValueRef* exception) const;
 
@@ -65,6 +75,12 @@ class ScriptValues {
         const JavaScriptCoreLibrary& js_;
         JSStringRef ref_;
     };
+
+    /// An ASCII name (at most 64 characters) as an engine string made once for the process and
+    /// never released, for the members read on every call. The engine's strings are immutable and
+    /// counted atomically, and a lookup makes its property name from the characters, so any thread
+    /// and context may use it.
+    static JSStringRef keptName(const JavaScriptCoreLibrary& js, std::string_view ascii);
 
     /// The UTF-8 of an engine string.
     static std::string utf8(const JavaScriptCoreLibrary& js, JSStringRef string);

@@ -122,7 +122,8 @@ constexpr const char* fetchPrelude = R"JS(velloq.fetch = function(url, options) 
 };)JS";
 
 // Helpers of the native fetch that the script does not see: the string-valued header entries
-// as a flat name, value list, and the response object.
+// as a flat name, value list, and the response object handed to the request's `resolve` (one
+// call into the engine per answer).
 constexpr const char* fetchHelpers = R"JS([function(headers) {
   var entries = [];
   if (headers !== null && typeof headers === 'object') {
@@ -133,9 +134,9 @@ constexpr const char* fetchHelpers = R"JS([function(headers) {
     }
   }
   return entries;
-}, function(status, body, parse) {
-  return { status: status, ok: status >= 200 && status < 300,
-           text: function() { return body; }, json: function() { return parse(body); } };
+}, function(resolve, status, body, parse) {
+  resolve({ status: status, ok: status >= 200 && status < 300,
+            text: function() { return body; }, json: function() { return parse(body); } });
 }])JS";
 
 constexpr const char* modulePrelude = R"JS(var __moduleCache = {};
@@ -267,6 +268,13 @@ class ScriptContext {
         js_.JSValueProtect(context_, value);
         protected_.push_back(value);
     }
+    /// Undoes one `protect` of `value` before the context goes.
+    void unprotect(JSValueRef value) {
+        const auto kept = std::find(protected_.rbegin(), protected_.rend(), value);
+        if (kept == protected_.rend()) return;
+        js_.JSValueUnprotect(context_, value);
+        protected_.erase(std::next(kept).base());
+    }
 
   private:
     const JavaScriptCoreLibrary& js_;
@@ -290,8 +298,8 @@ struct VelloqJSHost::Run {
     std::vector<Effect> effects = {};
     PromiseState* promise = nullptr;
     // The fetch helpers, protected in the context.
-    JSValueRef headerEntries = nullptr;
-    JSValueRef makeResponse = nullptr;
+    JSObjectRef headerEntries = nullptr;
+    JSObjectRef resolveResponse = nullptr;
     JSValueRef parseJSON = nullptr;
 };
 
@@ -508,10 +516,10 @@ struct VelloqJSBridge {
     static JSValueRef startFetch(const Call& call) {
         auto& run = call.run;
         const auto& values = call.values;
-        const JSValueRef resolve = call.at(2), reject = call.at(3);
-        if (!values.isFunction(resolve) || !values.isFunction(reject)) return values.undefined();
+        JSObjectRef resolve = values.asFunction(call.at(2)), reject = values.asFunction(call.at(3));
+        if (!resolve || !reject) return values.undefined();
         const auto fail = [&](const std::string& message) {
-            values.call(reject, {JSNativeFetch::jsError(values, message)}, nullptr);
+            values.invoke(reject, {JSNativeFetch::jsError(values, message)}, nullptr);
             return values.undefined();
         };
         const auto text = call.text(0);
@@ -523,9 +531,15 @@ struct VelloqJSBridge {
         // Nothing may be thrown through the engine's frames.
         try {
             const JSValueRef options = call.at(1);
-            JSValueRef thrown = nullptr;
-            JSValueRef headers = values.call(run.headerEntries, {values.member(options, "headers")}, &thrown);
-            if (thrown || !headers) headers = values.undefined();
+            static const JSStringRef headersName = ScriptValues::keptName(values.js(), "headers");
+            // The helper lists no entry for anything but an object: no call into the engine then.
+            const JSValueRef headerObject = values.member(options, headersName);
+            JSValueRef headers = nullptr;
+            if (values.isObject(headerObject)) {
+                JSValueRef thrown = nullptr;
+                headers = values.invoke(run.headerEntries, {headerObject}, &thrown);
+                if (thrown || !headers) headers = values.undefined();
+            }
             auto httpRequest = JSNativeFetch::makeRequest(values, *url, options, headers, policy);
             run.context.protect(resolve);
             run.context.protect(reject);
@@ -539,18 +553,20 @@ struct VelloqJSBridge {
         return values.undefined();
     }
 
-    /// Hands a request's outcome to the script, on the evaluating thread.
-    static void settleFetch(Run& run, JSValueRef resolve, JSValueRef reject, const JSNativeFetch::Outcome& outcome) {
+    /// Hands a request's outcome to the script, on the evaluating thread; the request's
+    /// functions are no longer kept then.
+    static void settleFetch(Run& run, JSObjectRef resolve, JSObjectRef reject, const JSNativeFetch::Outcome& outcome) {
         const auto& values = run.values;
         if (outcome.failure) {
-            values.call(reject, {JSNativeFetch::jsError(values, *outcome.failure)}, nullptr);
-            return;
+            values.invoke(reject, {JSNativeFetch::jsError(values, *outcome.failure)}, nullptr);
+        } else {
+            values.invoke(run.resolveResponse,
+                          {resolve, values.number(outcome.status), values.string(JSNativeFetch::bodyText(outcome.body)),
+                           run.parseJSON},
+                          nullptr);
         }
-        JSValueRef response = values.call(
-            run.makeResponse,
-            {values.number(outcome.status), values.string(JSNativeFetch::bodyText(outcome.body)), run.parseJSON},
-            nullptr);
-        if (response) values.call(resolve, {response}, nullptr);
+        run.context.unprotect(resolve);
+        run.context.unprotect(reject);
     }
 
     /// The response's `json()`: an object or an array, or it throws "Invalid JSON response".
@@ -565,9 +581,11 @@ struct VelloqJSBridge {
                                  JSValueRef* exception) {
         const JSContextRef context = values.context();
         const auto& js = values.js();
-        const auto body = count > 0 ? values.text(arguments[0]).value_or("") : std::string();
-        const ScriptValues::String json(js, body);
-        JSValueRef parsed = js.JSValueMakeFromJSONString(context, json.get());
+        // The body's own engine string: made from valid UTF-8, it would come back from UTF-8 the same.
+        JSStringRef body = count > 0 ? js.JSValueToStringCopy(context, arguments[0], nullptr) : nullptr;
+        if (!body) body = js.JSStringCreateWithCharacters(nullptr, 0);
+        JSValueRef parsed = js.JSValueMakeFromJSONString(context, body);
+        js.JSStringRelease(body);
         if (parsed && values.isObject(parsed)) return parsed;
         core::Log::js().debug("response.json() received non-JSON body");
         if (exception) *exception = JSNativeFetch::jsError(values, "Invalid JSON response");
@@ -781,8 +799,8 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
         JSValueRef helpers = values.evaluate(fetchSetup(), nullptr);
         const auto helperList = values.elements(helpers);
         if (helperList.size() == 2) {
-            context.protect(run.headerEntries = helperList[0]);
-            context.protect(run.makeResponse = helperList[1]);
+            context.protect(run.headerEntries = values.asFunction(helperList[0]));
+            context.protect(run.resolveResponse = values.asFunction(helperList[1]));
         }
         const ScriptValues::String name(js, "parse");
         context.protect(run.parseJSON = js.JSObjectMakeFunctionWithCallback(context.get(), name.get(), B::parseJSON));

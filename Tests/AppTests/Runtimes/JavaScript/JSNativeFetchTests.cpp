@@ -83,6 +83,8 @@ class JSNativeFetchTest : public ::testing::Test {
             c.respond(200, "application/json", "42");
         } else if (path == "/html") {
             c.respond(200, "text/html", "<html></html>");
+        } else if (path == "/accented") {
+            c.respond(200, "application/json", "{\"t\": \"h\xC3\xA9 \xF0\x9F\x98\x80\"}");
         } else if (path == "/bytes") {
             c.respond(200, "text/plain", "\xff\xfe ok");
         } else if (path == "/hang") {
@@ -119,6 +121,12 @@ TEST_F(JSNativeFetchTest, RequestsAreBuiltFromTheScriptsOptions) {
     for (const auto* dropped : {"x-number", "x-bool", "x-split", "injected", "x-nul"}) {
         EXPECT_FALSE(sent.contains(dropped)) << dropped;
     }
+    // Headers that are not an object give none.
+    for (const auto* headers : {"'X-Text: kept'", "null", "5"}) {
+        SCOPED_TRACE(headers);
+        EXPECT_EQ(run(fetchScript(fetch("/echo", std::string("{headers: ") + headers + "}"))), "200 true GET ");
+        EXPECT_FALSE(server_.requests().back().headers.contains("x-text"));
+    }
 }
 
 TEST_F(JSNativeFetchTest, ResponsesGiveStatusTextAndJSON) {
@@ -133,6 +141,13 @@ TEST_F(JSNativeFetchTest, ResponsesGiveStatusTextAndJSON) {
              {"json number", fetchScript(fetch("/number"), "r.json()"), "error: Invalid JSON response"},
              {"json html", fetchScript(fetch("/html"), "r.json()"), "error: Invalid JSON response"},
              {"invalid UTF-8", fetchScript(fetch("/bytes"), "'[' + r.text() + ']'"), "[]"},
+             {"json of accented text",
+              fetchScript(fetch("/accented"), "r.json().t === JSON.parse(r.text()).t && r.json().t"),
+              "h\xC3\xA9 \xF0\x9F\x98\x80"},
+             {"many in one run",
+              "async function action() { var n = 0; for (var i = 0; i < 40; i++) {"
+              " n += (await " + fetch("/array") + ").json()[0]; } return n; }",
+              "40"},
              {"no headers member", fetchScript(fetch("/echo"), "Object.keys(r).sort().join()"), "json,ok,status,text"},
              {"too large", fetchScript(fetch("/large")), "error: Fetch failed: response too large"},
              {"redirects followed", fetchScript(fetch("/to?/missing")), "404 false no such page"},
