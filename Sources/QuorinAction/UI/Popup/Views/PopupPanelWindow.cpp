@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -27,17 +29,22 @@ QRect pixels(const core::Rect& r) {
 }  // namespace
 
 /// Hands the panel the server's FocusIn and FocusOut events for its window as they are read,
-/// before the toolkit folds them. Grab and ungrab events are skipped: a key grab leaves the focus
-/// where it is, and the keyboard comes back when it ends. So are the pointer's (the focus is
-/// elsewhere) and a move into a window inside the panel's.
-class PopupPanelWindow::ServerFocusFilter final : public QAbstractNativeEventFilter {
+/// before the toolkit folds them, and its exposures before the toolkit gathers them. Grab and
+/// ungrab events are skipped: a key grab leaves the focus where it is, and the keyboard comes
+/// back when it ends. So are the pointer's (the focus is elsewhere) and a move into a window
+/// inside the panel's.
+class PopupPanelWindow::ServerEventFilter final : public QAbstractNativeEventFilter {
 public:
-    explicit ServerFocusFilter(PopupPanelWindow& panel) : panel_(panel) {}
+    explicit ServerEventFilter(PopupPanelWindow& panel) : panel_(panel) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        auto* event = static_cast<xcb_generic_event_t*>(message);
         const int kind = event->response_type & ~0x80;
+        if (kind == XCB_EXPOSE) {
+            panel_.widenExposure(*reinterpret_cast<xcb_expose_event_t*>(event));
+            return false;
+        }
         if (kind != XCB_FOCUS_IN && kind != XCB_FOCUS_OUT) return false;
         // FocusIn and FocusOut share one layout.
         const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
@@ -73,21 +80,21 @@ PopupPanelWindow::PopupPanelWindow(WindowLayer* layer) : layer_(layer), window_(
     focusConnection_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window_.get(),
                                         [this](QWindow* focus) { focusWindowChanged(focus); });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        serverFocus_ = std::make_unique<ServerFocusFilter>(*this);
-        QCoreApplication::instance()->installNativeEventFilter(serverFocus_.get());
+        serverEvents_ = std::make_unique<ServerEventFilter>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(serverEvents_.get());
     }
 }
 
 // The window goes first otherwise, and its focus change would reach a panel half gone.
 PopupPanelWindow::~PopupPanelWindow() {
     QObject::disconnect(focusConnection_);
-    if (serverFocus_ && QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeNativeEventFilter(serverFocus_.get());
+    if (serverEvents_ && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(serverEvents_.get());
     }
 }
 
 void PopupPanelWindow::focusWindowChanged(QWindow* focus) {
-    if (serverFocus_) return;  // the server's own events tell it
+    if (serverEvents_) return;  // the server's own events tell it
     if (focus && focus == window_->windowHandle()) {
         keyboard_.gained();
         return;
@@ -151,11 +158,53 @@ void PopupPanelWindow::setCompositor(bool present) {
 void PopupPanelWindow::updateShape() {
     // Without a compositing manager the transparent margin would show black: the window takes
     // the shape of its surfaces instead (which also limits its input to them).
-    if (!compositor_ && shapeProvider_) {
+    shaped_ = !compositor_ && shapeProvider_;
+    if (shaped_) {
         window_->setMask(shapeProvider_());
     } else {
         window_->clearMask();
     }
+}
+
+void PopupPanelWindow::widenExposure(xcb_expose_event_t& expose) const {
+    // The server tells a shaped window's exposure in one rectangle per band of its shape (a row
+    // per pixel in the rounded corners), and the backing store uploads each rectangle as an image
+    // of its own. The whole window in one rectangle is one upload of the same pixels: the shape
+    // clips it at the server, and what the toolkit gathers of the others falls inside it.
+    if (!shaped_) return;
+    const auto* handle = window_->windowHandle();
+    if (!handle || !handle->handle() || expose.window != static_cast<xcb_window_t>(handle->winId())) return;
+    const qreal ratio = handle->devicePixelRatio();
+    const auto native = [ratio](int length) {
+        return static_cast<std::uint16_t>(std::clamp(std::ceil(length * ratio), 1.0, 65535.0));
+    };
+    expose.x = 0;
+    expose.y = 0;
+    expose.width = native(window_->width());
+    expose.height = native(window_->height());
+}
+
+void PopupPanelWindow::declareNoFrame() {
+    // The toolkit asks the server for the window's frame after every move, and without frame
+    // extents on the window it walks the window tree for it: four round trips while the bar is
+    // being shown at its new place. The window manager never frames the panel (it bypasses it),
+    // so it says so itself, and the question takes one.
+    if (!serverEvents_) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    const auto id = static_cast<xcb_window_t>(window_->winId());
+    if (id == framelessWindow_) return;
+    xcb_connection_t* connection = x11->connection();
+    if (frameExtentsAtom_ == XCB_ATOM_NONE) {
+        static constexpr char name[] = "_NET_FRAME_EXTENTS";
+        auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+        if (!reply) return;
+        frameExtentsAtom_ = reply->atom;
+        std::free(reply);
+    }
+    const std::uint32_t none[4] = {0, 0, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, frameExtentsAtom_, XCB_ATOM_CARDINAL, 32, 4, none);
+    framelessWindow_ = id;
 }
 
 void PopupPanelWindow::setFrame(const core::Rect& requested, bool) {
@@ -170,6 +219,7 @@ void PopupPanelWindow::setFrame(const core::Rect& requested, bool) {
 bool PopupPanelWindow::isVisible() const { return window_->isVisible(); }
 
 void PopupPanelWindow::orderFrontWithoutActivation() {
+    declareNoFrame();
     window_->show();
     window_->raise();
     applyInputRegion();
@@ -198,6 +248,7 @@ void PopupPanelWindow::setAllowsKey(bool allowsKey) {
 }
 
 void PopupPanelWindow::makeKeyAndOrderFront() {
+    declareNoFrame();
     window_->show();
     window_->raise();
     applyInputRegion();
@@ -213,7 +264,7 @@ void PopupPanelWindow::makeKeyAndOrderFront() {
 bool PopupPanelWindow::isKeyWindow() const {
     if (madeKey_) return true;
     // The server's account is the sooner one: the toolkit tells of a loss only a moment later.
-    if (serverFocus_) return keyboard_.holds();
+    if (serverEvents_) return keyboard_.holds();
     const auto* handle = window_->windowHandle();
     return handle && QGuiApplication::focusWindow() == handle;
 }

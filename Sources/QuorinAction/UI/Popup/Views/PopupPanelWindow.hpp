@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/PanelKeyboardStretch.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
+
+struct xcb_expose_event_t;
 
 namespace app {
 
@@ -75,7 +78,11 @@ private:
     void serverFocusChanged(bool in);
     /// The server's focus is in a window of this process.
     bool serverFocusIsOurs() const;
-    class ServerFocusFilter;
+    /// Widens an exposure of the shaped window to the whole window.
+    void widenExposure(xcb_expose_event_t& expose) const;
+    /// Tells the server's clients that the panel's window has no frame, once per native window.
+    void declareNoFrame();
+    class ServerEventFilter;
 
     WindowLayer* layer_;
     std::unique_ptr<QWidget> window_;
@@ -87,13 +94,19 @@ private:
     /// Made key while it may take the keyboard, until hidden or no longer allowed to.
     bool madeKey_ = false;
     bool compositor_ = false;
+    /// Shaped to its surfaces (no compositor).
+    bool shaped_ = false;
+    /// The native window last told it has no frame, and the atom that tells it.
+    std::uint32_t framelessWindow_ = 0;
+    std::uint32_t frameExtentsAtom_ = 0;
     core::Subscription compositorSubscription_;
     std::function<void()> onResignKey_;
     QMetaObject::Connection focusConnection_;
     PanelKeyboardStretch keyboard_;
     /// On X the server's focus events tell the keyboard's moves; the toolkit's focus (elsewhere,
-    /// offscreen in tests) folds a loss and a gain close together into no change at all.
-    std::unique_ptr<QAbstractNativeEventFilter> serverFocus_;
+    /// offscreen in tests) folds a loss and a gain close together into no change at all. The
+    /// window's exposures pass here too, to be widened.
+    std::unique_ptr<QAbstractNativeEventFilter> serverEvents_;
 };
 
 }  // namespace app

@@ -1,0 +1,186 @@
+// Shows the drawn bar without a compositor (shaped to its rounded island) a few times at new
+// places, as the application does, and prints what the screen shows of it, one fact a line:
+//   shown <i> <x> <y> <island pixels still the backdrop> <corner pixels not the backdrop> <corner is the bar's>
+// The corners are the pixels of the island's bounding box outside its rounded shape: the window
+// below shows through there, and the top-left one takes the pointer. Run inside a private
+// desktop; the bar shows over a backdrop window of the fixture's own.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTests/UI/Popup/Support/BarActions.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
+
+namespace {
+
+class Presenter final : public core::ActionPresenting {
+public:
+    std::string displayTitle(const core::Action& a) const override { return a.title(); }
+    core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
+};
+
+class LayerLook final : public app::PopupDesktopLook {
+public:
+    explicit LayerLook(const app::WindowLayer& layer) : layer_(layer) {}
+    bool isDark() const override { return false; }
+    bool reduceMotion() const override { return false; }
+    bool reduceTransparency() const override { return !layer_.compositorPresent().get(); }
+
+private:
+    const app::WindowLayer& layer_;
+};
+
+/// Notes the bar's paints.
+class PaintWatch final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+xcb_connection_t* connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
+
+/// The screen's pixels in `area`, 0xRRGGBB each, row by row.
+std::vector<std::uint32_t> screen(const QRect& area) {
+    auto* reply = xcb_get_image_reply(
+        connection(),
+        xcb_get_image(connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, root(), static_cast<std::int16_t>(area.x()),
+                      static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()), ~0u),
+        nullptr);
+    std::vector<std::uint32_t> pixels;
+    if (!reply) return pixels;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+    const int count = xcb_get_image_data_length(reply) / 4;
+    for (int i = 0; i < count; ++i) pixels.push_back(data[i] & 0xFFFFFFu);
+    std::free(reply);
+    return pixels;
+}
+
+template <typename Done>
+bool pumpUntil(Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+/// The top-level window under the screen point, as the server's pointer would find it.
+xcb_window_t windowAt(int x, int y) {
+    auto* reply = xcb_translate_coordinates_reply(
+        connection(),
+        xcb_translate_coordinates(connection(), root(), root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+        nullptr);
+    const xcb_window_t child = reply ? reply->child : XCB_NONE;
+    std::free(reply);
+    return child;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    core::MainQueue::install(std::make_shared<app::QtMainQueue>());
+    Presenter presenter;
+    app::X11WindowLayer layer;
+    auto look = std::make_shared<LayerLook>(layer);
+    app::PopupModeStore store;
+    app::PopupShowing showing;
+    const char* symbols[] = {"doc.on.doc", "scissors", "magnifyingglass", "book", "calendar", "textformat"};
+    for (const char* symbol : symbols) {
+        showing.actions.push_back(
+            std::make_shared<bartest::BarAction>(bartest::Spec{symbol, core::ActionIcon::symbol(symbol)}));
+    }
+    showing.callbacks = std::make_shared<app::PopupBarCallbacks>();
+    app::PopupPanelWindow panel(&layer);
+    auto* root = new app::PopupRootView({&presenter, std::make_shared<app::QtTextMeasurer>(), look, {}, {}}, nullptr);
+    panel.setContentWidget(root);
+    PaintWatch watch;
+    root->bar().installEventFilter(&watch);
+
+    // A plain backdrop under the bar, so that what shows through its corners is known.
+    const xcb_window_t backdrop = xcb_generate_id(connection());
+    const std::uint32_t backdropValues[] = {0x123456u, 1};
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, backdrop, ::root(), 0, 0, 800, 700, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      backdropValues);
+    xcb_map_window(connection(), backdrop);
+    xcb_flush(connection());
+    if (!pumpUntil([&] { return screen(QRect(0, 0, 1, 1)) == std::vector<std::uint32_t>{0x123456u}; })) {
+        std::printf("no backdrop\n");
+        return 1;
+    }
+
+    int failures = 0;
+    const QPoint places[] = {{100, 300}, {260, 420}, {140, 180}};
+    for (int i = 0; i < 3; ++i) {
+        root->bind(panel, store, showing);
+        const auto size = root->fittingSize().value_or(core::Size{300, 85});
+        panel.setFrame({{double(places[i].x()), double(places[i].y())}, size}, true);
+        const QRect frame = panel.window().geometry();
+        const auto background = screen(frame);
+        watch.painted = false;
+        panel.orderFrontWithoutActivation();
+        const QRegion shape = panel.window().mask();
+        const QRect island = shape.boundingRect();
+        // Inside the island's bounding box, outside its shape: the rounded-off corners.
+        const QRegion corners = QRegion(island) - shape;
+        std::vector<std::uint32_t> shown;
+        int islandBackground = -1, cornerPainted = -1;  // not counted yet
+        const auto count = [&] {
+            islandBackground = 0;
+            cornerPainted = 0;
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    const auto at = static_cast<std::size_t>(y * frame.width() + x);
+                    const bool same = shown[at] == background[at];
+                    if (shape.contains(QPoint(x, y)) && same) ++islandBackground;
+                    if (corners.contains(QPoint(x, y)) && !same) ++cornerPainted;
+                }
+            }
+        };
+        // Painted once the whole island left the background (the edge's antialiased pixels too).
+        pumpUntil([&] {
+            if (!watch.painted || !panel.window().windowHandle()->isExposed()) return false;
+            shown = screen(frame);
+            if (shown.size() != background.size()) return false;
+            count();
+            return islandBackground == 0;
+        });
+        const QPoint corner = frame.topLeft() + island.topLeft();
+        const bool cornerIsBar =
+            windowAt(corner.x(), corner.y()) == static_cast<xcb_window_t>(panel.window().winId());
+        std::printf("shown %d %d %d %d %d %d\n", i, frame.x(), frame.y(), islandBackground, cornerPainted,
+                    cornerIsBar ? 1 : 0);
+        failures += islandBackground != 0 || cornerPainted != 0 || cornerIsBar || corners.isEmpty();
+
+        panel.orderOut();
+        QCoreApplication::processEvents();
+    }
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,50 @@
+// The bar without a compositor, on a real server: at each showing, at a new place, the screen
+// shows its whole island and, in the island's rounded-off corners, the window below, which also
+// keeps the pointer there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/DesktopSession.hpp"
+
+namespace {
+
+using testsupport::DesktopSession;
+
+std::vector<std::vector<int>> linesOf(const std::string& output, const std::string& key) {
+    std::vector<std::vector<int>> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first != key) continue;
+        std::vector<int> numbers;
+        for (int n = 0; words >> n;) numbers.push_back(n);
+        lines.push_back(numbers);
+    }
+    return lines;
+}
+
+TEST(ShapedBarDesktop, EachShowingPaintsTheWholeIslandAndLeavesItsCornersToTheWindowBelow) {
+    DesktopSession session({.windowManager = true});
+    ASSERT_TRUE(session.ready()) << session.error();
+    std::string output;
+    EXPECT_EQ(session.run({VELLOQ_SHAPED_BAR_FIXTURE}, &output, std::chrono::seconds(60)), 0) << output;
+    SCOPED_TRACE(output);
+
+    const auto shown = linesOf(output, "shown");
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& s : shown) {
+        ASSERT_EQ(s.size(), 6u);
+        EXPECT_EQ(s[3], 0) << "island pixels still showing the backdrop (-1: never seen painted) at showing " << s[0];
+        EXPECT_EQ(s[4], 0) << "corner pixels painted over at showing " << s[0];
+        EXPECT_EQ(s[5], 0) << "the cut corner takes the pointer at showing " << s[0];
+    }
+}
+
+}  // namespace
