@@ -106,7 +106,8 @@ BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 // The popup's side of a stream: the first piece until the result card's payload is published
-// (compare with FirstPieceThroughHTTPLayer, goal at most 1.2 times), and the main thread's time
+// (compare with FirstPieceOfTheProvidersRequestThroughHTTPLayer, the same request through the
+// HTTP layer alone; goal at most 1.2 times), and the main thread's time
 // for a 1 MiB answer in 4 KiB pieces against the two extractions alone on the same batches
 // (goal at most 1.5 times).
 
@@ -156,6 +157,39 @@ void FirstPieceToCardPayload(benchmark::State& state) {
     }
 }
 BENCHMARK(FirstPieceToCardPayload)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The reference for the card: the request the provider sends for the same run (its body, with
+// the system prompt and the selection, its time-outs and its answer cap) through the HTTP layer
+// alone, on this thread and made before the timing.
+void FirstPieceOfTheProvidersRequestThroughHTTPLayer(benchmark::State& state) {
+    auto& server = firstPieceServer();
+    PopupRig rig(false);
+    rig.ai.setProviderOverride(nullptr);
+    rig.ai.setActiveProviderType(app::AIProviderType::local);
+    rig.ai.setLocalURL(server.url("/v1"));
+    const auto provider = std::dynamic_pointer_cast<const app::LocalLLMProvider>(rig.ai.currentProvider());
+    if (!provider) {
+        state.SkipWithError("no local provider");
+        return;
+    }
+    const auto [prompt, text] = app::AIRequestSupport::validateInput("Fix", rig.selection().text);
+    app::HTTPRequest request;
+    request.method = "POST";
+    request.url = *app::LocalLLMProvider::resolveChatCompletionsURL(provider->baseURL());
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = core::json::dump(provider->chatRequestBody(app::AIRequestSupport::systemPrompt(prompt, !text.empty(), false),
+                                                              app::AIRequestSupport::userContent(text, prompt)));
+    const app::LocalLLMProvider::Timeouts timeouts;
+    request.connectTimeout = timeouts.connect;
+    request.idleTimeout = timeouts.idle;
+    request.totalTimeout = timeouts.total;
+    request.maxBodyBytes = app::LocalLLMProvider::maxAnswerBytes;
+    app::HTTPClient::Handlers handlers;
+    handlers.onLine = [](std::string_view line) { return !line.starts_with("data:"); };
+    for (auto _ : state) benchmark::DoNotOptimize(app::HTTPClient::perform(request, handlers).status);
+    state.counters["body bytes"] = static_cast<double>(request.body.size());
+}
+BENCHMARK(FirstPieceOfTheProvidersRequestThroughHTTPLayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 constexpr std::size_t kAnswerBytes = 1024 * 1024;
 constexpr std::size_t kPieceBytes = 4096;

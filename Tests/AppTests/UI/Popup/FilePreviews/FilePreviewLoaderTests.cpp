@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include <QImage>
+#include <QThreadPool>
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/FilePreviews/FilePreviewSupport.hpp"
@@ -193,6 +200,46 @@ TEST_F(FilePreviewTest, ALoadThatEndsAfterTheFileChangedIsDropped) {
     launcher->runAll();
     queue.drain();
     EXPECT_EQ(applied.size(), 1u);
+}
+
+TEST_F(FilePreviewTest, ALoadRunsAsBackgroundWorkAndLeavesNoThreadUnderItsPolicy) {
+    // Decoded to the bound, this photo ends in Qt's smooth scaling, which fans out to the
+    // global pool; with the pool emptied first, the decode's thread makes its threads.
+    const QString photo = QString::fromStdString(file("photo.jpg").string());
+    QImage image(2000, 1250, QImage::Format_RGB32);
+    image.fill(QColor(40, 110, 190));
+    ASSERT_TRUE(image.save(photo, "JPEG", 80));
+    QThreadPool::globalInstance()->waitForDone();
+
+    core::ScopedMainQueue queue;
+    auto launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
+    app::FilePreviewLoad load(launcher);
+    std::optional<QSize> decoded;
+    load.start(file("photo.jpg"), FileOutputKind::image,
+               [&](const fs::path&, app::FilePreviewMetadata metadata) { decoded = metadata.image.size(); });
+    int afterwards = -1;
+    std::thread([&] {
+        launcher->runAll();
+        afterwards = ::sched_getscheduler(0);
+    }).join();
+    queue.drain();
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, QSize(960, 600));
+    // The thread that ran the load is as it was.
+    EXPECT_EQ(afterwards, SCHED_OTHER);
+    // Qt's pool threads, made during the load, are normal: they serve everyone after.
+    int pooled = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Thread (pooled)") continue;
+        const int policy = ::sched_getscheduler(std::stoi(task.path().filename().string()));
+        if (policy < 0) continue;  // gone meanwhile
+        ++pooled;
+        EXPECT_EQ(policy, SCHED_OTHER);
+    }
+    EXPECT_GT(pooled, 0);
 }
 
 }  // namespace
