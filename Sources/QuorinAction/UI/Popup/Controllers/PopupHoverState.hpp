@@ -25,9 +25,10 @@ public:
     core::Published<bool> usesGlobalMouseMonitoring{false};
 
     /// Publishes a location only when it differs from the last one, so views redraw only for
-    /// real movement. Inline: it runs on every pointer move over a panel.
-    void setLocation(const std::optional<core::Point>& value) {
-        if (location.get() == value) return;
+    /// real movement; answers whether it published (and so may have run the views). Inline: it
+    /// runs on every pointer move over a panel.
+    bool setLocation(const std::optional<core::Point>& value) {
+        if (location.get() == value) return false;
         // Set from the coordinates rather than a copy of the caller's optional: that optional was
         // just written field by field, and reading it back whole stalls on every pointer move.
         if (value) {
@@ -35,6 +36,7 @@ public:
         } else {
             location.set(std::nullopt);
         }
+        return true;
     }
 };
 

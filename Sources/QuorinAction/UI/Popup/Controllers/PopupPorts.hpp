@@ -187,8 +187,9 @@ public:
     virtual void cancelDwell(bool /*startGrace*/) {}
     virtual void startGrace() {}
     virtual void cancelGrace() {}
-    /// Republishes the sub-bar's hover location for a screen point (none: the pointer's).
-    virtual void updateHoverLocation(const std::optional<core::Point>&) {}
+    /// Republishes the sub-bar's hover location for a screen point (none: the pointer's);
+    /// answers `isShowing()` as it stands afterwards, so that pointer motion asks once.
+    virtual bool updateHoverLocation(const std::optional<core::Point>&) { return isShowing(); }
 };
 
 /// The shared tooltip panel.

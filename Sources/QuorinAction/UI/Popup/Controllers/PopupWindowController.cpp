@@ -746,6 +746,10 @@ void PopupWindowController::handleInputEvent(const PopupInputEvent& event) {
     if (event.kind == PopupInputEvent::Kind::mouseMoved) {
         updatePopupHover(event.location);
         updateSubBarHover(event.location);
+        // Motion hides only by distance, and never near the bar (where it nearly always is):
+        // there the work area, the sub-bar and the rules' state are not gathered. The frame is
+        // asked again, as the hover just published may have run the views.
+        if (panel_ && PopupDismissalPolicy::isWithinLeastDismissalDistance(event.location, panel_->frame())) return;
     }
     PopupDismissalPolicy::State state{isMenuTracking_, isRightClickInProgress_, accumulatedScrollDelta_,
                                       pendingClickIntent_};
@@ -862,8 +866,7 @@ void PopupWindowController::handleCancelSubBarDwell() {
 
 void PopupWindowController::updateSubBarHover(const core::Point& screenPoint) {
     if (!c_.subBar) return;
-    c_.subBar->updateHoverLocation(screenPoint);
-    if (!c_.subBar->isShowing()) return;
+    if (!c_.subBar->updateHoverLocation(screenPoint)) return;
     const auto open = c_.subBar->activeState();
     if (open && open->isPinned) return;
     const double slop = 4;

@@ -152,14 +152,13 @@ void SubBarPanelController::resizePanel(core::Size size, std::optional<core::Poi
     updateHoverLocation(mouseLocation);
 }
 
-void SubBarPanelController::updateHoverLocation(const std::optional<core::Point>& point) {
-    if (!c_.hover) return;
-    if (!isShowing()) {
-        c_.hover->setLocation(std::nullopt);
-        return;
-    }
+bool SubBarPanelController::updateHoverLocation(const std::optional<core::Point>& point) {
+    const bool showing = isShowing();
+    if (!c_.hover) return showing;
+    // The panel is asked again only when the hover published, which runs the sub-bar's view.
+    if (!showing) return c_.hover->setLocation(std::nullopt) ? isShowing() : false;
     const auto p = point ? *point : (c_.pointerLocation ? c_.pointerLocation() : core::Point{});
-    c_.hover->setLocation(PanelClickableRegion::hoverLocation(c_.panel->frame(), p));
+    return c_.hover->setLocation(PanelClickableRegion::hoverLocation(c_.panel->frame(), p)) ? isShowing() : true;
 }
 
 void SubBarPanelController::showTooltip(const std::string& text, const core::Rect& localFrame,

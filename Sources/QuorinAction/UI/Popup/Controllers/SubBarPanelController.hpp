@@ -61,7 +61,7 @@ public:
     void cancelGrace() override;
     /// Follows the content's size; changes within half a pixel are ignored.
     void resizePanel(core::Size size, std::optional<core::Point> mouseLocation);
-    void updateHoverLocation(const std::optional<core::Point>& point) override;
+    bool updateHoverLocation(const std::optional<core::Point>& point) override;
 
 private:
     template <typename Body>

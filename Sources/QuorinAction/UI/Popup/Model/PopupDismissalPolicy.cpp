@@ -47,6 +47,11 @@ bool PopupDismissalPolicy::isBeyondDismissalDistance(core::Point p, const Situat
     return d > threshold;
 }
 
+bool PopupDismissalPolicy::isWithinLeastDismissalDistance(core::Point p, const core::Rect& panelFrame) {
+    // The threshold is never below the least distance, and the sub-bar only ever keeps the bar.
+    return distance(p, panelFrame) <= PopupMetrics::leastDismissalDistance;
+}
+
 double PopupDismissalPolicy::scrollStep(const PopupInputEvent::Scroll& scroll) {
     const double m = std::hypot(scroll.deltaX, scroll.deltaY);
     if (scroll.hasPreciseDeltas) return m;

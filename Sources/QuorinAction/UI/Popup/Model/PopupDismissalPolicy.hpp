@@ -78,6 +78,10 @@ struct PopupDismissalPolicy {
     static double distance(core::Point point, const core::Rect& rect);
     /// The pointer has gone far enough from the bar (and an open sub-bar) to hide it.
     static bool isBeyondDismissalDistance(core::Point point, const Situation& situation);
+    /// The pointer is no farther from the bar's frame than the least dismissal distance: its
+    /// motion hides nothing there, whatever the screen, the sub-bar or the mode, so the rest of
+    /// the situation need not be gathered for it.
+    static bool isWithinLeastDismissalDistance(core::Point point, const core::Rect& panelFrame);
     /// The points one scroll event adds to the gesture.
     static double scrollStep(const PopupInputEvent::Scroll& scroll);
 };

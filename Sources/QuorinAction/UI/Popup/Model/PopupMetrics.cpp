@@ -25,7 +25,7 @@ double PopupMetrics::scaleMultiplier(int level) {
 }
 
 double PopupMetrics::dismissalDistance(const core::Rect& screen) {
-    return std::max(180.0, std::min(280.0, 0.12 * screen.size.width));
+    return std::max(leastDismissalDistance, std::min(greatestDismissalDistance, 0.12 * screen.size.width));
 }
 
 PopupAnimation PopupMetrics::inlineSpring(bool reduceMotion) {

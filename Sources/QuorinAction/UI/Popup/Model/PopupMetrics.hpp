@@ -66,8 +66,10 @@ struct PopupMetrics {
     /// The surfaces' scale for the size level 1-5 ("popupScale"); any other level gives 1.
     static double scaleMultiplier(int level);
     /// How far the pointer may move from the bar before it dismisses: 12 % of the screen
-    /// width, between 180 and 280.
+    /// width, between `leastDismissalDistance` and `greatestDismissalDistance`.
     static double dismissalDistance(const core::Rect& screen);
+    static constexpr double leastDismissalDistance = 180;
+    static constexpr double greatestDismissalDistance = 280;
 
     /// The animation used when inline results change the bar.
     static PopupAnimation inlineSpring(bool reduceMotion);

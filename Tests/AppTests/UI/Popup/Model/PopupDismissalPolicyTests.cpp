@@ -148,7 +148,14 @@ TEST(PopupDismissalPolicy, PointerDistance) {
         SCOPED_TRACE(c.name);
         State state;
         EXPECT_EQ(PopupDismissalPolicy::handle(event(Kind::mouseMoved, c.pointer), c.situation, state), c.expected);
+        // The controller gathers nothing more for motion this near the bar: none of it may hide.
+        if (c.situation.panelFrame &&
+            PopupDismissalPolicy::isWithinLeastDismissalDistance(c.pointer, *c.situation.panelFrame)) {
+            EXPECT_EQ(c.expected, Outcome::none);
+        }
     }
+    EXPECT_TRUE(PopupDismissalPolicy::isWithinLeastDismissalDistance({980, 450}, *bar().panelFrame));
+    EXPECT_FALSE(PopupDismissalPolicy::isWithinLeastDismissalDistance({980.5, 450}, *bar().panelFrame));
 }
 
 TEST(PopupDismissalPolicy, ScrollAccumulatesPreciseDeltasAndHidesOnANotch) {
