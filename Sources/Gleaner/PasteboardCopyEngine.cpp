@@ -17,8 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void log(const std::string& message) { GleanerLogging::log(message); }
-
 /// While the content of a moved clipboard has no text yet, it is read again this often: an owner
 /// may fill it without a new change of owner.
 constexpr double rereadInterval = 0.01;
@@ -54,13 +52,13 @@ std::optional<SelectionResult> PasteboardCopyEngine::capture(Clipboard& clipboar
                                                              std::optional<double> /*restoreDelay*/,
                                                              const std::function<void()>& trigger) const {
     if (isCopyAuthorized_ && !isCopyAuthorized_()) {
-        log("copy engine: suppressed \u2014 a foreign overlay owns the key window");
+        GleanerLogging::log("copy engine: suppressed \u2014 a foreign overlay owns the key window");
         return std::nullopt;
     }
     const PasteboardSnapshot saved = PasteboardSnapshot::capture(clipboard);
     if (!saved.complete) {
         // Putting back a part of the user's clipboard would lose the rest.
-        log("copy engine: the clipboard could not be saved whole; not copying");
+        GleanerLogging::log("copy engine: the clipboard could not be saved whole; not copying");
         return std::nullopt;
     }
     const std::uint64_t initial = clipboard.changeCount();
@@ -84,13 +82,13 @@ std::optional<SelectionResult> PasteboardCopyEngine::capture(Clipboard& clipboar
     }
 
     if (reading == Reading::concealed) {
-        log("copy engine: the copied content is marked concealed; discarding it and restoring");
+        GleanerLogging::log("copy engine: the copied content is marked concealed; discarding it and restoring");
         saved.restore(clipboard, true);
         return std::nullopt;
     }
     if (reading == Reading::notYet) {
         if (clipboard.changeCount() == initial) return std::nullopt;
-        log("copy engine: no non-empty pasteboard text within deadline; restoring immediately");
+        GleanerLogging::log("copy engine: no non-empty pasteboard text within deadline; restoring immediately");
         saved.restore(clipboard, true);
         return std::nullopt;
     }
@@ -119,7 +117,7 @@ std::optional<SelectionResult> PasteboardCopyEngine::capture(Clipboard& clipboar
     result.flavors = captureFlavors(copied);
     if (!hasSelection(result.text)) {
         // The owner changed its content between the two reads.
-        log("copy engine: no non-empty pasteboard text within deadline; restoring immediately");
+        GleanerLogging::log("copy engine: no non-empty pasteboard text within deadline; restoring immediately");
         return std::nullopt;
     }
     return result;

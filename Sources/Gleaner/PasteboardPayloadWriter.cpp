@@ -5,7 +5,7 @@
 namespace gleaner {
 namespace {
 
-bool present(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool hasPayload(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 }  // namespace
 
@@ -19,8 +19,8 @@ PasteboardItem PasteboardPayloadWriter::item(const std::string& text, const std:
         item.set("UTF8_STRING", text);
         item.set(std::string(PasteboardTypes::plainText), text);
         item.set("text/plain", text);
-        if (present(html)) item.set(std::string(PasteboardTypes::html), *html);
-        if (present(rtf)) {
+        if (hasPayload(html)) item.set(std::string(PasteboardTypes::html), *html);
+        if (hasPayload(rtf)) {
             if (auto bytes = RichTextCoding::data(*rtf)) item.set(std::string(PasteboardTypes::rtf), std::move(*bytes));
         }
     }

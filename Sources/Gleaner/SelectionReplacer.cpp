@@ -14,9 +14,7 @@
 namespace gleaner {
 namespace {
 
-void log(const std::string& message) { GleanerLogging::log(message); }
-
-bool present(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool hasText(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 /// The types whose fetch shows that the target took the replacement.
 std::vector<std::string> contentTypes(const PasteboardItem& item) {
@@ -61,7 +59,7 @@ void SelectionReplacer::replace(const std::string& text, const std::optional<std
     const std::optional<RunningApplication> target = given ? given : (frontmost_ ? frontmost_() : std::nullopt);
     const std::optional<std::string> id = target ? target->bundleIdentifier : std::nullopt;
     const bool richDocument = AppMatching::isRichDocumentApp(id);
-    const bool rich = present(html) || present(rtf);
+    const bool rich = hasText(html) || hasText(rtf);
 
     if (!rich && !richDocument && flavors.empty() && target && focusedElementProvider_ && directAXReplacer_) {
         if (const AXElementRef element = focusedElementProvider_(*target)) {
@@ -85,7 +83,7 @@ void SelectionReplacer::replace(const std::string& text, const std::optional<std
 
     if (target && appActivator_ && !appActivator_(*target)) {
         // Pasting into whatever has the focus instead could put the text anywhere.
-        log("SelectionReplacer: target application unavailable; not pasting");
+        GleanerLogging::log("SelectionReplacer: target application unavailable; not pasting");
         if (saved) saved->restore(clipboard, true);
         throw GleanerError::targetApplicationUnavailable();
     }
@@ -101,7 +99,7 @@ void SelectionReplacer::replace(const std::string& text, const std::optional<std
     if (clipboard.waitForDelivery(written, fetched, deliveryCeiling)) {
         if (sleep_) sleep_(delay);
     } else {
-        log("SelectionReplacer: the target did not fetch the replacement in time; restoring");
+        GleanerLogging::log("SelectionReplacer: the target did not fetch the replacement in time; restoring");
     }
 
     bool untouched = clipboard.changeCount() == written;
@@ -114,9 +112,9 @@ void SelectionReplacer::replace(const std::string& text, const std::optional<std
     }
     if (untouched) {
         saved->restore(clipboard, true);
-        log("SelectionReplacer: restored original pasteboard contents");
+        GleanerLogging::log("SelectionReplacer: restored original pasteboard contents");
     } else {
-        log("SelectionReplacer: pasteboard was mutated during delivery; skipping restore");
+        GleanerLogging::log("SelectionReplacer: pasteboard was mutated during delivery; skipping restore");
     }
 }
 
@@ -143,7 +141,7 @@ double SelectionReplacer::deliveryDelay(const SelectionConfiguration& configurat
 
 bool SelectionReplacer::defaultDirectAXReplacer(const AXElementRef& element, const std::string& text) {
     if (!element || !element->setSelectedText(text)) return false;
-    log("SelectionReplacer: successfully set kAXSelectedTextAttribute directly");
+    GleanerLogging::log("SelectionReplacer: successfully set kAXSelectedTextAttribute directly");
     return true;
 }
 

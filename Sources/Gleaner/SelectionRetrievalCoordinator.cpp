@@ -23,7 +23,6 @@ namespace {
 
 using Strategy = SelectionStrategy;
 
-void log(const std::string& message) { GleanerLogging::log(message); }
 
 std::string raw(SelectionStrategy strategy) { return std::string(toRaw(strategy)); }
 
@@ -148,7 +147,7 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
     const auto& gate = request.policy.gate;
     const auto cursorRefused = [&] {
         if (request.cursor == CursorClass::unknown || gate.allowedCursors.contains(request.cursor)) return false;
-        log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
+        GleanerLogging::log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
         return true;
     };
     if (request.gesture == Gesture::mouse && services_.readPrimary && request.gestureTime) {
@@ -156,7 +155,7 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
         // where finding the focused object over accessibility can take a tree walk.
         if (cursorRefused()) return {std::nullopt, false};
         if (auto result = settlePrimary(app, request)) {
-            log("coordinator: primary primary-selection succeeded for " + b);
+            GleanerLogging::log("coordinator: primary primary-selection succeeded for " + b);
             return {std::move(result), false};
         }
     }
@@ -167,7 +166,7 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
         // only then is accessibility asked first.
         if (cursorRefused()) return {std::nullopt, false};
         if (auto result = primaryAfterLastInput(app, request)) {
-            log("coordinator: primary primary-selection succeeded for " + b);
+            GleanerLogging::log("coordinator: primary primary-selection succeeded for " + b);
             return {std::move(result), false};
         }
     }
@@ -175,26 +174,26 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
     if (!target) {
         // PRIMARY and the copies need no element: a slow or hung accessibility tree is no reason
         // to give up on them.
-        log("coordinator: AX inspect timed out for " + b + "; trying the strategies that need no element");
+        GleanerLogging::log("coordinator: AX inspect timed out for " + b + "; trying the strategies that need no element");
         target = Target{};
     }
     const bool isEditable = isEditableContext(*target);
     if (target->role && AccessibilityRoles::isSkipped(gate, *target->role) &&
         !(*target->role == "AXButton" && hasWebEvidence(*target))) {
-        log("coordinator: skipping " + b + "; role " + *target->role + " is gated");
+        GleanerLogging::log("coordinator: skipping " + b + "; role " + *target->role + " is gated");
         return {std::nullopt, isEditable};
     }
     if (request.cursor != CursorClass::unknown && !gate.allowedCursors.contains(request.cursor)) {
-        log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
+        GleanerLogging::log("coordinator: skipping " + b + "; cursor " + std::string(toRaw(request.cursor)) + " not allowed");
         return {std::nullopt, isEditable};
     }
     if (request.isSelectAll && !isTextBearing(*target) &&
         ((target->role && rowSelectionRoles().contains(*target->role)) ||
          containsAny(target->containedInRoles, rowSelectionRoles()))) {
-        log("coordinator: select-all on a row-selection element; skipping retrieval");
+        GleanerLogging::log("coordinator: select-all on a row-selection element; skipping retrieval");
         return {std::nullopt, isEditable};
     }
-    log("coordinator: gate passed for " + b + "; retrieving via " + raw(request.policy.retrievalMode()));
+    GleanerLogging::log("coordinator: gate passed for " + b + "; retrieving via " + raw(request.policy.retrievalMode()));
     return {nonBlank(read(app, *target, request)), isEditable};
 }
 
@@ -223,7 +222,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::read(const AppIden
         std::erase_if(cascade, isCopy);
         if (cascade.empty()) {
             cascade = {Strategy::axTextControl, Strategy::axWebArea};
-            log("coordinator: overlay gate \u2014 skipping copy strategies for " + b + "; trying AX-only");
+            GleanerLogging::log("coordinator: overlay gate \u2014 skipping copy strategies for " + b + "; trying AX-only");
         }
     }
     // PRIMARY is read after the accessibility reads and before anything that makes the
@@ -237,29 +236,29 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::read(const AppIden
     const std::string c(toRaw(request.cursor));
     for (std::size_t i = 0; i < cascade.size(); ++i) {
         const Strategy s = cascade[i];
-        if (i > 0) log("coordinator: " + raw(cascade[i - 1]) + " produced no text for " + b + "; falling back to " + raw(s));
+        if (i > 0) GleanerLogging::log("coordinator: " + raw(cascade[i - 1]) + " produced no text for " + b + "; falling back to " + raw(s));
         if (request.requireCopyEvidence) {
             const auto evidence = copyEvidence(s, target, request.cursor);
             if (!evidence) {
-                log("coordinator: skipping " + raw(s) + " for " + b + "; no text-selection evidence (cursor=" + c + ")");
+                GleanerLogging::log("coordinator: skipping " + raw(s) + " for " + b + "; no text-selection evidence (cursor=" + c + ")");
                 continue;
             }
-            log("coordinator: " + raw(s) + " permitted for " + b + "; text-selection evidence=" + *evidence);
+            GleanerLogging::log("coordinator: " + raw(s) + " permitted for " + b + "; text-selection evidence=" + *evidence);
         }
         auto result = run(s, app, target, request);
         if (result && TextSanitizer::isSelectionText(result->text)) {
-            log(std::string("coordinator: ") + (i == 0 ? "primary " : "fallback ") + raw(s) + " succeeded for " + b);
+            GleanerLogging::log(std::string("coordinator: ") + (i == 0 ? "primary " : "fallback ") + raw(s) + " succeeded for " + b);
             return enrichRichContent(*result, s, app, target, request);
         }
     }
     if (request.gesture == Gesture::mouse && services_.readPrimary && request.gestureTime &&
         !core::Task::isCancelled()) {
         if (auto result = settlePrimary(app, request, primaryLateTime)) {
-            log("coordinator: late primary-selection succeeded for " + b);
+            GleanerLogging::log("coordinator: late primary-selection succeeded for " + b);
             return result;
         }
     }
-    log("coordinator: all strategies exhausted for " + b + "; no selection");
+    GleanerLogging::log("coordinator: all strategies exhausted for " + b + "; no selection");
     return std::nullopt;
 }
 
@@ -340,7 +339,7 @@ SelectionResult SelectionRetrievalCoordinator::enrichRichContent(const Selection
                          !id->empty() && !chordForbidden &&
                          (hasWebEvidence(target) || AppMatching::isMultiProcess(id) || AppMatching::isRichDocumentApp(id));
     if (!applies) return result;
-    log("coordinator: web/electron/rich-document selection; enriching via pasteboard rich capture");
+    GleanerLogging::log("coordinator: web/electron/rich-document selection; enriching via pasteboard rich capture");
     const auto copied = runCopy(Strategy::keyboardCopy, target);
     if (copied && TextSanitizer::isSubstantial(copied->text) &&
         (copied->html || copied->rtf || !copied->flavors.empty() || copied->text.find('\n') != std::string::npos)) {
@@ -361,8 +360,8 @@ std::optional<SelectionRetrievalCoordinator::Target> SelectionRetrievalCoordinat
     };
     return guardedCall<std::optional<Target>>(
         services_.inspectGate, configuration_.axMaxConcurrentInspects, timeout, std::move(work), std::nullopt,
-        {[] { log("coordinator: inspect concurrency cap reached; skipping read"); },
-         [timeout] { log("coordinator: AX inspect exceeded " + formatSeconds(timeout) + "s deadline; returning nil"); }});
+        {[] { GleanerLogging::log("coordinator: inspect concurrency cap reached; skipping read"); },
+         [timeout] { GleanerLogging::log("coordinator: AX inspect exceeded " + formatSeconds(timeout) + "s deadline; returning nil"); }});
 }
 
 void SelectionRetrievalCoordinator::pressCopyMenuWithWatchdog(const AXElementRef& app,
@@ -375,7 +374,7 @@ void SelectionRetrievalCoordinator::pressCopyMenuWithWatchdog(const AXElementRef
     };
     guardedCall<bool>(gate, maxConcurrent, timeout, std::move(work), false,
                       {nullptr, [timeout] {
-                           log("coordinator: Edit \u25B8 Copy press exceeded " + formatSeconds(timeout) +
+                           GleanerLogging::log("coordinator: Edit \u25B8 Copy press exceeded " + formatSeconds(timeout) +
                                "s deadline; releasing inspect gate");
                        }});
 }
@@ -410,7 +409,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runOfficeScript(co
     const std::string& b = *app.bundleIdentifier;
     const auto script = officeScript(b);
     if (!script) {
-        log("coordinator: office app recognised but no script template for " + b);
+        GleanerLogging::log("coordinator: office app recognised but no script template for " + b);
         return std::nullopt;
     }
     struct Outcome {
@@ -431,7 +430,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runOfficeScript(co
             first->resume(std::move(outcome));
         });
     } catch (const std::system_error& error) {
-        log("coordinator: office script failed for " + b + ": " + error.what());
+        GleanerLogging::log("coordinator: office script failed for " + b + ": " + error.what());
         return std::nullopt;
     }
     const double timeout = configuration_.officeScriptTimeout;
@@ -440,12 +439,12 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::runOfficeScript(co
     // A script already running is not interrupted; the timer decided the outcome, not the wait.
     worker.join();
     if (!answer || !*answer) {
-        log("coordinator: office script timed out after " + formatSeconds(timeout) + "s for " + b);
+        GleanerLogging::log("coordinator: office script timed out after " + formatSeconds(timeout) + "s for " + b);
         return std::nullopt;
     }
     const Outcome& outcome = **answer;
     if (!outcome.text) {
-        log("coordinator: office script failed for " + b + ": " + outcome.error);
+        GleanerLogging::log("coordinator: office script failed for " + b + ": " + outcome.error);
         return std::nullopt;
     }
     std::string text = core::text::trim(*outcome.text);
@@ -489,7 +488,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::readPrimarySelecti
                                                                                    const Request& request) const {
     std::string why;
     auto result = primaryOnce(app, target, request, why);
-    if (!why.empty()) log(why);
+    if (!why.empty()) GleanerLogging::log(why);
     return result;
 }
 
@@ -505,7 +504,7 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::settlePrimary(cons
         if (core::Task::isCancelled() || Clock::now() >= deadline) break;
         services_.sleep(primaryPollInterval);
     }
-    if (!why.empty()) log(why);
+    if (!why.empty()) GleanerLogging::log(why);
     return std::nullopt;
 }
 

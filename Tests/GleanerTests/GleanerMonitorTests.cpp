@@ -8,21 +8,21 @@
 namespace gleaner {
 namespace {
 
-using M = GleanerMonitor;
+using Monitor = GleanerMonitor;
 
-constexpr M::KeySym kA = 0x61, kL = 0x6c, kC = 0x63, kQ = 0x71;
-constexpr M::KeySym kLeft = 0xff51, kKeypadLeft = 0xff96, kHome = 0xff50, kPageDown = 0xff56;
-constexpr M::KeySym kEscape = 0xff1b, kBackSpace = 0xff08, kDelete = 0xffff, kReturn = 0xff0d,
+constexpr Monitor::KeySym kA = 0x61, kL = 0x6c, kC = 0x63, kQ = 0x71;
+constexpr Monitor::KeySym kLeft = 0xff51, kKeypadLeft = 0xff96, kHome = 0xff50, kPageDown = 0xff56;
+constexpr Monitor::KeySym kEscape = 0xff1b, kBackSpace = 0xff08, kDelete = 0xffff, kReturn = 0xff0d,
                     kKeypadEnter = 0xff8d, kSpace = 0x20, kTab = 0xff09, kLeftTab = 0xfe20;
-constexpr M::KeySym kShiftL = 0xffe1, kControlR = 0xffe4, kAltL = 0xffe9, kLevel3 = 0xfe03, kNumLock = 0xff7f;
+constexpr Monitor::KeySym kShiftL = 0xffe1, kControlR = 0xffe4, kAltL = 0xffe9, kLevel3 = 0xfe03, kNumLock = 0xff7f;
 
 TEST(GleanerMonitorTest, KeyRules) {
-    const M::ModifierMask shift = M::shiftMask, control = M::controlMask, alt = M::altMask, super = M::superMask,
-                          lock = M::lockMask, numLock = M::numLockMask, altGr = M::altGrMask, hyper = M::mod3Mask;
+    const Monitor::ModifierMask shift = Monitor::shiftMask, control = Monitor::controlMask, alt = Monitor::altMask, super = Monitor::superMask,
+                          lock = Monitor::lockMask, numLock = Monitor::numLockMask, altGr = Monitor::altGrMask, hyper = Monitor::mod3Mask;
     const struct {
         const char* name;
-        M::KeySym key;
-        M::ModifierMask state;
+        Monitor::KeySym key;
+        Monitor::ModifierMask state;
         bool trigger, selectAll, clears;
     } cases[] = {
         {"Ctrl-A", kA, control, true, true, false},
@@ -67,9 +67,9 @@ TEST(GleanerMonitorTest, KeyRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(M::isSelectionTrigger(c.key, c.state), c.trigger);
-        EXPECT_EQ(M::isSelectAllKey(c.key, c.state), c.selectAll);
-        EXPECT_EQ(M::isSelectionClearingKey(c.key, c.state), c.clears);
+        EXPECT_EQ(Monitor::isSelectionTrigger(c.key, c.state), c.trigger);
+        EXPECT_EQ(Monitor::isSelectAllKey(c.key, c.state), c.selectAll);
+        EXPECT_EQ(Monitor::isSelectionClearingKey(c.key, c.state), c.clears);
     }
 }
 
@@ -77,17 +77,17 @@ TEST(GleanerMonitorTest, DistanceThresholds) {
     auto squared = [](core::Point a, core::Point b) {
         return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
     };
-    EXPECT_FALSE(squared({0, 0}, {3, 0}) > M::dragThresholdSquared);
-    EXPECT_TRUE(squared({0, 0}, {3.01, 0}) > M::dragThresholdSquared);
-    EXPECT_FALSE(squared({0, 0}, {3, 4}) > M::holdDragDisarmSquared);
-    EXPECT_TRUE(squared({0, 0}, {3, 4.01}) > M::holdDragDisarmSquared);
+    EXPECT_FALSE(squared({0, 0}, {3, 0}) > Monitor::dragThresholdSquared);
+    EXPECT_TRUE(squared({0, 0}, {3.01, 0}) > Monitor::dragThresholdSquared);
+    EXPECT_FALSE(squared({0, 0}, {3, 4}) > Monitor::holdDragDisarmSquared);
+    EXPECT_TRUE(squared({0, 0}, {3, 4.01}) > Monitor::holdDragDisarmSquared);
 
     const core::Point down{100, 100};
-    EXPECT_TRUE(M::holdStationary(down, {102, 100}, true));
-    EXPECT_FALSE(M::holdStationary(down, {102.01, 100}, true));
-    EXPECT_FALSE(M::holdStationary(down, {100, 100}, false));
-    EXPECT_TRUE(M::holdStationary(std::nullopt, {500, 500}, true));
-    EXPECT_FALSE(M::holdStationary(std::nullopt, {500, 500}, false));
+    EXPECT_TRUE(Monitor::holdStationary(down, {102, 100}, true));
+    EXPECT_FALSE(Monitor::holdStationary(down, {102.01, 100}, true));
+    EXPECT_FALSE(Monitor::holdStationary(down, {100, 100}, false));
+    EXPECT_TRUE(Monitor::holdStationary(std::nullopt, {500, 500}, true));
+    EXPECT_FALSE(Monitor::holdStationary(std::nullopt, {500, 500}, false));
 }
 
 TEST(GleanerMonitorTest, KeyboardAnchor) {
@@ -111,7 +111,7 @@ TEST(GleanerMonitorTest, KeyboardAnchor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(M::keyboardAnchor(c.bounds, c.selectAll, mouse, screens), c.expected);
+        EXPECT_EQ(Monitor::keyboardAnchor(c.bounds, c.selectAll, mouse, screens), c.expected);
     }
 }
 
@@ -138,7 +138,7 @@ TEST(GleanerMonitorTest, SystemChrome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(M::isSystemChromeLocation(c.point, *c.layout), c.expected);
+        EXPECT_EQ(Monitor::isSystemChromeLocation(c.point, *c.layout), c.expected);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(GleanerWatcherTest, MouseGesturesThatRead) {
 }
 
 TEST_F(GleanerWatcherTest, SelectKeysReadAfter30MillisecondsUnlessCleared) {
-    monitor->handleKeyDown(M::selectAllKey, M::controlMask);
+    monitor->handleKeyDown(Monitor::selectAllKey, Monitor::controlMask);
     clock->advance(0.029);
     mainQueue.drain();
     EXPECT_TRUE(delivered.empty());
@@ -253,14 +253,14 @@ TEST_F(GleanerWatcherTest, SelectKeysReadAfter30MillisecondsUnlessCleared) {
     mainQueue.drain();
     EXPECT_EQ(delivered.size(), 1u);
 
-    monitor->handleKeyDown(0xff53, M::shiftMask);  // Shift-Right
+    monitor->handleKeyDown(0xff53, Monitor::shiftMask);  // Shift-Right
     monitor->handleKeyDown(0xff1b, 0);             // Escape within the 30 ms
     clock->advance(0.1);
     mainQueue.drain();
     EXPECT_EQ(delivered.size(), 1u);
 
     monitor->isSuppressed = [] { return true; };
-    monitor->handleKeyDown(M::selectAllKey, M::controlMask);
+    monitor->handleKeyDown(Monitor::selectAllKey, Monitor::controlMask);
     monitor->handleTriggerSignal({});
     clock->advance(0.1);
     mainQueue.drain();

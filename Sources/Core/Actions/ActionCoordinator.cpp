@@ -18,7 +18,7 @@ namespace {
 
 using Keys = SettingKeys;
 
-void assertMainThread() {
+void assertCoordinatorOnMainThread() {
     if (!MainQueue::isMainThread())
         reportProgrammingError("The action coordinator was used off the main thread");
 }
@@ -155,7 +155,7 @@ void ActionCoordinator::loadInitialState(const std::filesystem::path& extensions
 }
 
 void ActionCoordinator::loadGroupDefs() {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     const auto stored = settingsStore_.get(Keys::actionGroups());
     auto groups =
         ActionGroupDef::decodeOrEmpty(stored ? std::optional<std::string>(stored->bytes) : std::nullopt);
@@ -164,7 +164,7 @@ void ActionCoordinator::loadGroupDefs() {
 }
 
 void ActionCoordinator::reset() {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     setGroups({});
     registry_.setGroupDefs({});
     settingsStore_.set(Keys::actionGroups(), std::nullopt);
@@ -193,25 +193,25 @@ std::vector<std::string> ActionCoordinator::memberActionIDs(const std::string& g
 // Catalogue changes
 
 void ActionCoordinator::registerAction(ActionPtr action) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     registry_.registerAction(std::move(action));
 }
 
 void ActionCoordinator::unregister(const std::string& actionID) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     registry_.unregister(actionID);
 }
 
 void ActionCoordinator::replaceActions(const ActionRegistry::Predicate& matching,
                                        const ActionList& replacements) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     registry_.replaceRegisteredActions(matching, replacements);
     mirrorRegistry();
     syncGroupMemberOrder();
 }
 
 bool ActionCoordinator::moveActions(const std::set<std::size_t>& from, std::size_t to) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     if (!registry_.moveActions(from, to)) return false;
     syncGroupMemberOrder();
     return true;
@@ -219,7 +219,7 @@ bool ActionCoordinator::moveActions(const std::set<std::size_t>& from, std::size
 
 void ActionCoordinator::setExtensionGroupMemberOrder(const std::string& groupID,
                                                      const std::vector<std::string>& memberIDs) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     registry_.setExtensionGroupMemberOrder(groupID, memberIDs);
     mirrorRegistry();
 }
@@ -367,7 +367,7 @@ std::string ActionCoordinator::makeUniqueID(std::string_view prefix) const {
 std::optional<std::string> ActionCoordinator::createGroup(const std::string& title,
                                                           const std::string& iconName,
                                                           const std::vector<std::string>& memberActionIDs) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     const auto prune = nonEmptyGroupIDs();
     std::vector<std::string> members;
     for (const auto& given : memberActionIDs) {
@@ -393,7 +393,7 @@ std::optional<std::string> ActionCoordinator::createGroup(const std::string& tit
 void ActionCoordinator::updateGroup(std::string groupID, const std::string& title,
                                     const std::string& iconName,
                                     const std::vector<std::string>& memberActionIDs) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     auto groups = actionGroupDefs();
     const auto group =
         std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.id == groupID; });
@@ -418,7 +418,7 @@ void ActionCoordinator::updateGroup(std::string groupID, const std::string& titl
 
 void ActionCoordinator::addToGroup(const std::string& actionID, std::string groupID,
                                    std::optional<std::ptrdiff_t> index) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     if (!hasGroup(actionGroupDefs(), groupID)) return;
     const auto id = text::trim(actionID);
     if (id.empty() || !isEligibleForGrouping(id) || id == groupID) return;
@@ -438,7 +438,7 @@ void ActionCoordinator::addToGroup(const std::string& actionID, std::string grou
 }
 
 void ActionCoordinator::removeFromGroup(const std::string& actionID, std::string groupID) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     if (!hasGroup(actionGroupDefs(), groupID)) return;
     const auto prune = nonEmptyGroupIDs();
     auto groups = actionGroupDefs();
@@ -448,7 +448,7 @@ void ActionCoordinator::removeFromGroup(const std::string& actionID, std::string
 }
 
 void ActionCoordinator::ungroup(std::string groupID) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     auto groups = actionGroupDefs();
     std::erase_if(groups, [&groupID](const ActionGroupDef& group) { return group.id == groupID; });
     saveAndApplyGroupDefs(std::move(groups), {});
@@ -457,7 +457,7 @@ void ActionCoordinator::ungroup(std::string groupID) {
 // Custom actions
 
 void ActionCoordinator::loadCustomActions() {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     const auto stored = settingsStore_.get(Keys::customActions());
     std::optional<CustomActions> decoded;
     if (stored && !stored->bytes.empty())
@@ -483,7 +483,7 @@ void ActionCoordinator::persistCustomActions(CustomActions list) {
 }
 
 void ActionCoordinator::saveCustomAction(const CustomAction& action) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     auto list = customActions_;
     const auto existing = std::find_if(list.begin(), list.end(), [&action](const CustomAction& stored) {
         return stored.id() == action.id();
@@ -500,7 +500,7 @@ void ActionCoordinator::saveCustomAction(const CustomAction& action) {
 }
 
 void ActionCoordinator::deleteCustomAction(const std::string& actionID) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     auto list = customActions_;
     std::erase_if(list, [&actionID](const CustomAction& action) { return action.id() == actionID; });
     persistCustomActions(std::move(list));
@@ -521,7 +521,7 @@ void ActionCoordinator::deleteCustomAction(const std::string& actionID) {
 }
 
 std::optional<CustomAction> ActionCoordinator::duplicateCustomAction(const std::string& actionID) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     const auto source =
         std::find_if(customActions_.begin(), customActions_.end(),
                      [&actionID](const CustomAction& action) { return action.id() == actionID; });
@@ -548,7 +548,7 @@ std::optional<CustomAction> ActionCoordinator::duplicateCustomAction(const std::
 }
 
 void ActionCoordinator::insertActionOrderAfter(const std::string& newID, const std::string& originalID) {
-    assertMainThread();
+    assertCoordinatorOnMainThread();
     auto order = settingsStore_.get(Keys::actionOrder());
     if (order.empty()) {
         for (const auto& action : registry_.actions()) order.push_back(action->id());

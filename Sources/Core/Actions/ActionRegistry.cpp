@@ -23,7 +23,7 @@ namespace {
 
 using Keys = SettingKeys;
 
-void assertMainThread() {
+void assertRegistryOnMainThread() {
     if (!MainQueue::isMainThread())
         reportProgrammingError("The action registry was used off the main thread");
 }
@@ -129,7 +129,7 @@ std::unordered_set<std::string> ActionRegistry::registeredActionIDs() const {
 }
 
 void ActionRegistry::registerAction(ActionPtr action) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     const auto id = action->id();
     const auto existing = std::find_if(registeredActions_.begin(), registeredActions_.end(),
                                        [&id](const ActionPtr& registered) { return registered->id() == id; });
@@ -142,7 +142,7 @@ void ActionRegistry::registerAction(ActionPtr action) {
 }
 
 void ActionRegistry::registerBuiltIns(const ActionList& actions) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     auto known = registeredActionIDs();
     for (const auto& action : actions) {
         if (known.insert(action->id()).second) registeredActions_.push_back(action);
@@ -151,7 +151,7 @@ void ActionRegistry::registerBuiltIns(const ActionList& actions) {
 }
 
 void ActionRegistry::unregister(const std::string& actionID) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     std::erase_if(registeredActions_,
                   [&actionID](const ActionPtr& action) { return action->id() == actionID; });
     sortActions();
@@ -159,7 +159,7 @@ void ActionRegistry::unregister(const std::string& actionID) {
 }
 
 void ActionRegistry::replaceRegisteredActions(const Predicate& matching, const ActionList& replacements) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     std::erase_if(registeredActions_, [&matching](const ActionPtr& action) { return matching(*action); });
     registeredActions_.insert(registeredActions_.end(), replacements.begin(), replacements.end());
     sortActions();
@@ -167,20 +167,20 @@ void ActionRegistry::replaceRegisteredActions(const Predicate& matching, const A
 }
 
 void ActionRegistry::setGroupDefs(std::vector<ActionGroupDef> groups) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     groupDefs_ = std::move(groups);
     sortActions();
 }
 
 void ActionRegistry::reset() {
-    assertMainThread();
+    assertRegistryOnMainThread();
     actions_.set({});
     registeredActions_.clear();
     groupDefs_.clear();
 }
 
 bool ActionRegistry::moveActions(const std::set<std::size_t>& from, std::size_t to) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     ActionList rows = actions();
     if (from.empty() || *from.rbegin() >= rows.size() || to > rows.size()) return false;
 
@@ -210,7 +210,7 @@ bool ActionRegistry::moveActions(const std::set<std::size_t>& from, std::size_t 
 
 void ActionRegistry::setExtensionGroupMemberOrder(const std::string& groupID,
                                                   const std::vector<std::string>& memberIDs) {
-    assertMainThread();
+    assertRegistryOnMainThread();
     auto memberOrder = settingsStore_.get(Keys::extensionGroupMemberOrder());
     memberOrder[groupID] = memberIDs;
     StoredValueBackup::set(settingsStore_, Keys::extensionGroupMemberOrder(), memberOrder);
@@ -218,7 +218,7 @@ void ActionRegistry::setExtensionGroupMemberOrder(const std::string& groupID,
 }
 
 void ActionRegistry::pruneActionOrder() {
-    assertMainThread();
+    assertRegistryOnMainThread();
     const auto order = settingsStore_.get(Keys::actionOrder());
     if (order.empty()) return;
     auto known = registeredActionIDs();
@@ -260,7 +260,7 @@ std::unordered_set<std::string> ActionRegistry::childIDs() const {
 }
 
 void ActionRegistry::sortActions() {
-    assertMainThread();
+    assertRegistryOnMainThread();
     const auto order = settingsStore_.get(Keys::actionOrder());
     IndexMap explicitIndex;
     for (std::size_t position = 0; position < order.size(); ++position)
@@ -385,7 +385,7 @@ std::unordered_map<std::string, std::string> ActionRegistry::customGroupMembersh
 }
 
 ActionList ActionRegistry::availableActions(const ActionContext& unprepared) const {
-    assertMainThread();
+    assertRegistryOnMainThread();
     const PreparedContext prepared(unprepared);
     const auto& context = prepared.get();
     const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
@@ -431,7 +431,7 @@ ActionList ActionRegistry::availableActions(const ActionContext& unprepared) con
 }
 
 ActionList ActionRegistry::searchCatalog(const ActionContext& unprepared) const {
-    assertMainThread();
+    assertRegistryOnMainThread();
     const PreparedContext prepared(unprepared);
     const auto& context = prepared.get();
     const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());

@@ -33,7 +33,7 @@ namespace {
 constexpr std::int64_t kPackageMatch = 3'000'000;
 constexpr std::int64_t kActionMatch = 2'000'000;
 constexpr std::int64_t kPrefixMatch = 1'000'000;
-constexpr std::size_t kHeaderLineLimit = 50;
+constexpr std::size_t kPackageHeaderLines = 50;
 
 Error managerError(std::int64_t code, std::string message) {
     return Error(ExtensionManager::errorDomain, code, std::move(message));
@@ -231,7 +231,7 @@ fs::path placeItem(ProcessRunner& runner, const fs::path& from, const fs::path& 
 /// `text` with the value of its identifier header line replaced; unchanged without one.
 std::string withDeclaredIdentifier(const std::string& text, const std::string& identifier) {
     std::size_t start = 0;
-    for (std::size_t line = 0; line < kHeaderLineLimit && start <= text.size(); ++line) {
+    for (std::size_t line = 0; line < kPackageHeaderLines && start <= text.size(); ++line) {
         auto end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         auto begin = text.find_first_not_of(" \t", start);

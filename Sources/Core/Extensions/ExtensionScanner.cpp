@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kHeaderLineLimit = 50;
+constexpr std::size_t kScannedHeaderLines = 50;
 
 fs::path customIconsDirectory(const ExtensionScanServices& services) {
     return services.customActionServices ? services.customActionServices->paths.customIconsDirectory : fs::path();
@@ -65,7 +65,7 @@ ScriptHeaders readHeaders(std::string_view text) {
     }};
     ScriptHeaders headers;
     const auto lines = headerText::lines(text, true);
-    for (std::size_t index = 0; index < lines.size() && index < kHeaderLineLimit; ++index) {
+    for (std::size_t index = 0; index < lines.size() && index < kScannedHeaderLines; ++index) {
         const auto line = headerText::trimHorizontal(lines[index]);
         bool matched = false;
         for (const auto& row : rows) {

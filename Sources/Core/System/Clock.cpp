@@ -108,20 +108,20 @@ private:
     std::jthread thread_;
 };
 
-std::mutex installMutex;
+std::mutex clockInstallMutex;
 std::shared_ptr<Clock> installedClock;
 
 }  // namespace
 
 std::shared_ptr<Clock> Clock::system() {
-    std::lock_guard lock(installMutex);
+    std::lock_guard lock(clockInstallMutex);
     if (!installedClock) installedClock = std::make_shared<ThreadClock>();
     return installedClock;
 }
 
 void Clock::install(std::shared_ptr<Clock> clock) {
     std::shared_ptr<Clock> previous;
-    std::lock_guard lock(installMutex);
+    std::lock_guard lock(clockInstallMutex);
     previous = std::exchange(installedClock, std::move(clock));
 }
 

@@ -29,7 +29,7 @@ struct Day {
     int defaultHour = 12;
 };
 
-struct Clock {
+struct TimeOfDay {
     int hour = 0;
     int minute = 0;
 };
@@ -40,7 +40,7 @@ struct Candidate {
     std::size_t begin = 0;
     std::size_t end = 0;
     Day day;
-    Clock clock;
+    TimeOfDay clock;
     TimePoint moment;
 };
 
@@ -102,7 +102,7 @@ class Resolver {
     }
 
     /// The moment of a day at a clock time; nothing when the day does not exist.
-    std::optional<TimePoint> at(const Day& day, const Clock& clock) {
+    std::optional<TimePoint> at(const Day& day, const TimeOfDay& clock) {
         if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31 || day.year < 1 || day.year > 9999) {
             return std::nullopt;
         }
@@ -321,7 +321,7 @@ std::optional<DateDetector::Match> DateDetector::firstMatch(std::string_view tex
         const Candidate* dayOf = first.kind == Candidate::Kind::date ? &first : partner;
         const Candidate* clockOf = first.kind == Candidate::Kind::time ? &first : partner;
         const Day day = dayOf ? dayOf->day : resolver.today();
-        const Clock clock = clockOf ? clockOf->clock : Clock{day.defaultHour, 0};
+        const TimeOfDay clock = clockOf ? clockOf->clock : TimeOfDay{day.defaultHour, 0};
         if (const auto moment = resolver.at(day, clock)) {
             return Match{*moment, first.begin, partner ? partner->end : first.end};
         }

@@ -9,7 +9,7 @@
 
 namespace core {
 namespace {
-std::mutex installMutex;
+std::mutex queueInstallMutex;
 std::shared_ptr<MainQueue::Backend> installedBackend;
 
 const LogChannel& threads() {
@@ -21,12 +21,12 @@ const LogChannel& threads() {
 void MainQueue::install(std::shared_ptr<Backend> backend) {
     // Declared first, so the previous queue (and the jobs it still holds) goes after the lock.
     std::shared_ptr<Backend> previous;
-    std::lock_guard lock(installMutex);
+    std::lock_guard lock(queueInstallMutex);
     previous = std::exchange(installedBackend, std::move(backend));
 }
 
 std::shared_ptr<MainQueue::Backend> MainQueue::installed() {
-    std::lock_guard lock(installMutex);
+    std::lock_guard lock(queueInstallMutex);
     return installedBackend;
 }
 

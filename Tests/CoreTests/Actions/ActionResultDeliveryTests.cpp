@@ -42,7 +42,7 @@ const ActionResult kText = result::Text{"s"};
 const ActionResult kFile = result::File{FileOutputPayload("/out/a.png", "a.png")};
 const ActionResult kRich = result::PasteContent{RichPasteboardPayload{.plainText = "x"}};
 
-struct Case {
+struct DeliveryCase {
     const char* name;
     ActionResult raw;
     ClickIntent click = ClickIntent::primary;
@@ -55,7 +55,7 @@ struct Case {
     std::optional<std::string> toast = std::nullopt;  // the expected toast's message
 };
 
-void check(const Case& c) {
+void checkDelivery(const DeliveryCase& c) {
     SCOPED_TRACE(c.name);
     const auto resolution = ActionResultDelivery::resolve(c.raw, c.click, c.canPaste, c.delivery,
                                                           c.preference, c.recommended, c.outputKind);
@@ -65,7 +65,7 @@ void check(const Case& c) {
 
 TEST(ActionResultDelivery, TextResults) {
     const auto secondary = ClickIntent::secondary;
-    const Case cases[] = {
+    const DeliveryCase cases[] = {
         {.name = "nothing known pastes", .raw = kText, .expected = "paste(s)"},
         {.name = "nothing known, cannot paste",
          .raw = kText,
@@ -119,12 +119,12 @@ TEST(ActionResultDelivery, TextResults) {
          .expected = "copy(s)",
          .toast = "Copied"},
     };
-    for (const Case& c : cases) check(c);
+    for (const DeliveryCase& c : cases) checkDelivery(c);
 }
 
 TEST(ActionResultDelivery, FileResults) {
     const auto secondary = ClickIntent::secondary;
-    const Case cases[] = {
+    const DeliveryCase cases[] = {
         {.name = "nothing known previews", .raw = kFile, .expected = "file(/out/a.png)"},
         {.name = "recommended open",
          .raw = kFile,
@@ -165,7 +165,7 @@ TEST(ActionResultDelivery, FileResults) {
          .preference = P::copy,
          .expected = "file(/out/a.png)"},
     };
-    for (const Case& c : cases) check(c);
+    for (const DeliveryCase& c : cases) checkDelivery(c);
 }
 
 TEST(ActionResultDelivery, OtherResultsAndDeliveries) {
@@ -175,7 +175,7 @@ TEST(ActionResultDelivery, OtherResultsAndDeliveries) {
                                          .secondaryToast = info("second")};
     const ActionDelivery pasteOnSecondary{.secondary = result::Paste{"r"}};
     const ActionDelivery nestedPaste{.secondary = result::Sequence{{result::Paste{"n"}}}};
-    const Case cases[] = {
+    const DeliveryCase cases[] = {
         {.name = "secondary paste becomes copy even when pasting works",
          .raw = result::Paste{"s"},
          .click = secondary,
@@ -239,7 +239,7 @@ TEST(ActionResultDelivery, OtherResultsAndDeliveries) {
          .delivery = nestedPaste,
          .expected = "sequence(paste(n);)"},
     };
-    for (const Case& c : cases) check(c);
+    for (const DeliveryCase& c : cases) checkDelivery(c);
 }
 
 TEST(ActionResultDelivery, DefaultToasts) {

@@ -21,7 +21,7 @@ std::shared_ptr<const CustomActionServices> services() {
     return shared;
 }
 
-ActionContext makeContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
+ActionContext customActionContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
     return testsupport::contextWithText(std::move(text), std::move(bundleID));
 }
 
@@ -124,16 +124,16 @@ TEST(CustomActionTest, DerivedChromeFollowsTheKind) {
 
 TEST(CustomActionTest, EnablementWithAndWithoutRules) {
     const CustomAction plain(services(), "custom.p", "P", "star", CustomActionType::textSnippet("{text}"));
-    EXPECT_FALSE(plain.isEnabled(makeContext(" \n\t ")));
-    EXPECT_TRUE(plain.isEnabled(makeContext(" a ")));
-    EXPECT_FALSE(plain.matchInfo(makeContext("a")));
+    EXPECT_FALSE(plain.isEnabled(customActionContext(" \n\t ")));
+    EXPECT_TRUE(plain.isEnabled(customActionContext(" a ")));
+    EXPECT_FALSE(plain.matchInfo(customActionContext("a")));
 
     ExtensionActionRules rules;
     rules.requirements = ActionRequirements{.regex = "(\\d+)"};
     const CustomAction ruled(services(), "custom.r", "R", "star", CustomActionType::textSnippet("{1}"), std::nullopt,
                              rules);
-    EXPECT_FALSE(ruled.isEnabled(makeContext("abc")));
-    const auto context = makeContext("order 42");
+    EXPECT_FALSE(ruled.isEnabled(customActionContext("abc")));
+    const auto context = customActionContext("order 42");
     ASSERT_TRUE(ruled.isEnabled(context));
     EXPECT_EQ(ruled.matchInfo(context)->captures, std::vector<std::string>{"42"});
 }
@@ -141,22 +141,22 @@ TEST(CustomActionTest, EnablementWithAndWithoutRules) {
 TEST(CustomActionTest, OpenURLAndSnippetResults) {
     const CustomAction open(services(), "custom.o", "O", "globe",
                             CustomActionType::openURL("https://example.com/?q={text}"));
-    const auto inEditor = open.perform(makeContext("a b"));
+    const auto inEditor = open.perform(customActionContext("a b"));
     ASSERT_TRUE(inEditor.is<result::OpenURL>());
     EXPECT_EQ(inEditor.as<result::OpenURL>()->url.string(), "https://example.com/?q=a%20b");
 
-    auto fromBrowser = makeContext("a", "org.mozilla.firefox");
+    auto fromBrowser = customActionContext("a", "org.mozilla.firefox");
     fromBrowser.match = ActionMatchInfo{"a", "a", {}, std::string("org.example.Editor")};
     const auto inBrowser = open.perform(fromBrowser);
     ASSERT_TRUE(inBrowser.is<result::OpenURLInApp>());
     EXPECT_EQ(inBrowser.as<result::OpenURLInApp>()->appBundleIdentifier, "org.mozilla.firefox");
 
     const CustomAction broken(services(), "custom.b", "B", "globe", CustomActionType::openURL("not a url {text}"));
-    EXPECT_TRUE(broken.perform(makeContext("x")).is<result::None>());
+    EXPECT_TRUE(broken.perform(customActionContext("x")).is<result::None>());
 
     const CustomAction snippet(services(), "custom.s", "S", "text",
                                CustomActionType::textSnippet("Dear {text}, & co"));
-    const auto text = snippet.perform(makeContext("Ann & Bo"));
+    const auto text = snippet.perform(customActionContext("Ann & Bo"));
     ASSERT_TRUE(text.is<result::Text>());
     EXPECT_EQ(text.as<result::Text>()->text, "Dear Ann & Bo, & co");
 }
@@ -192,7 +192,7 @@ TEST_F(CustomActionShellTest, OutputBecomesTheResult) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        auto context = makeContext("it's $(touch pwned) `id`");
+        auto context = customActionContext("it's $(touch pwned) `id`");
         const auto result = shellAction(c.script, c.replaceSelection).perform(context);
         if (c.expectedCase == "copy") {
             ASSERT_TRUE(result.is<result::Copy>());
@@ -215,14 +215,14 @@ TEST_F(CustomActionShellTest, OutputBecomesTheResult) {
 
 TEST_F(CustomActionShellTest, FailuresPropagate) {
     try {
-        shellAction("echo printed; echo broken >&2; exit 3", false).perform(makeContext("x"));
+        shellAction("echo printed; echo broken >&2; exit 3", false).perform(customActionContext("x"));
         FAIL() << "a failing script succeeded";
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), 3);
         EXPECT_EQ(error.description(), "broken\n");
     }
     try {
-        shellAction("head -c 16777217 /dev/zero | tr '\\0' a", false).perform(makeContext("x"));
+        shellAction("head -c 16777217 /dev/zero | tr '\\0' a", false).perform(customActionContext("x"));
         FAIL() << "cut output was used";
     } catch (const Error& error) {
         EXPECT_EQ(error, ShellProcessRunner::outputTooLargeError(16777216));
@@ -236,7 +236,7 @@ TEST(CustomActionShellInvocationTest, RunsTheStoredScriptWithZshAndTheScriptLimi
         CustomActionServices{runner, SystemPaths::under(testing::TempDir())});
     const CustomAction action(fakeServices, "custom.sh", "Sh", "terminal",
                               CustomActionType::shellScript("echo {text} \"$VELLOQ_TEXT\"", false));
-    EXPECT_TRUE(action.perform(makeContext("sel")).is<result::Success>());
+    EXPECT_TRUE(action.perform(customActionContext("sel")).is<result::Success>());
     const auto invocations = runner.invocations();
     ASSERT_EQ(invocations.size(), 1u);
     const auto& invocation = invocations[0];
@@ -251,7 +251,7 @@ TEST(CustomActionShellInvocationTest, RunsTheStoredScriptWithZshAndTheScriptLimi
     EXPECT_THROW(
         {
             try {
-                action.perform(makeContext("sel"));
+                action.perform(customActionContext("sel"));
             } catch (const Error& error) {
                 EXPECT_EQ(error, ShellProcessRunner::timeoutError(300));
                 throw;
@@ -261,7 +261,7 @@ TEST(CustomActionShellInvocationTest, RunsTheStoredScriptWithZshAndTheScriptLimi
 }
 
 TEST(CustomActionEnvironmentTest, SelectionVariables) {
-    auto context = makeContext("  raw text ", "org.example.Editor");
+    auto context = customActionContext("  raw text ", "org.example.Editor");
     context.selection.rtf = "{\\rtf1}";
     const std::map<std::string, std::string> inherited = {{"PATH", "/usr/bin"},
                                                           {"VELLOQ_HTML", "<stale>"},
@@ -312,7 +312,7 @@ TEST(CustomActionShellScriptTest, ASelectionTooLongForAVariableReachesTheScriptW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = shellAction(c.script, false).perform(makeContext(text));
+        const auto result = shellAction(c.script, false).perform(customActionContext(text));
         ASSERT_TRUE(result.is<result::Copy>());
         const auto& printed = result.as<result::Copy>()->text;
         EXPECT_EQ(printed.size(), c.expected.size());
@@ -333,13 +333,13 @@ TEST(CustomActionJavaScriptTest, UsesTheInstalledRunnerOrAnswersWithAToast) {
     const CustomAction js(services(), "custom.js", "JS", "curlybraces",
                           CustomActionType::javaScript("f()", true, false));
     CustomActionJSRunnerRegistry::setRunner(nullptr);
-    const auto missing = js.perform(makeContext("x"));
+    const auto missing = js.perform(customActionContext("x"));
     ASSERT_TRUE(missing.is<result::Toast>());
     EXPECT_EQ(missing.as<result::Toast>()->feedback,
               (StatusFeedback{"JavaScript runner unavailable", StatusFeedback::Style::error}));
 
     CustomActionJSRunnerRegistry::setRunner(std::make_shared<RecordingJSRunner>());
-    const auto ran = js.perform(makeContext("sel"));
+    const auto ran = js.perform(customActionContext("sel"));
     CustomActionJSRunnerRegistry::setRunner(nullptr);
     ASSERT_TRUE(ran.is<result::Text>());
     EXPECT_EQ(ran.as<result::Text>()->text, "f() async sel custom.js");

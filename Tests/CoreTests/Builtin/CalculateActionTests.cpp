@@ -9,23 +9,23 @@ namespace core {
 namespace {
 
 using testsupport::contextWithText;
-const auto contextWith = [](std::string text) { return contextWithText(std::move(text)); };
+const auto calculationContext = [](std::string text) { return contextWithText(std::move(text)); };
 
 /// What the bar shows: nothing when the action is not offered.
 std::optional<std::string> shown(const std::string& text) {
     const CalculateAction action;
-    if (!action.isEnabled(contextWith(text))) return std::nullopt;
+    if (!action.isEnabled(calculationContext(text))) return std::nullopt;
     return CalculateAction::evaluateSynchronously(text);
 }
 
-struct Case {
+struct CalculationCase {
     const char* text;
     std::optional<std::string> result;  // nothing: not enabled
 };
 
 TEST(CalculateActionTest, GrammarAndFormattingUnderAnEnglishLocale) {
     const testsupport::ScopedLocale locale("en_US");
-    const Case cases[] = {
+    const CalculationCase cases[] = {
         {"2+3", "5"},
         {"1/3", "0.333333"},
         {"2/3", "0.666667"},
@@ -84,7 +84,7 @@ TEST(CalculateActionTest, GrammarAndFormattingUnderAnEnglishLocale) {
 
 TEST(CalculateActionTest, DecimalCommaLocaleReadsAmbiguousGroupsAsDecimals) {
     const testsupport::ScopedLocale locale("de_DE");
-    const Case cases[] = {
+    const CalculationCase cases[] = {
         {"1,500 * 2", "3"},     {"0,500 * 2", "1"},      {"1,5 * 2", "3"},
         {"1.234,56 + 0", "1234.56"}, {"1,234,567 + 1", "1234568"}, {"1/4", "0.25"},
     };
@@ -96,22 +96,22 @@ TEST(CalculateActionTest, LimitsAndResults) {
     std::string sum = "1";
     while (sum.size() < 199) sum += "+1";
     ASSERT_EQ(sum.size(), 199u);
-    EXPECT_TRUE(action.isEnabled(contextWith(sum + "1")));      // 200 characters
-    EXPECT_FALSE(action.isEnabled(contextWith(sum + "+1")));    // 201
-    EXPECT_TRUE(action.isEnabled(contextWith(" " + sum + "1\n")));  // trimmed first
+    EXPECT_TRUE(action.isEnabled(calculationContext(sum + "1")));      // 200 characters
+    EXPECT_FALSE(action.isEnabled(calculationContext(sum + "+1")));    // 201
+    EXPECT_TRUE(action.isEnabled(calculationContext(" " + sum + "1\n")));  // trimmed first
 
-    const auto text = action.perform(contextWith(" 2*3 "));
+    const auto text = action.perform(calculationContext(" 2*3 "));
     ASSERT_TRUE(text.is<result::Text>());
     EXPECT_EQ(text.as<result::Text>()->text, "6");
-    EXPECT_TRUE(action.perform(contextWith("12x3")).is<result::None>());
+    EXPECT_TRUE(action.perform(calculationContext("12x3")).is<result::None>());
     // Perform skips the operator test: a bare number is its own value.
-    ASSERT_TRUE(action.perform(contextWith("42")).is<result::Text>());
+    ASSERT_TRUE(action.perform(calculationContext("42")).is<result::Text>());
 
     // An overflowing product is offered but never pastes an empty text.
     const std::string shortOverflow = "9^300*9^300";
-    EXPECT_TRUE(action.isEnabled(contextWith(shortOverflow)));
+    EXPECT_TRUE(action.isEnabled(calculationContext(shortOverflow)));
     EXPECT_FALSE(CalculateAction::evaluateSynchronously(shortOverflow));
-    EXPECT_TRUE(action.perform(contextWith(shortOverflow)).is<result::None>());
+    EXPECT_TRUE(action.perform(calculationContext(shortOverflow)).is<result::None>());
 
     // Deep nesting is refused, not a stack overflow.
     EXPECT_FALSE(MathEvaluator::evaluate(std::string(100000, '(') + "1" + std::string(100000, ')')));

@@ -10,7 +10,7 @@ namespace {
 using Mode = ActionRequirements::AppsMode;
 using Strings = std::vector<std::string>;
 
-ActionContext makeContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
+ActionContext visibilityContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
     ActionContext context;
     context.selection.text = std::move(text);
     context.selection.sourceApp.bundleIdentifier = std::move(bundleID);
@@ -59,145 +59,145 @@ TEST(ActionVisibilityTest, AppliesTheRulesInOrder) {
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         makeContext("  \n"),
+         visibilityContext("  \n"),
          {false, whole("  \n")}},
         {"any text without requirements",
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         makeContext(" hi "),
+         visibilityContext(" hi "),
          {true, whole(" hi ")}},
         {"empty selection allowed",
          noSelectionNeeded,
          std::nullopt,
          std::nullopt,
-         makeContext(""),
+         visibilityContext(""),
          {true, whole("")}},
         {"empty selection still meets the pattern",
          noSelectionWithPattern,
          std::nullopt,
          std::nullopt,
-         makeContext(""),
+         visibilityContext(""),
          {false, whole("")}},
         {"empty app list is no condition",
          appsRequirements({}, Mode::allow),
          std::nullopt,
          std::nullopt,
-         makeContext("a", std::nullopt),
+         visibilityContext("a", std::nullopt),
          {true, whole("a", std::nullopt)}},
         {"allow list without an identifier",
          appsRequirements({"org.example.Editor"}, Mode::allow),
          std::nullopt,
          std::nullopt,
-         makeContext("a", std::nullopt),
+         visibilityContext("a", std::nullopt),
          {false, whole("a", std::nullopt)}},
         {"allow list naming the application",
          appsRequirements({"x", "org.example.Editor"}, Mode::allow),
          std::nullopt,
          std::nullopt,
-         makeContext("a"),
+         visibilityContext("a"),
          {true, whole("a")}},
         {"allow list compares exactly",
          appsRequirements({"org.example.editor"}, Mode::allow),
          std::nullopt,
          std::nullopt,
-         makeContext("a"),
+         visibilityContext("a"),
          {false, whole("a")}},
         {"deny list without an identifier",
          appsRequirements({"org.example.Editor"}, Mode::deny),
          std::nullopt,
          std::nullopt,
-         makeContext("a", std::nullopt),
+         visibilityContext("a", std::nullopt),
          {true, whole("a", std::nullopt)}},
         {"deny list naming the application",
          appsRequirements({"org.example.Editor"}, Mode::deny),
          std::nullopt,
          std::nullopt,
-         makeContext("a"),
+         visibilityContext("a"),
          {false, whole("a")}},
         {"anchored pattern on padded text",
          requirementsWith(digits),
          std::nullopt,
          std::nullopt,
-         makeContext("  12-34 "),
+         visibilityContext("  12-34 "),
          {true, {"  12-34 ", "12-34", {"12", "34"}, "org.example.Editor"}}},
         {"negated pattern that matches",
          requirementsWith(digits, true),
          std::nullopt,
          std::nullopt,
-         makeContext("  12-34 "),
+         visibilityContext("  12-34 "),
          {false, {"  12-34 ", "12-34", {"12", "34"}, "org.example.Editor"}}},
         {"negated pattern that does not match",
          requirementsWith(digits, true),
          std::nullopt,
          std::nullopt,
-         makeContext("abc"),
+         visibilityContext("abc"),
          {true, whole("abc")}},
         {"pattern that does not match",
          requirementsWith(digits),
          std::nullopt,
          std::nullopt,
-         makeContext("abc"),
+         visibilityContext("abc"),
          {false, whole("abc")}},
         {"group that takes no part",
          requirementsWith("^(a)(b)?$"),
          std::nullopt,
          std::nullopt,
-         makeContext("a"),
+         visibilityContext("a"),
          {true, {"a", "a", {"a", ""}, "org.example.Editor"}}},
         {"case-insensitive, dot matches line breaks",
          requirementsWith("hello.world"),
          std::nullopt,
          std::nullopt,
-         makeContext("HELLO\nWORLD"),
+         visibilityContext("HELLO\nWORLD"),
          {true, {"HELLO\nWORLD", "HELLO\nWORLD", {}, "org.example.Editor"}}},
         {"invalid pattern",
          requirementsWith("("),
          std::nullopt,
          std::nullopt,
-         makeContext("("),
+         visibilityContext("("),
          {false, whole("(")}},
         {"negated invalid pattern",
          requirementsWith("(", true),
          std::nullopt,
          std::nullopt,
-         makeContext("("),
+         visibilityContext("("),
          {true, whole("(")}},
         {"requirements' pattern wins over legacy",
          requirementsWith("^a"),
          "^b",
          std::nullopt,
-         makeContext("b"),
+         visibilityContext("b"),
          {false, whole("b")}},
         {"legacy pattern without requirements",
          std::nullopt,
          "^b",
          std::nullopt,
-         makeContext("b"),
+         visibilityContext("b"),
          {true, whole("b")}},
         {"negation applies to the legacy pattern",
          ActionRequirements{.regexNegated = true},
          "^b",
          std::nullopt,
-         makeContext("b"),
+         visibilityContext("b"),
          {false, whole("b")}},
         {"empty pattern is none, legacy unused",
          requirementsWith(""),
          "^zzz",
          std::nullopt,
-         makeContext("b"),
+         visibilityContext("b"),
          {true, whole("b")}},
         {"expression sees the match",
          requirementsWith(digits),
          std::nullopt,
          compile(R"(matched == "12-34" && text == " 12-34")"),
-         makeContext(" 12-34"),
+         visibilityContext(" 12-34"),
          {true, {" 12-34", "12-34", {"12", "34"}, "org.example.Editor"}}},
         {"expression false",
          std::nullopt,
          std::nullopt,
          compile("false"),
-         makeContext("a"),
+         visibilityContext("a"),
          {false, whole("a")}},
     };
     for (const auto& c : cases) {
@@ -221,13 +221,13 @@ TEST(ActionVisibilityTest, AppliesTheRulesInOrder) {
 }
 
 TEST(ActionVisibilityTest, ActionsTestedForOneSelectionShareItsPreparedText) {
-    auto context = makeContext("  12-34 ");
+    auto context = visibilityContext("  12-34 ");
     ActionVisibility::prepare(context);
     const auto copy = context;
     EXPECT_EQ(copy.preparedText, context.preparedText);
 
     // What the patterns search is the prepared text: no action converts the selection again.
-    auto other = makeContext("  ab-cd ");
+    auto other = visibilityContext("  ab-cd ");
     other.preparedText = context.preparedText;
     EXPECT_TRUE(
         ActionVisibility::enabled(requirementsWith("^\\d+-\\d+$"), std::nullopt, std::nullopt, other));
@@ -244,15 +244,15 @@ TEST(ActionVisibilityTest, LogsMalformedPatternsAndFailedExpressions) {
     testsupport::ScopedLogRecording log;
     // The expression runs last: an earlier failing test leaves it unevaluated.
     ActionVisibility::isEnabled(appsRequirements({"org.other"}, Mode::allow), std::nullopt, compile("x"),
-                                makeContext("a"));
+                                visibilityContext("a"));
     EXPECT_TRUE(log->entries().empty());
 
-    ActionVisibility::isEnabled(requirementsWith("["), std::nullopt, std::nullopt, makeContext("a"));
+    ActionVisibility::isEnabled(requirementsWith("["), std::nullopt, std::nullopt, visibilityContext("a"));
     EXPECT_TRUE(log->contains("coordinator", LogLevel::debug,
                               "Malformed enablement regex treated as non-matching: <private>"));
 
     const auto result =
-        ActionVisibility::isEnabled(std::nullopt, std::nullopt, compile("text"), makeContext("a"));
+        ActionVisibility::isEnabled(std::nullopt, std::nullopt, compile("text"), visibilityContext("a"));
     EXPECT_FALSE(result.enabled);
     EXPECT_TRUE(log->contains("js", LogLevel::error, "Enablement expression evaluation failed: <private>"));
 }
@@ -321,11 +321,11 @@ TEST(ExtensionActionRulesTest, JsonKeepsRequirementsAndLegacyPatternOnly) {
 
 TEST(ExtensionActionRulesTest, ResolvesWithItsOwnRules) {
     ExtensionActionRules rules{requirementsWith("(\\w+)@"), std::nullopt, compile("length(captures) == 1")};
-    const auto result = rules.resolveVisibility(makeContext("mail me@host"));
+    const auto result = rules.resolveVisibility(visibilityContext("mail me@host"));
     EXPECT_TRUE(result.enabled);
     EXPECT_EQ(result.match.captures, Strings{"me"});
-    EXPECT_TRUE(rules.isEnabled(makeContext("mail me@host")));
-    EXPECT_FALSE(rules.isEnabled(makeContext("no mail")));
+    EXPECT_TRUE(rules.isEnabled(visibilityContext("mail me@host")));
+    EXPECT_FALSE(rules.isEnabled(visibilityContext("no mail")));
 }
 
 }  // namespace

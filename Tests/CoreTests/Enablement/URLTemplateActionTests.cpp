@@ -5,7 +5,7 @@
 namespace core {
 namespace {
 
-ActionContext makeContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
+ActionContext templateContext(std::string text, std::optional<std::string> bundleID = "org.example.Editor") {
     ActionContext context;
     context.selection.text = std::move(text);
     context.selection.sourceApp.bundleIdentifier = std::move(bundleID);
@@ -26,7 +26,7 @@ std::string openedURL(const ActionResult& result) {
 
 TEST(URLTemplateActionTest, FillsTheTemplateWithEncodedValues) {
     const auto action = makeAction("https://example.com/s?q={text}&m={matched}");
-    EXPECT_EQ(openedURL(action.perform(makeContext("  two words &+\n"))),
+    EXPECT_EQ(openedURL(action.perform(templateContext("  two words &+\n"))),
               "https://example.com/s?q=two%20words%20%26%2B&m=two%20words%20%26%2B");
 
     // The match found by the rules reaches the template: {text} is the untrimmed selection.
@@ -34,7 +34,7 @@ TEST(URLTemplateActionTest, FillsTheTemplateWithEncodedValues) {
     rules.requirements = ActionRequirements{.regex = "(\\d+)-(\\d+)"};
     const auto captured =
         makeAction("https://example.com/{1}/{capture2}?m={matched}&t={text}", std::nullopt, rules);
-    auto context = makeContext(" 12-34 é");
+    auto context = templateContext(" 12-34 é");
     ASSERT_TRUE(captured.isEnabled(context));
     context.match = captured.matchInfo(context);
     EXPECT_EQ(openedURL(captured.perform(context)), "https://example.com/12/34?m=12-34&t=%2012-34%20%C3%A9");
@@ -42,30 +42,30 @@ TEST(URLTemplateActionTest, FillsTheTemplateWithEncodedValues) {
 
 TEST(URLTemplateActionTest, RoutesToTheSourceBrowserAndRejectsInvalidURLs) {
     const auto action = makeAction("https://example.com/?q={text}");
-    const auto inBrowser = action.perform(makeContext("x", "com.google.Chrome"));
+    const auto inBrowser = action.perform(templateContext("x", "com.google.Chrome"));
     ASSERT_TRUE(inBrowser.is<result::OpenURLInApp>());
     EXPECT_EQ(inBrowser.as<result::OpenURLInApp>()->url.string(), "https://example.com/?q=x");
     EXPECT_EQ(inBrowser.as<result::OpenURLInApp>()->appBundleIdentifier, "com.google.Chrome");
-    EXPECT_TRUE(action.perform(makeContext("x", std::nullopt)).is<result::OpenURL>());
+    EXPECT_TRUE(action.perform(templateContext("x", std::nullopt)).is<result::OpenURL>());
 
-    EXPECT_TRUE(makeAction("https://example.com/a b?q={text}").perform(makeContext("x")).is<result::None>());
+    EXPECT_TRUE(makeAction("https://example.com/a b?q={text}").perform(templateContext("x")).is<result::None>());
 }
 
 TEST(URLTemplateActionTest, EnablementComesFromRulesElseItsOwnPattern) {
     const auto plain = makeAction("https://example.com/{text}");
-    EXPECT_FALSE(plain.isEnabled(makeContext(" \n")));
-    EXPECT_TRUE(plain.isEnabled(makeContext("a")));
-    EXPECT_EQ(plain.matchInfo(makeContext("a")), (ActionMatchInfo{"a", "a", {}, "org.example.Editor"}));
+    EXPECT_FALSE(plain.isEnabled(templateContext(" \n")));
+    EXPECT_TRUE(plain.isEnabled(templateContext("a")));
+    EXPECT_EQ(plain.matchInfo(templateContext("a")), (ActionMatchInfo{"a", "a", {}, "org.example.Editor"}));
 
     const auto patterned = makeAction("https://example.com/{text}", "^\\d+$");
-    EXPECT_TRUE(patterned.isEnabled(makeContext(" 42 ")));
-    EXPECT_FALSE(patterned.isEnabled(makeContext("4a")));
+    EXPECT_TRUE(patterned.isEnabled(templateContext(" 42 ")));
+    EXPECT_FALSE(patterned.isEnabled(templateContext("4a")));
 
     ExtensionActionRules rules;
     rules.requirements = ActionRequirements{.requiresSelection = false};
     const auto ruled = makeAction("https://example.com/{text}", "^\\d+$", rules);
-    EXPECT_TRUE(ruled.isEnabled(makeContext("")));
-    EXPECT_TRUE(ruled.isEnabled(makeContext("4a")));
+    EXPECT_TRUE(ruled.isEnabled(templateContext("")));
+    EXPECT_TRUE(ruled.isEnabled(templateContext("4a")));
 }
 
 TEST(URLTemplateActionTest, DerivesItsChromeUnlessGiven) {

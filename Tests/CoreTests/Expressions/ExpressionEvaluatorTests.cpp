@@ -12,7 +12,7 @@ namespace {
 
 using namespace exprtest;
 
-ActionContext makeContext(std::string text, std::optional<std::string> app = "org.example.Editor",
+ActionContext evaluationContext(std::string text, std::optional<std::string> app = "org.example.Editor",
                           std::optional<std::string> appName = "Editor",
                           std::optional<ActionMatchInfo> match = std::nullopt) {
     ActionContext context;
@@ -52,11 +52,11 @@ TEST(ExpressionEvaluatorTest, EvaluatesAgainstTheSelection) {
         ActionContext context;
         Expectation expected;
     };
-    const auto plain = makeContext("hello world");
-    const auto blank = makeContext("  \n");
-    const auto empty = makeContext("");
-    const auto matched = makeContext("  12-34 ", "org.example.Editor", "Editor", kDigits);
-    const auto anonymous = makeContext("x", std::nullopt, std::nullopt);
+    const auto plain = evaluationContext("hello world");
+    const auto blank = evaluationContext("  \n");
+    const auto empty = evaluationContext("");
+    const auto matched = evaluationContext("  12-34 ", "org.example.Editor", "Editor", kDigits);
+    const auto anonymous = evaluationContext("x", std::nullopt, std::nullopt);
     const Case cases[] = {
         // variables
         {"blank selection has none", "hasSelection", blank, yields(false)},
@@ -172,18 +172,18 @@ TEST(ExpressionEvaluatorTest, EvaluatesAgainstTheSelection) {
 TEST(ExpressionEvaluatorTest, GivenMatchTakesPrecedenceOverTheContextsOwn) {
     const auto expression =
         ValidateExpression::parse(R"(matched == "12-34" && length(captures) == 2)").value();
-    const auto withoutMatch = makeContext("  12-34 ");
+    const auto withoutMatch = evaluationContext("  12-34 ");
     EXPECT_FALSE(expression.evaluate(withoutMatch).value());
     EXPECT_TRUE(expression.evaluate(withoutMatch, kDigits).value());
 
-    const auto withMatch = makeContext("  12-34 ", "org.example.Editor", "Editor", kDigits);
+    const auto withMatch = evaluationContext("  12-34 ", "org.example.Editor", "Editor", kDigits);
     EXPECT_TRUE(expression.evaluate(withMatch).value());
     EXPECT_FALSE(expression.evaluate(withMatch, ActionMatchInfo{"x", "x"}).value());
 }
 
 TEST(ExpressionEvaluatorTest, ErrorsCarryTheirParts) {
     using E = VE::EvalError;
-    const auto context = makeContext("abc");
+    const auto context = evaluationContext("abc");
     EXPECT_EQ(ValidateExpression::parse("lower()").value().evaluate(context).error(),
               (E{E::Arity{"lower", 1, 0}}));
     EXPECT_EQ(ValidateExpression::parse("f(1)").value().evaluate(context).error(),
@@ -194,7 +194,7 @@ TEST(ExpressionEvaluatorTest, ErrorsCarryTheirParts) {
 
 TEST(ExpressionEvaluatorTest, SharedPatternsAreSafeAcrossThreads) {
     const auto expression = ValidateExpression::parse(R"(isEmail(text) && isURL("https://x"))").value();
-    const auto context = makeContext("someone@example.org");
+    const auto context = evaluationContext("someone@example.org");
     std::vector<std::thread> threads;
     std::mutex mutex;
     int enabled = 0;

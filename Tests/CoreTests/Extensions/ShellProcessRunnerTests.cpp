@@ -30,7 +30,7 @@ using core::ShellProcessRunner;
 using Invocation = ShellProcessRunner::Invocation;
 namespace fs = std::filesystem;
 
-class RecordingSink final : public core::LogSink {
+class RunnerLogSink final : public core::LogSink {
   public:
     void record(std::chrono::system_clock::time_point, const std::string& category, core::LogLevel level,
                 const std::string& message) override {
@@ -78,7 +78,7 @@ class ShellProcessRunnerTest : public NoZombieTest {
         return output;
     }
 
-    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<RunnerLogSink> sink = std::make_shared<RunnerLogSink>();
     fs::path folder;
 };
 

@@ -10,12 +10,12 @@ using core::ScriptOutputSniffers;
 
 namespace {
 
-struct Case {
+struct SniffCase {
     std::string code;
     bool producesText;
 };
 
-void expectAll(const std::function<bool(std::string_view)>& sniff, const std::vector<Case>& cases) {
+void expectAll(const std::function<bool(std::string_view)>& sniff, const std::vector<SniffCase>& cases) {
     for (const auto& c : cases) EXPECT_EQ(sniff(c.code), c.producesText) << c.code;
 }
 

@@ -78,7 +78,7 @@ struct PolicyCase {
     AppPolicyContext expected;
 };
 
-AppRule rule(std::vector<std::string> patterns) {
+AppRule patternRule(std::vector<std::string> patterns) {
     AppRule r;
     r.bundleIdentifiers = std::move(patterns);
     return r;
@@ -103,23 +103,23 @@ void expectPolicy(const AppPolicyContext& actual, const AppPolicyContext& expect
 TEST(RuleEngineResolveTest, BuiltInAndUserRulesFoldFieldByField) {
     ScopedMainQueue mainQueue;
     using M = SelectionRetrievalMode;
-    auto hotkeyEverywhere = rule({"*"});
+    auto hotkeyEverywhere = patternRule({"*"});
     hotkeyEverywhere.hotkeyOnly = true;
-    auto menuCopyTextEdit = rule({"com.apple.TextEdit"});
+    auto menuCopyTextEdit = patternRule({"com.apple.TextEdit"});
     menuCopyTextEdit.useMenuCopy = true;
-    auto menuCopyUnknown = rule({"org.example.Editor"});
+    auto menuCopyUnknown = patternRule({"org.example.Editor"});
     menuCopyUnknown.useMenuCopy = true;
-    auto terminalsByKeyboard = rule({"org.example.Other", ":menu-copy-apps:"});
+    auto terminalsByKeyboard = patternRule({"org.example.Other", ":menu-copy-apps:"});
     terminalsByKeyboard.retrievalMode = M::keyboardCopy;
-    auto notDisabled = rule({"com.apple.Terminal"});
+    auto notDisabled = patternRule({"com.apple.Terminal"});
     notDisabled.disabled = false;
-    auto disable = rule({"org.example.*"});
+    auto disable = patternRule({"org.example.*"});
     disable.disabled = true;
-    auto enableAgain = rule({"org.example.Editor"});
+    auto enableAgain = patternRule({"org.example.Editor"});
     enableAgain.disabled = false;
-    auto gated = rule({"org.mozilla.firefox"});
+    auto gated = patternRule({"org.mozilla.firefox"});
     gated.gate = SelectionGatePolicy::lenient();
-    auto explicitDefault = rule({"org.example.Ed*"});
+    auto explicitDefault = patternRule({"org.example.Ed*"});
     explicitDefault.retrievalMode = M::axTextControl;
 
     auto hotkeyOnly = [](AppPolicyContext p) {
@@ -207,7 +207,7 @@ TEST(RuleEngineResolveTest, BuiltInAndUserRulesFoldFieldByField) {
         {"terminal rule beats the keyboard-copy group", {}, "com.mitchellh.ghostty", policy(M::menuCopy, true)},
         {"a user rule still decides last",
          {[] {
-              auto r = rule({"kitty"});
+              auto r = patternRule({"kitty"});
               r.retrievalMode = M::axTextControl;
               return r;
           }()},

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-AppRule rule(std::vector<std::string> patterns) {
+AppRule processRule(std::vector<std::string> patterns) {
     AppRule r;
     r.bundleIdentifiers = std::move(patterns);
     return r;
@@ -44,7 +44,7 @@ TEST_F(RuleEngineProcessTest, TwoProcessesSavingKeepEachOthersRules) {
         int failed = 0;
         for (int index = 0; index < kRules; ++index) {
             const auto id = "w" + std::to_string(writer) + ".r" + std::to_string(index);
-            failed += testsupport::childCheck(engine.addOrUpdateRule(rule({id}), file_), "saved");
+            failed += testsupport::childCheck(engine.addOrUpdateRule(processRule({id}), file_), "saved");
         }
         return failed;
     });
@@ -59,7 +59,7 @@ TEST_F(RuleEngineProcessTest, TwoProcessesSavingKeepEachOthersRules) {
 TEST_F(RuleEngineProcessTest, KilledSaversLeaveADecodableFileAndNoTemporaries) {
     {
         RuleEngine engine;
-        ASSERT_TRUE(engine.addOrUpdateRule(rule({"keep"}), file_));
+        ASSERT_TRUE(engine.addOrUpdateRule(processRule({"keep"}), file_));
     }
     std::mt19937 random(1216);
     constexpr int kRounds = 80;
@@ -69,14 +69,14 @@ TEST_F(RuleEngineProcessTest, KilledSaversLeaveADecodableFileAndNoTemporaries) {
             [&](const std::function<void(long)>& report) {
                 RuleEngine engine;
                 for (long step = round * 100000L;; ++step) {
-                    if (engine.addOrUpdateRule(rule({"counter", std::to_string(step)}), file_)) report(step);
+                    if (engine.addOrUpdateRule(processRule({"counter", std::to_string(step)}), file_)) report(step);
                 }
             },
             random);
         ASSERT_GE(committed, 0);
         const auto saved = RuleEngineConfig::decode(*files::readFile(file_)).rules;
         ASSERT_EQ(saved.size(), 2u);
-        EXPECT_EQ(saved[0], rule({"keep"}));
+        EXPECT_EQ(saved[0], processRule({"keep"}));
         const long stored = std::stol(saved[1].bundleIdentifiers.at(1));
         ASSERT_TRUE(stored == committed || stored == committed + 1) << stored << " after " << committed;
     }

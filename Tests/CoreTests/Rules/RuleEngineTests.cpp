@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingSink final : public LogSink {
+class RuleEngineLogSink final : public LogSink {
   public:
     void record(std::chrono::system_clock::time_point, const std::string& category, LogLevel level,
                 const std::string& message) override {
@@ -74,7 +74,7 @@ class RuleEngineTest : public testing::Test {
     void SetUp() override {
         queue_ = std::make_shared<ManualMainQueue>();
         MainQueue::install(queue_);
-        sink_ = std::make_shared<RecordingSink>();
+        sink_ = std::make_shared<RuleEngineLogSink>();
         Log::addSink(sink_);
         root_ = testsupport::home() / testing::UnitTest::GetInstance()->current_test_info()->name();
         file_ = root_ / ".quorinaction" / "rules.json";
@@ -98,7 +98,7 @@ class RuleEngineTest : public testing::Test {
     }
 
     std::shared_ptr<ManualMainQueue> queue_;
-    std::shared_ptr<RecordingSink> sink_;
+    std::shared_ptr<RuleEngineLogSink> sink_;
     fs::path root_;
     fs::path file_;
 };

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingSink final : public core::LogSink {
+class UserDefaultsLogSink final : public core::LogSink {
   public:
     void record(std::chrono::system_clock::time_point, const std::string&, core::LogLevel level,
                 const std::string& message) override {
@@ -61,7 +61,7 @@ class UserDefaultsTest : public testing::Test {
 
     fs::path folder;
     fs::path file;
-    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<UserDefaultsLogSink> sink = std::make_shared<UserDefaultsLogSink>();
 };
 
 }  // namespace

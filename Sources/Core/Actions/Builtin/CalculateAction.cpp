@@ -17,7 +17,7 @@ namespace core {
 
 namespace {
 
-constexpr std::size_t kMaxCharacters = 200;
+constexpr std::size_t kMaxExpressionCharacters = 200;
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     std::size_t at = 0;
@@ -129,7 +129,7 @@ namespace {
 /// Steps shared by the enablement test and the inline evaluation.
 std::optional<double> evaluateChecked(std::string_view input) {
     const auto trimmed = text::trim(input);
-    if (trimmed.empty() || text::graphemeCount(trimmed) > kMaxCharacters) return std::nullopt;
+    if (trimmed.empty() || text::graphemeCount(trimmed) > kMaxExpressionCharacters) return std::nullopt;
     const auto sanitized = CalculateAction::sanitize(trimmed);
     if (!sanitized || sanitized->find_first_of("+-*/%^()") == std::string::npos) return std::nullopt;
     return MathEvaluator::evaluate(*sanitized);

@@ -16,7 +16,7 @@ namespace core {
 
 namespace {
 
-constexpr std::size_t kMaxCharacters = 299;
+constexpr std::size_t kMaxDateTextCharacters = 299;
 constexpr auto kEventLength = std::chrono::seconds(3600);
 constexpr std::string_view kGoogleCalendarBase = "https://calendar.google.com";
 
@@ -69,7 +69,7 @@ std::optional<CalendarAction::TimePoint> CalendarAction::detectDate(const std::s
 
 bool CalendarAction::isEnabled(const ActionContext& context) const {
     const auto trimmed = text::trim(context.selection.text);
-    if (trimmed.empty() || text::graphemeCount(trimmed) > kMaxCharacters) return false;
+    if (trimmed.empty() || text::graphemeCount(trimmed) > kMaxDateTextCharacters) return false;
     return detectDate(trimmed).has_value();
 }
 

@@ -8,7 +8,7 @@ namespace core {
 
 namespace {
 
-constexpr std::size_t kMaxCharacters = 40;
+constexpr std::size_t kMaxTermCharacters = 40;
 
 bool isCJKOrHangul(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x3040 && c <= 0x309F) ||
@@ -69,7 +69,7 @@ std::optional<URL> DefineAction::dictionaryURL(const std::string& term) {
 
 bool DefineAction::isEnabled(const ActionContext& context) const {
     const auto term = text::trim(context.selection.text);
-    if (term.empty() || text::graphemeCount(term) > kMaxCharacters) return false;
+    if (term.empty() || text::graphemeCount(term) > kMaxTermCharacters) return false;
     if (!hasOnePiece(term)) return false;
     if (!builtintext::containsLetter(term)) return false;
     if (!isSingleWord(term)) return false;

@@ -264,7 +264,7 @@ class Lexer {
 
 // ---- Parser -----------------------------------------------------------------------------------
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxParseDepth = 200;
 
 /// Recursive descent; every rule that can recurse checks the depth, so any input ends.
 class Parser {
@@ -283,7 +283,7 @@ class Parser {
     bool currentIs(Token::Kind kind) const { return current().kind == kind; }
 
     static void checkDepth(int depth) {
-        if (depth > kMaxDepth) throw ParseError{ParseError::TooDeep{}};
+        if (depth > kMaxParseDepth) throw ParseError{ParseError::TooDeep{}};
     }
 
     NodePtr orExpr(int depth) {

@@ -22,7 +22,7 @@ using EvalError = ValidateExpression::EvalError;
 
 namespace {
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxEvaluationDepth = 200;
 
 [[noreturn]] void typeMismatch(std::string message) {
     throw EvalError{EvalError::TypeMismatch{std::move(message)}};
@@ -112,7 +112,7 @@ class Evaluator {
         : context_(context), match_(match ? &*match : (context.match ? &*context.match : nullptr)) {}
 
     Value evaluate(const Node& node, int depth) {
-        if (depth > kMaxDepth) throw EvalError{EvalError::TooDeep{}};
+        if (depth > kMaxEvaluationDepth) throw EvalError{EvalError::TooDeep{}};
         return std::visit(
             Overloaded{
                 [&](const ValidateExpression::Literal& literal) { return literal.value; },
