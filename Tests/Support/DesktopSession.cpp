@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -365,6 +366,22 @@ int DesktopSession::run(const std::vector<std::string>& argv, std::string* outpu
     }
     if (output != nullptr) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::vector<double>> numberLines(const std::string& output, const std::string& key) {
+    std::vector<std::vector<double>> lines;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first != key) continue;
+        std::vector<double> numbers;
+        for (double n = 0; words >> n;) numbers.push_back(n);
+        lines.push_back(numbers);
+    }
+    return lines;
 }
 
 }  // namespace testsupport

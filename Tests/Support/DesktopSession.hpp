@@ -85,4 +85,8 @@ private:
     std::string error_;
 };
 
+/// The numbers of the lines of a fixture's output that begin with `key`, one list a line: what
+/// the desktop tests' fixtures print, one fact a line.
+std::vector<std::vector<double>> numberLines(const std::string& output, const std::string& key);
+
 }  // namespace testsupport

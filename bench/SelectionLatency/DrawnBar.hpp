@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "AppTests/UI/Popup/Support/LayerLook.hpp"
 #include "Core/Actions/Action.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
-#include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
@@ -34,23 +34,8 @@ private:
     std::string id_, symbol_;
 };
 
-class Presenter final : public core::ActionPresenting {
-public:
-    std::string displayTitle(const core::Action& a) const override { return a.title(); }
-    core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
-};
-
-/// A light desktop whose transparency follows the compositing manager, as the application's.
-class LayerLook final : public app::PopupDesktopLook {
-public:
-    explicit LayerLook(const app::WindowLayer& layer) : layer_(layer) {}
-    bool isDark() const override { return false; }
-    bool reduceMotion() const override { return false; }
-    bool reduceTransparency() const override { return !layer_.compositorPresent().get(); }
-
-private:
-    const app::WindowLayer& layer_;
-};
+using Presenter = testsupport::TitlePresenter;
+using testsupport::LayerLook;
 
 /// Notes a paint of the bar, or a request for one, after the show.
 class PaintWatch final : public QObject {

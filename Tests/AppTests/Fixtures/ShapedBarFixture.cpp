@@ -20,33 +20,18 @@
 #include <vector>
 
 #include "AppTests/UI/Popup/Support/BarActions.hpp"
+#include "AppTests/UI/Popup/Support/LayerLook.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
-#include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace {
 
-class Presenter final : public core::ActionPresenting {
-public:
-    std::string displayTitle(const core::Action& a) const override { return a.title(); }
-    core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
-};
-
-class LayerLook final : public app::PopupDesktopLook {
-public:
-    explicit LayerLook(const app::WindowLayer& layer) : layer_(layer) {}
-    bool isDark() const override { return false; }
-    bool reduceMotion() const override { return false; }
-    bool reduceTransparency() const override { return !layer_.compositorPresent().get(); }
-
-private:
-    const app::WindowLayer& layer_;
-};
+using testsupport::LayerLook;
 
 /// Notes the bar's paints.
 class PaintWatch final : public QObject {
@@ -105,7 +90,7 @@ xcb_window_t windowAt(int x, int y) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     core::MainQueue::install(std::make_shared<app::QtMainQueue>());
-    Presenter presenter;
+    testsupport::TitlePresenter presenter;
     app::X11WindowLayer layer;
     auto look = std::make_shared<LayerLook>(layer);
     app::PopupModeStore store;

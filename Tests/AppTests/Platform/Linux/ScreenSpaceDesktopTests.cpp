@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,21 +17,7 @@ namespace {
 
 using testsupport::DesktopSession;
 
-std::vector<std::vector<double>> linesOf(const std::string& output, const std::string& key) {
-    std::vector<std::vector<double>> lines;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first;
-        words >> first;
-        if (first != key) continue;
-        std::vector<double> numbers;
-        for (double n = 0; words >> n;) numbers.push_back(n);
-        lines.push_back(numbers);
-    }
-    return lines;
-}
+using testsupport::numberLines;
 
 /// Sets an environment variable for the programs this process starts, until destroyed.
 class ScopedVariable {
@@ -75,7 +60,7 @@ TEST(ScreenSpaceDesktop, NativePointerConvertsToQtsLogicalCursorAndCaptureAgrees
         ASSERT_EQ(session.run({VELLOQ_SCREEN_PROBE, "600", "400"}, &output, std::chrono::seconds(30)), 0) << output;
         SCOPED_TRACE(output);
 
-        const auto screens = linesOf(output, "screen");
+        const auto screens = numberLines(output, "screen");
         ASSERT_EQ(screens.size(), 1u);
         const auto& s = screens[0];
         ASSERT_EQ(s.size(), 13u);
@@ -87,15 +72,15 @@ TEST(ScreenSpaceDesktop, NativePointerConvertsToQtsLogicalCursorAndCaptureAgrees
         EXPECT_NEAR(s[11], s[3], 0.5);
         EXPECT_NEAR(s[12], s[4], 0.5);
 
-        const auto cursor = linesOf(output, "cursor");
-        const auto converted = linesOf(output, "converted");
+        const auto cursor = numberLines(output, "cursor");
+        const auto converted = numberLines(output, "converted");
         ASSERT_EQ(cursor.size(), 1u);
         ASSERT_EQ(converted.size(), 1u);
         EXPECT_EQ(cursor[0], (std::vector<double>{600 / c.ratio, 400 / c.ratio}));
         EXPECT_EQ(converted[0], cursor[0]);
 
-        const auto areas = linesOf(output, "area");
-        EXPECT_EQ(areas, linesOf(output, "native"));
+        const auto areas = numberLines(output, "area");
+        EXPECT_EQ(areas, numberLines(output, "native"));
         ASSERT_EQ(areas.size(), 1u);
         EXPECT_EQ(std::vector<double>(areas[0].begin(), areas[0].begin() + 4), (std::vector<double>{0, 0, 1280, 1024}));
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,21 +13,7 @@ namespace {
 
 using testsupport::DesktopSession;
 
-std::vector<std::vector<int>> linesOf(const std::string& output, const std::string& key) {
-    std::vector<std::vector<int>> lines;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first;
-        words >> first;
-        if (first != key) continue;
-        std::vector<int> numbers;
-        for (int n = 0; words >> n;) numbers.push_back(n);
-        lines.push_back(numbers);
-    }
-    return lines;
-}
+using testsupport::numberLines;
 
 TEST(ShapedBarDesktop, EachShowingPaintsTheWholeIslandAndLeavesItsCornersToTheWindowBelow) {
     DesktopSession session({.windowManager = true});
@@ -37,7 +22,7 @@ TEST(ShapedBarDesktop, EachShowingPaintsTheWholeIslandAndLeavesItsCornersToTheWi
     EXPECT_EQ(session.run({VELLOQ_SHAPED_BAR_FIXTURE}, &output, std::chrono::seconds(60)), 0) << output;
     SCOPED_TRACE(output);
 
-    const auto shown = linesOf(output, "shown");
+    const auto shown = numberLines(output, "shown");
     ASSERT_EQ(shown.size(), 3u);
     for (const auto& s : shown) {
         ASSERT_EQ(s.size(), 6u);
