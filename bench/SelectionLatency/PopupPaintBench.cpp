@@ -48,9 +48,17 @@ struct Environment {
     std::unique_ptr<QApplication> app;
 };
 
-Environment& environment() {
-    static Environment env;
+/// Made at the first benchmark and closed by `main`: at exit the application would outlive
+/// statics of the toolkit's that it still uses.
+std::unique_ptr<Environment>& environmentSlot() {
+    static std::unique_ptr<Environment> env;
     return env;
+}
+
+Environment& environment() {
+    auto& env = environmentSlot();
+    if (!env) env = std::make_unique<Environment>();
+    return *env;
 }
 
 double residentMiB() {
@@ -156,4 +164,11 @@ BENCHMARK(BM_MatchedToolWindowShowToPaint)->UseManualTime()->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    environmentSlot().reset();
+    return 0;
+}

@@ -1,13 +1,17 @@
 // Shows the drawn bar without a compositor (shaped to its rounded island) a few times at new
 // places, as the application does, and prints what the screen shows of it, one fact a line:
 //   shown <i> <x> <y> <island pixels still the backdrop> <corner pixels not the backdrop> <corner is the bar's>
+//         <the toolkit's place of the bar is the server's>
 // The corners are the pixels of the island's bounding box outside its rounded shape: the window
-// below shows through there, and the top-left one takes the pointer. Run inside a private
-// desktop; the bar shows over a backdrop window of the fixture's own.
+// below shows through there, and the top-left one takes the pointer. Places and pixels are the
+// screen's (device pixels, under Qt's scale factors too). Run inside a private desktop; the bar
+// shows over a backdrop window of the fixture's own.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QTransform>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -85,6 +89,15 @@ xcb_window_t windowAt(int x, int y) {
     return child;
 }
 
+/// Where the server has the top-left corner of `window` on the screen.
+QPoint placeOnScreen(xcb_window_t window) {
+    auto* reply = xcb_translate_coordinates_reply(
+        connection(), xcb_translate_coordinates(connection(), window, root(), 0, 0), nullptr);
+    const QPoint place = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    std::free(reply);
+    return place;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +123,7 @@ int main(int argc, char** argv) {
     // A plain backdrop under the bar, so that what shows through its corners is known.
     const xcb_window_t backdrop = xcb_generate_id(connection());
     const std::uint32_t backdropValues[] = {0x123456u, 1};
-    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, backdrop, ::root(), 0, 0, 800, 700, 0,
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, backdrop, ::root(), 0, 0, 1000, 900, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
                       backdropValues);
     xcb_map_window(connection(), backdrop);
@@ -121,16 +134,19 @@ int main(int argc, char** argv) {
     }
 
     int failures = 0;
+    // Whole device pixels per logical one.
+    const int ratio = static_cast<int>(QGuiApplication::primaryScreen()->devicePixelRatio());
+    const QTransform toScreen = QTransform::fromScale(ratio, ratio);
     const QPoint places[] = {{100, 300}, {260, 420}, {140, 180}};
     for (int i = 0; i < 3; ++i) {
         root->bind(panel, store, showing);
         const auto size = root->fittingSize().value_or(core::Size{300, 85});
-        panel.setFrame({{double(places[i].x()), double(places[i].y())}, size}, true);
-        const QRect frame = panel.window().geometry();
+        panel.setFrame({{double(places[i].x() / ratio), double(places[i].y() / ratio)}, size}, true);
+        const QRect frame = toScreen.mapRect(panel.window().geometry());
         const auto background = screen(frame);
         watch.painted = false;
         panel.orderFrontWithoutActivation();
-        const QRegion shape = panel.window().mask();
+        const QRegion shape = toScreen.map(panel.window().mask());
         const QRect island = shape.boundingRect();
         // Inside the island's bounding box, outside its shape: the rounded-off corners.
         const QRegion corners = QRegion(island) - shape;
@@ -156,12 +172,16 @@ int main(int argc, char** argv) {
             count();
             return islandBackground == 0;
         });
+        const auto id = static_cast<xcb_window_t>(panel.window().winId());
         const QPoint corner = frame.topLeft() + island.topLeft();
-        const bool cornerIsBar =
-            windowAt(corner.x(), corner.y()) == static_cast<xcb_window_t>(panel.window().winId());
-        std::printf("shown %d %d %d %d %d %d\n", i, frame.x(), frame.y(), islandBackground, cornerPainted,
-                    cornerIsBar ? 1 : 0);
-        failures += islandBackground != 0 || cornerPainted != 0 || cornerIsBar || corners.isEmpty();
+        const bool cornerIsBar = windowAt(corner.x(), corner.y()) == id;
+        const QPoint place = placeOnScreen(id);
+        const bool placeKnown =
+            place == frame.topLeft() && toScreen.map(panel.window().mapToGlobal(QPoint(0, 0))) == place;
+        std::printf("shown %d %d %d %d %d %d %d\n", i, frame.x(), frame.y(), islandBackground, cornerPainted,
+                    cornerIsBar ? 1 : 0, placeKnown ? 1 : 0);
+        failures +=
+            islandBackground != 0 || cornerPainted != 0 || cornerIsBar || corners.isEmpty() || !placeKnown;
 
         panel.orderOut();
         QCoreApplication::processEvents();

@@ -29,10 +29,10 @@ QRect pixels(const core::Rect& r) {
 }  // namespace
 
 /// Hands the panel the server's FocusIn and FocusOut events for its window as they are read,
-/// before the toolkit folds them, and its exposures before the toolkit gathers them. Grab and
-/// ungrab events are skipped: a key grab leaves the focus where it is, and the keyboard comes
-/// back when it ends. So are the pointer's (the focus is elsewhere) and a move into a window
-/// inside the panel's.
+/// before the toolkit folds them, and its exposures and configure notices before the toolkit
+/// handles them. Grab and ungrab events are skipped: a key grab leaves the focus where it is, and
+/// the keyboard comes back when it ends. So are the pointer's (the focus is elsewhere) and a move
+/// into a window inside the panel's.
 class PopupPanelWindow::ServerEventFilter final : public QAbstractNativeEventFilter {
 public:
     explicit ServerEventFilter(PopupPanelWindow& panel) : panel_(panel) {}
@@ -43,6 +43,10 @@ public:
         const int kind = event->response_type & ~0x80;
         if (kind == XCB_EXPOSE) {
             panel_.widenExposure(*reinterpret_cast<xcb_expose_event_t*>(event));
+            return false;
+        }
+        if (kind == XCB_CONFIGURE_NOTIFY) {
+            panel_.vouchForPlace(*reinterpret_cast<xcb_configure_notify_event_t*>(event));
             return false;
         }
         if (kind != XCB_FOCUS_IN && kind != XCB_FOCUS_OUT) return false;
@@ -182,6 +186,20 @@ void PopupPanelWindow::widenExposure(xcb_expose_event_t& expose) const {
     expose.y = 0;
     expose.width = native(window_->width());
     expose.height = native(window_->height());
+}
+
+void PopupPanelWindow::vouchForPlace(xcb_configure_notify_event_t& configure) const {
+    // The toolkit asks the server where a top-level window is after each configure notice the
+    // server sent (a window manager may have put the window in a frame of its own, and the notice
+    // then tells its place in the frame): a round trip while the bar is being shown at its new
+    // place. The panel bypasses the window manager, so no one reparents it and the notice tells
+    // its place on the root window: marked as sent by a client, it is taken as it stands.
+    if (!configure.override_redirect || configure.border_width != 0) return;
+    if (configure.event != configure.window) return;
+    const auto* handle = window_->windowHandle();
+    if (!handle || !handle->handle()) return;
+    if (configure.window != static_cast<xcb_window_t>(handle->winId())) return;
+    configure.response_type |= 0x80;
 }
 
 void PopupPanelWindow::declareNoFrame() {

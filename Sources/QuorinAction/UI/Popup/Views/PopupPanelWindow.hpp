@@ -13,6 +13,7 @@
 #include "QuorinAction/UI/Popup/Model/PanelKeyboardStretch.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelState.hpp"
 
+struct xcb_configure_notify_event_t;
 struct xcb_expose_event_t;
 
 namespace app {
@@ -80,6 +81,8 @@ private:
     bool serverFocusIsOurs() const;
     /// Widens an exposure of the shaped window to the whole window.
     void widenExposure(xcb_expose_event_t& expose) const;
+    /// Lets the toolkit take the place a configure notice of the panel's window tells.
+    void vouchForPlace(xcb_configure_notify_event_t& configure) const;
     /// Tells the server's clients that the panel's window has no frame, once per native window.
     void declareNoFrame();
     class ServerEventFilter;
@@ -105,7 +108,7 @@ private:
     PanelKeyboardStretch keyboard_;
     /// On X the server's focus events tell the keyboard's moves; the toolkit's focus (elsewhere,
     /// offscreen in tests) folds a loss and a gain close together into no change at all. The
-    /// window's exposures pass here too, to be widened.
+    /// window's exposures pass here too, to be widened, and its configure notices.
     std::unique_ptr<QAbstractNativeEventFilter> serverEvents_;
 };
 

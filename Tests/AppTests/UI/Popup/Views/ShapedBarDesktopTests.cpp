@@ -1,6 +1,7 @@
 // The bar without a compositor, on a real server: at each showing, at a new place, the screen
 // shows its whole island and, in the island's rounded-off corners, the window below, which also
-// keeps the pointer there.
+// keeps the pointer there; and the toolkit knows where the bar is. At Qt's scale factors too,
+// where the shape is scaled to the screen.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,17 +19,30 @@ using testsupport::numberLines;
 TEST(ShapedBarDesktop, EachShowingPaintsTheWholeIslandAndLeavesItsCornersToTheWindowBelow) {
     DesktopSession session({.windowManager = true});
     ASSERT_TRUE(session.ready()) << session.error();
-    std::string output;
-    EXPECT_EQ(session.run({VELLOQ_SHAPED_BAR_FIXTURE}, &output, std::chrono::seconds(60)), 0) << output;
-    SCOPED_TRACE(output);
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"unscaled", {VELLOQ_SHAPED_BAR_FIXTURE}},
+        {"twice the scale", {"env", "QT_SCREEN_SCALE_FACTORS=2", VELLOQ_SHAPED_BAR_FIXTURE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output;
+        EXPECT_EQ(session.run(c.command, &output, std::chrono::seconds(60)), 0) << output;
+        SCOPED_TRACE(output);
 
-    const auto shown = numberLines(output, "shown");
-    ASSERT_EQ(shown.size(), 3u);
-    for (const auto& s : shown) {
-        ASSERT_EQ(s.size(), 6u);
-        EXPECT_EQ(s[3], 0) << "island pixels still showing the backdrop (-1: never seen painted) at showing " << s[0];
-        EXPECT_EQ(s[4], 0) << "corner pixels painted over at showing " << s[0];
-        EXPECT_EQ(s[5], 0) << "the cut corner takes the pointer at showing " << s[0];
+        const auto shown = numberLines(output, "shown");
+        ASSERT_EQ(shown.size(), 3u);
+        for (const auto& s : shown) {
+            ASSERT_EQ(s.size(), 7u);
+            EXPECT_EQ(s[3], 0)
+                << "island pixels still showing the backdrop (-1: never seen painted) at showing " << s[0];
+            EXPECT_EQ(s[4], 0) << "corner pixels painted over at showing " << s[0];
+            EXPECT_EQ(s[5], 0) << "the cut corner takes the pointer at showing " << s[0];
+            EXPECT_EQ(s[6], 1) << "the toolkit places the bar elsewhere than the server at showing " << s[0];
+        }
     }
 }
 
