@@ -122,7 +122,7 @@ bool JSNativeFetch::isDestinationAllowed(const core::URL& url) {
     return host && !host->empty() && !isLocalOrPrivateHost(*host);
 }
 
-HTTPRequest JSNativeFetch::makeRequest(const ScriptValues& values, const core::URL& url, JSValueRef options,
+HTTPRequest JSNativeFetch::makeRequest(const ScriptValues& values, const core::URL& url, JSObjectRef options,
                                        JSValueRef headerEntries, const FetchDestinationPolicy& policy) {
     HTTPRequest request;
     request.url = url.string();
@@ -136,7 +136,7 @@ HTTPRequest JSNativeFetch::makeRequest(const ScriptValues& values, const core::U
 
     static const JSStringRef methodName = ScriptValues::keptName(values.js(), "method");
     static const JSStringRef bodyName = ScriptValues::keptName(values.js(), "body");
-    const JSValueRef method = values.member(options, methodName);
+    const JSValueRef method = values.property(options, methodName);
     if (values.isPresent(method)) {
         auto text = values.text(method).value_or("");
         for (auto& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -149,7 +149,7 @@ HTTPRequest JSNativeFetch::makeRequest(const ScriptValues& values, const core::U
             if (name && value) request.headers.emplace_back(std::move(*name), std::move(*value));
         }
     }
-    const JSValueRef body = values.member(options, bodyName);
+    const JSValueRef body = values.property(options, bodyName);
     if (values.isPresent(body)) request.body = values.text(body).value_or("");
     return request;
 }

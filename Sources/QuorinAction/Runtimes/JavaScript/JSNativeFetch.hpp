@@ -56,12 +56,12 @@ class JSNativeFetch {
         std::shared_ptr<std::vector<QueuedRequest>> queued = std::make_shared<std::vector<QueuedRequest>>();
     };
 
-    /// The request for `url` from a script's options: method (upper-cased; absent, null or
-    /// empty is GET), the string-valued entries of `headers` (the others are skipped) and `body`
-    /// (its string conversion; empty sends none). Never a time-out of its own: the run's limit
-    /// and cancellation bound it. `headerEntries` is the flat name, value list of the headers
-    /// (null: none).
-    static HTTPRequest makeRequest(const ScriptValues& values, const core::URL& url, JSValueRef options,
+    /// The request for `url` from a script's options (null when they are not an object): method
+    /// (upper-cased; absent, null or empty is GET), the string-valued entries of `headers` (the
+    /// others are skipped) and `body` (its string conversion; empty sends none). Never a time-out
+    /// of its own: the run's limit and cancellation bound it. `headerEntries` is the flat name,
+    /// value list of the headers (null: none).
+    static HTTPRequest makeRequest(const ScriptValues& values, const core::URL& url, JSObjectRef options,
                                    JSValueRef headerEntries, const FetchDestinationPolicy& policy);
 
     /// The text rule: http or https, a host, and not `isLocalOrPrivateHost`.

@@ -51,6 +51,7 @@ namespace app {
     X(JSObjectMake)                          \
     X(JSObjectMakeArray)                     \
     X(JSObjectMakeFunctionWithCallback)      \
+    X(JSObjectMakeDeferredPromise)           \
     X(JSObjectGetProperty)                   \
     X(JSObjectSetProperty)                   \
     X(JSObjectGetPropertyAtIndex)            \

@@ -28,6 +28,12 @@ ScriptValues::String::~String() { js_.JSStringRelease(ref_); }
 std::string ScriptValues::utf8(const JavaScriptCoreLibrary& js, JSStringRef string) {
     const JSChar* characters = js.JSStringGetCharactersPtr(string);
     const std::size_t length = js.JSStringGetLength(string);
+    // Most texts read back are ASCII (URLs, names, short values): each unit is its own byte.
+    if (std::all_of(characters, characters + length, [](JSChar unit) { return unit < 0x80; })) {
+        std::string text(length, '\0');
+        std::transform(characters, characters + length, text.begin(), [](JSChar unit) { return char(unit); });
+        return text;
+    }
     // Lone surrogates become U+FFFD in ICU's conversion.
     return core::text::toUTF8(std::u16string_view(reinterpret_cast<const char16_t*>(characters), length));
 }
@@ -43,7 +49,9 @@ std::optional<std::string> ScriptValues::text(JSValueRef value) const {
 }
 
 bool ScriptValues::isPresent(JSValueRef value) const {
-    return value && !js_.JSValueIsUndefined(context_, value) && !js_.JSValueIsNull(context_, value);
+    if (!value) return false;
+    const JSType type = js_.JSValueGetType(context_, value);
+    return type != kJSTypeUndefined && type != kJSTypeNull;
 }
 
 bool ScriptValues::isObject(JSValueRef value) const { return value && js_.JSValueIsObject(context_, value); }
@@ -76,6 +84,13 @@ JSValueRef ScriptValues::member(JSValueRef object, JSStringRef name) const {
     JSValueRef exception = nullptr;
     JSValueRef value = js_.JSObjectGetProperty(context_, target, name, &exception);
     return exception || !value ? undefined() : value;
+}
+
+JSValueRef ScriptValues::property(JSObjectRef object, JSStringRef name) const {
+    if (!object) return nullptr;
+    JSValueRef exception = nullptr;
+    JSValueRef value = js_.JSObjectGetProperty(context_, object, name, &exception);
+    return exception ? nullptr : value;
 }
 
 JSObjectRef ScriptValues::asObject(JSValueRef value) const {

@@ -35,6 +35,9 @@ class ScriptValues {
     JSValueRef member(JSValueRef object, std::string_view name) const;
     /// The same with a name made once (`keptName`): no string is made for the lookup.
     JSValueRef member(JSValueRef object, JSStringRef name) const;
+    /// The member of an object already taken by `asObject` (none: nothing), with a name made once;
+    /// none when reading it throws. One call into the engine.
+    JSValueRef property(JSObjectRef object, JSStringRef name) const;
     /// The elements of an array, in order; none for anything else.
     std::vector<JSValueRef> elements(JSValueRef array) const;
 

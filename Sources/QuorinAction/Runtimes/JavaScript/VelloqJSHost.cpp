@@ -115,12 +115,6 @@ constexpr const char* dispatchFunction = R"JS(function __velloq_dispatch(entry, 
 }
 )JS";
 
-constexpr const char* fetchPrelude = R"JS(velloq.fetch = function(url, options) {
-  return new Promise(function(resolve, reject) {
-    velloq.__nativeFetch(String(url), options || {}, resolve, reject);
-  });
-};)JS";
-
 // Helpers of the native fetch that the script does not see: the string-valued header entries
 // as a flat name, value list, and the response object handed to the request's `resolve` (one
 // call into the engine per answer).
@@ -181,9 +175,10 @@ const std::string& setupPrelude() {
     return text;
 }
 
-// The fetch prelude with its helpers last, so the evaluation gives the helpers.
-const std::string& fetchSetup() {
-    static const std::string text = std::string(fetchPrelude) + "\n" + fetchHelpers;
+// The preludes of an asynchronous run with the fetch helpers last, so the one evaluation gives
+// the helpers.
+const std::string& asyncSetup() {
+    static const std::string text = setupPrelude() + "\n" + fetchHelpers;
     return text;
 }
 
@@ -506,39 +501,65 @@ struct VelloqJSBridge {
         return object;
     }
 
-    /// `velloq.__nativeFetch(url, options, resolve, reject)`.
-    static JSValueRef nativeFetch(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                  const JSValueRef arguments[], JSValueRef* exception) {
+    /// `velloq.fetch(url, options)`: a promise that the request's outcome settles. The engine
+    /// makes the promise and its functions: no script function runs for it, and none is compiled
+    /// in each run's new context. Whatever goes wrong before the request is under way rejects
+    /// the promise instead of throwing, as it did when a script's promise executor started it.
+    static JSValueRef fetch(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                            const JSValueRef arguments[], JSValueRef* exception) {
         if (!currentRun) return nullptr;
         const Call call{*currentRun, ScriptValues(currentRun->values.js(), context), count, arguments};
-        return NativeCallBoundary::call(call.values, "__nativeFetch", exception, [&] { return startFetch(call); });
+        JSObjectRef resolve = nullptr, reject = nullptr;
+        JSObjectRef promise = call.values.js().JSObjectMakeDeferredPromise(context, &resolve, &reject, exception);
+        if (!promise || !resolve || !reject) return nullptr;
+        JSValueRef failure = nullptr;
+        NativeCallBoundary::call(call.values, "fetch", &failure, [&] {
+            startFetch(call, resolve, reject);
+            return nullptr;
+        });
+        if (failure) call.values.invoke(reject, {failure}, nullptr);
+        return promise;
     }
-    static JSValueRef startFetch(const Call& call) {
+    /// The URL argument as `String(url)` gives it; none when converting it threw (`thrown`).
+    static std::optional<std::string> urlText(const Call& call, JSValueRef* thrown) {
+        const auto& values = call.values;
+        const JSValueRef url = call.at(0);
+        // A symbol has no string conversion of its own, but `String` describes it.
+        if (values.js().JSValueGetType(values.context(), url) == kJSTypeSymbol) {
+            return values.text(values.call(values.member(values.global(), "String"), {url}, thrown));
+        }
+        JSStringRef string = values.js().JSValueToStringCopy(values.context(), url, thrown);
+        if (!string) return std::nullopt;
+        auto text = ScriptValues::utf8(values.js(), string);
+        values.js().JSStringRelease(string);
+        return text;
+    }
+    static void startFetch(const Call& call, JSObjectRef resolve, JSObjectRef reject) {
         auto& run = call.run;
         const auto& values = call.values;
-        JSObjectRef resolve = values.asFunction(call.at(2)), reject = values.asFunction(call.at(3));
-        if (!resolve || !reject) return values.undefined();
-        const auto fail = [&](const std::string& message) {
-            values.invoke(reject, {JSNativeFetch::jsError(values, message)}, nullptr);
-            return values.undefined();
-        };
-        const auto text = call.text(0);
-        const auto url = core::URL::parse(text);
-        if (!url) return fail("Invalid URL: " + text);
+        const auto fail = [&](JSValueRef error) { values.invoke(reject, {error}, nullptr); };
+        JSValueRef thrown = nullptr;
+        const auto text = urlText(call, &thrown);
+        if (!text) return fail(thrown ? thrown : JSNativeFetch::jsError(values, "Invalid URL"));
+        const auto url = core::URL::parse(*text);
+        if (!url) return fail(JSNativeFetch::jsError(values, "Invalid URL: " + *text));
         const auto& policy = *run.fetch.policy;
-        if (!policy.allowsURL || !policy.allowsURL(*url)) return fail("Destination not allowed: " + text);
+        if (!policy.allowsURL || !policy.allowsURL(*url)) {
+            return fail(JSNativeFetch::jsError(values, "Destination not allowed: " + *text));
+        }
 
         // Nothing may be thrown through the engine's frames.
         try {
-            const JSValueRef options = call.at(1);
+            // Options that are not an object give nothing: no lookup then.
+            const JSObjectRef options = values.asObject(call.at(1));
             static const JSStringRef headersName = ScriptValues::keptName(values.js(), "headers");
             // The helper lists no entry for anything but an object: no call into the engine then.
-            const JSValueRef headerObject = values.member(options, headersName);
+            const JSValueRef headerObject = values.property(options, headersName);
             JSValueRef headers = nullptr;
             if (values.isObject(headerObject)) {
-                JSValueRef thrown = nullptr;
-                headers = values.invoke(run.headerEntries, {headerObject}, &thrown);
-                if (thrown || !headers) headers = values.undefined();
+                JSValueRef headersThrown = nullptr;
+                headers = values.invoke(run.headerEntries, {headerObject}, &headersThrown);
+                if (headersThrown) headers = nullptr;
             }
             auto httpRequest = JSNativeFetch::makeRequest(values, *url, options, headers, policy);
             run.context.protect(resolve);
@@ -548,9 +569,8 @@ struct VelloqJSBridge {
                                      if (currentRun) settleFetch(*currentRun, resolve, reject, outcome);
                                  });
         } catch (const std::exception& error) {
-            return fail("Fetch failed: " + std::string(error.what()));
+            fail(JSNativeFetch::jsError(values, "Fetch failed: " + std::string(error.what())));
         }
-        return values.undefined();
     }
 
     /// Hands a request's outcome to the script, on the evaluating thread; the request's
@@ -788,15 +808,18 @@ VelloqJSHost::EvaluationResult VelloqJSHost::evaluate(const Request& request,
 
     values.set(values.global(), "velloq", bridge);
     // A plain synchronous script declares nothing global and adds nothing to the bridge after
-    // the preludes, so they can run in its own evaluation; the other forms run them first.
+    // the preludes, so they can run in its own evaluation; an asynchronous run evaluates them
+    // with the fetch helpers; a synchronous package script runs them first, alone.
     const bool preludeWithScript = !request.isAsync && !request.packageDirectory;
-    if (!preludeWithScript) values.evaluate(setupPrelude(), nullptr);
+    if (request.packageDirectory && !request.isAsync) values.evaluate(setupPrelude(), nullptr);
 
     if (request.isAsync) {
+        // Neither the preludes nor the helpers use the members attached below, which keep their
+        // place after the preludes' own.
+        JSValueRef helpers = values.evaluate(asyncSetup(), nullptr);
         B::attach<"__resolve", B::resolve>(values, bridge);
         B::attach<"__reject", B::reject>(values, bridge);
-        B::attach(values, bridge, "__nativeFetch", B::nativeFetch);
-        JSValueRef helpers = values.evaluate(fetchSetup(), nullptr);
+        B::attach(values, bridge, "fetch", B::fetch);
         const auto helperList = values.elements(helpers);
         if (helperList.size() == 2) {
             context.protect(run.headerEntries = values.asFunction(helperList[0]));

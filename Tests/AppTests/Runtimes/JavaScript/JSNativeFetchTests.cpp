@@ -166,6 +166,34 @@ TEST_F(JSNativeFetchTest, ResponsesGiveStatusTextAndJSON) {
     EXPECT_EQ(testsupport::the<core::result::Text>(result).text, "fetch undefined");
 }
 
+TEST_F(JSNativeFetchTest, FetchAlwaysGivesAPromiseThatABadArgumentRejects) {
+    // Whether the call itself threw, then how its promise ended.
+    const auto outcome = [](const std::string& arguments) {
+        return "async function action() { var p; try { p = velloq.fetch(" + arguments +
+               "); } catch (e) { return 'threw: ' + e.message; }"
+               " var kind = p instanceof Promise ? 'promise' : typeof p;"
+               " try { await p; return kind + ' resolved'; } catch (e) { return kind + ' rejected: ' + e.message; } }";
+    };
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::string expected;
+    };
+    for (const auto& [name, arguments, expected] : std::vector<Case>{
+             {"a URL whose conversion throws", "{toString: function() { throw new Error('no text'); }}",
+              "promise rejected: no text"},
+             {"a symbol", "Symbol('s')", "promise rejected: Destination not allowed: Symbol(s)"},
+             {"no URL", "", "promise rejected: Destination not allowed: undefined"},
+             {"an object URL", "{toString: function() { return '" + server_.url("/echo") + "'; }}",
+              "promise resolved"},
+             {"options that are not an object", "'" + server_.url("/echo") + "', 'GET'", "promise resolved"},
+         }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(outcome(arguments)), expected);
+    }
+    EXPECT_EQ(run(fetchScript(fetch("/echo", "0"))), "200 true GET ");
+}
+
 TEST_F(JSNativeFetchTest, CredentialsStopAtARedirectToAnotherHost) {
     const std::string port = std::to_string(server_.port());
     // localhost to 127.0.0.1: another host, the same server.
