@@ -173,6 +173,8 @@ private:
     std::shared_ptr<GestureEventSource> events_;
     Reader reader_;
     Background background_;
+    // Wakes the default reader thread ahead of a read; none with a caller's background.
+    std::function<void()> anticipateRead_;
     std::shared_ptr<ClipboardTextReading> clipboard_;
     std::shared_ptr<EditableTextHitTesting> hitTest_;
     gleaner::ClickCounter clicks_;
