@@ -270,6 +270,7 @@ void SelectionMonitor::handleMouseUp(const GestureEvent& event) {
                           (down && squaredDistance(*down, u) > gleaner::GleanerMonitor::dragThresholdSquared);
     // A read follows unless a check below forbids it.
     if (triggers && anticipateRead_) anticipateRead_();
+    if (triggers && prepareOverlayCheck) prepareOverlayCheck();
     const auto app = frontmostAppProvider();
     if (!app) return;
     if (shouldSuppress(app->bundleIdentifier)) return;
@@ -481,6 +482,7 @@ void SelectionMonitor::runMouseUp(const std::shared_ptr<Attempt>& attempt, const
 void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool isSelectAll,
                                    std::uint32_t serverTime, std::uint32_t lastKeyTime) {
     if (attempt->isCancelled()) return attempt->finish();
+    if (prepareOverlayCheck) prepareOverlayCheck();
     const auto app = frontmostAppProvider();
     if (!app) return attempt->finish();
     const auto& id = app->bundleIdentifier;

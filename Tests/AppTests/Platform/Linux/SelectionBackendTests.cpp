@@ -600,9 +600,17 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     EXPECT_EQ(popupTop->ownerPID, ::getpid());
     EXPECT_EQ(popupTop->layer, gleaner::CopyTriggerGate::popupLayer);
     EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle));
-    const auto lock = services.x11->lock();
-    XDestroyWindow(display, popup);
-    XSync(display, False);
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle, gtk));
+
+    // Asked ahead, as the monitor asks while it learns the front window, the answer still sees
+    // a change made before it was asked: the popup gone, the window kept above covers again.
+    {
+        const auto lock = services.x11->lock();
+        XDestroyWindow(display, popup);
+        XSync(display, False);
+    }
+    services.copyGate->prepare();
+    EXPECT_TRUE(services.copyGate->isForeignOverlayPresent(middle, gtk));
 }
 
 TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
