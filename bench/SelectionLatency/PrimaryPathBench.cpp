@@ -258,6 +258,7 @@ struct GesturePipeline {
         monitor->isOverlayPresent = [gate = gate](core::Point point, pid_t frontmost) {
             return gate->isForeignOverlayPresent(point, frontmost);
         };
+        monitor->prepareOverlayCheck = [gate = gate] { gate->prepare(); };
         monitor->isSystemChromeAt = [this](core::Point point) { return isSystemChromeAt(point); };
         return monitor;
     }

@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::uint32_t leftButton = 1;
 constexpr double holdConfirmDelay = 0.09;
+// How long the reader thread, woken at a selecting release, polls for its read.
+constexpr std::chrono::microseconds readAnticipation{2000};
 
 double squaredDistance(core::Point a, core::Point b) {
     const double dx = a.x - b.x;
@@ -92,8 +94,11 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
     if (!reader_) reader_ = libraryReader();
     if (!background_) {
         // A reader that stays: a thread started per gesture costs more than reading PRIMARY.
-        background_ = [workers = std::make_shared<StandingWorkers>("Selection monitor", "Selection read")](
-                          std::function<void()> job) { workers->run(std::move(job)); };
+        auto workers = std::make_shared<StandingWorkers>("Selection monitor", "Selection read");
+        background_ = [workers](std::function<void()> job) { workers->run(std::move(job)); };
+        // Waking a sleeping thread costs about as much as the checks before the read: it wakes
+        // while they run.
+        anticipateRead_ = [workers] { workers->expect(readAnticipation); };
     }
     HandOffEcho::traceLibraryWhenEnabled();
     isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
@@ -260,13 +265,16 @@ void SelectionMonitor::handleMouseUp(const GestureEvent& event) {
         return;
     }
     if (isPaused()) return;
+    const auto u = event.position;
+    const bool triggers = pressClickCount_ >= 2 ||
+                          (down && squaredDistance(*down, u) > gleaner::GleanerMonitor::dragThresholdSquared);
+    // A read follows unless a check below forbids it.
+    if (triggers && anticipateRead_) anticipateRead_();
+    if (triggers && prepareOverlayCheck) prepareOverlayCheck();
     const auto app = frontmostAppProvider();
     if (!app) return;
     if (shouldSuppress(app->bundleIdentifier)) return;
 
-    const auto u = event.position;
-    const bool triggers = pressClickCount_ >= 2 ||
-                          (down && squaredDistance(*down, u) > gleaner::GleanerMonitor::dragThresholdSquared);
     if (!triggers) {
         setLatest(std::nullopt);  // a plain click ends what was selected
         return;
@@ -474,6 +482,7 @@ void SelectionMonitor::runMouseUp(const std::shared_ptr<Attempt>& attempt, const
 void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool isSelectAll,
                                    std::uint32_t serverTime, std::uint32_t lastKeyTime) {
     if (attempt->isCancelled()) return attempt->finish();
+    if (prepareOverlayCheck) prepareOverlayCheck();
     const auto app = frontmostAppProvider();
     if (!app) return attempt->finish();
     const auto& id = app->bundleIdentifier;

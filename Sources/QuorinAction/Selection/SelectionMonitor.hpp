@@ -84,6 +84,9 @@ public:
     /// Whether another application's window covers the point, so that a synthetic copy would go
     /// astray; `frontmost` is the process of the application just read as the front one (0: none).
     std::function<bool(core::Point, pid_t frontmost)> isOverlayPresent = [](core::Point, pid_t) { return false; };
+    /// Starts, without waiting, what `isOverlayPresent` will ask, just before the front
+    /// application is asked for: the two answers then come in one wait. None: nothing ahead.
+    std::function<void()> prepareOverlayCheck;
     std::function<core::AppPolicyContext(const std::optional<std::string>&)> policyResolver;
     std::function<std::optional<PasteProbe>(const gleaner::RunningApplication&, const core::AppPolicyContext&)>
         preparePasteProbe;
@@ -173,6 +176,8 @@ private:
     std::shared_ptr<GestureEventSource> events_;
     Reader reader_;
     Background background_;
+    // Wakes the default reader thread ahead of a read; none with a caller's background.
+    std::function<void()> anticipateRead_;
     std::shared_ptr<ClipboardTextReading> clipboard_;
     std::shared_ptr<EditableTextHitTesting> hitTest_;
     gleaner::ClickCounter clicks_;

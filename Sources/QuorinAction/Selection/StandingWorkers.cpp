@@ -46,6 +46,16 @@ void StandingWorkers::run(std::function<void()> job) {
     }
 }
 
+void StandingWorkers::expect(std::chrono::microseconds within) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->idle <= state_->jobs.size() || within.count() <= 0) return;
+        state_->expected = true;
+        state_->expectedWithin = within;
+    }
+    state_->changed.notify_one();
+}
+
 void StandingWorkers::serve(State& state, std::size_t keepIdle, std::chrono::microseconds spin,
                             const std::string& owner) {
     // The run's own token: the owner's end stops the wait and cancels the job in hand.
@@ -62,9 +72,23 @@ void StandingWorkers::serve(State& state, std::size_t keepIdle, std::chrono::mic
             }
             lock.lock();
         }
-        const bool hasJob = state.changed.wait(lock, stop, [&] { return !state.jobs.empty(); });
+        const bool woken =
+            state.changed.wait(lock, stop, [&] { return !state.jobs.empty() || state.expected; });
+        if (woken && state.jobs.empty()) {
+            // Woken ahead of a job: it is polled for, still counted idle, so it comes here.
+            const auto until = std::chrono::steady_clock::now() + state.expectedWithin;
+            state.expected = false;
+            lock.unlock();
+            while (!state.hasJobs.load(std::memory_order_acquire) && !stop.stop_requested() &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+            continue;
+        }
         --state.idle;
-        if (!hasJob) break;
+        if (!woken) break;
+        state.expected = false;  // the job it announced, or one before it
         auto job = std::move(state.jobs.front());
         state.jobs.pop_front();
         state.hasJobs.store(!state.jobs.empty(), std::memory_order_relaxed);

@@ -39,6 +39,11 @@ public:
     /// none could be started.
     void run(std::function<void()> job);
 
+    /// Says a job is about to come: an idle thread wakes now and polls for it for up to
+    /// `within` before it sleeps again, so the job does not wait for a sleeping thread to wake.
+    /// Nothing when no thread is idle: the job will start one.
+    void expect(std::chrono::microseconds within);
+
     /// Threads started and not yet returned.
     std::size_t threadCount() const;
     /// Threads waiting for a job.
@@ -53,6 +58,9 @@ private:
         std::size_t threads = 0;
         // Mirrors `!jobs.empty()` for the polling part of a wait, which takes no lock.
         std::atomic<bool> hasJobs{false};
+        // A job announced by `expect`, and how long an idle thread polls for it.
+        bool expected = false;
+        std::chrono::microseconds expectedWithin{};
     };
     static void serve(State& state, std::size_t keepIdle, std::chrono::microseconds spin, const std::string& owner);
 

@@ -600,9 +600,17 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     EXPECT_EQ(popupTop->ownerPID, ::getpid());
     EXPECT_EQ(popupTop->layer, gleaner::CopyTriggerGate::popupLayer);
     EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle));
-    const auto lock = services.x11->lock();
-    XDestroyWindow(display, popup);
-    XSync(display, False);
+    EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle, gtk));
+
+    // Asked ahead, as the monitor asks while it learns the front window, the answer still sees
+    // a change made before it was asked: the popup gone, the window kept above covers again.
+    {
+        const auto lock = services.x11->lock();
+        XDestroyWindow(display, popup);
+        XSync(display, False);
+    }
+    services.copyGate->prepare();
+    EXPECT_TRUE(services.copyGate->isForeignOverlayPresent(middle, gtk));
 }
 
 TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
@@ -892,6 +900,46 @@ TEST_F(SelectionBackends, PrimaryTakenAgainWhileItsTextIsReadCarriesTheNewTime) 
     const auto again = reader->read();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->ownerTimestamp, read->ownerTimestamp);
+    session.stop(owner);
+}
+
+// A foreign owner named before is asked for its text on the strength of the ownership
+// notifications alone; once this process owns PRIMARY it is never asked, though the owner just
+// before it was such a one (its selection is answered on the thread that might be reading).
+TEST_F(SelectionBackends, PrimaryOfAKnownOwnerIsReadAgainAndThisProcesssOwnIsNeverAskedFor) {
+    const auto reader = app::X11PrimarySelection::open(services.identities);
+    ASSERT_TRUE(reader);
+    const fs::path file = fs::path(std::getenv("HOME")) / "owner-known";
+    const pid_t owner = session.spawn({VELLOQ_PRIMARY_OWNER_FIXTURE, "known words", "refuse", file.string()});
+    const auto taken = ownershipTime(file);
+    ASSERT_TRUE(taken);
+    std::optional<gleaner::PrimarySelection> read;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        read = reader->read();
+        return read && read->ownerBundleIdentifier == std::optional<std::string>("velloq-primary-owner");
+    }, 20s));
+    EXPECT_GE(read->ownerTimestamp, *taken);
+    for (int i = 0; i < 3; ++i) {
+        const auto again = reader->read();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->text, "known words");
+        EXPECT_EQ(again->ownerBundleIdentifier, read->ownerBundleIdentifier);
+        EXPECT_EQ(again->ownerTimestamp, read->ownerTimestamp);
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, XA_PRIMARY, own, CurrentTime);
+    XSync(display, False);
+    // A second round trip: the server has passed the reader the notification of the change by
+    // the time it answers this one.
+    ASSERT_EQ(XGetSelectionOwner(display, XA_PRIMARY), own);
+    EXPECT_FALSE(reader->read());
+    XSync(display, False);
+    XEvent event;
+    EXPECT_FALSE(XCheckTypedEvent(display, SelectionRequest, &event)) << "this process's selection was asked for";
+    XCloseDisplay(display);
     session.stop(owner);
 }
 

@@ -98,4 +98,27 @@ TEST(StandingWorkersTest, APollingThreadTakesTheNextJobAndStopsWithItsOwner) {
         << "the polling thread returned with its owner";
 }
 
+// A job announced ahead (the read after a release's checks): it runs on the idle thread woken
+// for it, however long that thread would poll, and no other thread starts. An announcement with
+// nothing idle does nothing, and the owner's end stops a poll no job ended.
+TEST(StandingWorkersTest, AnAnnouncedJobRunsOnTheIdleThreadWokenForIt) {
+    const auto before = core::Workers::running();
+    {
+        StandingWorkers workers("Standing test", "Standing job");
+        workers.expect(std::chrono::minutes(5));
+        EXPECT_EQ(workers.threadCount(), 0u);
+        const auto first = runAndWait(workers);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+        for (int i = 0; i < 20; ++i) {
+            workers.expect(std::chrono::minutes(5));
+            EXPECT_EQ(runAndWait(workers), first);
+            ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+        }
+        EXPECT_EQ(workers.threadCount(), 1u);
+        workers.expect(std::chrono::minutes(5));
+    }
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+        << "the thread polling for an announced job returned with its owner";
+}
+
 }  // namespace

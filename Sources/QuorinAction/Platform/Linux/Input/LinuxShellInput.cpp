@@ -97,6 +97,7 @@ std::shared_ptr<SelectionMonitor> LinuxShellInput::makeSelectionMonitor() {
         monitor->isOverlayPresent = [gate](core::Point point, pid_t frontmost) {
             return gate->isForeignOverlayPresent(point, frontmost);
         };
+        monitor->prepareOverlayCheck = [gate] { gate->prepare(); };
         monitor->isSystemChromeAt = [gate](core::Point point) {
             gleaner::DesktopLayout layout{LinuxShellInput::screenAreas(), std::vector<core::Rect>()};
             for (const auto& window : gate->systemWindows()) {

@@ -1,10 +1,14 @@
 #include "QuorinAction/Platform/Linux/Input/X11CopyTriggerGate.hpp"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "Gleaner/GleanerLogging.hpp"
 
@@ -80,13 +84,48 @@ void X11CopyTriggerGate::watch(Display* display, X11Windows::WindowId window) {
     XSelectInput(display, window, PropertyChangeMask);
 }
 
+void X11CopyTriggerGate::prepare() {
+    const auto lock = connection_->lock();
+    // Only a kept stack is confirmed by the list alone.
+    if (!stack_ || !watchingRoot_ || prepared_) return;
+    Display* display = connection_->display();
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const auto cookie = xcb_get_property(connection, 0, static_cast<xcb_window_t>(DefaultRootWindow(display)),
+                                         static_cast<xcb_atom_t>(watchedProperties_.back()), XCB_ATOM_WINDOW, 0,
+                                         1 << 16);
+    xcb_flush(connection);
+    prepared_ = cookie.sequence;
+    preparedAt_ = std::chrono::steady_clock::now();
+}
+
+std::optional<std::vector<X11Windows::WindowId>> X11CopyTriggerGate::takePrepared(Display* display) {
+    if (!prepared_) return std::nullopt;
+    const xcb_get_property_cookie_t cookie{*prepared_};
+    prepared_.reset();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(XGetXCBConnection(display), cookie, nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<std::vector<X11Windows::WindowId>> order;
+    // A list asked for long before stands for nothing now.
+    if (std::chrono::steady_clock::now() - preparedAt_ <= preparedLife) {
+        order.emplace();
+        if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+            const auto* windows = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
+            order->assign(windows, windows + count);
+        }
+    }
+    std::free(reply);
+    return order;
+}
+
 std::vector<gleaner::OnScreenWindowInfo> X11CopyTriggerGate::systemWindows() {
     const auto lock = connection_->lock();
     Display* display = connection_->display();
+    auto prepared = takePrepared(display);
     if (stack_ && watchingRoot_) {
         // The stacking list's reply comes after the events of every change before it: the one
-        // round trip reads the list and confirms the kept stack.
-        const auto order = X11Windows::clientListStacking(display);
+        // round trip reads the list and confirms the kept stack (asked for ahead by `prepare`).
+        const auto order = prepared ? std::move(*prepared) : X11Windows::clientListStacking(display);
         if (!takeChanges(display, false) && order == stackOrder_) return *stack_;
         stack_.reset();
     }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     /// The same for a caller that has just read the front window's process (0: none): two round
     /// trips fewer on the gesture's path.
     bool isForeignOverlayPresent(core::Point point, pid_t frontmost);
+    /// Asks now for what the next question confirms its kept stack with, without waiting for the
+    /// answer: a caller that asks the server something else first (the front window) then finds
+    /// the answer in hand. Answers older than `preparedLife` are not used.
+    void prepare();
+    static constexpr std::chrono::milliseconds preparedLife{50};
 
 private:
     X11CopyTriggerGate(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities)
@@ -40,6 +46,8 @@ private:
     // The caller holds the connection's lock for these.
     /// Takes the queued changes, after a round trip when `sync`; true when one concerns the stack.
     bool takeChanges(Display* display, bool sync);
+    /// The stacking list `prepare` asked for, when it did lately; its reply taken either way.
+    std::optional<std::vector<X11Windows::WindowId>> takePrepared(Display* display);
     void watch(Display* display, X11Windows::WindowId window);
 
     std::unique_ptr<X11Connection> connection_;
@@ -48,6 +56,9 @@ private:
     std::vector<unsigned long> watchedProperties_;  // atoms the stack is read from; the stacking list last
     std::vector<X11Windows::WindowId> stackOrder_;   // the stacking list the kept stack was read with
     std::optional<std::vector<gleaner::OnScreenWindowInfo>> stack_;  // until the next change
+    // The request `prepare` sent for the stacking list, and when.
+    std::optional<unsigned int> prepared_;
+    std::chrono::steady_clock::time_point preparedAt_;
 };
 
 }  // namespace app

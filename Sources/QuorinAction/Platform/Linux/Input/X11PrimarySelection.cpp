@@ -63,6 +63,7 @@ void X11PrimarySelection::take(const XEvent& event) {
     if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) return;
     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
     if (notify.selection != XA_PRIMARY) return;
+    if (notify.owner != notifiedOwner_) ++ownerSwitches_;
     // The server's time of the change, whatever time the owner claimed for it.
     notifiedOwner_ = notify.owner;
     notifiedTime_ = static_cast<std::uint32_t>(notify.timestamp);
@@ -108,9 +109,72 @@ std::pair<std::optional<std::string>, X11Windows::WindowId> X11PrimarySelection:
 }
 
 std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
-    using namespace X11SelectionTransfer;
     const auto lock = connection_->lock();
     Display* display = connection_->display();
+    const auto deadline = X11SelectionTransfer::after(timeout);
+    if (auto known = readKnownOwner(display, deadline)) return std::move(*known);
+    return readAskingOwner(display, deadline);
+}
+
+std::optional<gleaner::PrimarySelection> X11PrimarySelection::transfer(Display* display,
+                                                                      X11SelectionTransfer::Clock::time_point deadline) {
+    // Events met while an answer is awaited count at once: an owner that took PRIMARY again
+    // before it answered (a selection still growing) answers with the new selection, whose time
+    // is that change's.
+    const auto unrelated = [this](const XEvent& event) { take(event); };
+    const auto convert = [&](Atom target) {
+        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline, timeout,
+                                             sizeCap, unrelated);
+    };
+    auto text = convert(XInternAtom(display, "UTF8_STRING", False));
+    if (!text) text = convert(XA_STRING);
+    if (!text || text->format != 8) return std::nullopt;
+    gleaner::PrimarySelection selection;
+    if (text->type == XA_STRING) {
+        auto decoded = gleaner::RichTextCoding::string(text->bytes);
+        if (!decoded) return std::nullopt;
+        selection.text = std::move(*decoded);
+    } else {
+        selection.text = std::move(text->bytes);
+    }
+    return selection;
+}
+
+std::optional<std::optional<gleaner::PrimarySelection>> X11PrimarySelection::readKnownOwner(
+    Display* display, X11SelectionTransfer::Clock::time_point deadline) {
+    if (fixesEventBase_ < 0 || !identities_) return std::nullopt;
+    // The notifications that have arrived, without a round trip: the owner they name and the
+    // answers kept for it stand as of the last change the server told this connection about.
+    takeNotifications();
+    const Window owner = notifiedOwner_;
+    if (owner == None) return std::nullopt;
+    const std::uint64_t generation = identities_->generation();
+    const auto* found = owners_.find(owner, generation);
+    // Only a foreign owner named before is asked at once; this process's own selection never is.
+    if (!found || found->processIdentifier <= 0 || found->processIdentifier == getpid() ||
+        !found->bundleIdentifier) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> bundleIdentifier = found->bundleIdentifier;
+    const std::uint64_t switchesBefore = ownerSwitches_;
+    auto selection = transfer(display, deadline);
+    // The property's reply came after the events of every change before it: the owner and what
+    // names it are confirmed after the read, as a read that asks for the owner first confirms
+    // them before. Another owner meanwhile, or a change to what named this one, and the read
+    // asks the server who owns PRIMARY.
+    takeNotifications();
+    if (ownerSwitches_ != switchesBefore || notifiedOwner_ != owner || !owners_.find(owner, generation)) {
+        return std::nullopt;
+    }
+    if (!selection) return std::optional<gleaner::PrimarySelection>();
+    selection->ownerTimestamp = notifiedTime_;
+    selection->ownerBundleIdentifier = bundleIdentifier;
+    return selection;
+}
+
+std::optional<gleaner::PrimarySelection> X11PrimarySelection::readAskingOwner(
+    Display* display, X11SelectionTransfer::Clock::time_point deadline) {
+    using namespace X11SelectionTransfer;
     const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
     // The reply came after every notification of changes before it, and after every change to
     // the windows the kept owners were read from.
@@ -131,55 +195,40 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::read() {
         return std::nullopt;
     }
 
-    const auto deadline = after(timeout);
-    // Events met while an answer is awaited count at once: an owner that took PRIMARY again
-    // before it answered (a selection still growing) answers with the new selection, whose time
-    // is that change's.
-    const auto unrelated = [this](const XEvent& event) { take(event); };
-    auto convert = [&](Atom target) {
-        return X11SelectionTransfer::convert(display, window_, XA_PRIMARY, target, property_, deadline,
-                                             timeout, sizeCap, unrelated);
-    };
-    auto text = convert(XInternAtom(display, "UTF8_STRING", False));
-    if (!text) text = convert(XA_STRING);
-    if (!text || text->format != 8) return std::nullopt;
-
-    gleaner::PrimarySelection selection;
-    if (text->type == XA_STRING) {
-        auto decoded = gleaner::RichTextCoding::string(text->bytes);
-        if (!decoded) return std::nullopt;
-        selection.text = std::move(*decoded);
-    } else {
-        selection.text = std::move(text->bytes);
-    }
+    auto read = transfer(display, deadline);
+    if (!read) return std::nullopt;
+    gleaner::PrimarySelection& selection = *read;
     if (fixesEventBase_ >= 0 && notifiedOwner_ == owner) {
         selection.ownerTimestamp = notifiedTime_;
     } else {
         const Atom timestamp = XInternAtom(display, "TIMESTAMP", False);
-        if (const auto time = convert(timestamp); time && time->format == 32 && time->bytes.size() >= 4 &&
-                                                  (time->type == XA_INTEGER || time->type == timestamp)) {
+        const auto unrelated = [this](const XEvent& event) { take(event); };
+        if (const auto time = convert(display, window_, XA_PRIMARY, timestamp, property_, deadline, timeout,
+                                      sizeCap, unrelated);
+            time && time->format == 32 && time->bytes.size() >= 4 &&
+            (time->type == XA_INTEGER || time->type == timestamp)) {
             std::memcpy(&selection.ownerTimestamp, time->bytes.data(), 4);
         }
     }
     if (kept && kept->bundleIdentifier) {
         selection.ownerBundleIdentifier = kept->bundleIdentifier;
-        return selection;
+        return read;
     }
     const auto [bundleIdentifier, managed] = ownerIdentifier(owner, pid);
     selection.ownerBundleIdentifier = bundleIdentifier;
     // Kept only when a managed window named it, as the hidden owners are; the managed window
     // is watched too, and named again once that is in effect on the server.
-    if (!bundleIdentifier || managed == 0 || pid <= 0 || !identities_) return selection;
+    if (!bundleIdentifier || managed == 0 || pid <= 0 || !identities_) return read;
     if (managed != owner) {
         owners_.watch(display, managed);
         XSync(display, False);
         const auto again = identities_->applicationOfLocked(display, managed);
         if (!again || again->processIdentifier != pid || again->bundleIdentifier != bundleIdentifier)
-            return selection;
+            return read;
     }
     takeNotifications();  // a change while it was read: not kept
     owners_.put(display, owner, process(pid, bundleIdentifier), {owner, managed}, generation, changesBefore);
-    return selection;
+    return read;
 }
 
 }  // namespace app

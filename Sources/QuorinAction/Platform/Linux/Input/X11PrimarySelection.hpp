@@ -10,6 +10,7 @@
 #include "Core/System/LruCache.hpp"
 #include "Gleaner/RetrievalServices.hpp"
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11SelectionTransfer.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowAnswers.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
 
@@ -26,6 +27,10 @@ namespace app {
 ///
 /// The owner's process and application are kept per owner window while this connection sees no
 /// change to the windows they were read from, so a read costs the round trips of a bare one.
+/// When the latest notification names an owner kept that way (another process's), its text is
+/// asked for at once, and the owner and its answer are confirmed by the reply that ends the
+/// transfer; otherwise, or when either changed meanwhile, the server is first asked who owns
+/// PRIMARY, and this process's own selection is never asked for.
 class X11PrimarySelection {
 public:
     /// The selection monitor's limit: larger selections are not read.
@@ -44,6 +49,17 @@ public:
 
 private:
     X11PrimarySelection(std::unique_ptr<X11Connection> connection, std::shared_ptr<WindowIdentityResolver> identities);
+    // The connection locked for these.
+    /// The read of the owner the notifications name, when it is a foreign one kept; nothing when
+    /// that does not apply or could not be confirmed, and the owner must be asked for.
+    std::optional<std::optional<gleaner::PrimarySelection>> readKnownOwner(
+        Display* display, X11SelectionTransfer::Clock::time_point deadline);
+    /// The read that first asks the server who owns PRIMARY.
+    std::optional<gleaner::PrimarySelection> readAskingOwner(Display* display,
+                                                             X11SelectionTransfer::Clock::time_point deadline);
+    /// The current owner's text (UTF8_STRING, else STRING as Latin-1), without its owner or time.
+    std::optional<gleaner::PrimarySelection> transfer(Display* display,
+                                                      X11SelectionTransfer::Clock::time_point deadline);
     /// The owner's application, and the managed window of its process that named it (0: none
     /// did, so the answer is not kept).
     std::pair<std::optional<std::string>, X11Windows::WindowId> ownerIdentifier(X11Windows::WindowId owner,
@@ -64,6 +80,8 @@ private:
     // The owner named by the latest notification, and the server time of that change.
     unsigned long notifiedOwner_ = 0;
     std::uint32_t notifiedTime_ = 0;
+    // Counts the notifications that named another owner than the one before.
+    std::uint64_t ownerSwitches_ = 0;
     // Hidden owner windows met before, with the managed window of the same process that named
     // their application: toolkits keep one owner window per process.
     core::LruCache<X11Windows::WindowId, X11Windows::WindowId> hiddenOwners_{64};
