@@ -3,8 +3,8 @@
 //    and footer) against two QTextLayout passes over the same text (unbounded, and wrapped at
 //    the card's width), in the same run. Goal: at most 1.3 times the two passes.
 // 2. The main thread's time to show a card for a 40-megapixel image against one for a 100 x 100
-//    image, until its picture is in (the decoding runs on a worker and is left out). Goal: at
-//    most 1.2 times.
+//    image, until its picture is in (the decoding runs on a worker and is left out; both pictures
+//    come in after the same wait). Goal: at most 1.2 times.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -131,6 +131,12 @@ void showImageCard(benchmark::State& state, const fs::path& file) {
     inputs.payload.title = "Image";
     inputs.payload.file = core::FileOutputPayload(file);
     inputs.effectiveTheme = "dark";
+    // A main thread that has slept for tens of milliseconds runs its next work markedly slower
+    // (the same instructions: a small card whose picture comes in after 30 ms costs as much as
+    // the large one). The large decode alone would leave that cost to the large card, so both
+    // wait for their picture at least this long, longer than the large decode takes: the large
+    // card's case is the one it had, and the small card's is a picture from a slower disk.
+    constexpr auto loadWait = std::chrono::milliseconds(50);
     for (auto _ : state) {
         auto card = std::make_unique<app::ResultCardView>(inputs, callbacks(), services);
         card->show();
@@ -139,7 +145,8 @@ void showImageCard(benchmark::State& state, const fs::path& file) {
         while (card->fileBody()->shown() == app::FilePreviewBody::Shown::loading) {
             if (queue.queue().pending() == 0) {
                 state.PauseTiming();
-                while (queue.queue().pending() == 0)
+                const auto waitStart = std::chrono::steady_clock::now();
+                while (queue.queue().pending() == 0 || std::chrono::steady_clock::now() - waitStart < loadWait)
                     std::this_thread::sleep_for(std::chrono::microseconds(100));
                 state.ResumeTiming();
             }

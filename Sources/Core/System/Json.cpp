@@ -7,13 +7,19 @@ namespace core::json {
 namespace {
 
 std::string escapeSlashes(std::string text) {
-    // In serialised JSON a "/" can only stand inside a string, so every one is escaped.
+    // In serialised JSON a "/" can only stand inside a string, so every one is escaped. Copied
+    // in runs between slashes: a request body of a kilobyte or more is written per AI run.
+    auto slash = text.find('/');
+    if (slash == std::string::npos) return text;
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '/') out += '\\';
-        out += c;
+    std::size_t from = 0;
+    for (; slash != std::string::npos; slash = text.find('/', from)) {
+        out.append(text, from, slash - from);
+        out += "\\/";
+        from = slash + 1;
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 

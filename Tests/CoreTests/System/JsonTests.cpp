@@ -9,6 +9,19 @@ TEST(JsonTest, CompactOutputEscapesSlashes) {
     EXPECT_EQ(json::dump(value), R"({"n":3,"url":"https:\/\/example.com\/a"})");
     EXPECT_EQ(json::parseOrThrow(json::dump(value)), value);
     EXPECT_EQ(json::dumpPretty(json::Json{{"b", 1}, {"a", "/"}}), "{\n  \"a\": \"\\/\",\n  \"b\": 1\n}");
+    // Slashes at either end, in runs and none at all.
+    struct Case {
+        std::string text;
+        std::string dumped;
+    };
+    const Case cases[] = {{"", R"("")"},           {"plain", R"("plain")"}, {"/", R"("\/")"},
+                          {"//", R"("\/\/")"},     {"/a", R"("\/a")"},      {"a/", R"("a\/")"},
+                          {"a//b/c", R"("a\/\/b\/c")"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json::dump(c.text), c.dumped);
+        EXPECT_EQ(json::parseOrThrow(c.dumped), c.text);
+    }
 }
 
 TEST(JsonTest, StrictTypedReads) {
