@@ -38,8 +38,9 @@ bool answerLoneFlag(int argc, char** argv) {
     return true;
 }
 
-// Loads `libraryName` from the executable's folder and runs its entry point.
-int runLibrary(const char* libraryName, const char* entryName, int argc, char** argv) {
+// Loads `libraryName` from the executable's folder with the loader's `mode` and runs its entry
+// point.
+int runLibrary(const char* libraryName, const char* entryName, int mode, int argc, char** argv) {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
@@ -56,7 +57,7 @@ int runLibrary(const char* libraryName, const char* entryName, int argc, char** 
     }
     std::memcpy(slash + 1, libraryName, nameSize);
 
-    void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(path, mode | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "velloq: cannot load %s: %s\n", path, ::dlerror());
         return 1;
@@ -76,8 +77,11 @@ int main(int argc, char** argv) {
     if (answerLoneFlag(argc, argv)) return 0;
     // The dump's own module answers a lone --dump-settings exactly as the application would,
     // without the launch steps (log folder, log file) that would write into the user's folders.
+    // The module binds its own imports at load (it is linked -z now); lazily, the C++ library
+    // binds only the functions of its own that the dump calls, as in any program linking it,
+    // rather than all of them.
     if (argc == 2 && std::string_view(argv[1]) == "--dump-settings") {
-        return runLibrary("libvelloq-dump.so", "velloq_dump_settings", argc, argv);
+        return runLibrary("libvelloq-dump.so", "velloq_dump_settings", RTLD_LAZY, argc, argv);
     }
-    return runLibrary("libvelloq-app.so", "velloq_main", argc, argv);
+    return runLibrary("libvelloq-app.so", "velloq_main", RTLD_NOW, argc, argv);
 }
