@@ -290,7 +290,7 @@ std::string withoutDumpTimes(const std::string& dump) {
 }
 
 // A home after some use: settings written through the store (so with their metadata), stored
-// hotkeys, a custom action, a rules file, a package with one action and one with a group.
+// hotkeys, a custom action, a rules file, a package with one action and one with two.
 void furnishHome(const std::filesystem::path& home) {
     using K = core::SettingKeys;
     core::DefaultSettingsStore store(std::make_shared<core::UserDefaults>(home / ".config/QuorinAction/defaults.json"));
@@ -346,12 +346,8 @@ TEST(CommandLineTest, TheDumpModulePrintsWhatTheApplicationPrints) {
         EXPECT_EQ(values["popupScale"], R"({"value":3})");
         EXPECT_EQ(values["Hotkey_actionHotkey.custom.mine"], R"({"value":"ctrl+alt+m"})");
         EXPECT_EQ(values["Hotkey_paletteRow2"], R"({"value":true})");
-        EXPECT_TRUE(values.contains("Hotkey_actionHotkey.com.example.pkg"));
-        std::vector<std::string> groupHotkeys;
-        for (const auto& [key, value] : values.items()) {
-            if (key.starts_with("Hotkey_actionHotkey.com.example.group")) groupHotkeys.push_back(key);
-        }
-        EXPECT_EQ(groupHotkeys.size(), 2u) << core::text::join(groupHotkeys, " ");
+        EXPECT_EQ(values["Hotkey_actionHotkey.com.example.pkg"], R"({"value":null})");
+        EXPECT_EQ(values["Hotkey_actionHotkey.com.example.group"], R"({"value":null})");
     }
 }
 
