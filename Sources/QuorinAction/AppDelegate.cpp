@@ -11,6 +11,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Overloaded.hpp"
 #include "Core/System/Text.hpp"
+#include "Core/System/UserDefaults.hpp"
 #include "Core/System/WaitingMainQueue.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
@@ -143,6 +144,9 @@ int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options,
 }
 
 int AppDelegate::runDumpSettingsCommand(Environment& environment) {
+    // The dump only reports: what loading the catalogue records (the packages' trust records
+    // and digests) stays in this process's memory, so the dump shows it without writing it.
+    core::UserDefaults::standard()->keepChangesInMemory();
     afterLoadingActions([&](const std::vector<std::string>& actionIDs) {
         // The catalogue holds plain settings only: secret action options live in the keyring
         // and are never among these keys.

@@ -50,6 +50,8 @@ public:
     /// Velloq's recent records for the log dump, newest first: from the journal, leaving out
     /// this process's own, or from the log file when the journal holds none of Velloq's.
     static std::vector<DebugLogEntry> recentLogEntries(const DebugLogFilter& filter, const core::SystemPaths& paths);
+    /// The snapshot of every known setting once the catalogue has loaded. Writes no file: from
+    /// here on the process's defaults keep their changes in memory.
     static int runDumpSettingsCommand(Environment& environment);
 
     /// Installs the application's collaborators into Core and loads the process's action

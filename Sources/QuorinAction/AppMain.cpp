@@ -41,6 +41,13 @@ int runApplication(int argc, char** argv) {
 
 }  // namespace
 
+int velloq_dump_settings(int, char**) {
+    const auto paths = core::SystemPaths::forCurrentUser();
+    app::AppDelegate::Environment environment{
+        .out = std::cout, .err = std::cerr, .settings = core::DefaultSettingsStore::shared(), .paths = paths, .wait = {}};
+    return app::AppDelegate::runDumpSettingsCommand(environment);
+}
+
 int velloq_main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto paths = core::SystemPaths::forCurrentUser();

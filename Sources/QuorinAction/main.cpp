@@ -1,5 +1,7 @@
 // The launcher. A lone --version or --help is answered here, before any library is loaded, so
-// those two cost what a program that only prints costs. Everything else goes to the
+// those two cost what a program that only prints costs. A lone --dump-settings goes to the
+// settings dump's module next to the executable (velloq_dump_settings), which holds the code
+// the dump runs and loads neither our other libraries nor Qt. Everything else goes to the
 // application library next to the executable (velloq_main), which parses the command line
 // before any GUI object exists and loads Qt only for the tray application.
 //
@@ -36,7 +38,9 @@ bool answerLoneFlag(int argc, char** argv) {
     return true;
 }
 
-int runLibrary(int argc, char** argv) {
+// Loads `libraryName` from the executable's folder with the loader's `mode` and runs its entry
+// point.
+int runLibrary(const char* libraryName, const char* entryName, int mode, int argc, char** argv) {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
@@ -46,20 +50,20 @@ int runLibrary(int argc, char** argv) {
     }
     path[length] = '\0';
     char* slash = std::strrchr(path, '/');
-    static constexpr char libraryName[] = "libvelloq-app.so";
-    if (!slash || static_cast<size_t>(slash + 1 - path) + sizeof libraryName > sizeof path) {
+    const size_t nameSize = std::strlen(libraryName) + 1;
+    if (!slash || static_cast<size_t>(slash + 1 - path) + nameSize > sizeof path) {
         std::fprintf(stderr, "velloq: cannot find its own folder: %s\n", std::strerror(ENAMETOOLONG));
         return 1;
     }
-    std::memcpy(slash + 1, libraryName, sizeof libraryName);
+    std::memcpy(slash + 1, libraryName, nameSize);
 
-    void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(path, mode | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "velloq: cannot load %s: %s\n", path, ::dlerror());
         return 1;
     }
     using Entry = int (*)(int, char**);
-    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "velloq_main"));
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
     if (!entry) {
         std::fprintf(stderr, "velloq: %s has no entry point\n", path);
         return 1;
@@ -71,5 +75,13 @@ int runLibrary(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (answerLoneFlag(argc, argv)) return 0;
-    return runLibrary(argc, argv);
+    // The dump's own module answers a lone --dump-settings exactly as the application would,
+    // without the launch steps (log folder, log file) that would write into the user's folders.
+    // The module binds its own imports at load (it is linked -z now); lazily, the C++ library
+    // binds only the functions of its own that the dump calls, as in any program linking it,
+    // rather than all of them.
+    if (argc == 2 && std::string_view(argv[1]) == "--dump-settings") {
+        return runLibrary("libvelloq-dump.so", "velloq_dump_settings", RTLD_LAZY, argc, argv);
+    }
+    return runLibrary("libvelloq-app.so", "velloq_main", RTLD_NOW, argc, argv);
 }

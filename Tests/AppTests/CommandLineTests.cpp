@@ -3,14 +3,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <thread>
 
 #include "Core/Log.hpp"
+#include "Core/Rules/RuleEngineConfig.hpp"
 #include "Core/Settings/ActionOptionKey.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/Text.hpp"
+#include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "QuorinAction/Logging/DebugLogCommand.hpp"
 #include "Support/PrivateJournal.hpp"
 #include "Support/RunProgram.hpp"
@@ -264,6 +270,87 @@ TEST(CommandLineTest, SettingsDumpListsTheHotkeyOfEveryBindableAction) {
     EXPECT_EQ(result.out.find("sk-very-secret"), std::string::npos);
 }
 
+// Every file and folder under `root` with its contents ("/" for a folder).
+std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(root)) return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto name = fs::relative(entry.path(), root).string();
+        tree[name] = entry.is_directory() ? "/" : core::files::readFile(entry.path()).value_or("<unreadable>");
+    }
+    return tree;
+}
+
+// A settings dump with its times (the snapshot's, and those of what the catalogue's load
+// recorded while it ran) as 0: the rest must match byte for byte.
+std::string withoutDumpTimes(const std::string& dump) {
+    static const std::regex time(R"re(("createdAt"|"lastModified") ?: ?-?[0-9][0-9.eE+-]*)re");
+    return std::regex_replace(dump, time, "$1: 0");
+}
+
+// A home after some use: settings written through the store (so with their metadata), stored
+// hotkeys, a custom action, a rules file, a package with one action and one with two.
+void furnishHome(const std::filesystem::path& home) {
+    using K = core::SettingKeys;
+    core::DefaultSettingsStore store(std::make_shared<core::UserDefaults>(home / ".config/QuorinAction/defaults.json"));
+    store.set(K::logDirectoryMigrated(), true);
+    store.set(K::popupScale(), 3);
+    store.set(K::disabledActionIDs(), {"builtin.cut"});
+    store.set(K::searchURL(), "https://search.example/?q={query}");
+    store.set(K::customActions(), core::Data{apptest::storedCustomActions("custom.mine")});
+    store.setRawObject(core::PropertyList("ctrl+alt+m"), "Hotkey_actionHotkey.custom.mine");
+    store.setRawObject(core::PropertyList(true), "Hotkey_paletteRow2");
+    core::AppRule rule;
+    rule.bundleIdentifiers = {"org.example.editor"};
+    rule.disabled = true;
+    core::files::createDirectories(home / ".quorinaction");
+    core::files::atomicWrite(home / ".quorinaction/rules.json", core::RuleEngineConfig{{rule}}.encode());
+    installPackage(home);
+    core::files::createDirectories(home / ".quorinaction/extensions/group");
+    core::files::atomicWrite(home / ".quorinaction/extensions/group/velloq.json",
+                             testsupport::manifestJSON("com.example.group", {"first", "second"}));
+}
+
+// A lone --dump-settings runs in the dump's own module; combined with another flag the parser
+// still makes it a settings dump, run by the application library after the launch steps. Both
+// print the same snapshot, and neither writes into the user's folders (the lone one does not
+// even create the log folder).
+TEST(CommandLineTest, TheDumpModulePrintsWhatTheApplicationPrints) {
+    const auto home = testsupport::home();
+    for (const bool furnished : {false, true}) {
+        SCOPED_TRACE(furnished ? "furnished home" : "empty home");
+        std::filesystem::remove_all(home / ".config");
+        std::filesystem::remove_all(home / ".local");
+        std::filesystem::remove_all(home / ".quorinaction");
+        if (furnished) furnishHome(home);
+        const auto before = treeOf(home);
+
+        const auto lone = velloq({"--dump-settings"});
+        EXPECT_EQ(lone.status, 0);
+        EXPECT_EQ(lone.err, "");
+        EXPECT_EQ(treeOf(home), before);
+        const auto combined = velloq({"--dump-settings", "--dump-logs"});
+        EXPECT_EQ(combined.status, 0);
+        EXPECT_EQ(combined.err, "");
+        ASSERT_TRUE(core::json::parse(lone.out)) << lone.out;
+        EXPECT_EQ(withoutDumpTimes(lone.out), withoutDumpTimes(combined.out));
+        if (!furnished) continue;
+
+        // Past the launch steps (its log file; the old logs were already copied) the
+        // application's dump wrote nothing either.
+        auto after = treeOf(home);
+        std::erase_if(after, [](const auto& entry) { return entry.first.starts_with(".local"); });
+        EXPECT_EQ(after, before);
+        const auto values = (*core::json::parse(lone.out))["values"];
+        EXPECT_EQ(values["popupScale"], R"({"value":3})");
+        EXPECT_EQ(values["Hotkey_actionHotkey.custom.mine"], R"({"value":"ctrl+alt+m"})");
+        EXPECT_EQ(values["Hotkey_paletteRow2"], R"({"value":true})");
+        EXPECT_EQ(values["Hotkey_actionHotkey.com.example.pkg"], R"({"value":null})");
+        EXPECT_EQ(values["Hotkey_actionHotkey.com.example.group"], R"({"value":null})");
+    }
+}
+
 TEST(CommandLineTest, WithoutADisplayTheTrayApplicationSaysWhy) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"quorinaction://command/pause"}}) {
         const auto result = velloq(arguments);
@@ -274,8 +361,8 @@ TEST(CommandLineTest, WithoutADisplayTheTrayApplicationSaysWhy) {
     }
 }
 
-// The launcher answers a lone --version or --help before the launch steps; every other
-// command line runs them, an argument error too.
+// The launcher answers a lone --version or --help before the launch steps, and a lone
+// --dump-settings runs without them; every other command line runs them, an argument error too.
 TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {
     namespace fs = std::filesystem;
     const auto folder = testsupport::home() / ".local/state/QuorinAction";
@@ -289,6 +376,7 @@ TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {
         {{"--bogus"}, 2, true},
         {{"--version"}, 0, false},
         {{"-h"}, 0, false},
+        {{"--dump-settings"}, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::text::join(c.arguments, " "));
@@ -305,7 +393,8 @@ TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {
 }
 
 // The launcher alone, without the libraries beside it: a lone --version or --help needs none of
-// them, anything else says which library it could not load.
+// them, anything else says which library it could not load (a lone --dump-settings, the dump's
+// module).
 TEST(CommandLineTest, LauncherAnswersALoneFlagWithoutItsLibraries) {
     namespace fs = std::filesystem;
     const auto folder = testsupport::home() / "launcher";
@@ -325,11 +414,20 @@ TEST(CommandLineTest, LauncherAnswersALoneFlagWithoutItsLibraries) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
     }
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--version", "-h"}, {"--dump-settings"}}) {
-        SCOPED_TRACE(arguments.size());
-        const auto result = runProgram(launcher.string(), arguments);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string library;
+    } others[] = {
+        {{}, "libvelloq-app.so"},
+        {{"--version", "-h"}, "libvelloq-app.so"},
+        {{"--dump-settings", "--dump-logs"}, "libvelloq-app.so"},
+        {{"--dump-settings"}, "libvelloq-dump.so"},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(core::text::join(c.arguments, " "));
+        const auto result = runProgram(launcher.string(), c.arguments);
         EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(result.err.starts_with("velloq: cannot load " + (folder / "libvelloq-app.so").string() + ": "))
+        EXPECT_TRUE(result.err.starts_with("velloq: cannot load " + (folder / c.library).string() + ": "))
             << result.err;
         EXPECT_EQ(result.status, 1);
     }

@@ -19,10 +19,11 @@ std::chrono::steady_clock::duration toDuration(double seconds) {
 }
 
 // The clock until the application installs its own (and the clock of tools and tests that use
-// real time): one waiting thread that posts due jobs to the main queue.
+// real time): one waiting thread that posts due jobs to the main queue. The thread starts with
+// the first timer, so a process that only reads the time (the command line) never has it.
 class ThreadClock final : public Clock {
 public:
-    ThreadClock() : shared_(std::make_shared<Shared>()), thread_([this](std::stop_token stop) { run(stop); }) {}
+    ThreadClock() : shared_(std::make_shared<Shared>()) {}
     ~ThreadClock() override {
         thread_.request_stop();
         shared_->wake.notify_all();
@@ -43,6 +44,7 @@ public:
             shared_->waiting.emplace(std::chrono::steady_clock::now() + interval,
                                      Timer{id, options.repeating ? interval : Interval{}, options.repeating,
                                            std::make_shared<std::function<void()>>(std::move(job))});
+            if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
         }
         shared_->wake.notify_all();
         return id;
@@ -105,6 +107,7 @@ private:
     }
 
     std::shared_ptr<Shared> shared_;
+    // Started under the shared mutex by the first `after`.
     std::jthread thread_;
 };
 

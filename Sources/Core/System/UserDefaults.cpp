@@ -70,6 +70,12 @@ void UserDefaults::removeObject(const std::string& key) { set(std::nullopt, key)
 
 void UserDefaults::update(Change change) {
     std::lock_guard lock(mutex_);
+    if (inMemoryOnly_) {
+        refreshLocked();
+        change(values_);
+        unsaved_.push_back(std::move(change));
+        return;
+    }
     bool applied = false;
     try {
         files::ensurePrivateDirectory(file_.parent_path());
@@ -89,6 +95,11 @@ void UserDefaults::update(Change change) {
     }
     if (!applied) change(values_);
     unsaved_.push_back(std::move(change));
+}
+
+void UserDefaults::keepChangesInMemory() {
+    std::lock_guard lock(mutex_);
+    inMemoryOnly_ = true;
 }
 
 std::optional<UserDefaults::FileState> UserDefaults::currentState(const std::filesystem::path& file) {

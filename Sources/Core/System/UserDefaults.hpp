@@ -55,6 +55,11 @@ class UserDefaults final {
     /// therefore hold no references to state that may go away.
     void update(Change change);
 
+    /// From now on a change is applied to the values in memory (and again over every reload of
+    /// the file) but never written, and no folder is created: for a process that only reports
+    /// what it finds (the settings dump), whose loads may still record what they noticed.
+    void keepChangesInMemory();
+
   private:
     struct FileState {
         dev_t device = 0;
@@ -85,6 +90,7 @@ class UserDefaults final {
     mutable std::optional<std::string> damaged_;
     // Changes not yet written, in order; applied again over every reload.
     std::vector<Change> unsaved_;
+    bool inMemoryOnly_ = false;
 };
 
 }  // namespace core

@@ -371,6 +371,35 @@ TEST_F(UserDefaultsTest, EmptyOrMissingFileIsAnEmptyStore) {
     EXPECT_EQ(empty.object("a"), std::nullopt);
 }
 
+// What a reporting process's loads record is read back, kept over another process's change of
+// the file, and never written: no file and no folder appear, an existing file keeps its bytes.
+TEST_F(UserDefaultsTest, ChangesKeptInMemoryAreReadButNeverWritten) {
+    for (const bool fileExists : {false, true}) {
+        SCOPED_TRACE(fileExists ? "file" : "no folder");
+        fs::remove_all(folder);
+        const std::string stored = R"({"stored": 1})";
+        if (fileExists) writeFile(stored);
+        UserDefaults defaults(file);
+        defaults.keepChangesInMemory();
+        defaults.set(PropertyList(2), "noted");
+        defaults.removeObject("stored");
+        EXPECT_EQ(defaults.object("noted"), PropertyList(2));
+        EXPECT_EQ(defaults.object("stored"), std::nullopt);
+        if (!fileExists) {
+            EXPECT_FALSE(fs::exists(folder));
+            continue;
+        }
+        EXPECT_EQ(core::files::readFile(file), stored);
+
+        UserDefaults(file).set(PropertyList(3), "other");
+        EXPECT_EQ(defaults.object("other"), PropertyList(3));
+        EXPECT_EQ(defaults.object("noted"), PropertyList(2));
+        EXPECT_EQ(defaults.object("stored"), std::nullopt);
+        EXPECT_EQ(UserDefaults(file).object("noted"), std::nullopt);
+    }
+    EXPECT_TRUE(sink->errors.empty());
+}
+
 TEST(StandardUserDefaultsTest, SharedStoreWritesTheConfigFile) {
     const auto expected = core::files::configHome() / "QuorinAction" / "defaults.json";
     EXPECT_EQ(UserDefaults::standardFile(), expected);
