@@ -6,7 +6,7 @@ namespace app {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"\"\"\n" + std::string(text) + "\n\"\"\""; }
+std::string tripleQuoted(std::string_view text) { return "\"\"\"\n" + std::string(text) + "\n\"\"\""; }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ std::string AIConversation::followUpTask(std::string_view current) const {
         "redo them. Use them only to understand the user's intent and to keep the tone, language and formatting "
         "consistent with what they asked for before.");
     lines.emplace_back("Original selection:");
-    lines.push_back(quoted(clipped(original, originalLimit)));
+    lines.push_back(tripleQuoted(clipped(original, originalLimit)));
     if (steps.size() > historySteps) {
         const auto omitted = steps.size() - historySteps;
         lines.push_back("(" + std::to_string(omitted) + (omitted == 1 ? " earlier step omitted)" : " earlier steps omitted)"));
@@ -53,7 +53,7 @@ std::string AIConversation::followUpTask(std::string_view current) const {
                 lines.emplace_back("Result: the current text — it is the <text> block below.");
             } else {
                 lines.emplace_back("Result:");
-                lines.push_back(quoted(clipped(steps[i].result, originalLimit)));
+                lines.push_back(tripleQuoted(clipped(steps[i].result, originalLimit)));
             }
         }
     }

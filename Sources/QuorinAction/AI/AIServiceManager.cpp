@@ -20,7 +20,7 @@ namespace app {
 
 namespace {
 
-using K = AppSettingKeys;
+using AppKeys = AppSettingKeys;
 
 std::mutex decodeFailureLock;
 bool decodeFailureLogged = false;
@@ -65,20 +65,20 @@ void resetPresetDecodeFailureLog() {
 }  // namespace detail
 
 AIServiceManager::AIServiceManager(core::SettingsStore& settingsStore) : settingsStore_(settingsStore) {
-    if (!settingsStore_.rawObject(K::aiLocalURL().name)) {
+    if (!settingsStore_.rawObject(AppKeys::aiLocalURL().name)) {
         const auto legacy = storedString(settingsStore_, "aiOllamaURL");
         if (legacy && !legacy->empty()) {
             willChange();
-            settingsStore_.set(K::aiLocalURL(), *legacy);
+            settingsStore_.set(AppKeys::aiLocalURL(), *legacy);
             willChange();
-            settingsStore_.set(K::aiLocalPreset(), std::string(toRaw(LocalLLMPreset::ollama)));
+            settingsStore_.set(AppKeys::aiLocalPreset(), std::string(toRaw(LocalLLMPreset::ollama)));
         }
     }
-    if (!settingsStore_.rawObject(K::aiLocalModel().name)) {
+    if (!settingsStore_.rawObject(AppKeys::aiLocalModel().name)) {
         const auto legacy = storedString(settingsStore_, "aiOllamaModel");
         if (legacy && !legacy->empty()) {
             willChange();
-            settingsStore_.set(K::aiLocalModel(), *legacy);
+            settingsStore_.set(AppKeys::aiLocalModel(), *legacy);
         }
     }
     if (!AppleIntelligenceAvailability::isSupported() && activeProviderRaw() == toRaw(AIProviderType::apple)) {
@@ -104,44 +104,48 @@ void AIServiceManager::setAIEnabled(bool enabled) {
 
 std::string AIServiceManager::activeProviderRaw() const {
     // The default is the on-device model only where it is supported at the moment of reading.
-    auto key = K::aiActiveProvider();
+    auto key = AppKeys::aiActiveProvider();
     key.defaultValue = std::string(
         toRaw(AppleIntelligenceAvailability::isSupported() ? AIProviderType::apple : AIProviderType::local));
     return settingsStore_.get(key);
 }
 void AIServiceManager::setActiveProviderRaw(const std::string& raw) {
     willChange();
-    settingsStore_.set(K::aiActiveProvider(), raw);
+    settingsStore_.set(AppKeys::aiActiveProvider(), raw);
 }
 
-std::string AIServiceManager::localPresetRaw() const { return settingsStore_.get(K::aiLocalPreset()); }
+std::string AIServiceManager::localPresetRaw() const { return settingsStore_.get(AppKeys::aiLocalPreset()); }
 void AIServiceManager::setLocalPresetRaw(const std::string& raw) {
     willChange();
-    settingsStore_.set(K::aiLocalPreset(), raw);
+    settingsStore_.set(AppKeys::aiLocalPreset(), raw);
 }
 
-std::string AIServiceManager::localURL() const { return settingsStore_.get(K::aiLocalURL()); }
+std::string AIServiceManager::localURL() const { return settingsStore_.get(AppKeys::aiLocalURL()); }
 void AIServiceManager::setLocalURL(const std::string& url) {
     willChange();
-    settingsStore_.set(K::aiLocalURL(), url);
+    settingsStore_.set(AppKeys::aiLocalURL(), url);
 }
 
-std::string AIServiceManager::localModel() const { return settingsStore_.get(K::aiLocalModel()); }
+std::string AIServiceManager::localModel() const { return settingsStore_.get(AppKeys::aiLocalModel()); }
 void AIServiceManager::setLocalModel(const std::string& model) {
     willChange();
-    settingsStore_.set(K::aiLocalModel(), model);
+    settingsStore_.set(AppKeys::aiLocalModel(), model);
 }
 
-std::string AIServiceManager::localCustomModel() const { return settingsStore_.get(K::aiLocalCustomModel()); }
+std::string AIServiceManager::localCustomModel() const {
+    return settingsStore_.get(AppKeys::aiLocalCustomModel());
+}
 void AIServiceManager::setLocalCustomModel(const std::string& model) {
     willChange();
-    settingsStore_.set(K::aiLocalCustomModel(), model);
+    settingsStore_.set(AppKeys::aiLocalCustomModel(), model);
 }
 
-std::string AIServiceManager::actionPresetsJSON() const { return settingsStore_.get(K::aiActionPresetsJSON()); }
+std::string AIServiceManager::actionPresetsJSON() const {
+    return settingsStore_.get(AppKeys::aiActionPresetsJSON());
+}
 void AIServiceManager::setActionPresetsJSON(const std::string& json) {
     willChange();
-    settingsStore_.set(K::aiActionPresetsJSON(), json);
+    settingsStore_.set(AppKeys::aiActionPresetsJSON(), json);
 }
 
 AIProviderType AIServiceManager::activeProviderType() const {

@@ -51,7 +51,7 @@ void dropLastScalar(std::string& text) {
     text.erase(at);
 }
 
-char32_t lastScalar(const std::string& text) {
+char32_t lastURLScalar(const std::string& text) {
     auto at = text.size() - 1;
     while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
     const auto scalars = core::text::scalars(std::string_view(text).substr(at));
@@ -73,7 +73,7 @@ std::string OpenURLAction::cleanURLString(std::string text) {
             text.pop_back();
             continue;
         }
-        switch (lastScalar(text)) {
+        switch (lastURLScalar(text)) {
             case U'.': case U',': case U';': case U':': case U'!': case U'?': case U'>': case U'"': case U'\'':
             case U'\u201D': case U'\u2019':
                 dropLastScalar(text);

@@ -18,7 +18,7 @@ using app::AIActionPreset;
 using app::AIServiceManager;
 using Ids = std::vector<std::string>;
 
-class NoExtensions final : public core::ExtensionManaging {
+class NoSyncExtensions final : public core::ExtensionManaging {
 public:
     void setOnRegister(RegisterHook) override {}
     void setOnUnregister(UnregisterHook) override {}
@@ -33,7 +33,7 @@ protected:
     core::SettingsStore& store = environment.store;
     core::ActionRegistry registry{store, testsupport::kCustomIcons, [](const core::Action&) { return false; }};
     core::RuleEngine ruleEngine;
-    NoExtensions extensions;
+    NoSyncExtensions extensions;
     core::ActionCustomizationManager customizations{store, testsupport::kCustomIcons};
     testsupport::FakeProcessRunner runner;
     std::shared_ptr<const core::CustomActionServices> services = std::make_shared<const core::CustomActionServices>(

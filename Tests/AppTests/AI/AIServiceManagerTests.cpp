@@ -20,7 +20,7 @@ namespace {
 
 using app::AIActionPreset;
 using app::AIServiceManager;
-using K = app::AppSettingKeys;
+using AppKeys = app::AppSettingKeys;
 using Ids = std::vector<std::string>;
 
 class RecordingSink final : public core::LogSink {
@@ -172,11 +172,11 @@ TEST_F(AIServiceManagerTest, ProviderSettings) {
     }
 
     manager->setLocalPreset(app::LocalLLMPreset::ollama);
-    EXPECT_EQ(store.get(K::aiLocalPreset()), "ollama");
-    EXPECT_EQ(store.get(K::aiLocalURL()), "http://127.0.0.1:11434/v1");
-    EXPECT_EQ(store.get(K::aiLocalModel()), "llama3.2");
+    EXPECT_EQ(store.get(AppKeys::aiLocalPreset()), "ollama");
+    EXPECT_EQ(store.get(AppKeys::aiLocalURL()), "http://127.0.0.1:11434/v1");
+    EXPECT_EQ(store.get(AppKeys::aiLocalModel()), "llama3.2");
     manager->setLocalPreset(app::LocalLLMPreset::lmstudio);
-    EXPECT_EQ(store.get(K::aiLocalModel()), "default");
+    EXPECT_EQ(store.get(AppKeys::aiLocalModel()), "default");
     manager->setLocalPresetRaw("bogus");
     EXPECT_EQ(manager->localPreset(), app::LocalLLMPreset::lmstudio);
 
@@ -214,16 +214,16 @@ TEST(AIServiceManagerStartUp, TakesOverOlderSettingsOnce) {
     };
     for (const auto& c : cases) {
         core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
-        if (c.storedURL) store.set(K::aiLocalURL(), *c.storedURL);
+        if (c.storedURL) store.set(AppKeys::aiLocalURL(), *c.storedURL);
         if (c.legacyURL) store.setRawObject(core::PropertyList(*c.legacyURL), "aiOllamaURL");
         if (c.legacyModel) store.setRawObject(core::PropertyList(*c.legacyModel), "aiOllamaModel");
-        store.set(K::aiActiveProvider(), "apple");
+        store.set(AppKeys::aiActiveProvider(), "apple");
         AIServiceManager manager(store);
         EXPECT_EQ(manager.localURL(), c.url);
         EXPECT_EQ(manager.localPresetRaw(), c.preset);
         EXPECT_EQ(manager.localModel(), c.model);
         // A stored on-device provider becomes the local one where there is no such model.
-        EXPECT_EQ(store.get(K::aiActiveProvider()), "local");
+        EXPECT_EQ(store.get(AppKeys::aiActiveProvider()), "local");
         // The older keys stay as they were.
         EXPECT_EQ(store.rawObject("aiOllamaURL").has_value(), c.legacyURL.has_value());
     }

@@ -18,7 +18,7 @@ std::shared_ptr<app::SpellDictionary> fixtureDictionary() {
         std::vector<std::string>{"xx_XX", "tt_TT"});
 }
 
-core::ActionContext contextFor(std::string text) {
+core::ActionContext completionContext(std::string text) {
     core::ActionContext context;
     context.selection.text = std::move(text);
     return context;
@@ -51,7 +51,7 @@ TEST(CompletionActionTest, EnablementFollowsTheWordsShape) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(action.isEnabled(contextFor(c.text)), c.enabled);
+        EXPECT_EQ(action.isEnabled(completionContext(c.text)), c.enabled);
     }
     EXPECT_TRUE(app::CompletionAction::hasWordShape("WWW.x"));  // the "www." test minds the case
     EXPECT_FALSE(app::CompletionAction::hasWordShape("xwww.y"));
@@ -96,25 +96,25 @@ TEST(CompletionActionTest, GuessesOnlyWithoutCompletions) {
 
 TEST(CompletionActionTest, PerformPastesTheFirstCompletion) {
     const app::CompletionAction action(fixtureDictionary());
-    const auto pasted = action.perform(contextFor(" zeb\n"));
+    const auto pasted = action.perform(completionContext(" zeb\n"));
     ASSERT_TRUE(pasted.is<core::result::Paste>());
     EXPECT_EQ(pasted.as<core::result::Paste>()->text, "zebra");
-    EXPECT_TRUE(action.perform(contextFor("qqqqqqqq")).is<core::result::None>());
+    EXPECT_TRUE(action.perform(completionContext("qqqqqqqq")).is<core::result::None>());
 }
 
 TEST(CompletionActionTest, WithoutADictionaryNothingIsOffered) {
     const app::CompletionAction action(std::make_shared<app::SpellDictionary>(
         std::vector<std::filesystem::path>{"/nonexistent"}, std::vector<std::string>{"tt_TT"}));
     EXPECT_TRUE(action.fetchCompletions("hel").empty());
-    EXPECT_FALSE(action.isEnabled(contextFor("hel")));
-    EXPECT_TRUE(action.perform(contextFor("hel")).is<core::result::None>());
-    EXPECT_FALSE(app::CompletionAction(nullptr).isEnabled(contextFor("hel")));
+    EXPECT_FALSE(action.isEnabled(completionContext("hel")));
+    EXPECT_TRUE(action.perform(completionContext("hel")).is<core::result::None>());
+    EXPECT_FALSE(app::CompletionAction(nullptr).isEnabled(completionContext("hel")));
 }
 
 TEST(CompletionActionTest, PrewarmOnAWorkerAndFilteringOnTheMainThreadAgree) {
     const app::CompletionAction action(fixtureDictionary());
     std::thread worker([&] { action.prewarm("  hel "); });
-    const bool enabled = action.isEnabled(contextFor("hel"));
+    const bool enabled = action.isEnabled(completionContext("hel"));
     worker.join();
     EXPECT_TRUE(enabled);
     EXPECT_EQ(action.fetchCompletions("hel"), (Words{"hell", "helm", "help", "HELLO"}));

@@ -8,7 +8,7 @@
 
 namespace {
 
-core::ActionContext contextFor(std::string text, std::optional<std::string> source = std::nullopt) {
+core::ActionContext urlContext(std::string text, std::optional<std::string> source = std::nullopt) {
     core::ActionContext context;
     context.selection.text = std::move(text);
     context.selection.sourceApp.bundleIdentifier = std::move(source);
@@ -94,21 +94,21 @@ TEST(OpenURLActionTest, CleaningRemovesTrailingProse) {
 
 TEST(OpenURLActionTest, ResultsFollowTheSource) {
     const app::OpenURLAction action;
-    EXPECT_TRUE(action.isEnabled(contextFor("see example.com")));
-    EXPECT_FALSE(action.isEnabled(contextFor("mailto:bob@example.com")));
+    EXPECT_TRUE(action.isEnabled(urlContext("see example.com")));
+    EXPECT_FALSE(action.isEnabled(urlContext("mailto:bob@example.com")));
 
-    const auto inBrowser = action.perform(contextFor("see example.com", "firefox-esr"));
+    const auto inBrowser = action.perform(urlContext("see example.com", "firefox-esr"));
     ASSERT_TRUE(inBrowser.is<core::result::OpenURLInApp>());
     EXPECT_EQ(inBrowser.as<core::result::OpenURLInApp>()->url.string(), "https://example.com");
     EXPECT_EQ(inBrowser.as<core::result::OpenURLInApp>()->appBundleIdentifier, "firefox-esr");
 
     for (const auto& source : {std::optional<std::string>(), std::optional<std::string>("org.gnome.TextEditor")}) {
-        const auto opened = action.perform(contextFor("see example.com", source));
+        const auto opened = action.perform(urlContext("see example.com", source));
         ASSERT_TRUE(opened.is<core::result::OpenURL>());
         EXPECT_EQ(opened.as<core::result::OpenURL>()->url.string(), "https://example.com");
     }
 
-    const auto missing = action.perform(contextFor("no link here"));
+    const auto missing = action.perform(urlContext("no link here"));
     ASSERT_TRUE(missing.is<core::result::Failure>());
     EXPECT_EQ(missing.as<core::result::Failure>()->error,
               core::Error(std::string(core::actionErrorDomain), 1, "No valid URL found in selection."));

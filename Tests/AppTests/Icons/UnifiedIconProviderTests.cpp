@@ -14,7 +14,7 @@ namespace {
 using app::IconEntry;
 using app::UnifiedIconProvider;
 
-std::vector<std::string> names(const std::vector<IconEntry>& entries) {
+std::vector<std::string> entryNames(const std::vector<IconEntry>& entries) {
     std::vector<std::string> result;
     for (const auto& entry : entries) result.push_back(entry.name);
     return result;
@@ -44,7 +44,7 @@ TEST(UnifiedIconProvider, CatalogueOfTheTableAndTheThemesSymbolicNames) {
     mainQueue.drain();
     ASSERT_TRUE(provider.sfLoaded().get());
 
-    const auto all = names(provider.sfSymbols().get());
+    const auto all = entryNames(provider.sfSymbols().get());
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end())) << "code-point order";
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "no duplicates";
     for (const auto& expected : {"edit-copy-symbolic", "zz-last-symbolic", "Alpha-symbolic", "star", "doc.on.doc"}) {
@@ -55,13 +55,13 @@ TEST(UnifiedIconProvider, CatalogueOfTheTableAndTheThemesSymbolicNames) {
     EXPECT_EQ(all.size(), app::SymbolTable::symbols().size() + 3);
     EXPECT_EQ(provider.sfSymbols().get().front().library, "Symbol");
     EXPECT_EQ(provider.defaultIcons().size(), std::min<std::size_t>(160, all.size()));
-    EXPECT_EQ(names(provider.defaultIcons()), std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(provider.defaultIcons().size())));
+    EXPECT_EQ(entryNames(provider.defaultIcons()), std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(provider.defaultIcons().size())));
 }
 
 TEST(UnifiedIconProvider, LocalisedVariantsAreDroppedAndAnEmptyReadStillEndsLoading) {
     std::vector<std::string> raw{"b", "star.ar", "star", "a.hi", "x.zh", "x.ja", "x.ko", "x.ru", "x.he", "x.th",
                                  "x.el", "x.fa", "b", "é", "Z", "x.arx"};
-    EXPECT_EQ(names(UnifiedIconProvider::entries(raw)), (std::vector<std::string>{"Z", "b", "star", "x.arx", "é"}));
+    EXPECT_EQ(entryNames(UnifiedIconProvider::entries(raw)), (std::vector<std::string>{"Z", "b", "star", "x.arx", "é"}));
 
     core::ScopedMainQueue mainQueue;
     auto launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
@@ -69,7 +69,7 @@ TEST(UnifiedIconProvider, LocalisedVariantsAreDroppedAndAnEmptyReadStillEndsLoad
     ASSERT_TRUE(launcher->runNext());
     mainQueue.drain();
     EXPECT_TRUE(provider.sfLoaded().get());
-    EXPECT_EQ(names(provider.sfSymbols().get()), app::SymbolTable::symbols()) << "the table alone";
+    EXPECT_EQ(entryNames(provider.sfSymbols().get()), app::SymbolTable::symbols()) << "the table alone";
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool pumpUntil(const std::function<bool()>& condition) {
+bool pumpMenuUntil(const std::function<bool()>& condition) {
     return testsupport::DesktopSession::waitFor([&] {
         QCoreApplication::processEvents();
         return condition();
@@ -47,7 +47,7 @@ TEST(StatusBarMenuTracking, TheTrayMenuIsTrackedWhileItIsOpen) {
 
     root->popup(QPoint(10, 10));
     EXPECT_TRUE(tracking.isTracking.get());
-    ASSERT_TRUE(pumpUntil([&] { return root->isVisible(); }));
+    ASSERT_TRUE(pumpMenuUntil([&] { return root->isVisible(); }));
     QMenu* sub = nullptr;
     for (auto* child : root->findChildren<QMenu*>()) sub = child;
     if (sub) {

@@ -20,7 +20,7 @@ using core::LogLevel;
 
 std::string read(const fs::path& path) { return core::files::readFile(path).value_or("<missing>"); }
 
-std::vector<std::string> names(const fs::path& folder) {
+std::vector<std::string> fileNames(const fs::path& folder) {
     std::vector<std::string> result;
     for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path().filename().string());
     std::sort(result.begin(), result.end());
@@ -67,22 +67,22 @@ TEST_F(RotatingFileLogSinkTest, RotatesWhenALineWouldPassTheLimit) {
     auto s = sink(40, 3);
     recordLine(*s, 40, 'a');  // exactly the limit: no rotation
     s->flush();
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"velloq.log"}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"velloq.log"}));
     recordLine(*s, 33, 'b');  // would pass it: rotate first
     s->flush();
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"velloq.1.log", "velloq.log"}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"velloq.1.log", "velloq.log"}));
     EXPECT_EQ(read(folder / "velloq.1.log").size(), 40u);
     EXPECT_EQ(read(folder / "velloq.log").size(), 33u);
     recordLine(*s, 60, 'c');  // longer than the limit: alone in a fresh file
     recordLine(*s, 33, 'd');
     recordLine(*s, 33, 'e');
     s->flush();
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"velloq.1.log", "velloq.2.log", "velloq.3.log", "velloq.log"}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"velloq.1.log", "velloq.2.log", "velloq.3.log", "velloq.log"}));
     EXPECT_EQ(read(folder / "velloq.3.log").find('b'), 31u);  // the 'a' line has gone
     EXPECT_EQ(read(folder / "velloq.2.log").find('c'), 31u);
     EXPECT_EQ(read(folder / "velloq.1.log").find('d'), 31u);
     EXPECT_EQ(read(folder / "velloq.log").find('e'), 31u);
-    for (const auto& name : names(folder)) {
+    for (const auto& name : fileNames(folder)) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
@@ -95,14 +95,14 @@ TEST_F(RotatingFileLogSinkTest, BackupNamesWithoutExtensionAndWithoutBackups) {
         EXPECT_EQ(s->backupFile(2), folder / "app.2");
         for (int i = 0; i < 3; ++i) recordLine(*s, 40);
         s->flush();
-        EXPECT_EQ(names(folder), (std::vector<std::string>{"app", "app.1", "app.2"}));
+        EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"app", "app.1", "app.2"}));
     }
     fs::remove_all(folder);
     // No backups: nothing moves, and the one file keeps growing past the limit.
     auto s = sink(40, 0);
     for (int i = 0; i < 3; ++i) recordLine(*s, 40);
     s->flush();
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"velloq.log"}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"velloq.log"}));
     EXPECT_EQ(read(folder / "velloq.log").size(), 120u);
 }
 
@@ -114,7 +114,7 @@ TEST_F(RotatingFileLogSinkTest, ARestartContinuesTheFileAndCountsItsSize) {
     auto s = sink(80, 1);
     recordLine(*s, 40, 'b');  // 80 bytes: still no rotation
     s->flush();
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"velloq.log"}));
+    EXPECT_EQ(fileNames(folder), (std::vector<std::string>{"velloq.log"}));
     recordLine(*s, 40, 'c');
     s->flush();
     EXPECT_EQ(read(folder / "velloq.1.log").size(), 80u);
@@ -167,7 +167,7 @@ TEST_F(LogMigrationTest, CopiesUnderFreeNamesAndSkipsWhatIsAlreadyThere) {
     EXPECT_EQ(migrate(), 1);
     EXPECT_TRUE(finished());
     EXPECT_EQ(read(target / "velloq.velloq2.log"), "old current");
-    EXPECT_EQ(names(target), (std::vector<std::string>{"velloq.1.velloq.log", "velloq.log", "velloq.velloq.log",
+    EXPECT_EQ(fileNames(target), (std::vector<std::string>{"velloq.1.velloq.log", "velloq.log", "velloq.velloq.log",
                                                        "velloq.velloq2.log"}));
     EXPECT_EQ(read(source / "velloq.log"), "old current");  // the source is never changed
     EXPECT_EQ(fs::status(target / "velloq.velloq2.log").permissions() & fs::perms::all,

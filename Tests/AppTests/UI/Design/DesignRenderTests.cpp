@@ -67,7 +67,7 @@ QImage paintRawSymbol(const std::string& symbol, int pixels) {
     return image;
 }
 
-bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+bool pumpRenderUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -131,7 +131,8 @@ TEST_F(DesignRenderTest, PressedButtonShrinksToNinetySevenPercent) {
     QCoreApplication::sendEvent(&button, &press);
     ASSERT_TRUE(button.isDown());
     // On the spring it settles at the pressed scale.
-    ASSERT_TRUE(pumpUntil([&] { return std::abs(button.currentScale() - KitButton::pressedScale) < 1e-6; }));
+    ASSERT_TRUE(
+        pumpRenderUntil([&] { return std::abs(button.currentScale() - KitButton::pressedScale) < 1e-6; }));
     const QRect pressed = opaqueBounds(render(button), 250);
     EXPECT_NEAR(pressed.width(), rest.width() * KitButton::pressedScale, 1.5);
     EXPECT_NEAR(pressed.center().x(), rest.center().x(), 1.0) << "it shrinks about its centre";

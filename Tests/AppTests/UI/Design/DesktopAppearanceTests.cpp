@@ -61,7 +61,7 @@ namespace {
 using namespace app;
 using testsupport::DesktopSession;
 
-bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
+bool pumpAppearanceUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -113,7 +113,7 @@ TEST_F(PortalTest, ColorSchemeFromThePortalPaintsAndRepaints) {
     DesktopAppearance appearance(connect(QStringLiteral("client")));
     VisualEffectView view(appearance);
     view.resize(40, 40);
-    ASSERT_TRUE(pumpUntil([&] { return appearance.hasPortalScheme(); }));
+    ASSERT_TRUE(pumpAppearanceUntil([&] { return appearance.hasPortalScheme(); }));
     EXPECT_EQ(appearance.effectiveScheme(), ColorScheme::dark);
     EXPECT_LT(centreColour(view).lightness(), 80);
 
@@ -121,7 +121,7 @@ TEST_F(PortalTest, ColorSchemeFromThePortalPaintsAndRepaints) {
     QObject::connect(&appearance, &DesktopAppearance::changed, [&] { ++changes; });
     app::test::sendChange(service, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                           QVariant::fromValue(2u));
-    ASSERT_TRUE(pumpUntil([&] { return appearance.effectiveScheme() == ColorScheme::light; }));
+    ASSERT_TRUE(pumpAppearanceUntil([&] { return appearance.effectiveScheme() == ColorScheme::light; }));
     EXPECT_EQ(changes, 1);
     EXPECT_GT(centreColour(view).lightness(), 200);
 
@@ -129,7 +129,8 @@ TEST_F(PortalTest, ColorSchemeFromThePortalPaintsAndRepaints) {
     app::test::sendChange(service, QStringLiteral("org.example"), QStringLiteral("color-scheme"), QVariant::fromValue(1u));
     app::test::sendChange(service, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
                           QVariant(false));
-    ASSERT_TRUE(pumpUntil([&] { return appearance.reduceMotion(); })) << "GNOME's animations switch is heard";
+    ASSERT_TRUE(pumpAppearanceUntil([&] { return appearance.reduceMotion(); }))
+        << "GNOME's animations switch is heard";
     EXPECT_EQ(appearance.effectiveScheme(), ColorScheme::light);
 }
 
@@ -143,7 +144,7 @@ TEST_F(PortalTest, WithoutAPortalThePaletteDecides) {
     QGuiApplication::setPalette(before);
 
     // Give the unanswered calls time to come back as errors.
-    pumpUntil([] { return false; }, 300);
+    pumpAppearanceUntil([] { return false; }, 300);
     EXPECT_FALSE(appearance.hasPortalScheme());
     EXPECT_EQ(appearance.desktopScheme(), ColorScheme::dark);
     EXPECT_EQ(appearance.controlAccent(), QColor(0x12, 0x34, 0x56));
@@ -174,11 +175,11 @@ TEST(CompositorGlass, TranslucentWhileACompositorRunsOpaqueAfterItStops) {
 
     const pid_t compositor = session.spawn({"xcompmgr"});
     ASSERT_GT(compositor, 0);
-    ASSERT_TRUE(pumpUntil([&] { return !appearance.reduceTransparency(); }));
+    ASSERT_TRUE(pumpAppearanceUntil([&] { return !appearance.reduceTransparency(); }));
     EXPECT_LT(alpha(), 255);
 
     session.stop(compositor);
-    ASSERT_TRUE(pumpUntil([&] { return appearance.reduceTransparency(); }));
+    ASSERT_TRUE(pumpAppearanceUntil([&] { return appearance.reduceTransparency(); }));
     EXPECT_EQ(alpha(), 255);
 }
 

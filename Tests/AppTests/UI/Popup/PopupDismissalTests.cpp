@@ -27,9 +27,10 @@ using app::PopupMode;
 using gleaner::GestureEvent;
 using GestureKind = GestureEvent::Kind;
 
-class StubAction : public virtual core::Action {
-public:
-    explicit StubAction(std::string id, core::ActionChrome::PopupBehavior behavior = core::ActionChrome::PopupBehavior::perform)
+class DismissalStubAction : public virtual core::Action {
+  public:
+    explicit DismissalStubAction(std::string id, core::ActionChrome::PopupBehavior behavior =
+                                                     core::ActionChrome::PopupBehavior::perform)
         : id_(std::move(id)), behavior_(behavior) {}
     std::string id() const override { return id_; }
     std::string title() const override { return id_; }
@@ -43,10 +44,11 @@ private:
     core::ActionChrome::PopupBehavior behavior_;
 };
 
-class StubGroup final : public StubAction, public core::SubActionProviding {
-public:
-    StubGroup(std::string id, std::vector<std::string> members)
-        : StubAction(std::move(id), core::ActionChrome::PopupBehavior::showSubActions), members_(std::move(members)) {}
+class DismissalStubGroup final : public DismissalStubAction, public core::SubActionProviding {
+  public:
+    DismissalStubGroup(std::string id, std::vector<std::string> members)
+        : DismissalStubAction(std::move(id), core::ActionChrome::PopupBehavior::showSubActions),
+          members_(std::move(members)) {}
     core::ActionList subActions(const core::ActionList& actions) const override {
         core::ActionList found;
         for (const auto& action : actions) {
@@ -59,7 +61,7 @@ private:
     std::vector<std::string> members_;
 };
 
-core::ActionPtr action(const std::string& id) { return std::make_shared<StubAction>(id); }
+core::ActionPtr dismissalAction(const std::string& id) { return std::make_shared<DismissalStubAction>(id); }
 
 class PopupDismissalTest : public ::testing::Test {
 public:
@@ -82,7 +84,7 @@ public:
     std::shared_ptr<app::PopupInputMonitors> monitors;
     std::shared_ptr<app::PopupWindowController> controller;
     FakePanel* panel = nullptr;
-    core::ActionPtr group = std::make_shared<StubGroup>("g", std::vector<std::string>{"m1", "m2"});
+    core::ActionPtr group = std::make_shared<DismissalStubGroup>("g", std::vector<std::string>{"m1", "m2"});
 
     void SetUp() override {
         subBar = std::make_shared<app::SubBarPanelController>(app::SubBarPanelController::Collaborators{
@@ -105,7 +107,9 @@ public:
         collaborators.tooltip = tooltip;
         controller = std::make_shared<app::PopupWindowController>(std::move(collaborators));
         bar->size = core::Size{356, 101};  // a bar 300 x 45 inside its 28-point margins
-        actions->bar = {action("a"), action("b"), group, action("c"), action("d"), action("m1"), action("m2")};
+        actions->bar = {dismissalAction("a"), dismissalAction("b"), group,
+                        dismissalAction("c"), dismissalAction("d"), dismissalAction("m1"),
+                        dismissalAction("m2")};
     }
 
     void show() {
@@ -409,7 +413,8 @@ TEST_F(PopupDismissalTest, DwellToggleAndCancel) {
 
     // A group without members closes what is open and says no sub-bar is active.
     openSubBar();
-    controller->handleSubBarToggle(std::make_shared<StubGroup>("empty", std::vector<std::string>{}), 4, {});
+    controller->handleSubBarToggle(std::make_shared<DismissalStubGroup>("empty", std::vector<std::string>{}),
+                                   4, {});
     EXPECT_FALSE(subBar->isShowing());
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());
 }

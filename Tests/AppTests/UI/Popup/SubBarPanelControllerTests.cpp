@@ -18,9 +18,9 @@ using app::SubBarPanelController;
 using popuptest::FakeSubBarPanel;
 using popuptest::RecordingTooltip;
 
-class StubAction final : public core::Action {
+class SubBarStubAction final : public core::Action {
 public:
-    explicit StubAction(std::string id) : id_(std::move(id)) {}
+    explicit SubBarStubAction(std::string id) : id_(std::move(id)) {}
     std::string id() const override { return id_; }
     std::string title() const override { return id_; }
     core::ActionIcon icon() const override { return core::ActionIcon::symbol("star"); }
@@ -32,7 +32,7 @@ private:
     std::string id_;
 };
 
-core::ActionPtr action(const std::string& id) { return std::make_shared<StubAction>(id); }
+core::ActionPtr subBarAction(const std::string& id) { return std::make_shared<SubBarStubAction>(id); }
 
 class SubBarControllerTest : public ::testing::Test {
 protected:
@@ -53,9 +53,9 @@ protected:
     }
 
     /// Opens the group "g" at index 2 for a button at (600, 428); the bar spans 100-756.
-    bool open(core::ActionList members = {action("a"), action("b")}, bool pinned = false) {
+    bool open(core::ActionList members = {subBarAction("a"), subBarAction("b")}, bool pinned = false) {
         app::SubBarShowRequest request;
-        request.group = action("g");
+        request.group = subBarAction("g");
         request.parentIndex = 2;
         request.subActions = std::move(members);
         request.parentButtonScreenFrame = {{600, 428}, {34, 29}};
@@ -147,7 +147,7 @@ TEST_F(SubBarControllerTest, GraceClosesAfter350MillisecondsUnlessThePointerIsNe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        open({action("a"), action("b")}, c.pinned);
+        open({subBarAction("a"), subBarAction("b")}, c.pinned);
         ASSERT_EQ(panel->frame(), (core::Rect{{left, 364}, {200, 86}}));
         pointer = c.pointer;
         controller->startGrace();

@@ -11,16 +11,18 @@ namespace app {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr const char* kNotifyService = "org.freedesktop.Notifications";
+constexpr const char* kNotifyPath = "/org/freedesktop/Notifications";
+constexpr const char* kNotifyInterface = "org.freedesktop.Notifications";
 
 }  // namespace
 
 DBusUserNotificationCenter::DBusUserNotificationCenter(QObject* parent) : QObject(parent) {
     auto bus = QDBusConnection::sessionBus();
-    bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
-    bus.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(notificationClosed(uint, uint)));
+    bus.connect(kNotifyService, kNotifyPath, kNotifyInterface, "ActionInvoked", this,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(kNotifyService, kNotifyPath, kNotifyInterface, "NotificationClosed", this,
+                SLOT(notificationClosed(uint, uint)));
 }
 
 void DBusUserNotificationCenter::add(const UserNotificationRequest& request) {
@@ -29,7 +31,8 @@ void DBusUserNotificationCenter::add(const UserNotificationRequest& request) {
     QVariantMap hints;
     hints.insert("desktop-entry", QString("velloq"));
     hints.insert("category", QString::fromStdString(request.categoryIdentifier));
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyInterface, "Notify");
     call << QString("Velloq") << uint(0) << QString("velloq") << QString::fromStdString(request.title)
          << QString::fromStdString(request.body) << QStringList{"default", "Open"} << hints << int(-1);
     const QDBusReply<uint> reply = bus.call(call, QDBus::Block, 5000);

@@ -11,7 +11,9 @@ namespace app {
 
 namespace {
 
-double seconds(std::chrono::milliseconds duration) { return std::chrono::duration<double>(duration).count(); }
+double subBarSeconds(std::chrono::milliseconds duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 }  // namespace
 
@@ -110,7 +112,7 @@ void SubBarPanelController::startDwell(std::function<void()> action) {
         if (action) action();
         return;
     }
-    dwellTask_ = c_.clock->after(seconds(SubBarPlacement::dwell), [this, action = std::move(action)] {
+    dwellTask_ = c_.clock->after(subBarSeconds(SubBarPlacement::dwell), [this, action = std::move(action)] {
         dwellTask_ = 0;
         if (action) action();
     });
@@ -133,7 +135,7 @@ void SubBarPanelController::startGrace() {
         return;
     }
     if (graceTask_ != 0) return;
-    graceTask_ = c_.clock->after(seconds(SubBarPlacement::grace), [this] {
+    graceTask_ = c_.clock->after(subBarSeconds(SubBarPlacement::grace), [this] {
         graceTask_ = 0;
         hide();
     });

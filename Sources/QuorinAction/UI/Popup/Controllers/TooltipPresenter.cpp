@@ -4,7 +4,9 @@ namespace app {
 
 namespace {
 
-double seconds(std::chrono::milliseconds duration) { return std::chrono::duration<double>(duration).count(); }
+double tooltipSeconds(std::chrono::milliseconds duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 }  // namespace
 
@@ -21,7 +23,7 @@ void TooltipPresenter::update(const std::optional<std::string>& text, std::funct
             return;
         }
         // The timer dies with the presenter (destructor), so it may reach it directly.
-        task_ = clock_->after(seconds(coldDelay), [this, show = std::move(show)] {
+        task_ = clock_->after(tooltipSeconds(coldDelay), [this, show = std::move(show)] {
             task_ = 0;
             isHot_ = true;
             if (show) show();
@@ -29,7 +31,7 @@ void TooltipPresenter::update(const std::optional<std::string>& text, std::funct
         return;
     }
     if (hide) hide();
-    task_ = clock_->after(seconds(coolDown), [this] {
+    task_ = clock_->after(tooltipSeconds(coolDown), [this] {
         task_ = 0;
         isHot_ = false;
     });

@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-constexpr double screenInset = 8;
+constexpr double panelScreenInset = 8;
 
 double anchoredX(PopupHorizontalAnchor anchor, const core::Rect& current, double width, double requestedX) {
     switch (anchor) {
@@ -22,14 +22,14 @@ double anchoredX(PopupHorizontalAnchor anchor, const core::Rect& current, double
 }
 
 double clampedX(double x, double width, const core::Rect& area) {
-    const double lo = rect::minX(area) + screenInset;
-    const double hi = rect::maxX(area) - screenInset - width;
+    const double lo = rect::minX(area) + panelScreenInset;
+    const double hi = rect::maxX(area) - panelScreenInset - width;
     return hi >= lo ? std::clamp(x, lo, hi) : lo;
 }
 
 double cutWidth(double width, const std::optional<core::Rect>& area) {
     if (!area) return width;
-    return std::min(width, std::max(area->size.width - 2 * screenInset, 0.0));
+    return std::min(width, std::max(area->size.width - 2 * panelScreenInset, 0.0));
 }
 
 }  // namespace

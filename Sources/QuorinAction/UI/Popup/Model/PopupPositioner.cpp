@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-constexpr double screenInset = 8;
+constexpr double popupScreenInset = 8;
 constexpr double releaseGap = 6;
 // A drag counts as downward once the release lies this far below the press.
 constexpr double downwardDragThreshold = 10;
@@ -21,7 +21,7 @@ core::Rect PopupPositioner::placeNearReleasePoint(core::Point releasePoint, std:
                                                   core::PopupBarAlignment alignment,
                                                   core::PopupVerticalPosition verticalPosition) {
     const auto& s = screenBounds;
-    const double width = std::max(0.0, std::min(popupSize.width, s.size.width - 2 * screenInset));
+    const double width = std::max(0.0, std::min(popupSize.width, s.size.width - 2 * popupScreenInset));
     const double height = popupSize.height;
     const double x = alignedX(releasePoint.x, width, s, alignment);
 
@@ -35,13 +35,13 @@ core::Rect PopupPositioner::placeNearReleasePoint(core::Point releasePoint, std:
     }
     const double above = releasePoint.y - releaseGap - height;
     const double below = releasePoint.y + releaseGap;
-    const bool aboveFits = above >= rect::minY(s) + screenInset;
-    const bool belowFits = below + height <= rect::maxY(s) - screenInset;
+    const bool aboveFits = above >= rect::minY(s) + popupScreenInset;
+    const bool belowFits = below + height <= rect::maxY(s) - popupScreenInset;
     double y = 0;
     if (!preferBelow) {
-        y = aboveFits ? above : belowFits ? below : rect::minY(s) + screenInset;
+        y = aboveFits ? above : belowFits ? below : rect::minY(s) + popupScreenInset;
     } else {
-        y = belowFits ? below : aboveFits ? above : rect::maxY(s) - height - screenInset;
+        y = belowFits ? below : aboveFits ? above : rect::maxY(s) - height - popupScreenInset;
     }
     return {{x, y}, {width, height}};
 }
@@ -89,8 +89,8 @@ double PopupPositioner::alignedX(double releaseX, double width, const core::Rect
         case core::PopupBarAlignment::center: x = releaseX - width / 2; break;
         case core::PopupBarAlignment::right: x = releaseX - width + firstActionCenterOffset; break;
     }
-    const double lo = rect::minX(screenBounds) + screenInset;
-    const double hi = rect::maxX(screenBounds) - screenInset - width;
+    const double lo = rect::minX(screenBounds) + popupScreenInset;
+    const double hi = rect::maxX(screenBounds) - popupScreenInset - width;
     return hi >= lo ? std::clamp(x, lo, hi) : lo;
 }
 
@@ -98,8 +98,8 @@ double PopupPositioner::searchPaletteMidX(double buttonScreenMidX, double search
                                           const core::Rect& screenBounds) {
     const double half = searchWidth / 2;
     const double mid = std::min(buttonScreenMidX, barMaxX - half);
-    const double lo = rect::minX(screenBounds) + screenInset + half;
-    const double hi = std::max(lo, rect::maxX(screenBounds) - screenInset - half);
+    const double lo = rect::minX(screenBounds) + popupScreenInset + half;
+    const double hi = std::max(lo, rect::maxX(screenBounds) - popupScreenInset - half);
     return std::clamp(mid, lo, hi);
 }
 

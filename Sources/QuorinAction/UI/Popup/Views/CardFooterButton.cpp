@@ -14,8 +14,8 @@ namespace {
 
 QFont labelFont(bool primary) { return QtTextBlockMeasurer::font({11.5, primary ? 600 : 500, false, 0}); }
 QFont hintFont() { return QtTextBlockMeasurer::font({11, 600, false, 0}); }
-constexpr double horizontalPadding = 10;
-constexpr double verticalPadding = 5;
+constexpr double buttonHorizontalPadding = 10;
+constexpr double buttonVerticalPadding = 5;
 constexpr double spacing = 4;
 
 QColor withAlpha(QColor color, double alpha) {
@@ -34,8 +34,8 @@ CardFooterButton::CardFooterButton(const QString& label, const QString& hint, Lo
 QSize CardFooterButton::sizeHint() const {
     const double labelWidth = QFontMetricsF(labelFont(look_.primary)).horizontalAdvance(text());
     const double hintWidth = hint_.isEmpty() ? 0 : spacing + QFontMetricsF(hintFont()).horizontalAdvance(hint_);
-    const double height = QFontMetricsF(labelFont(look_.primary)).height() + 2 * verticalPadding;
-    return {static_cast<int>(std::ceil(labelWidth + hintWidth + 2 * horizontalPadding)),
+    const double height = QFontMetricsF(labelFont(look_.primary)).height() + 2 * buttonVerticalPadding;
+    return {static_cast<int>(std::ceil(labelWidth + hintWidth + 2 * buttonHorizontalPadding)),
             static_cast<int>(std::ceil(height))};
 }
 
@@ -71,7 +71,7 @@ void CardFooterButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(look_.primary ? QColor(Qt::white) : look_.label);
     const double labelWidth = QFontMetricsF(font).horizontalAdvance(text());
-    const QRectF inner = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRectF inner = QRectF(rect()).adjusted(buttonHorizontalPadding, 0, -buttonHorizontalPadding, 0);
     painter.drawText(QRectF(inner.left(), 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (!hint_.isEmpty()) {
         painter.setFont(hintFont());

@@ -6,7 +6,7 @@ namespace app {
 
 namespace {
 
-constexpr int inset = static_cast<int>(PopupMetrics::popupShadowInset);
+constexpr int shadowInset = static_cast<int>(PopupMetrics::popupShadowInset);
 
 }  // namespace
 
@@ -16,16 +16,17 @@ void PopupInsetSurface::setCard(QWidget* card) {
     setAttribute(Qt::WA_TranslucentBackground);
     card_ = card;
     card_->setParent(this);
-    card_->move(inset, inset);
+    card_->move(shadowInset, shadowInset);
     setFocusProxy(card_);
 }
 
 QSize PopupInsetSurface::sizeHint() const {
-    return card_ ? card_->sizeHint() + QSize(2 * inset, 2 * inset) : QSize(2 * inset, 2 * inset);
+    return card_ ? card_->sizeHint() + QSize(2 * shadowInset, 2 * shadowInset)
+                 : QSize(2 * shadowInset, 2 * shadowInset);
 }
 
 void PopupInsetSurface::resizeEvent(QResizeEvent* event) {
-    if (card_) card_->move(inset, inset);
+    if (card_) card_->move(shadowInset, shadowInset);
     QWidget::resizeEvent(event);
 }
 

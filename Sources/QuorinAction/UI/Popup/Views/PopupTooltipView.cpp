@@ -14,8 +14,8 @@ namespace {
 
 constexpr double fontSize = 11;
 constexpr int weight = 500;
-constexpr double horizontalPadding = 7;
-constexpr double verticalPadding = 3;
+constexpr double tooltipHorizontalPadding = 7;
+constexpr double tooltipVerticalPadding = 3;
 constexpr double radius = 5;
 // The bubble sits this far inside the widget's edges, which the window's margin leaves for the
 // shadow; the shadow itself is drawn outside the bubble.
@@ -43,8 +43,8 @@ QSize PopupTooltipView::sizeHint() const {
     const QFontMetricsF metrics(QtTextMeasurer::font(fontSize, weight));
     double width = metrics.horizontalAdvance(QString::fromStdString(text_));
     if (maxWidth_) width = std::min(width, *maxWidth_);
-    return {static_cast<int>(std::ceil(width + 2 * horizontalPadding + 2 * shadowRoom)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding + 2 * shadowRoom))};
+    return {static_cast<int>(std::ceil(width + 2 * tooltipHorizontalPadding + 2 * shadowRoom)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * tooltipVerticalPadding + 2 * shadowRoom))};
 }
 
 void PopupTooltipView::paintEvent(QPaintEvent*) {
@@ -65,7 +65,8 @@ void PopupTooltipView::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
     painter.setFont(QtTextMeasurer::font(fontSize, weight));
     painter.setPen(isDark_ ? QColor::fromRgbF(1, 1, 1, 0.92f) : QColor::fromRgbF(0, 0, 0, 0.85f));
-    const QRectF textRect = bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QRectF textRect = bubble.adjusted(tooltipHorizontalPadding, tooltipVerticalPadding,
+                                            -tooltipHorizontalPadding, -tooltipVerticalPadding);
     const QString elided = QFontMetricsF(painter.font())
                                .elidedText(QString::fromStdString(text_), Qt::ElideRight, textRect.width() + 0.5);
     painter.drawText(textRect, Qt::AlignCenter, elided);

@@ -22,7 +22,7 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-QString localized(const char* english) { return QString::fromStdString(core::L(english)); }
+QString localizedHeaderText(const char* english) { return QString::fromStdString(core::L(english)); }
 
 /// A symbol drawn in a colour (theme icons come in their own).
 QIcon tinted(const char* symbol, double size, QColor color) {
@@ -55,14 +55,16 @@ ResultCardHeader::ResultCardHeader(Callbacks callbacks, std::shared_ptr<core::Cl
                                    std::function<bool()> reduceMotion, QWidget* parent)
     : QWidget(parent),
       callbacks_(std::move(callbacks)),
-      back_(roundButton("chevron.left", localized("Back to actions"), localized("Back to actions"), this)),
+      back_(roundButton("chevron.left", localizedHeaderText("Back to actions"),
+                        localizedHeaderText("Back to actions"), this)),
       icon_(new QLabel(this)),
       title_(new QLabel(this)),
-      diff_(roundButton("arrow.left.arrow.right", localized("Show what changed (Ctrl+D)"),
-                        localized("Toggle change highlighting"), this)),
-      pin_(roundButton("pin", localized("Pin — keep card open when moved"), localized("Pin result card"),
-                       this)),
-      close_(roundButton("xmark", localized("Close (Esc)"), localized("Close result card"), this)),
+      diff_(roundButton("arrow.left.arrow.right", localizedHeaderText("Show what changed (Ctrl+D)"),
+                        localizedHeaderText("Toggle change highlighting"), this)),
+      pin_(roundButton("pin", localizedHeaderText("Pin — keep card open when moved"),
+                       localizedHeaderText("Pin result card"), this)),
+      close_(roundButton("xmark", localizedHeaderText("Close (Esc)"),
+                         localizedHeaderText("Close result card"), this)),
       secondary_(new QWidget(this)),
       secondaryOpacity_(new QGraphicsOpacityEffect(secondary_)),
       fade_(std::move(clock), PaletteFade::cardChromeSeconds, std::move(reduceMotion),
@@ -101,7 +103,7 @@ ResultCardHeader::ResultCardHeader(Callbacks callbacks, std::shared_ptr<core::Cl
     trailing->addWidget(close_);
     layout->addLayout(trailing);
     fade_.setOnFrame([this] { showSecondary(); });
-    setToolTip(localized("Drag to move"));
+    setToolTip(localizedHeaderText("Drag to move"));
     setCursor(Qt::OpenHandCursor);
     const auto call = [](const std::function<void()>& f) {
         return [&f] {
@@ -185,15 +187,16 @@ void ResultCardHeader::setState(const State& state) {
     diff_->setVisible(state.showsDiffToggle);
     diff_->setCheckable(true);
     diff_->setChecked(state.showsDiff);
-    diff_->setToolTip(state.showsDiff ? localized("Show the plain result (Ctrl+D)")
-                                      : localized("Show what changed (Ctrl+D)"));
+    diff_->setToolTip(state.showsDiff ? localizedHeaderText("Show the plain result (Ctrl+D)")
+                                      : localizedHeaderText("Show what changed (Ctrl+D)"));
     pin_->setCheckable(true);
     pin_->setChecked(state.isPinned);
     pin_->setIcon(tinted(state.isPinned ? "pin.fill" : "pin", 10,
                          state.isPinned ? QColor(Qt::white) : withAlpha(state.foreground, 0.6)));
-    pin_->setToolTip(state.isPinned ? localized("Unpin — card will dismiss automatically")
-                                    : localized("Pin — keep card open when moved"));
-    pin_->setAccessibleName(state.isPinned ? localized("Unpin result card") : localized("Pin result card"));
+    pin_->setToolTip(state.isPinned ? localizedHeaderText("Unpin — card will dismiss automatically")
+                                    : localizedHeaderText("Pin — keep card open when moved"));
+    pin_->setAccessibleName(state.isPinned ? localizedHeaderText("Unpin result card")
+                                           : localizedHeaderText("Pin result card"));
 }
 
 void ResultCardHeader::mousePressEvent(QMouseEvent* event) {

@@ -38,7 +38,7 @@ namespace app {
 
 namespace {
 
-QString localized(const char* english) { return QString::fromStdString(core::L(english)); }
+QString localizedCardText(const char* english) { return QString::fromStdString(core::L(english)); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QColor toQColor(const PopupRGBA& rgba) {
@@ -92,7 +92,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    setAccessibleName(localized("Result card"));
+    setAccessibleName(localizedCardText("Result card"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +150,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
 
     followUpRow_ = new QFrame(footer_);
     followUpRow_->setObjectName(QStringLiteral("followUpRow"));
-    followUpRow_->setAccessibleName(localized("Follow-up instruction"));
+    followUpRow_->setAccessibleName(localizedCardText("Follow-up instruction"));
     auto* rowLayout = new QHBoxLayout(followUpRow_);
     rowLayout->setContentsMargins(8, 0, 8, 0);
     rowLayout->setSpacing(6);
@@ -169,8 +169,8 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     send_->setIcon(SymbolIcons::icon("arrow.up.circle.fill"));
     send_->setIconSize(QSize(17, 17));
     send_->setFixedHeight(22);
-    send_->setToolTip(localized("Send follow-up (Return)"));
-    send_->setAccessibleName(localized("Send follow-up"));
+    send_->setToolTip(localizedCardText("Send follow-up (Return)"));
+    send_->setAccessibleName(localizedCardText("Send follow-up"));
     send_->setFocusPolicy(Qt::NoFocus);
     sendOpacity_ = new QGraphicsOpacityEffect(send_);
     send_->setGraphicsEffect(sendOpacity_);
@@ -196,11 +196,12 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
         run(model_.handleFollowUpReturn(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier));
     });
 
-    grips_ = new PopupResizeHandles(foreground(), localized("Resize result card"),
-                                    [this](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
-                                        if (callbacks_.onResize) callbacks_.onResize(edge, phase, at);
-                                    },
-                                    this);
+    grips_ = new PopupResizeHandles(
+        foreground(), localizedCardText("Resize result card"),
+        [this](PopupResizeEdge edge, ResultCardDragPhase phase, core::Point at) {
+            if (callbacks_.onResize) callbacks_.onResize(edge, phase, at);
+        },
+        this);
     connect(services_.appearance, &DesktopAppearance::changed, this, [this] { render(); });
 
     setInputs(std::move(inputs));
@@ -421,7 +422,8 @@ void ResultCardView::renderFooter() {
     const bool streaming = model_.payload().isStreaming;
     followUpRow_->setVisible(showsFollowUp);
     if (showsFollowUp) {
-        followUpField_->setPlaceholderText(streaming ? localized("Refining…") : localized("Follow up…"));
+        followUpField_->setPlaceholderText(streaming ? localizedCardText("Refining…")
+                                                     : localizedCardText("Follow up…"));
         if (followUpField_->text().toStdString() != model_.followUp())
             followUpField_->setText(qs(model_.followUp()));
         if (streaming && followUpIndicator_->text().isEmpty()) {

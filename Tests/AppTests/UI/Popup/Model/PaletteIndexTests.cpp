@@ -12,7 +12,7 @@ using app::PaletteIndexBuilder::searchKeywords;
 using palettetest::action;
 using palettetest::prefixGroup;
 
-std::vector<std::string> ids(const app::PaletteIndexBuilder::Index& index) {
+std::vector<std::string> indexIds(const app::PaletteIndexBuilder::Index& index) {
     std::vector<std::string> out;
     for (const auto& entry : index) out.push_back(entry.id);
     return out;
@@ -37,7 +37,7 @@ TEST(PaletteIndex, EntriesGroupsAndMemberships) {
     const palettetest::Presenter presenter;
     const auto catalog = catalogue();
     const auto index = buildIndex(catalog, std::nullopt, {}, presenter, {});
-    EXPECT_EQ(ids(index), (std::vector<std::string>{"ext.tools.upper", "ext.toolsmith", "x.plain"}));
+    EXPECT_EQ(indexIds(index), (std::vector<std::string>{"ext.tools.upper", "ext.toolsmith", "x.plain"}));
 
     struct Case {
         const char* name;
@@ -87,7 +87,7 @@ TEST(PaletteIndex, ScopeListsChildrenWithWholeCatalogueWords) {
     const auto catalog = catalogue();
     const app::SearchScope scope{catalog[1], {catalog[4], catalog[0]}};
     const auto index = buildIndex(catalog, scope, {}, presenter, {});
-    EXPECT_EQ(ids(index), (std::vector<std::string>{"x.plain", "ext.tools.upper"}));
+    EXPECT_EQ(indexIds(index), (std::vector<std::string>{"x.plain", "ext.tools.upper"}));
     EXPECT_TRUE(hasWord(index[1].keywords, "Box"));
 }
 
@@ -120,7 +120,7 @@ TEST(PaletteIndexCache, HitsAndMisses) {
     }
     const auto first = cache.lookup(catalog, {{"x.plain", 3}});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ids(*first), (std::vector<std::string>{"ext.tools.upper", "ext.toolsmith", "x.plain"}));
+    EXPECT_EQ(indexIds(*first), (std::vector<std::string>{"ext.tools.upper", "ext.toolsmith", "x.plain"}));
     EXPECT_EQ((*first)[2].usageRecency, 3);
     // A new prewarm replaces the entry whole; the palette that took the old one keeps it.
     cache.prewarm(shorter, {}, presenter, {});

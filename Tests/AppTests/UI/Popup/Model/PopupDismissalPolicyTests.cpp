@@ -28,7 +28,7 @@ Situation bar() {
 }
 
 PopupInputEvent event(Kind kind, core::Point at = {}, bool shift = false) { return {kind, at, shift, false, {}}; }
-PopupInputEvent key(bool escape) { return {Kind::keyDown, {}, false, escape, {}}; }
+PopupInputEvent keyDown(bool escape) { return {Kind::keyDown, {}, false, escape, {}}; }
 PopupInputEvent wheel(Phase phase, bool precise, double dx, double dy) {
     return {Kind::scrollWheel, {}, false, false, {phase, precise, dx, dy}};
 }
@@ -218,19 +218,19 @@ TEST(PopupDismissalPolicy, KeysPerMode) {
         Outcome expected;
     };
     const Case cases[] = {
-        {"a key hides the bar", PopupMode::actions, false, false, false, key(false), Outcome::hide},
-        {"Escape hides the bar", PopupMode::actions, false, false, false, key(true), Outcome::hide},
+        {"a key hides the bar", PopupMode::actions, false, false, false, keyDown(false), Outcome::hide},
+        {"Escape hides the bar", PopupMode::actions, false, false, false, keyDown(true), Outcome::hide},
         {"Shift alone keeps the bar", PopupMode::actions, false, false, false, event(Kind::modifiersChanged, {}, true),
          Outcome::none},
-        {"Escape closes an open sub-bar first", PopupMode::actions, true, true, false, key(true), Outcome::closeSubBar},
-        {"the store's flag alone counts as open", PopupMode::actions, false, true, false, key(true),
+        {"Escape closes an open sub-bar first", PopupMode::actions, true, true, false, keyDown(true), Outcome::closeSubBar},
+        {"the store's flag alone counts as open", PopupMode::actions, false, true, false, keyDown(true),
          Outcome::closeSubBar},
-        {"another key with the sub-bar open hides all", PopupMode::actions, true, true, false, key(false),
+        {"another key with the sub-bar open hides all", PopupMode::actions, true, true, false, keyDown(false),
          Outcome::hide},
-        {"the palette keeps its keys", PopupMode::search, false, false, true, key(true), Outcome::none},
-        {"typing into the card keeps it", PopupMode::content, false, false, false, key(false), Outcome::none},
-        {"Escape hides a card that is not key", PopupMode::content, false, false, false, key(true), Outcome::hide},
-        {"Escape is the key card's own", PopupMode::content, false, false, true, key(true), Outcome::none},
+        {"the palette keeps its keys", PopupMode::search, false, false, true, keyDown(true), Outcome::none},
+        {"typing into the card keeps it", PopupMode::content, false, false, false, keyDown(false), Outcome::none},
+        {"Escape hides a card that is not key", PopupMode::content, false, false, false, keyDown(true), Outcome::hide},
+        {"Escape is the key card's own", PopupMode::content, false, false, true, keyDown(true), Outcome::none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

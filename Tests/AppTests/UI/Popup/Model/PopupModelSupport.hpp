@@ -23,6 +23,10 @@ namespace apptest {
 
 inline core::Rect rect(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
 
+/// The single 1440 x 900 screen most rows are written for, and its height for flipped().
+inline constexpr double H = 900;
+inline const core::Rect screen1440 = rect(0, 0, 1440, 900);
+
 /// A rectangle given with a bottom-left origin on a desktop `height` tall, in top-left terms.
 inline core::Rect flipped(double x, double y, double w, double h, double height) {
     return {{x, height - y - h}, {w, h}};

@@ -10,9 +10,8 @@ using app::PopupPanelFrameRule;
 using app::PopupPanelState;
 using apptest::flipped;
 using apptest::rect;
-
-constexpr double H = 900;  // height of the single screen the bottom-left rows are written for
-const core::Rect screen1440 = rect(0, 0, 1440, 900);
+using apptest::H;
+using apptest::screen1440;
 
 PopupPanelState state(PopupHorizontalAnchor anchor, std::optional<core::Rect> workArea = screen1440,
                       bool pin = false, bool release = false) {

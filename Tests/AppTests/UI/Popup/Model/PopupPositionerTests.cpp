@@ -11,11 +11,10 @@ using app::PopupResizeEdge;
 using app::PopupResizeGeometry;
 using apptest::flipped;
 using apptest::rect;
+using apptest::H;
+using apptest::screen1440;
 using Alignment = core::PopupBarAlignment;
 using Vertical = core::PopupVerticalPosition;
-
-constexpr double H = 900;
-const core::Rect screen1440 = rect(0, 0, 1440, 900);
 
 TEST(PopupPositioner, BarPlacementOnOneScreen) {
     struct Case {

@@ -13,7 +13,7 @@ using ClickIntent = core::ActionResultDelivery::ClickIntent;
 using Key = PaletteKeyPress::Key;
 using palettetest::action;
 
-PaletteKeyPress key(Key k, bool shift = false) {
+PaletteKeyPress keyPress(Key k, bool shift = false) {
     PaletteKeyPress p;
     p.key = k;
     p.shift = shift;
@@ -131,12 +131,12 @@ TEST_F(PopupSearchModelTest, KeyTableInAndOutOfAScope) {
         int selected;
     };
     const Case cases[] = {
-        {"Escape leaves the palette", false, key(Key::escape), true, {"exit"}, 0},
-        {"Escape leaves the scope", true, key(Key::escape), true, {"exitScope"}, 0},
-        {"Return runs the first row", false, key(Key::enter), true, {"intent?", "will t.upper", "performed t.upper", "perform t.upper"}, 0},
-        {"Shift+Return replaces", true, key(Key::enter, true), true, {"will t.upper secondary", "performed t.upper", "perform t.upper"}, 0},
-        {"Down moves", false, key(Key::down), true, {}, 1},
-        {"Up on the first row stays", false, key(Key::up), true, {}, 0},
+        {"Escape leaves the palette", false, keyPress(Key::escape), true, {"exit"}, 0},
+        {"Escape leaves the scope", true, keyPress(Key::escape), true, {"exitScope"}, 0},
+        {"Return runs the first row", false, keyPress(Key::enter), true, {"intent?", "will t.upper", "performed t.upper", "perform t.upper"}, 0},
+        {"Shift+Return replaces", true, keyPress(Key::enter, true), true, {"will t.upper secondary", "performed t.upper", "perform t.upper"}, 0},
+        {"Down moves", false, keyPress(Key::down), true, {}, 1},
+        {"Up on the first row stays", false, keyPress(Key::up), true, {}, 0},
         {"Ctrl+2 runs the second row", true, ctrlDigit("2"), true, {"intent?", "will t.lower", "performed t.lower", "perform t.lower"}, 1},
         {"Ctrl+3 with two rows is swallowed", true, ctrlDigit("3"), true, {}, 0},
         {"Ctrl+Shift+2 is not the palette's", true, ctrlDigit("2", true), false, {}, 0},
@@ -153,16 +153,16 @@ TEST_F(PopupSearchModelTest, KeyTableInAndOutOfAScope) {
     // Escape twice: out of the scope, then (once the controller cleared it) out of the palette.
     journal.calls.clear();
     auto model = make(scope);
-    model->handleKey(key(Key::escape));
+    model->handleKey(keyPress(Key::escape));
     model->setScope(std::nullopt);
-    model->handleKey(key(Key::escape));
+    model->handleKey(keyPress(Key::escape));
     EXPECT_EQ(journal.calls, (std::vector<std::string>{"exitScope", "exit"}));
 }
 
 TEST_F(PopupSearchModelTest, QueryResultsAndPromptRows) {
     auto model = make();
     EXPECT_EQ(model->rowCount(), 6) << "an empty query lists the whole index";
-    model->handleKey(key(Key::down));
+    model->handleKey(keyPress(Key::down));
     model->setQuery("lower");
     EXPECT_EQ(rowIDs(*model), (std::vector<std::string>{"t.lower"}));
     EXPECT_EQ(model->selectedIndex(), 0) << "typing puts the selection back on the first row";
@@ -209,8 +209,8 @@ TEST_F(PopupSearchModelTest, PromptRowsRunThroughTheAICallbacks) {
         auto model = make();
         model->setQuery(" zzqx\tdo  it ");
         if (c.shift) {
-            for (int i = 1; i < c.row; ++i) model->handleKey(key(Key::down));
-            model->handleKey(key(Key::enter, true));
+            for (int i = 1; i < c.row; ++i) model->handleKey(keyPress(Key::down));
+            model->handleKey(keyPress(Key::enter, true));
         } else {
             model->handleKey(ctrlDigit(std::to_string(c.row).c_str()));
         }
@@ -311,7 +311,7 @@ TEST_F(PopupSearchModelTest, HoverSelectsWithoutScrollingAndKeysContinueFromIt) 
     EXPECT_EQ(model->hoveredTarget(), SearchHoverTarget::bottomDock());
     EXPECT_EQ(model->selectedIndex(), 1);
 
-    model->handleKey(key(Key::down));
+    model->handleKey(keyPress(Key::down));
     EXPECT_EQ(model->selectedIndex(), 2);
     EXPECT_EQ(model->takeScrollRequest(), 2);
     EXPECT_EQ(model->takeScrollRequest(), std::nullopt) << "once";
@@ -328,19 +328,19 @@ TEST_F(PopupSearchModelTest, HoverSelectsWithoutScrollingAndKeysContinueFromIt) 
 
 TEST_F(PopupSearchModelTest, KeyboardSelectionClampsAndScrollsOnlyToActionRows) {
     auto model = make();
-    for (int i = 0; i < 10; ++i) model->handleKey(key(Key::down));
+    for (int i = 0; i < 10; ++i) model->handleKey(keyPress(Key::down));
     EXPECT_EQ(model->selectedIndex(), 5) << "no wrap-around";
     model->takeScrollRequest();
-    model->handleKey(key(Key::down));
+    model->handleKey(keyPress(Key::down));
     EXPECT_EQ(model->takeScrollRequest(), std::nullopt) << "the last row stays";
     model->setQuery("zzqx");
-    model->handleKey(key(Key::down));
+    model->handleKey(keyPress(Key::down));
     EXPECT_EQ(model->selectedIndex(), 1);
     EXPECT_EQ(model->takeScrollRequest(), std::nullopt) << "prompt rows are never scrolled to";
     auto off = make(std::nullopt, false);
     off->setQuery("zzqx");
     EXPECT_EQ(off->rowCount(), 0);
-    off->handleKey(key(Key::down));
+    off->handleKey(keyPress(Key::down));
     off->runSelected(false);
     EXPECT_TRUE(off->handleKey(ctrlDigit("1")));
     EXPECT_EQ(off->selectedIndex(), 0);

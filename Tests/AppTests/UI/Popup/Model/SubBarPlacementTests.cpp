@@ -7,8 +7,7 @@ namespace {
 
 using app::SubBarPlacement;
 using apptest::rect;
-
-const core::Rect screen1440 = rect(0, 0, 1440, 900);
+using apptest::screen1440;
 
 TEST(SubBarPlacement, SideOvershootAndClamp) {
     struct Case {

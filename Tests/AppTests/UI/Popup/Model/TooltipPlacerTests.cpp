@@ -9,9 +9,8 @@ using app::TooltipPlacementEdge;
 using app::TooltipPlacer;
 using apptest::flipped;
 using apptest::rect;
-
-constexpr double H = 900;
-const core::Rect screen1440 = rect(0, 0, 1440, 900);
+using apptest::H;
+using apptest::screen1440;
 
 TEST(TooltipPlacer, ScoringAndTie) {
     struct Case {

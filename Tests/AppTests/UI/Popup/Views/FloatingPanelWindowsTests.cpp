@@ -44,7 +44,7 @@ public:
 };
 
 /// Runs Qt's events until `condition` holds or the time is up.
-bool pumpUntil(const std::function<bool()>& condition) {
+bool pumpWindowsUntil(const std::function<bool()>& condition) {
     return testsupport::DesktopSession::waitFor([&] {
         QCoreApplication::processEvents();
         return condition();
@@ -187,7 +187,7 @@ TEST_F(TooltipWindowTest, TheBubbleSitsInsideTheShadowMarginAndFadesOut) {
 
     controller.hide();
     EXPECT_TRUE(window->isVisible()) << "fading";
-    EXPECT_TRUE(pumpUntil([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(pumpWindowsUntil([&] { return !window->isVisible(); }));
     EXPECT_DOUBLE_EQ(window->alpha(), 1) << "ready for the next tooltip";
 
     // A tooltip asked for while the last one fades comes back instead of going.
@@ -196,7 +196,7 @@ TEST_F(TooltipWindowTest, TheBubbleSitsInsideTheShadowMarginAndFadesOut) {
     EXPECT_DOUBLE_EQ(window->alpha(), 0) << "the fade's target, as the controller reads it";
     show("Cut");
     EXPECT_DOUBLE_EQ(window->alpha(), 1);
-    EXPECT_TRUE(pumpUntil([&] { return window->opacity() == 1; }));
+    EXPECT_TRUE(pumpWindowsUntil([&] { return window->opacity() == 1; }));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->view()->text(), "Cut");
 

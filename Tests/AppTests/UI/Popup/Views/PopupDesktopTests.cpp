@@ -63,7 +63,7 @@ QImage paletteListPart(const QImage& palette) {
 }
 
 /// Whether a picture holds more than one colour (something was painted in it).
-bool painted(const QImage& image) {
+bool anythingPainted(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixel(x, y) != image.pixel(0, 0)) return true;
@@ -288,7 +288,7 @@ TEST_F(PopupPaletteDesktopTest, TypingUpperAndReturnReplacesTheSelectionAndTheKe
         return same;
     }, 5s);
     QImage listed;
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return painted(listed = paletteListPart(screenshot(input.display(), settled))); }, 10s))
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return anythingPainted(listed = paletteListPart(screenshot(input.display(), settled))); }, 10s))
         << "the palette's list was never painted";
     typeText(input, "upper");
     QImage shot;
@@ -317,7 +317,7 @@ TEST_F(PopupPaletteDesktopTest, CtrlTwoRunsTheSecondRowOnce) {
     ASSERT_TRUE(palette);
 
     QImage listed;
-    DesktopSession::waitFor([&] { return painted(listed = paletteListPart(screenshot(input.display(), *palette))); }, 10s);
+    DesktopSession::waitFor([&] { return anythingPainted(listed = paletteListPart(screenshot(input.display(), *palette))); }, 10s);
     typeText(input, "case");
     QImage shot;
     DesktopSession::waitFor([&] {

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool pumpUntil(const std::function<bool()>& condition) {
+bool pumpKeysUntil(const std::function<bool()>& condition) {
     return testsupport::DesktopSession::waitFor([&] {
         QCoreApplication::processEvents();
         return condition();
@@ -47,13 +47,13 @@ protected:
     void makeKey() {
         panel->setAllowsKey(true);
         panel->makeKeyAndOrderFront();
-        ASSERT_TRUE(pumpUntil([&] { return panel->isKeyWindow(); }));
+        ASSERT_TRUE(pumpKeysUntil([&] { return panel->isKeyWindow(); }));
     }
     /// Another window of the process takes the keyboard; returns once it has it.
     void activateOther() {
         other->show();
         other->windowHandle()->requestActivate();
-        ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() == other->windowHandle(); }));
+        ASSERT_TRUE(pumpKeysUntil([&] { return QGuiApplication::focusWindow() == other->windowHandle(); }));
         QCoreApplication::processEvents();
     }
 
@@ -83,14 +83,14 @@ TEST_F(PopupPanelKeyTest, EachStretchOfKeyModeAwaitsItsOwnKeyboard) {
     panel->setAllowsKey(true);
     EXPECT_TRUE(panel->isAwaitingKeyboard());
     panel->makeKeyAndOrderFront();
-    ASSERT_TRUE(pumpUntil([&] { return !panel->isAwaitingKeyboard(); }));
+    ASSERT_TRUE(pumpKeysUntil([&] { return !panel->isAwaitingKeyboard(); }));
 
     panel->setAllowsKey(false);
     panel->setAllowsKey(true);
     EXPECT_TRUE(panel->isAwaitingKeyboard()) << "key mode left and entered again";
     activateOther();
     panel->makeKeyAndOrderFront();
-    ASSERT_TRUE(pumpUntil([&] { return !panel->isAwaitingKeyboard(); }));
+    ASSERT_TRUE(pumpKeysUntil([&] { return !panel->isAwaitingKeyboard(); }));
 
     panel->orderOut();
     EXPECT_TRUE(panel->isAwaitingKeyboard()) << "hidden in key mode";
