@@ -292,13 +292,13 @@ std::string withoutDumpTimes(const std::string& dump) {
 // A home after some use: settings written through the store (so with their metadata), stored
 // hotkeys, a custom action, a rules file, a package with one action and one with two.
 void furnishHome(const std::filesystem::path& home) {
-    using K = core::SettingKeys;
+    using Setting = core::SettingKeys;
     core::DefaultSettingsStore store(std::make_shared<core::UserDefaults>(home / ".config/QuorinAction/defaults.json"));
-    store.set(K::logDirectoryMigrated(), true);
-    store.set(K::popupScale(), 3);
-    store.set(K::disabledActionIDs(), {"builtin.cut"});
-    store.set(K::searchURL(), "https://search.example/?q={query}");
-    store.set(K::customActions(), core::Data{apptest::storedCustomActions("custom.mine")});
+    store.set(Setting::logDirectoryMigrated(), true);
+    store.set(Setting::popupScale(), 3);
+    store.set(Setting::disabledActionIDs(), {"builtin.cut"});
+    store.set(Setting::searchURL(), "https://search.example/?q={query}");
+    store.set(Setting::customActions(), core::Data{apptest::storedCustomActions("custom.mine")});
     store.setRawObject(core::PropertyList("ctrl+alt+m"), "Hotkey_actionHotkey.custom.mine");
     store.setRawObject(core::PropertyList(true), "Hotkey_paletteRow2");
     core::AppRule rule;
