@@ -7,7 +7,8 @@
 // another on one thread. The whole run is printed (BM_ScriptFetch against BM_ClientFetch), and so
 // is the fetch's own cost (BM_FetchCostPerRequest): a run that fetches N times minus the same run
 // fetching nothing, per request, against the client's time per request, both timed in the same
-// iteration (goal: the script's at most 1.3 times the client's).
+// iteration (goal: the script's at most 1.3 times the client's). Its floor without JavaScript
+// (BM_FetchFloorPerRequest) is the same requests through the fetch's own hand-overs alone.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -17,7 +18,10 @@
 
 #include "QuorinAction/Network/HTTPClient.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchDestinationPolicy.hpp"
+#include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
+#include "QuorinAction/Runtimes/JavaScript/JSNativeFetch.hpp"
 #include "QuorinAction/Runtimes/JavaScript/JavaScriptCoreLibrary.hpp"
+#include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
 #include "QuorinAction/Runtimes/JavaScript/ScriptValues.hpp"
 #include "QuorinAction/Runtimes/JavaScript/VelloqJSHost.hpp"
 #include "Support/LoopbackHTTPServer.hpp"
@@ -147,6 +151,74 @@ void BM_FetchCostPerRequest(benchmark::State& state) {
     state.counters["ratio cpu"] = perRequest(scriptCPU) / perRequest(clientCPU);
 }
 BENCHMARK(BM_FetchCostPerRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// A request as a script's fetch makes it (no time limit of its own, the body capped, never
+/// through a proxy, every address checked).
+app::HTTPRequest scriptRequest(const app::FetchDestinationPolicy& policy) {
+    app::HTTPRequest request;
+    request.url = server().url("/");
+    request.connectTimeout = std::chrono::hours(24 * 365);
+    request.idleTimeout = std::chrono::hours(24 * 365);
+    request.maxBodyBytes = app::JSNativeFetch::maxBodyBytes;
+    request.noProxy = true;
+    request.allowsAddress = policy.allowsAddress;
+    request.pinnedAddresses = policy.pinnedAddresses;
+    return request;
+}
+
+// The floor under BM_FetchCostPerRequest: the fetch's own machinery without JavaScript. Each
+// request is started, handed on and answered as a script's is, and the waiting thread takes the
+// answer from the run's queue; the client's requests follow in the same iteration. Argument 0:
+// the only request in flight, made on the waiting thread (a script awaiting one fetch at a
+// time); 1: made on a fetch worker and posted back (several in flight). Counters as there, per
+// request in microseconds: "floor", "client" and "ratio".
+void BM_FetchFloorPerRequest(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const bool onWorker = state.range(0) != 0;
+    auto policy = std::make_shared<app::FetchDestinationPolicy>(app::FetchDestinationPolicy::standard());
+    policy->allowsURL = [](const core::URL&) { return true; };
+    policy->allowsAddress = [](const sockaddr&) { return true; };
+    app::JSNativeFetch::Channel channel;
+    channel.tasks = std::make_shared<app::FetchTaskBox>();
+    channel.completions = std::make_shared<app::RunCompletionQueue>();
+    channel.policy = policy;
+    const auto request = scriptRequest(*policy);
+    app::HTTPRequest clientRequest;
+    clientRequest.url = server().url("/");
+    Clock::duration machinery{}, client{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < requestsPerRun; ++i) {
+            bool answered = false;
+            app::JSNativeFetch::start(channel, request, [&](const app::JSNativeFetch::Outcome& outcome) {
+                benchmark::DoNotOptimize(outcome.body.size());
+                answered = true;
+            });
+            if (onWorker) {
+                app::JSNativeFetch::release(channel);
+            } else {
+                app::JSNativeFetch::dispatch(channel, Clock::now() + std::chrono::minutes(2));
+            }
+            while (!answered) channel.completions->runOne(std::chrono::milliseconds(50));
+        }
+        const auto fetched = Clock::now();
+        for (int i = 0; i < requestsPerRun; ++i)
+            benchmark::DoNotOptimize(app::HTTPClient::fetch(clientRequest, 1 << 20));
+        const auto done = Clock::now();
+        machinery += fetched - start;
+        client += done - fetched;
+    }
+    channel.tasks->finish();
+    channel.completions->close();
+    const auto perRequest = [&](auto total) {
+        return std::chrono::duration<double, std::micro>(total).count() /
+               static_cast<double>(state.iterations() * requestsPerRun);
+    };
+    state.counters["floor"] = perRequest(machinery);
+    state.counters["client"] = perRequest(client);
+    state.counters["ratio"] = perRequest(machinery) / perRequest(client);
+}
+BENCHMARK(BM_FetchFloorPerRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
