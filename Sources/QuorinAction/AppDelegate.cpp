@@ -13,6 +13,7 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "Core/System/WaitingMainQueue.hpp"
+#include "Core/System/Workers.hpp"
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Logging/DebugLogStore.hpp"
@@ -105,6 +106,9 @@ void afterLoadingActions(Work work) {
     auto queue = std::make_shared<CommandLineMainQueue>();
     const auto previous = core::MainQueue::installed();
     core::MainQueue::install(queue);
+    // The loads' jobs (the rules file, the packages' scan) run here too: this thread only
+    // waits for them.
+    const core::Workers::RunsOnMainQueue loadsHere;
     bool done = false;
     // Packages' actions come from the one factory, as in the tray; it runs nothing here.
     auto& catalogue = ActionCatalogue::shared();

@@ -32,6 +32,10 @@ DefaultSettingsStore& DefaultSettingsStore::shared() {
     return store;
 }
 
+void DefaultSettingsStore::readTogether(const std::function<void()>& reads) const {
+    backend_->readTogether(reads);
+}
+
 std::optional<PropertyList> DefaultSettingsStore::rawObject(const std::string& name) const {
     std::lock_guard guard(lock_);
     return backend_->object(name);

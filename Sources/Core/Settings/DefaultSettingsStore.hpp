@@ -30,6 +30,7 @@ class DefaultSettingsStore final : public SettingsStore {
 
     SettingsBackend& backend() const { return *backend_; }
 
+    void readTogether(const std::function<void()>& reads) const override;
     std::optional<PropertyList> rawObject(const std::string& name) const override;
     void setRawObject(std::optional<PropertyList> object, const std::string& name) override;
 

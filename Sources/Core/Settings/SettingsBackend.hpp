@@ -26,6 +26,9 @@ class SettingsBackend {
     /// Every key present, in no particular order.
     virtual std::vector<std::string> allKeys() const;
     virtual PropertyList::Dictionary dictionaryRepresentation() const = 0;
+    /// Runs `reads`, whose reads on this thread may see the storage as it was at the first of
+    /// them (UserDefaults::readTogether). This default simply runs them.
+    virtual void readTogether(const std::function<void()>& reads) const { reads(); }
 
     using Change = std::function<void(PropertyList::Dictionary&)>;
     /// Applies `change` to the stored objects as one step, so that writers of several keys

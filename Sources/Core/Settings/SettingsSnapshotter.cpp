@@ -11,10 +11,13 @@ SettingsSnapshot SettingsSnapshotter::capture(SettingsStore& store, const std::v
     snapshot.schemaVersion = SettingsSnapshot::currentSchemaVersion;
     snapshot.createdAt = now;
     snapshot.appVersion = std::move(appVersion);
-    for (const auto& key : keys) {
-        if (auto text = key.readJSON(store)) snapshot.values.insert_or_assign(key.name, std::move(*text));
-        if (auto metadata = key.readMetadata(store)) snapshot.metadata.insert_or_assign(key.name, *metadata);
-    }
+    // One view of the stored values, rather than one look at the settings file per read.
+    store.readTogether([&] {
+        for (const auto& key : keys) {
+            if (auto text = key.readJSON(store)) snapshot.values.insert_or_assign(key.name, std::move(*text));
+            if (auto metadata = key.readMetadata(store)) snapshot.metadata.insert_or_assign(key.name, *metadata);
+        }
+    });
     return snapshot;
 }
 

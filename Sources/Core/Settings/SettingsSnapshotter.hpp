@@ -19,6 +19,7 @@ struct SettingsSnapshotter {
 
     /// Every key whose value has a JSON form is in `values` (unset typed keys with their
     /// default); `metadata` holds the entries the store has. A later key of the same name wins.
+    /// The reads are one view of the store (`SettingsStore::readTogether`).
     static SettingsSnapshot capture(SettingsStore& store, const std::vector<AnySettingKey>& keys,
                                     std::string appVersion, std::chrono::system_clock::time_point now);
 

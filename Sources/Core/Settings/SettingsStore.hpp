@@ -50,6 +50,11 @@ class SettingsStore {
         return readMetadata(key.name);
     }
 
+    /// Runs `reads`, whose reads of this store on this thread may see it as it was at the first
+    /// of them: one view of the stored values for a reader of many (SettingsSnapshotter).
+    /// Writes are unaffected. This default simply runs them.
+    virtual void readTogether(const std::function<void()>& reads) const { reads(); }
+
     /// The stored object under a plain name, unconverted.
     virtual std::optional<PropertyList> rawObject(const std::string& name) const = 0;
     /// Stores an object (nothing removes it) under a plain name, without metadata or

@@ -17,6 +17,10 @@ PropertyList::Dictionary UserDefaultsBackend::dictionaryRepresentation() const {
     return userDefaults_->dictionaryRepresentation();
 }
 
+void UserDefaultsBackend::readTogether(const std::function<void()>& reads) const {
+    userDefaults_->readTogether(reads);
+}
+
 void UserDefaultsBackend::update(Change change) { userDefaults_->update(std::move(change)); }
 
 }  // namespace core

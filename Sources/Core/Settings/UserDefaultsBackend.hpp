@@ -17,6 +17,7 @@ class UserDefaultsBackend final : public SettingsBackend {
     std::optional<PropertyList> object(const std::string& key) const override;
     void set(std::optional<PropertyList> object, const std::string& key) override;
     PropertyList::Dictionary dictionaryRepresentation() const override;
+    void readTogether(const std::function<void()>& reads) const override;
     void update(Change change) override;
 
   private:

@@ -24,6 +24,22 @@ std::string utcStamp() {
     return std::string(buffer, length);
 }
 
+// The `readTogether` calls running on this thread, innermost first, each with whether its
+// defaults have looked at their file since it began.
+struct HeldReads {
+    const UserDefaults* defaults;
+    bool looked;
+    HeldReads* outer;
+};
+thread_local HeldReads* heldReads = nullptr;
+
+HeldReads* heldReadsOf(const UserDefaults* defaults) {
+    for (auto* held = heldReads; held; held = held->outer) {
+        if (held->defaults == defaults) return held;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool UserDefaults::FileState::operator==(const FileState& other) const {
@@ -44,7 +60,7 @@ std::filesystem::path UserDefaults::standardFile() {
 
 std::optional<PropertyList> UserDefaults::object(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    refreshLocked();
+    refreshForReadLocked();
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     return it->second;
@@ -52,8 +68,19 @@ std::optional<PropertyList> UserDefaults::object(const std::string& key) const {
 
 PropertyList::Dictionary UserDefaults::dictionaryRepresentation() const {
     std::lock_guard lock(mutex_);
-    refreshLocked();
+    refreshForReadLocked();
     return values_;
+}
+
+void UserDefaults::readTogether(const std::function<void()>& reads) const {
+    if (heldReadsOf(this)) return reads();
+    HeldReads held{this, false, heldReads};
+    heldReads = &held;
+    struct Release {
+        HeldReads* outer;
+        ~Release() { heldReads = outer; }
+    } release{held.outer};
+    reads();
 }
 
 void UserDefaults::set(std::optional<PropertyList> object, const std::string& key) {
@@ -139,6 +166,13 @@ void UserDefaults::refreshLocked() const {
         }
         readFailed_ = true;
     }
+}
+
+void UserDefaults::refreshForReadLocked() const {
+    auto* held = heldReadsOf(this);
+    if (held && held->looked) return;
+    refreshLocked();
+    if (held) held->looked = true;
 }
 
 void UserDefaults::loadLocked(const std::optional<FileState>& state) const {

@@ -45,6 +45,11 @@ class UserDefaults final {
 
     std::optional<PropertyList> object(const std::string& key) const;
     PropertyList::Dictionary dictionaryRepresentation() const;
+    /// Runs `reads`, whose reads on this thread look at the file once, at the first of them,
+    /// rather than each checking it again: they see one version of the file (and this
+    /// process's own changes). For a reader of many values at once (the settings dump).
+    /// Changes still read the file first.
+    void readTogether(const std::function<void()>& reads) const;
 
     /// Stores the object; nothing removes the key.
     void set(std::optional<PropertyList> object, const std::string& key);
@@ -73,6 +78,8 @@ class UserDefaults final {
     static std::optional<FileState> currentState(const std::filesystem::path& file);
     void removeStaleTemporaries() const;
     void refreshLocked() const;
+    /// As `refreshLocked`, once per `readTogether` on this thread.
+    void refreshForReadLocked() const;
     void loadLocked(const std::optional<FileState>& state) const;
     void decodeLocked(const std::string& contents) const;
     void replaceValuesLocked(PropertyList::Dictionary values) const;

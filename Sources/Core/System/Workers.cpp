@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <thread>
@@ -94,6 +95,9 @@ private:
     std::thread reaper_;
 };
 
+// How many `RunsOnMainQueue` scopes are open.
+std::atomic<int> mainQueueScopes{0};
+
 // Lives until the process ends: workers still blocked at exit keep running into it, and the
 // reaper keeps waiting; neither may meet a destroyed registry.
 Registry& registry() {
@@ -102,6 +106,10 @@ Registry& registry() {
 }
 
 }  // namespace
+
+Workers::RunsOnMainQueue::RunsOnMainQueue() { ++mainQueueScopes; }
+
+Workers::RunsOnMainQueue::~RunsOnMainQueue() { --mainQueueScopes; }
 
 Workers::Workers(std::string owner, std::shared_ptr<Launcher> launcher)
     : owner_(std::move(owner)), launcher_(std::move(launcher)), state_(std::make_shared<State>()) {}
@@ -177,6 +185,8 @@ Workers::RunID Workers::launch(std::string name, Job work, Job deliver) {
     try {
         if (launcher_) {
             launcher_->launch(std::move(name), std::move(stop), std::move(body));
+        } else if (mainQueueScopes.load() > 0) {
+            MainQueue::post(std::move(body));
         } else {
             registry().launch(std::move(name), std::move(stop), std::move(body));
         }

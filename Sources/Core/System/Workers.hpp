@@ -42,6 +42,19 @@ public:
         virtual void launch(std::string name, std::stop_source stop, std::function<void()> body) = 0;
     };
 
+    /// While one lives, the runs of owners without a launcher of their own are posted to the
+    /// main queue and done there in turn, instead of each on a thread of its own. For the command
+    /// line, whose main thread only waits for the catalogue's loads: starting a thread and waking
+    /// the waiting one cost more than those jobs. Only for jobs that never wait for the main
+    /// queue. Make and destroy it on the main thread.
+    class RunsOnMainQueue final {
+    public:
+        RunsOnMainQueue();
+        ~RunsOnMainQueue();
+        RunsOnMainQueue(const RunsOnMainQueue&) = delete;
+        RunsOnMainQueue& operator=(const RunsOnMainQueue&) = delete;
+    };
+
     /// `owner` names the owner in the log.
     explicit Workers(std::string owner, std::shared_ptr<Launcher> launcher = nullptr);
     /// Cancels every run of this owner; results still on the way are dropped.

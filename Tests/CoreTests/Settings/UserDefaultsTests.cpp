@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "Core/Log.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -172,6 +174,32 @@ TEST_F(UserDefaultsTest, ChangesOfAnotherProcessAreSeenAndKept) {
     UserDefaults reread(file);
     EXPECT_EQ(reread.object("fromChild"), PropertyList("hello"));
     EXPECT_EQ(reread.object("fromParent"), PropertyList(2));
+}
+
+// Reads held together look at the file once, at the first of them: another process's change
+// made meanwhile shows after them, and at once on other threads. A change made among them still
+// reads the file first and keeps that change.
+TEST_F(UserDefaultsTest, ReadsTogetherSeeOneVersionOfTheFile) {
+    UserDefaults defaults(file);
+    defaults.set(PropertyList(1), "value");
+    defaults.readTogether([&] {
+        EXPECT_EQ(defaults.object("value"), PropertyList(1));
+        UserDefaults(file).set(PropertyList(2), "value");
+        EXPECT_EQ(defaults.object("value"), PropertyList(1));
+        EXPECT_EQ(defaults.dictionaryRepresentation().at("value"), PropertyList(1));
+        std::optional<PropertyList> elsewhere;
+        std::thread([&] { elsewhere = defaults.object("value"); }).join();
+        EXPECT_EQ(elsewhere, PropertyList(2));
+
+        UserDefaults(file).set(PropertyList(3), "value");
+        defaults.set(PropertyList("mine"), "written");
+        EXPECT_EQ(defaults.object("value"), PropertyList(3));
+    });
+    UserDefaults(file).set(PropertyList(4), "value");
+    EXPECT_EQ(defaults.object("value"), PropertyList(4));
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.object("value"), PropertyList(4));
+    EXPECT_EQ(reread.object("written"), PropertyList("mine"));
 }
 
 TEST_F(UserDefaultsTest, DamagedFileIsCopiedAsideBeforeItIsOverwritten) {

@@ -93,6 +93,46 @@ TEST_F(WorkersTest, RunsNamedCancellableWorkAndDeliversOnTheMainQueue) {
     EXPECT_TRUE(cancellable);
 }
 
+// The command line's scope: runs of owners without a launcher wait on the main queue and are
+// done there; an owner's own launcher is still used, and after the scope runs get threads again.
+TEST_F(WorkersTest, WhileScopedRunsAreDoneOnTheMainQueue) {
+    const auto mainThread = std::this_thread::get_id();
+    core::Workers workers("tests");
+    auto launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
+    core::Workers withLauncher("tests", launcher);
+    std::optional<std::thread::id> ranOn;
+    std::optional<int> delivered;
+    {
+        const core::Workers::RunsOnMainQueue scope;
+        workers.start<int>(
+            "Count words",
+            [&] {
+                ranOn = std::this_thread::get_id();
+                return 42;
+            },
+            [&](int value) { delivered = value; });
+        withLauncher.start("Own launcher", [] {});
+        EXPECT_FALSE(ranOn) << "started, not yet run";
+        EXPECT_EQ(queue.drain(), 2u) << "the run, then its delivery";
+    }
+    EXPECT_EQ(ranOn, mainThread);
+    EXPECT_EQ(delivered, 42);
+    EXPECT_EQ(launcher->pendingNames(), std::vector<std::string>{"Own launcher"});
+    launcher->runAll();
+
+    std::mutex mutex;
+    std::optional<std::thread::id> afterwards;
+    workers.start("Count words", [&] {
+        std::lock_guard lock(mutex);
+        afterwards = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(mutex);
+        return afterwards.has_value();
+    }));
+    EXPECT_NE(afterwards, mainThread);
+}
+
 TEST_F(WorkersTest, ResultsOfStaleRunsAreDropped) {
     auto launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
     core::Workers workers("tests", launcher);
