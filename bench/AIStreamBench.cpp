@@ -107,14 +107,18 @@ BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The popup's side of a stream: the first piece until the result card's payload is published
 // (compare with FirstPieceOfTheProvidersRequestThroughHTTPLayer, the same request through the
-// HTTP layer alone; goal at most 1.2 times), and the main thread's time
+// HTTP layer alone; goal at most 1.2 times; FirstPieceOfTheProvidersRequestOnAWokenThread is
+// the floor of a request made on a woken thread and handed back), and the main thread's time
 // for a 1 MiB answer in 4 KiB pieces against the two extractions alone on the same batches
 // (goal at most 1.5 times).
 
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
+#include "QuorinAction/Selection/StandingWorkers.hpp"
 
 namespace {
 
@@ -158,20 +162,14 @@ void FirstPieceToCardPayload(benchmark::State& state) {
 }
 BENCHMARK(FirstPieceToCardPayload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The reference for the card: the request the provider sends for the same run (its body, with
-// the system prompt and the selection, its time-outs and its answer cap) through the HTTP layer
-// alone, on this thread and made before the timing.
-void FirstPieceOfTheProvidersRequestThroughHTTPLayer(benchmark::State& state) {
-    auto& server = firstPieceServer();
-    PopupRig rig(false);
+// The request the provider sends for the card's run (its body, with the system prompt and the
+// selection, its time-outs and its answer cap); none when the rig has no local provider.
+std::optional<app::HTTPRequest> providersRequest(PopupRig& rig) {
     rig.ai.setProviderOverride(nullptr);
     rig.ai.setActiveProviderType(app::AIProviderType::local);
-    rig.ai.setLocalURL(server.url("/v1"));
+    rig.ai.setLocalURL(firstPieceServer().url("/v1"));
     const auto provider = std::dynamic_pointer_cast<const app::LocalLLMProvider>(rig.ai.currentProvider());
-    if (!provider) {
-        state.SkipWithError("no local provider");
-        return;
-    }
+    if (!provider) return std::nullopt;
     const auto [prompt, text] = app::AIRequestSupport::validateInput("Fix", rig.selection().text);
     app::HTTPRequest request;
     request.method = "POST";
@@ -184,12 +182,57 @@ void FirstPieceOfTheProvidersRequestThroughHTTPLayer(benchmark::State& state) {
     request.idleTimeout = timeouts.idle;
     request.totalTimeout = timeouts.total;
     request.maxBodyBytes = app::LocalLLMProvider::maxAnswerBytes;
+    return request;
+}
+
+// The reference for the card: the provider's request through the HTTP layer alone, on this
+// thread and made before the timing.
+void FirstPieceOfTheProvidersRequestThroughHTTPLayer(benchmark::State& state) {
+    PopupRig rig(false);
+    const auto request = providersRequest(rig);
+    if (!request) {
+        state.SkipWithError("no local provider");
+        return;
+    }
     app::HTTPClient::Handlers handlers;
     handlers.onLine = [](std::string_view line) { return !line.starts_with("data:"); };
-    for (auto _ : state) benchmark::DoNotOptimize(app::HTTPClient::perform(request, handlers).status);
-    state.counters["body bytes"] = static_cast<double>(request.body.size());
+    for (auto _ : state) benchmark::DoNotOptimize(app::HTTPClient::perform(*request, handlers).status);
+    state.counters["body bytes"] = static_cast<double>(request->body.size());
 }
 BENCHMARK(FirstPieceOfTheProvidersRequestThroughHTTPLayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of the card's design: the same request made on a standing thread that sleeps
+// between runs and is woken for each, its first line posted back to this thread, which drains
+// its main queue in a loop as the card's benchmark does. What the card costs above this is the
+// controller's and the provider's own work.
+void FirstPieceOfTheProvidersRequestOnAWokenThread(benchmark::State& state) {
+    PopupRig rig(false);
+    const auto request = providersRequest(rig);
+    if (!request) {
+        state.SkipWithError("no local provider");
+        return;
+    }
+    app::StandingWorkers threads("AI stream benchmark", "AI stream");
+    bool arrived = false;  // this thread's own
+    for (auto _ : state) {
+        arrived = false;
+        threads.run([&] {
+            app::HTTPClient::Handlers handlers;
+            handlers.onLine = [&](std::string_view line) {
+                if (!line.starts_with("data:")) return true;
+                core::MainQueue::post([&] { arrived = true; });
+                return false;
+            };
+            app::HTTPClient::perform(*request, handlers);
+        });
+        while (!arrived) rig.mainQueue.drain();
+        state.PauseTiming();
+        // As for the card, each run meets an idle thread.
+        while (threads.idleCount() != threads.threadCount()) std::this_thread::yield();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstPieceOfTheProvidersRequestOnAWokenThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 constexpr std::size_t kAnswerBytes = 1024 * 1024;
 constexpr std::size_t kPieceBytes = 4096;

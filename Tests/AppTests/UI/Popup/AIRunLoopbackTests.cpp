@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
+#include "Core/Actions/StatusFeedback.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/Text.hpp"
 #include "Support/LoopbackHTTPServer.hpp"
@@ -109,6 +110,23 @@ TEST_F(AIRunLoopbackTest, CancellingMidStreamClosesTheRequestAndNothingReachesTh
     EXPECT_TRUE(cards.empty());
     EXPECT_FALSE(panel->visible) << core::text::join(*journal, " ");  // the bar does not come back
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/v1/chat/completions"});
+}
+
+TEST_F(AIRunLoopbackTest, InputWithNothingToSendEndsInAnErrorCardWithoutARequest) {
+    LoopbackHTTPServer server([](const auto&, auto& connection) { connection.respond(500, "text/plain", "unexpected"); });
+    useServer(server);
+    controller->show(selection(), true);
+    mainQueue.drain();
+    cards.clear();
+    // The provider refuses the blank input on the stream's thread; the run still ends on the card.
+    controller->runAIPreset("Fix", "Fixed", std::nullopt, std::string("  "));
+    ASSERT_TRUE(drainUntil([&] { return !cards.empty() && !store().isProcessingAI.get(); }));
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_TRUE(cards[0].isError);
+    EXPECT_EQ(cards[0].title, "Fixed");
+    EXPECT_EQ(cards[0].text, core::StatusFeedback::fromError(std::make_exception_ptr(app::AIError::emptyInput())).message);
+    EXPECT_FALSE(aiToast->isShowing());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
