@@ -131,6 +131,15 @@ public:
         subscription = {};  // the fixture's record of every payload is no part of the measure
     }
     void TestBody() override {}
+    /// Drops what the fakes have recorded, so that their growing records (and the pages they
+    /// take) are no part of the measure.
+    void forgetRecords() {
+        journal->clear();
+        bar->showings.clear();
+        toast->shown.clear();
+        toast->anchors.clear();
+        appearance->applied.clear();
+    }
     using CardFixture::ai;
     using CardFixture::controller;
     using CardFixture::mainQueue;
@@ -157,6 +166,7 @@ void FirstPieceToCardPayload(benchmark::State& state) {
         rig.controller->hide();  // closes the request
         // A click meets an idle stream thread: the cancelled stream ends before the next run.
         while (!rig.streamsReturned()) rig.mainQueue.drain();
+        rig.forgetRecords();
         state.ResumeTiming();
     }
 }

@@ -60,18 +60,21 @@ void reportProgrammingError(std::string_view message) {
 void ManualMainQueue::post(MainQueue::Job job) {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    hasJobs_.store(true, std::memory_order_release);
 }
 
 std::size_t ManualMainQueue::drain() {
     if (!isMainThread()) reportProgrammingError("A manual main queue was drained off its own thread");
     std::size_t ran = 0;
     for (;;) {
+        if (!hasJobs_.load(std::memory_order_acquire)) return ran;
         MainQueue::Job job;
         {
             std::lock_guard lock(mutex_);
             if (jobs_.empty()) return ran;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            hasJobs_.store(!jobs_.empty(), std::memory_order_relaxed);
         }
         job();
         ++ran;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ private:
     std::thread::id owner_;
     mutable std::mutex mutex_;
     std::deque<MainQueue::Job> jobs_;
+    // Mirrors `!jobs_.empty()`, so that draining an empty queue takes no lock: a thread that
+    // drains in a loop while it waits would otherwise make every post wait for the lock.
+    std::atomic<bool> hasJobs_{false};
 };
 
 /// Installs a queue for the life of the object and uninstalls it after (the one before comes

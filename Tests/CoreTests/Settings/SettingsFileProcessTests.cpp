@@ -36,6 +36,9 @@ class SettingsFileProcessTest : public testing::Test {
     void SetUp() override {
         folder = testsupport::home() / "QuorinAction";
         file = folder / "defaults.json";
+        // Each test starts without the file, whatever an earlier test of the process left.
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
         Log::removeAllSinks();
         Log::addSink(sink);
     }

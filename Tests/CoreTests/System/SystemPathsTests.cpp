@@ -13,6 +13,11 @@ using core::SystemPaths;
 
 TEST(SystemPathsTest, TheCurrentUsersFoldersFollowHomeAndTheXDGVariables) {
     const auto home = testsupport::home();
+    // Other tests of the process may have made these folders already.
+    const auto appFolder = home / ".quorinaction";
+    const auto temporary = fs::path(std::getenv("XDG_RUNTIME_DIR")) / "velloq";
+    const bool appFolderWas = fs::exists(appFolder);
+    const bool temporaryWas = fs::exists(temporary);
     const auto paths = SystemPaths::forCurrentUser();
     struct Case {
         const char* name;
@@ -28,15 +33,16 @@ TEST(SystemPathsTest, TheCurrentUsersFoldersFollowHomeAndTheXDGVariables) {
         {"extension data", paths.extensionDataRoot, home / ".quorinaction" / "data"},
         {"configuration", paths.configurationDirectory, fs::path(std::getenv("XDG_CONFIG_HOME")) / "QuorinAction"},
         {"logs", paths.logDirectory, fs::path(std::getenv("XDG_STATE_HOME")) / "QuorinAction"},
-        {"temporary", paths.temporaryDirectory, fs::path(std::getenv("XDG_RUNTIME_DIR")) / "velloq"},
+        {"app folder", paths.appFolder, appFolder},
+        {"temporary", paths.temporaryDirectory, temporary},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.actual, c.expected);
     }
     // Making the object creates nothing.
-    EXPECT_FALSE(fs::exists(paths.appFolder));
-    EXPECT_FALSE(fs::exists(paths.temporaryDirectory));
+    EXPECT_EQ(fs::exists(appFolder), appFolderWas);
+    EXPECT_EQ(fs::exists(temporary), temporaryWas);
 
     const auto elsewhere = SystemPaths::under("/srv/u");
     EXPECT_EQ(elsewhere.outputsDirectory, fs::path("/srv/u/.quorinaction/cache/outputs"));

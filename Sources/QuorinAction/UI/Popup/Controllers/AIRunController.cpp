@@ -158,22 +158,23 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
     h_.activeStreamingTask.reset();
 
     auto run = std::make_shared<PresetRun>();
-    run->selection = h_.actionContext->selection;
     run->hadInputText = inputText.has_value();
-    run->inputText = inputText ? *inputText : run->selection.text;
+    run->inputText = inputText ? *inputText : h_.actionContext->selection.text;
+    run->prompt = std::move(prompt);
+
+    // The request goes out first, so the model starts while the run is set up, the bar hides
+    // and the toast shows. Its pieces come through the main queue, after this turn; hiding
+    // cancels only the task it knew before, never this run's.
+    run->id = startStream(
+        run->token, run->prompt, run->inputText, [this, run](std::string batch) { presetBatch(run, batch); },
+        [this, run](Outcome outcome) { presetEnd(run, outcome); });
+
+    run->selection = h_.actionContext->selection;
     if (inputText && !inputText->empty()) run->originalText = *inputText;
     run->overrideOriginal = inputText.has_value();
     const auto anchor = h_.panel() ? panelAnchor() : h_.lastPopupFrame();
     // Read before hiding, which forgets the paste flag.
     run->pasteFlag = core::PasteAvailability::effective(run->selection.appPolicy, h_.store.canPaste.get());
-    run->prompt = std::move(prompt);
-
-    // The request goes out first, so the model starts while the bar hides and the toast shows.
-    // Its pieces come through the main queue, after this turn has set the run up; hiding
-    // cancels only the task it knew before, never this run's.
-    run->id = startStream(
-        run->token, run->prompt, run->inputText, [this, run](std::string batch) { presetBatch(run, batch); },
-        [this, run](Outcome outcome) { presetEnd(run, outcome); });
 
     h_.hidePopup();
     run->session = h_.sessionID;
