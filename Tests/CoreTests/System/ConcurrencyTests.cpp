@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -122,6 +123,35 @@ TEST(MainQueueTest, ManualQueueRunsJobsWhenDrained) {
     EXPECT_EQ(queue->drain(), 3u);
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     core::MainQueue::install(nullptr);
+}
+
+// A drain of an empty queue takes no lock; what threads post while the owner drains in a loop
+// must still all run, in the order each thread posted it.
+TEST(MainQueueTest, JobsPostedWhileTheOwnerDrainsInALoopAllRunInOrder) {
+    core::ScopedMainQueue scoped;
+    constexpr int perThread = 2000;
+    std::vector<int> first;
+    std::vector<int> second;
+    const auto poster = [](std::vector<int>& into) {
+        return std::thread([&into] {
+            for (int i = 0; i < perThread; ++i) core::MainQueue::post([&into, i] { into.push_back(i); });
+        });
+    };
+    auto a = poster(first);
+    auto b = poster(second);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((first.size() < perThread || second.size() < perThread) && std::chrono::steady_clock::now() < deadline) {
+        scoped.drain();
+    }
+    a.join();
+    b.join();
+    scoped.drain();
+    ASSERT_EQ(first.size(), std::size_t{perThread});
+    ASSERT_EQ(second.size(), std::size_t{perThread});
+    for (int i = 0; i < perThread; ++i) {
+        ASSERT_EQ(first[i], i);
+        ASSERT_EQ(second[i], i);
+    }
 }
 
 // Fault: with no queue installed, post ran the job at once on the calling (worker) thread and
