@@ -15,7 +15,6 @@ namespace app {
 namespace {
 
 constexpr double shadowMargins = 2 * PopupMetrics::popupShadowInset;
-constexpr double cardScreenInset = 8;
 constexpr double secondFitDelay = 0.05;
 
 core::Size sanitized(core::Size size) { return {std::max(size.width, 100.0), std::max(size.height, 30.0)}; }
@@ -114,7 +113,7 @@ void ResultCardController::resizePanel(core::Size requested) {
 void ResultCardController::keepPanelOnScreen() {
     auto* panel = h_.panel();
     if (!panel || !panel->isVisible() || resizableSurface() != ResizableSurface::card || h_.hasUserMovedCard) return;
-    const auto bounds = rect::inset(h_.screenBounds(), cardScreenInset);
+    const auto bounds = rect::inset(h_.screenBounds(), PopupMetrics::screenInset);
     const auto frame = panel->frame();
     // The left edge wins when the panel is wider than the bounds, the bottom edge when higher.
     const double x = std::max(rect::minX(bounds), std::min(rect::maxX(bounds) - frame.size.width, frame.origin.x));

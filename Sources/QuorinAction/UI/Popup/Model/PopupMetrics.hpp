@@ -40,6 +40,8 @@ struct PopupMetrics {
     /// Transparent room on every side of the bar, palette and card inside the popup panel for
     /// the shadow: a surface is its panel less twice this in each dimension.
     static constexpr double popupShadowInset = 28;
+    /// Room every placement keeps between a panel and the edges of its screen's visible area.
+    static constexpr double screenInset = 8;
     /// When the bar's bottom edge lies less than this above the bottom of its screen's work
     /// area, the card and the palette results open above the bar.
     static constexpr double cardAboveThreshold = 280;

@@ -9,8 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr double panelScreenInset = 8;
-
 double anchoredX(PopupHorizontalAnchor anchor, const core::Rect& current, double width, double requestedX) {
     switch (anchor) {
         case PopupHorizontalAnchor::center: return rect::midX(current) - width / 2;
@@ -22,14 +20,14 @@ double anchoredX(PopupHorizontalAnchor anchor, const core::Rect& current, double
 }
 
 double clampedX(double x, double width, const core::Rect& area) {
-    const double lo = rect::minX(area) + panelScreenInset;
-    const double hi = rect::maxX(area) - panelScreenInset - width;
+    const double lo = rect::minX(area) + PopupMetrics::screenInset;
+    const double hi = rect::maxX(area) - PopupMetrics::screenInset - width;
     return hi >= lo ? std::clamp(x, lo, hi) : lo;
 }
 
 double cutWidth(double width, const std::optional<core::Rect>& area) {
     if (!area) return width;
-    return std::min(width, std::max(area->size.width - 2 * panelScreenInset, 0.0));
+    return std::min(width, std::max(area->size.width - 2 * PopupMetrics::screenInset, 0.0));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr double popupScreenInset = 8;
 constexpr double releaseGap = 6;
 // A drag counts as downward once the release lies this far below the press.
 constexpr double downwardDragThreshold = 10;
@@ -21,7 +20,8 @@ core::Rect PopupPositioner::placeNearReleasePoint(core::Point releasePoint, std:
                                                   core::PopupBarAlignment alignment,
                                                   core::PopupVerticalPosition verticalPosition) {
     const auto& s = screenBounds;
-    const double width = std::max(0.0, std::min(popupSize.width, s.size.width - 2 * popupScreenInset));
+    const double width =
+        std::max(0.0, std::min(popupSize.width, s.size.width - 2 * PopupMetrics::screenInset));
     const double height = popupSize.height;
     const double x = alignedX(releasePoint.x, width, s, alignment);
 
@@ -35,13 +35,13 @@ core::Rect PopupPositioner::placeNearReleasePoint(core::Point releasePoint, std:
     }
     const double above = releasePoint.y - releaseGap - height;
     const double below = releasePoint.y + releaseGap;
-    const bool aboveFits = above >= rect::minY(s) + popupScreenInset;
-    const bool belowFits = below + height <= rect::maxY(s) - popupScreenInset;
+    const bool aboveFits = above >= rect::minY(s) + PopupMetrics::screenInset;
+    const bool belowFits = below + height <= rect::maxY(s) - PopupMetrics::screenInset;
     double y = 0;
     if (!preferBelow) {
-        y = aboveFits ? above : belowFits ? below : rect::minY(s) + popupScreenInset;
+        y = aboveFits ? above : belowFits ? below : rect::minY(s) + PopupMetrics::screenInset;
     } else {
-        y = belowFits ? below : aboveFits ? above : rect::maxY(s) - height - popupScreenInset;
+        y = belowFits ? below : aboveFits ? above : rect::maxY(s) - height - PopupMetrics::screenInset;
     }
     return {{x, y}, {width, height}};
 }
@@ -89,8 +89,8 @@ double PopupPositioner::alignedX(double releaseX, double width, const core::Rect
         case core::PopupBarAlignment::center: x = releaseX - width / 2; break;
         case core::PopupBarAlignment::right: x = releaseX - width + firstActionCenterOffset; break;
     }
-    const double lo = rect::minX(screenBounds) + popupScreenInset;
-    const double hi = rect::maxX(screenBounds) - popupScreenInset - width;
+    const double lo = rect::minX(screenBounds) + PopupMetrics::screenInset;
+    const double hi = rect::maxX(screenBounds) - PopupMetrics::screenInset - width;
     return hi >= lo ? std::clamp(x, lo, hi) : lo;
 }
 
@@ -98,8 +98,8 @@ double PopupPositioner::searchPaletteMidX(double buttonScreenMidX, double search
                                           const core::Rect& screenBounds) {
     const double half = searchWidth / 2;
     const double mid = std::min(buttonScreenMidX, barMaxX - half);
-    const double lo = rect::minX(screenBounds) + popupScreenInset + half;
-    const double hi = std::max(lo, rect::maxX(screenBounds) - popupScreenInset - half);
+    const double lo = rect::minX(screenBounds) + PopupMetrics::screenInset + half;
+    const double hi = std::max(lo, rect::maxX(screenBounds) - PopupMetrics::screenInset - half);
     return std::clamp(mid, lo, hi);
 }
 

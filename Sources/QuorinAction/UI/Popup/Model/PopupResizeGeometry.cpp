@@ -9,7 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr double resizeInset = 8;
 constexpr double panelMargins = 2 * PopupMetrics::popupShadowInset;
 
 double bounded(double value, double lower, double upper) { return std::max(std::min(value, upper), lower); }
@@ -26,14 +25,18 @@ core::Size PopupResizeGeometry::size(core::Size from, PopupResizeEdge edge, core
 
 core::Size PopupResizeGeometry::clamp(core::Size size, core::Size minSize, core::Point panelTopLeft,
                                       const core::Rect& screenBounds) {
-    const double availableWidth = (rect::maxX(screenBounds) - resizeInset) - panelTopLeft.x - panelMargins;
-    const double availableHeight = (rect::maxY(screenBounds) - resizeInset) - panelTopLeft.y - panelMargins;
+    const double availableWidth =
+        (rect::maxX(screenBounds) - PopupMetrics::screenInset) - panelTopLeft.x - panelMargins;
+    const double availableHeight =
+        (rect::maxY(screenBounds) - PopupMetrics::screenInset) - panelTopLeft.y - panelMargins;
     return {bounded(size.width, minSize.width, availableWidth), bounded(size.height, minSize.height, availableHeight)};
 }
 
 core::Size PopupResizeGeometry::fit(core::Size size, core::Size minSize, const core::Rect& screenBounds) {
-    return {bounded(size.width, minSize.width, screenBounds.size.width - 2 * resizeInset - panelMargins),
-            bounded(size.height, minSize.height, screenBounds.size.height - 2 * resizeInset - panelMargins)};
+    return {bounded(size.width, minSize.width,
+                    screenBounds.size.width - 2 * PopupMetrics::screenInset - panelMargins),
+            bounded(size.height, minSize.height,
+                    screenBounds.size.height - 2 * PopupMetrics::screenInset - panelMargins)};
 }
 
 }  // namespace app

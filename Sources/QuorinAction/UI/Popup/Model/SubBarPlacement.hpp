@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Core/Selection/Geometry.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
 namespace app {
@@ -18,7 +19,7 @@ struct SubBarPlacement {
     static constexpr double margin = 28;
     /// Between the group button and the visible sub-bar.
     static constexpr double gap = 6;
-    static constexpr double screenInset = 8;
+    static constexpr double screenInset = PopupMetrics::screenInset;
     static constexpr double minimumWidth = 34;
     static constexpr double minimumHeight = 30;
     /// Frames grow by this on every side before the grace test.
