@@ -34,20 +34,30 @@ protected:
 TEST_F(SystemClockTest, TimersRunOnTheMainQueueInDeadlineOrderAndCancelledOnesNever) {
     const auto wallBefore = clock->now();
     const auto steadyBefore = clock->steadyNow();
-    const auto cancelled = clock->after(0.01, [&] { fired.push_back("cancelled"); });
-    clock->after(0.03, [&] {
-        EXPECT_TRUE(core::MainQueue::isMainThread());
-        fired.push_back("later");
-    });
-    clock->after(0.02, [&] { fired.push_back("sooner"); });
-    clock->cancel(cancelled);
+    // The later timer is set first. Had this thread stalled between the two calls for most of the
+    // gap between their delays, the stall, not the clock, would decide the order: such an attempt
+    // is cancelled and made again.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 20) << "this thread never set two timers within 100 ms";
+        const auto callsStart = std::chrono::steady_clock::now();
+        const auto cancelled = clock->after(0.01, [&] { fired.push_back("cancelled"); });
+        const auto later = clock->after(0.2, [&] {
+            EXPECT_TRUE(core::MainQueue::isMainThread());
+            fired.push_back("later");
+        });
+        const auto sooner = clock->after(0.02, [&] { fired.push_back("sooner"); });
+        clock->cancel(cancelled);
+        if (std::chrono::steady_clock::now() - callsStart < 100ms) break;
+        clock->cancel(later);
+        clock->cancel(sooner);
+    }
     clock->cancel(12345);  // unknown: ignored
     ASSERT_TRUE(eventually([&] {
         queue.drain();
         return fired.size() == 2;
     }));
     EXPECT_EQ(fired, (std::vector<std::string>{"sooner", "later"}));
-    EXPECT_GE(clock->steadyNow() - steadyBefore, 30ms);
+    EXPECT_GE(clock->steadyNow() - steadyBefore, 200ms);
     EXPECT_GE(clock->now(), wallBefore);
 }
 
