@@ -253,7 +253,9 @@ TEST_F(SelectionBackends, TheSelectionReadGoesBeforeASlowPasteCheck) {
     EXPECT_EQ(target.selectedText, std::optional<std::string>("velloq"))
         << "the read waited behind the check";
     EXPECT_TRUE(stillWalking) << "the walk ended before the read: nothing was shown";
-    EXPECT_TRUE(walked);
+    // The check gives up waiting at its deadline; the walk stops at its next message, which on a
+    // loaded machine may come after that. It uses this test's variables until it has.
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return walked.load(); }, 10s));
 }
 
 TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
