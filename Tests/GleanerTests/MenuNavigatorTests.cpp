@@ -144,7 +144,7 @@ TEST(PasteProbe, AnswersFromTheMenuAndThePolicy) {
     auto disabled = application({menu("Edit", {item("Paste", "V", 0, false)})});
     auto none = application({menu("Edit", {item("Copy")})});
     std::atomic<int> lookups = 0;
-    const PasteAvailabilityProbe probe(SelectionConfiguration{}, [&](pid_t pid) -> AXElementRef {
+    const PasteAvailabilityProbe probe(testing::patientConfiguration(), [&](pid_t pid) -> AXElementRef {
         ++lookups;
         return pid == 1 ? enabled : pid == 2 ? disabled : none;
     });

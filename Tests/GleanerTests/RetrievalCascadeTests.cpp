@@ -46,7 +46,7 @@ TEST(RetrievalCascade, FallsBackToTheKeyboardCopyAndRelabelsIt) {
     fakes.targets = {target};
     fakes.copied = copiedText("copied words");
     fakes.copied->html = "<b>copied</b> words";
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
 
     const auto details = coordinator.retrieveDetails(kEditor, request());
 
@@ -74,7 +74,7 @@ TEST(RetrievalCascade, EvidenceLinesAndSkippedCopies) {
     label.role = "AXStaticText";
     fakes.targets = {label};
     fakes.copied = copiedText("should not be read");
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.cursor = CursorClass::arrow;
     r.requireCopyEvidence = true;
@@ -114,7 +114,7 @@ TEST(RetrievalCascade, PruningWithoutCopies) {
         target.role = "AXTextArea";
         fakes.targets = {target};
         fakes.copied = copiedText("never");
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.webAreaSettleMaxRetries = 1;
         const Coordinator coordinator(configuration, fakes.services());
         auto r = request(c.forced);
@@ -132,7 +132,7 @@ TEST(RetrievalCascade, PruningWithoutCopies) {
 
 TEST(RetrievalCascade, BrowserScriptRunsTheWebCascadeAndAnswersNothingDirectly) {
     FakeServices fakes;
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     EXPECT_FALSE(coordinator.run(S::browserScript, kChrome, Target{}, request()));
     EXPECT_EQ(fakes.inspections, 0);
 }
@@ -170,7 +170,7 @@ TEST(RetrievalCascade, WebAreaSettlingLoop) {
         }
         fakes.targets.pop_front();
         int polls = 0;
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.webAreaSettleMaxRetries = c.retries;
         auto services = fakes.services();
         // Polls happen between sleeps: make the poll answer once enough pauses have passed.
@@ -227,7 +227,7 @@ TEST(RetrievalCascade, RichEnrichment) {
         SCOPED_TRACE(c.name);
         FakeServices fakes;
         fakes.copied = c.copy;
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.enrichRichContent = SelectionConfiguration::enrichRichContentFromEnvironment(c.enable, c.disable);
         const Coordinator coordinator(configuration, fakes.services());
         Target target;
@@ -282,7 +282,7 @@ TEST(RetrievalCascade, PrimarySelectionIsTrustedOnlyFromTheTargetSinceTheGesture
         target.role = "AXTerminal";
         target.bounds = kBounds;
         fakes.targets = {target};
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         auto r = request(S::menuCopy);
         r.gestureTime = c.gesture;
         const auto result = coordinator.retrieve(AppIdentity{"kitty", "kitty"}, r);
@@ -310,7 +310,7 @@ TEST(RetrievalCascade, PrimarySelectionGoesAfterAccessibilityAndBeforeAnyCopy) {
     Target target;
     target.role = "AXTextArea";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1;
     EXPECT_FALSE(coordinator.retrieve(kEditor, r));
@@ -352,7 +352,7 @@ TEST(RetrievalCascade, AMouseGestureReadsPrimaryBeforeAnyAccessibilityLookup) {
             if (*reads <= stale) return PrimarySelection{"older words", "org.gnome.TextEditor", 900};
             return PrimarySelection{"dragged words", "org.gnome.TextEditor", 1001};
         };
-        const Coordinator coordinator(SelectionConfiguration{}, services);
+        const Coordinator coordinator(testing::patientConfiguration(), services);
         auto r = request();
         r.gestureTime = 1000;
         r.gesture = c.gesture;
@@ -403,7 +403,7 @@ TEST(RetrievalCascade, AKeyboardGestureTakesAPrimaryTakenSinceItsLastKeyBeforeAc
         target.role = "AXTextArea";
         target.selectedText = "accessible words";
         fakes.targets = {target};
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         auto r = request();
         r.gesture = Coordinator::Gesture::keyboard;
         r.gestureTime = 1000;
@@ -436,7 +436,7 @@ TEST(RetrievalCascade, AKeyboardGestureNeverTakesAPrimaryFromBeforeItsFirstKey) 
         fakes.primary = PrimarySelection{"older words", *c.app.bundleIdentifier, 999};
         fakes.targets = {Target{}};
         fakes.copied = copiedText("copied words");
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         auto r = request();
         r.gesture = Coordinator::Gesture::keyboard;
         r.gestureTime = 1000;
@@ -457,7 +457,7 @@ TEST(RetrievalCascade, AStalePrimaryOnAMouseGestureFallsThroughToAccessibility) 
     target.role = "AXTextArea";
     target.selectedText = "accessible words";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1000;
     r.gesture = Coordinator::Gesture::mouse;
@@ -495,7 +495,7 @@ TEST(RetrievalCascade, AnInspectionTimeOutFallsThroughToPrimaryAndNeverCopiesInA
             released.wait();
             return Target{};
         };
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.axReadTimeout = 0.05;
         const Coordinator coordinator(configuration, services);
         auto r = request();
@@ -539,7 +539,7 @@ TEST(RetrievalCascade, OnlyEmbeddedObjectsAndWhiteSpaceAreNoSelection) {
     target.role = "AXTextArea";
     target.selectedText = "\uFFFC";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1000;
     r.gesture = Coordinator::Gesture::keyboard;
@@ -571,7 +571,7 @@ TEST(RetrievalCascade, AMouseGestureEveryStrategyMissedStillTakesALatePrimaryAnd
             if (late && *readsAfterInspection >= 2) return PrimarySelection{"late words", "kitty", 1001};
             return PrimarySelection{"older words", "kitty", 900};
         };
-        const Coordinator coordinator(SelectionConfiguration{}, services);
+        const Coordinator coordinator(testing::patientConfiguration(), services);
         auto r = request();
         r.gestureTime = 1000;
         r.gesture = Coordinator::Gesture::mouse;

@@ -61,7 +61,7 @@ TEST(RetrievalWatchdog, FiveRetrievalsAgainstAHungApplicationWithTheCapOfFour) {
         released.wait();
         return Target{};
     };
-    SelectionConfiguration configuration;
+    auto configuration = testing::patientConfiguration();
     configuration.axReadTimeout = 5;  // longer than the test needs: the four stay outstanding
     const Coordinator coordinator(configuration, services);
     std::vector<std::future<Coordinator::Details>> four;
@@ -97,7 +97,7 @@ TEST(RetrievalWatchdog, MenuCopyPressesTheFocusedApplicationOffTheTriggerThread)
         trigger();
         return SelectionResult{"menu copied", {}, {}, {}, {}, {}, SelectionStrategy::axTextControl, true};
     };
-    const Coordinator coordinator(SelectionConfiguration{}, services);
+    const Coordinator coordinator(testing::patientConfiguration(), services);
     Target target;
     target.focusedApp = app;
     const auto result = coordinator.run(S::menuCopy, AppIdentity{"org.x.App", {}}, target, {});
@@ -185,7 +185,7 @@ TEST(OfficeScripts, AnswersAndFailures) {
         target.role = "AXTextArea";
         target.bounds = core::Rect{{5, 6}, {7, 8}};
         fakes.targets = {target};
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         // Only the slow case may reach the time-out: a loaded machine must not turn a quick
         // answer into a time-out.
         configuration.officeScriptTimeout = std::string_view(c.name) == "too slow" ? 0.02 : 30;
