@@ -145,11 +145,14 @@ TEST(SelectionBridge, RetrievalInCoreTermsAndACoreCopyCapture) {
     Target field;
     field.role = "AXTextArea";
     fakes.targets = {field};
-    const auto coordinator = SelectionBridge::coordinator(fakes.services(), [](const std::function<void()>& trigger) {
-        trigger();
-        return std::optional<core::TextResult>(core::TextResult{"core copy", std::nullopt, "<i>x</i>", std::nullopt,
-                                                                {{"text/html", "<i>x</i>"}}});
-    });
+    const auto coordinator = SelectionBridge::coordinator(
+        fakes.services(),
+        [](const std::function<void()>& trigger) {
+            trigger();
+            return std::optional<core::TextResult>(core::TextResult{
+                "core copy", std::nullopt, "<i>x</i>", std::nullopt, {{"text/html", "<i>x</i>"}}});
+        },
+        testing::patientConfiguration());
     const auto details = SelectionBridge::retrieveDetails(coordinator, core::AppIdentity{"org.x.App", {}},
                                                           core::AppPolicyContext::defaultPolicy(),
                                                           core::CursorClass::unknown, false, true, false);
