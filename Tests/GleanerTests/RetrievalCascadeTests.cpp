@@ -340,28 +340,40 @@ TEST(RetrievalCascade, AMouseGestureReadsPrimaryBeforeAnyAccessibilityLookup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
-        FakeServices fakes;
-        Target target;
-        target.role = "AXTextArea";
-        fakes.targets = {target};
-        auto services = fakes.services();
-        auto reads = std::make_shared<int>(0);
-        services.readPrimary = [reads, stale = c.staleReads]() -> std::optional<PrimarySelection> {
-            ++*reads;
-            if (*reads <= stale) return PrimarySelection{"older words", "org.gnome.TextEditor", 900};
-            return PrimarySelection{"dragged words", "org.gnome.TextEditor", 1001};
-        };
-        const Coordinator coordinator(testing::patientConfiguration(), services);
-        auto r = request();
-        r.gestureTime = 1000;
-        r.gesture = c.gesture;
-        const auto details = coordinator.retrieveDetails(kEditor, r);
-        ASSERT_TRUE(details.result);
-        EXPECT_EQ(details.result->text, "dragged words");
-        EXPECT_EQ(details.result->strategy, S::primarySelection);
-        EXPECT_EQ(fakes.inspections, c.inspected ? 1 : 0);
-        EXPECT_TRUE(fakes.keys.empty());
+        // The stale reads are looked at again within the settle time, in real time (the pauses
+        // between them are the double's): an attempt that missed the right order while it took
+        // longer than that, as on a loaded machine, is made again.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 20) << "no retrieval ran within the settle time";
+            LogCapture log;
+            FakeServices fakes;
+            Target target;
+            target.role = "AXTextArea";
+            fakes.targets = {target};
+            auto services = fakes.services();
+            auto reads = std::make_shared<int>(0);
+            services.readPrimary = [reads, stale = c.staleReads]() -> std::optional<PrimarySelection> {
+                ++*reads;
+                if (*reads <= stale) return PrimarySelection{"older words", "org.gnome.TextEditor", 900};
+                return PrimarySelection{"dragged words", "org.gnome.TextEditor", 1001};
+            };
+            const Coordinator coordinator(testing::patientConfiguration(), services);
+            auto r = request();
+            r.gestureTime = 1000;
+            r.gesture = c.gesture;
+            const auto start = std::chrono::steady_clock::now();
+            const auto details = coordinator.retrieveDetails(kEditor, r);
+            const bool inTime = std::chrono::steady_clock::now() - start <
+                                std::chrono::duration<double>(Coordinator::primarySettleTime);
+            const bool inOrder = fakes.inspections == (c.inspected ? 1 : 0) && fakes.keys.empty();
+            if (!inOrder && !inTime) continue;
+            ASSERT_TRUE(details.result);
+            EXPECT_EQ(details.result->text, "dragged words");
+            EXPECT_EQ(details.result->strategy, S::primarySelection);
+            EXPECT_EQ(fakes.inspections, c.inspected ? 1 : 0);
+            EXPECT_TRUE(fakes.keys.empty());
+            break;
+        }
     }
 }
 

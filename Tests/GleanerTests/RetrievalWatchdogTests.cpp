@@ -79,7 +79,8 @@ TEST(RetrievalWatchdog, FiveRetrievalsAgainstAHungApplicationWithTheCapOfFour) {
               }));
     unblock.set_value();  // the four answer before their deadline and free their slots
     for (auto& call : four) EXPECT_FALSE(call.get().result);
-    EXPECT_EQ(fakes.gate->inFlight(), 0);
+    // A worker frees its slot just after its answer wakes the caller.
+    EXPECT_TRUE(eventually([&] { return fakes.gate->inFlight() == 0; }));
     EXPECT_EQ(started, 4);
 }
 
@@ -135,10 +136,12 @@ TEST(RetrievalWatchdog, CopyPressDeadlineAndCap) {
         Coordinator::pressCopyMenuWithWatchdog(nullptr, hungPress, 0.05, 1, gate);
         gate->release();
         EXPECT_TRUE(log.lines().empty());  // skipped silently
-        EXPECT_EQ(presses, 1);
     }
     unblock.set_value();
     EXPECT_TRUE(eventually([&] { return gate->abandoned() == 0; }));
+    // Counted once every worker has returned: the first press may only have started after its
+    // deadline passed, and the skipped one must never start.
+    EXPECT_EQ(presses, 1);
 }
 
 TEST(OfficeScripts, ScriptsByExactIdentifier) {
