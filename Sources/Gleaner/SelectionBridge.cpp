@@ -44,7 +44,9 @@ std::optional<core::TextResult> SelectionBridge::retrieve(const SelectionRetriev
         .result;
 }
 
-SelectionRetrievalCoordinator SelectionBridge::coordinator(RetrievalServices services, CoreCopyCapture copyCapture) {
+SelectionRetrievalCoordinator SelectionBridge::coordinator(RetrievalServices services,
+                                                           CoreCopyCapture copyCapture,
+                                                           const SelectionConfiguration& configuration) {
     if (copyCapture) {
         services.copyCapture = [copyCapture = std::move(copyCapture)](
                                    const std::function<void()>& trigger) -> std::optional<SelectionResult> {
@@ -54,7 +56,7 @@ SelectionRetrievalCoordinator SelectionBridge::coordinator(RetrievalServices ser
                                    std::move(copied->rtf), {}, std::nullopt, SelectionStrategy::keyboardCopy, false};
         };
     }
-    return SelectionRetrievalCoordinator(SelectionConfiguration::defaultConfiguration(), std::move(services));
+    return SelectionRetrievalCoordinator(configuration, std::move(services));
 }
 
 SelectionConfiguration SelectionBridge::replacementConfiguration(double restoreDelay) {

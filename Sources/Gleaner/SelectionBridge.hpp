@@ -6,6 +6,7 @@
 
 #include "Core/Selection/SelectionContext.hpp"
 #include "Gleaner/RetrievalServices.hpp"
+#include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionPolicy.hpp"
 #include "Gleaner/SelectionResult.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
@@ -46,9 +47,11 @@ public:
                                                     bool requireCopyEvidence);
 
     using CoreCopyCapture = std::function<std::optional<core::TextResult>(const std::function<void()>& trigger)>;
-    /// A coordinator over the default configuration whose copy capture answers in Core terms; a
-    /// copied `TextResult` becomes a keyboard-copy result without flavors.
-    static SelectionRetrievalCoordinator coordinator(RetrievalServices services, CoreCopyCapture copyCapture);
+    /// A coordinator (over the default configuration unless given) whose copy capture answers in
+    /// Core terms; a copied `TextResult` becomes a keyboard-copy result without flavors.
+    static SelectionRetrievalCoordinator coordinator(
+        RetrievalServices services, CoreCopyCapture copyCapture,
+        const SelectionConfiguration& configuration = SelectionConfiguration::defaultConfiguration());
 
     /// The configuration a replacement runs with: the fixed defaults, the given delivery restore
     /// delay, no rich capture.

@@ -13,9 +13,13 @@ using testing::LogCapture;
 using Target = AXElementInspector::Target;
 using S = SelectionStrategy;
 
-/// Installs services as the platform's for one test and puts the defaults back after.
+/// Installs services as the platform's for one test, with deadlines a loaded machine cannot miss,
+/// and puts the defaults back after.
 struct InstalledServices {
-    explicit InstalledServices(RetrievalServices services) { RetrievalServices::installPlatformDefault(std::move(services)); }
+    explicit InstalledServices(RetrievalServices services) {
+        RetrievalServices::installPlatformDefault(std::move(services));
+        Gleaner::setConfiguration(testing::patientConfiguration());
+    }
     ~InstalledServices() {
         RetrievalServices::installPlatformDefault({});
         Gleaner::setConfiguration(SelectionConfiguration::defaultConfiguration());
@@ -50,11 +54,6 @@ TEST(GleanerFacade, ReadsAlwaysDemandEvidenceBeforeACopy) {
 
 TEST(GleanerFacade, AReadKeepsTheConfigurationItStartedWith) {
     FakeServices fakes;
-    Gleaner::setConfiguration([] {
-        SelectionConfiguration c;
-        c.axReadTimeout = 5;
-        return c;
-    }());
     auto services = fakes.services();
     services.inspect = [] {
         SelectionConfiguration shorter;
@@ -68,6 +67,11 @@ TEST(GleanerFacade, AReadKeepsTheConfigurationItStartedWith) {
         return t;
     };
     const InstalledServices installed(services);
+    Gleaner::setConfiguration([] {
+        SelectionConfiguration c;
+        c.axReadTimeout = 5;
+        return c;
+    }());
     const auto result = Gleaner::retrieve(AppIdentity{}, SelectionPolicy{}, CursorClass::unknown, std::nullopt, false, true);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, "kept");
@@ -141,11 +145,14 @@ TEST(SelectionBridge, RetrievalInCoreTermsAndACoreCopyCapture) {
     Target field;
     field.role = "AXTextArea";
     fakes.targets = {field};
-    const auto coordinator = SelectionBridge::coordinator(fakes.services(), [](const std::function<void()>& trigger) {
-        trigger();
-        return std::optional<core::TextResult>(core::TextResult{"core copy", std::nullopt, "<i>x</i>", std::nullopt,
-                                                                {{"text/html", "<i>x</i>"}}});
-    });
+    const auto coordinator = SelectionBridge::coordinator(
+        fakes.services(),
+        [](const std::function<void()>& trigger) {
+            trigger();
+            return std::optional<core::TextResult>(core::TextResult{
+                "core copy", std::nullopt, "<i>x</i>", std::nullopt, {{"text/html", "<i>x</i>"}}});
+        },
+        testing::patientConfiguration());
     const auto details = SelectionBridge::retrieveDetails(coordinator, core::AppIdentity{"org.x.App", {}},
                                                           core::AppPolicyContext::defaultPolicy(),
                                                           core::CursorClass::unknown, false, true, false);
@@ -155,7 +162,7 @@ TEST(SelectionBridge, RetrievalInCoreTermsAndACoreCopyCapture) {
     EXPECT_TRUE(details.isEditable);
 
     auto nothing = fakes.services();
-    const SelectionRetrievalCoordinator empty(SelectionConfiguration{}, nothing);
+    const SelectionRetrievalCoordinator empty(testing::patientConfiguration(), nothing);
     const auto none = SelectionBridge::retrieveDetails(empty, core::AppIdentity{"org.x.App", {}},
                                                        core::AppPolicyContext::defaultPolicy(),
                                                        core::CursorClass::unknown, false, true, false);

@@ -179,10 +179,10 @@ protected:
         platform.events = events;
         platform.clock = clock;
         platform.background = [](std::function<void()> job) { job(); };
-        monitor = GleanerMonitor::create(SelectionConfiguration{}, {"org.example.Excluded"},
+        monitor = GleanerMonitor::create(testing::patientConfiguration(), {"org.example.Excluded"},
                                          [this](const SelectionResult& r) { delivered.push_back(r.text); },
                                          platform);
-        monitor->coordinator = SelectionRetrievalCoordinator(SelectionConfiguration{}, fakes.services());
+        monitor->coordinator = SelectionRetrievalCoordinator(testing::patientConfiguration(), fakes.services());
         monitor->frontmostAppProvider = [this] { return std::optional<RunningApplication>(frontmost); };
         monitor->currentCursorProvider = [] { return CursorClass::beam; };
     }

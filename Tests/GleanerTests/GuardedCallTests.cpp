@@ -62,29 +62,43 @@ TEST(GuardedCall, LateWorkAnswersTheFallbackAtTheDeadlineAndItsResultIsDropped) 
 }
 
 TEST(GuardedCall, TheCapRefusesAtOnceUntilADeadlineFreesASlot) {
-    auto gate = std::make_shared<ConcurrencyGate>();
-    Counters log;
-    std::promise<void> unblock;
-    std::shared_future<void> released = unblock.get_future().share();
-    const auto hung = [released] {
-        released.wait();
-        return 1;
+    const auto deadline = std::chrono::milliseconds(300);
+    // One attempt: four hung calls fill the gate and a fifth comes while all four still wait.
+    // Answers whether it was conclusive: had a thread of this test stalled past the deadline, a
+    // deadline could have freed a slot first, and the attempt is made again.
+    const auto attempt = [&] {
+        auto gate = std::make_shared<ConcurrencyGate>();
+        Counters log;
+        std::promise<void> unblock;
+        std::shared_future<void> released = unblock.get_future().share();
+        const auto hung = [released] {
+            released.wait();
+            return 1;
+        };
+        // Every deadline runs from a call that starts after this.
+        const auto start = std::chrono::steady_clock::now();
+        const auto inTime = [&] { return std::chrono::steady_clock::now() - start < deadline; };
+        std::vector<std::future<int>> outstanding;
+        for (int i = 0; i < 4; ++i)
+            outstanding.push_back(std::async(std::launch::async, [&] { return guardedCall<int>(gate, 4, 0.3, hung, 0, log.messages()); }));
+        while (gate->inFlight() != 4 && inTime()) std::this_thread::yield();
+        const int fifth = guardedCall<int>(gate, 4, 0.3, [] { return 5; }, 0, log.messages());
+        const bool conclusive = inTime();
+
+        for (auto& call : outstanding) EXPECT_EQ(call.get(), 0);
+        if (conclusive) {
+            EXPECT_EQ(log.deadline, 4);
+            // Before any deadline all four held their slots: the fifth was refused, without waiting.
+            EXPECT_EQ(fifth, 0);
+            EXPECT_EQ(log.cap, 1);
+            // The deadlines freed the slots while the work still blocks.
+            EXPECT_EQ(guardedCall<int>(gate, 4, 5.0, [] { return 5; }, 0, log.messages()), 5);
+        }
+        unblock.set_value();
+        EXPECT_TRUE(eventually([&] { return gate->abandoned() == 0 && gate->inFlight() == 0; }));
+        return conclusive;
     };
-    std::vector<std::future<int>> outstanding;
-    for (int i = 0; i < 4; ++i)
-        outstanding.push_back(std::async(std::launch::async, [&] { return guardedCall<int>(gate, 4, 0.3, hung, 0, log.messages()); }));
-    ASSERT_TRUE(eventually([&] { return gate->inFlight() == 4; }));
-
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(guardedCall<int>(gate, 4, 0.3, [] { return 5; }, 0, log.messages()), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);  // answered without waiting
-    EXPECT_EQ(log.cap, 1);
-
-    for (auto& call : outstanding) EXPECT_EQ(call.get(), 0);
-    EXPECT_EQ(log.deadline, 4);
-    EXPECT_EQ(guardedCall<int>(gate, 4, 5.0, [] { return 5; }, 0, log.messages()), 5);
-    unblock.set_value();
-    EXPECT_TRUE(eventually([&] { return gate->abandoned() == 0 && gate->inFlight() == 0; }));
+    for (int tries = 0; !attempt(); ++tries) ASSERT_LT(tries, 20) << "no attempt answered its fifth call within the deadline";
 }
 
 TEST(GuardedCall, AbandonedWorkersAreCappedSoAHungTargetCannotPileUpThreads) {

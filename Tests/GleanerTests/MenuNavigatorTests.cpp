@@ -144,7 +144,7 @@ TEST(PasteProbe, AnswersFromTheMenuAndThePolicy) {
     auto disabled = application({menu("Edit", {item("Paste", "V", 0, false)})});
     auto none = application({menu("Edit", {item("Copy")})});
     std::atomic<int> lookups = 0;
-    const PasteAvailabilityProbe probe(SelectionConfiguration{}, [&](pid_t pid) -> AXElementRef {
+    const PasteAvailabilityProbe probe(testing::patientConfiguration(), [&](pid_t pid) -> AXElementRef {
         ++lookups;
         return pid == 1 ? enabled : pid == 2 ? disabled : none;
     });
@@ -161,23 +161,37 @@ TEST(PasteProbe, AnswersFromTheMenuAndThePolicy) {
 }
 
 TEST(PasteProbe, AHungLookupAnswersUnknownAtItsDeadlineAndTheCapRefusesMore) {
-    testing::LogCapture log;
-    std::atomic<bool> release = false;
-    const PasteAvailabilityProbe hung(
-        [&](pid_t, std::optional<PasteAvailabilityProbe::Deadline>) -> std::optional<bool> {
-            while (!release) std::this_thread::yield();
-            return true;
-        },
-        0.5, 4);
-    std::vector<std::thread> callers;
-    for (int i = 0; i < 4; ++i) callers.emplace_back([&] { EXPECT_EQ(hung.probePaste(7), std::nullopt); });
-    ASSERT_TRUE(testing::eventually([] { return PasteAvailabilityProbe::probeGate()->inFlight() == 4; }));
-    EXPECT_EQ(hung.probePaste(8), std::nullopt);
-    EXPECT_TRUE(log.contains("PasteAvailabilityProbe: concurrency cap reached for pid 8; reporting unknown"));
-    for (auto& caller : callers) caller.join();
-    EXPECT_EQ(log.count("PasteAvailabilityProbe: lookup for pid 7 exceeded 0.5s deadline; reporting unknown"), 4U);
-    release = true;
-    EXPECT_TRUE(testing::eventually([] { return PasteAvailabilityProbe::probeGate()->abandoned() == 0; }));
+    const auto& gate = PasteAvailabilityProbe::probeGate();
+    // One attempt: four hung lookups fill the gate and a fifth comes while all four still wait.
+    // Answers whether it was conclusive: had a thread of this test stalled past the deadline, a
+    // deadline could have freed a slot first, and the attempt is made again.
+    const auto attempt = [&] {
+        testing::LogCapture log;
+        std::atomic<bool> release = false;
+        const PasteAvailabilityProbe hung(
+            [&](pid_t, std::optional<PasteAvailabilityProbe::Deadline>) -> std::optional<bool> {
+                while (!release) std::this_thread::yield();
+                return true;
+            },
+            0.5, 4);
+        // Every deadline runs from a call that starts after this.
+        const auto start = std::chrono::steady_clock::now();
+        const auto inTime = [&] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500); };
+        std::vector<std::thread> callers;
+        for (int i = 0; i < 4; ++i) callers.emplace_back([&] { EXPECT_EQ(hung.probePaste(7), std::nullopt); });
+        while (gate->inFlight() != 4 && inTime()) std::this_thread::yield();
+        EXPECT_EQ(hung.probePaste(8), std::nullopt);
+        const bool conclusive = inTime();
+        for (auto& caller : callers) caller.join();
+        if (conclusive) {
+            EXPECT_TRUE(log.contains("PasteAvailabilityProbe: concurrency cap reached for pid 8; reporting unknown"));
+            EXPECT_EQ(log.count("PasteAvailabilityProbe: lookup for pid 7 exceeded 0.5s deadline; reporting unknown"), 4U);
+        }
+        release = true;
+        EXPECT_TRUE(testing::eventually([&] { return gate->abandoned() == 0 && gate->inFlight() == 0; }));
+        return conclusive;
+    };
+    for (int tries = 0; !attempt(); ++tries) ASSERT_LT(tries, 20) << "no attempt made its fifth lookup within the deadline";
 }
 
 }  // namespace

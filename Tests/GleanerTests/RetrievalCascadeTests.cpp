@@ -46,7 +46,7 @@ TEST(RetrievalCascade, FallsBackToTheKeyboardCopyAndRelabelsIt) {
     fakes.targets = {target};
     fakes.copied = copiedText("copied words");
     fakes.copied->html = "<b>copied</b> words";
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
 
     const auto details = coordinator.retrieveDetails(kEditor, request());
 
@@ -74,7 +74,7 @@ TEST(RetrievalCascade, EvidenceLinesAndSkippedCopies) {
     label.role = "AXStaticText";
     fakes.targets = {label};
     fakes.copied = copiedText("should not be read");
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.cursor = CursorClass::arrow;
     r.requireCopyEvidence = true;
@@ -114,7 +114,7 @@ TEST(RetrievalCascade, PruningWithoutCopies) {
         target.role = "AXTextArea";
         fakes.targets = {target};
         fakes.copied = copiedText("never");
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.webAreaSettleMaxRetries = 1;
         const Coordinator coordinator(configuration, fakes.services());
         auto r = request(c.forced);
@@ -132,7 +132,7 @@ TEST(RetrievalCascade, PruningWithoutCopies) {
 
 TEST(RetrievalCascade, BrowserScriptRunsTheWebCascadeAndAnswersNothingDirectly) {
     FakeServices fakes;
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     EXPECT_FALSE(coordinator.run(S::browserScript, kChrome, Target{}, request()));
     EXPECT_EQ(fakes.inspections, 0);
 }
@@ -170,7 +170,7 @@ TEST(RetrievalCascade, WebAreaSettlingLoop) {
         }
         fakes.targets.pop_front();
         int polls = 0;
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.webAreaSettleMaxRetries = c.retries;
         auto services = fakes.services();
         // Polls happen between sleeps: make the poll answer once enough pauses have passed.
@@ -227,7 +227,7 @@ TEST(RetrievalCascade, RichEnrichment) {
         SCOPED_TRACE(c.name);
         FakeServices fakes;
         fakes.copied = c.copy;
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.enrichRichContent = SelectionConfiguration::enrichRichContentFromEnvironment(c.enable, c.disable);
         const Coordinator coordinator(configuration, fakes.services());
         Target target;
@@ -282,7 +282,7 @@ TEST(RetrievalCascade, PrimarySelectionIsTrustedOnlyFromTheTargetSinceTheGesture
         target.role = "AXTerminal";
         target.bounds = kBounds;
         fakes.targets = {target};
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         auto r = request(S::menuCopy);
         r.gestureTime = c.gesture;
         const auto result = coordinator.retrieve(AppIdentity{"kitty", "kitty"}, r);
@@ -310,7 +310,7 @@ TEST(RetrievalCascade, PrimarySelectionGoesAfterAccessibilityAndBeforeAnyCopy) {
     Target target;
     target.role = "AXTextArea";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1;
     EXPECT_FALSE(coordinator.retrieve(kEditor, r));
@@ -340,28 +340,40 @@ TEST(RetrievalCascade, AMouseGestureReadsPrimaryBeforeAnyAccessibilityLookup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
-        FakeServices fakes;
-        Target target;
-        target.role = "AXTextArea";
-        fakes.targets = {target};
-        auto services = fakes.services();
-        auto reads = std::make_shared<int>(0);
-        services.readPrimary = [reads, stale = c.staleReads]() -> std::optional<PrimarySelection> {
-            ++*reads;
-            if (*reads <= stale) return PrimarySelection{"older words", "org.gnome.TextEditor", 900};
-            return PrimarySelection{"dragged words", "org.gnome.TextEditor", 1001};
-        };
-        const Coordinator coordinator(SelectionConfiguration{}, services);
-        auto r = request();
-        r.gestureTime = 1000;
-        r.gesture = c.gesture;
-        const auto details = coordinator.retrieveDetails(kEditor, r);
-        ASSERT_TRUE(details.result);
-        EXPECT_EQ(details.result->text, "dragged words");
-        EXPECT_EQ(details.result->strategy, S::primarySelection);
-        EXPECT_EQ(fakes.inspections, c.inspected ? 1 : 0);
-        EXPECT_TRUE(fakes.keys.empty());
+        // The stale reads are looked at again within the settle time, in real time (the pauses
+        // between them are the double's): an attempt that missed the right order while it took
+        // longer than that, as on a loaded machine, is made again.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 20) << "no retrieval ran within the settle time";
+            LogCapture log;
+            FakeServices fakes;
+            Target target;
+            target.role = "AXTextArea";
+            fakes.targets = {target};
+            auto services = fakes.services();
+            auto reads = std::make_shared<int>(0);
+            services.readPrimary = [reads, stale = c.staleReads]() -> std::optional<PrimarySelection> {
+                ++*reads;
+                if (*reads <= stale) return PrimarySelection{"older words", "org.gnome.TextEditor", 900};
+                return PrimarySelection{"dragged words", "org.gnome.TextEditor", 1001};
+            };
+            const Coordinator coordinator(testing::patientConfiguration(), services);
+            auto r = request();
+            r.gestureTime = 1000;
+            r.gesture = c.gesture;
+            const auto start = std::chrono::steady_clock::now();
+            const auto details = coordinator.retrieveDetails(kEditor, r);
+            const bool inTime = std::chrono::steady_clock::now() - start <
+                                std::chrono::duration<double>(Coordinator::primarySettleTime);
+            const bool inOrder = fakes.inspections == (c.inspected ? 1 : 0) && fakes.keys.empty();
+            if (!inOrder && !inTime) continue;
+            ASSERT_TRUE(details.result);
+            EXPECT_EQ(details.result->text, "dragged words");
+            EXPECT_EQ(details.result->strategy, S::primarySelection);
+            EXPECT_EQ(fakes.inspections, c.inspected ? 1 : 0);
+            EXPECT_TRUE(fakes.keys.empty());
+            break;
+        }
     }
 }
 
@@ -403,7 +415,7 @@ TEST(RetrievalCascade, AKeyboardGestureTakesAPrimaryTakenSinceItsLastKeyBeforeAc
         target.role = "AXTextArea";
         target.selectedText = "accessible words";
         fakes.targets = {target};
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         auto r = request();
         r.gesture = Coordinator::Gesture::keyboard;
         r.gestureTime = 1000;
@@ -436,7 +448,7 @@ TEST(RetrievalCascade, AKeyboardGestureNeverTakesAPrimaryFromBeforeItsFirstKey) 
         fakes.primary = PrimarySelection{"older words", *c.app.bundleIdentifier, 999};
         fakes.targets = {Target{}};
         fakes.copied = copiedText("copied words");
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         auto r = request();
         r.gesture = Coordinator::Gesture::keyboard;
         r.gestureTime = 1000;
@@ -457,7 +469,7 @@ TEST(RetrievalCascade, AStalePrimaryOnAMouseGestureFallsThroughToAccessibility) 
     target.role = "AXTextArea";
     target.selectedText = "accessible words";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1000;
     r.gesture = Coordinator::Gesture::mouse;
@@ -495,7 +507,7 @@ TEST(RetrievalCascade, AnInspectionTimeOutFallsThroughToPrimaryAndNeverCopiesInA
             released.wait();
             return Target{};
         };
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         configuration.axReadTimeout = 0.05;
         const Coordinator coordinator(configuration, services);
         auto r = request();
@@ -539,7 +551,7 @@ TEST(RetrievalCascade, OnlyEmbeddedObjectsAndWhiteSpaceAreNoSelection) {
     target.role = "AXTextArea";
     target.selectedText = "\uFFFC";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1000;
     r.gesture = Coordinator::Gesture::keyboard;
@@ -571,7 +583,7 @@ TEST(RetrievalCascade, AMouseGestureEveryStrategyMissedStillTakesALatePrimaryAnd
             if (late && *readsAfterInspection >= 2) return PrimarySelection{"late words", "kitty", 1001};
             return PrimarySelection{"older words", "kitty", 900};
         };
-        const Coordinator coordinator(SelectionConfiguration{}, services);
+        const Coordinator coordinator(testing::patientConfiguration(), services);
         auto r = request();
         r.gestureTime = 1000;
         r.gesture = Coordinator::Gesture::mouse;

@@ -154,7 +154,7 @@ TEST(StrategyPlan, GateRefusesWithItsLineAndStillAnswersEditable) {
         Target target = c.target;
         target.selectedText = "picked";
         fakes.targets = {target};
-        const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
         SelectionPolicy policy;
         policy.gate = c.gate;
         const auto details =
@@ -177,7 +177,7 @@ TEST(StrategyPlan, AbsentApplicationIsNamedUnknownAndBlankTextAnswersNothing) {
     Target target = plainTarget("AXTextField");
     target.selectedText = " \u200B\n";
     fakes.targets = {target};
-    const Coordinator coordinator(SelectionConfiguration{}, fakes.services());
+    const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     const auto details = coordinator.retrieveDetails(std::optional<RunningApplication>{}, {});
     EXPECT_FALSE(details.result);
     EXPECT_TRUE(details.isEditable);

@@ -61,7 +61,7 @@ TEST(RetrievalWatchdog, FiveRetrievalsAgainstAHungApplicationWithTheCapOfFour) {
         released.wait();
         return Target{};
     };
-    SelectionConfiguration configuration;
+    auto configuration = testing::patientConfiguration();
     configuration.axReadTimeout = 5;  // longer than the test needs: the four stay outstanding
     const Coordinator coordinator(configuration, services);
     std::vector<std::future<Coordinator::Details>> four;
@@ -79,7 +79,8 @@ TEST(RetrievalWatchdog, FiveRetrievalsAgainstAHungApplicationWithTheCapOfFour) {
               }));
     unblock.set_value();  // the four answer before their deadline and free their slots
     for (auto& call : four) EXPECT_FALSE(call.get().result);
-    EXPECT_EQ(fakes.gate->inFlight(), 0);
+    // A worker frees its slot just after its answer wakes the caller.
+    EXPECT_TRUE(eventually([&] { return fakes.gate->inFlight() == 0; }));
     EXPECT_EQ(started, 4);
 }
 
@@ -97,7 +98,7 @@ TEST(RetrievalWatchdog, MenuCopyPressesTheFocusedApplicationOffTheTriggerThread)
         trigger();
         return SelectionResult{"menu copied", {}, {}, {}, {}, {}, SelectionStrategy::axTextControl, true};
     };
-    const Coordinator coordinator(SelectionConfiguration{}, services);
+    const Coordinator coordinator(testing::patientConfiguration(), services);
     Target target;
     target.focusedApp = app;
     const auto result = coordinator.run(S::menuCopy, AppIdentity{"org.x.App", {}}, target, {});
@@ -135,10 +136,12 @@ TEST(RetrievalWatchdog, CopyPressDeadlineAndCap) {
         Coordinator::pressCopyMenuWithWatchdog(nullptr, hungPress, 0.05, 1, gate);
         gate->release();
         EXPECT_TRUE(log.lines().empty());  // skipped silently
-        EXPECT_EQ(presses, 1);
     }
     unblock.set_value();
     EXPECT_TRUE(eventually([&] { return gate->abandoned() == 0; }));
+    // Counted once every worker has returned: the first press may only have started after its
+    // deadline passed, and the skipped one must never start.
+    EXPECT_EQ(presses, 1);
 }
 
 TEST(OfficeScripts, ScriptsByExactIdentifier) {
@@ -185,7 +188,7 @@ TEST(OfficeScripts, AnswersAndFailures) {
         target.role = "AXTextArea";
         target.bounds = core::Rect{{5, 6}, {7, 8}};
         fakes.targets = {target};
-        SelectionConfiguration configuration;
+        auto configuration = testing::patientConfiguration();
         // Only the slow case may reach the time-out: a loaded machine must not turn a quick
         // answer into a time-out.
         configuration.officeScriptTimeout = std::string_view(c.name) == "too slow" ? 0.02 : 30;

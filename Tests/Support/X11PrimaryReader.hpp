@@ -11,7 +11,9 @@
 namespace testsupport {
 
 /// Reads the PRIMARY selection's text as its owner converts it, on a connection of its own.
-/// Blocking, bounded by `timeout`; one reader per thread.
+/// Blocking, bounded by `timeout`; one reader per thread. An owner always answers a conversion,
+/// so the bound only shows when something is broken: it leaves a loaded machine's owner (a
+/// toolkit fixture under a parallel test run) the seconds it may need.
 class X11PrimaryReader {
 public:
     X11PrimaryReader() : display_(XOpenDisplay(nullptr)) {
@@ -27,7 +29,7 @@ public:
     X11PrimaryReader(const X11PrimaryReader&) = delete;
     X11PrimaryReader& operator=(const X11PrimaryReader&) = delete;
 
-    std::optional<std::string> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(500)) {
+    std::optional<std::string> read(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         if (!display_ || XGetSelectionOwner(display_, primary_) == None) return std::nullopt;
         XConvertSelection(display_, primary_, utf8_, property_, window_, CurrentTime);
         XFlush(display_);

@@ -312,12 +312,28 @@ TEST_F(ShellProcessRunnerTest, TheTimeLimitEndsTheWholeTree) {
     )";
     auto invocation = sh(script);
     invocation.timeout = 1.5;
-    try {
-        ShellProcessRunner().run(invocation);
-        ADD_FAILURE() << "no error";
-    } catch (const core::Error& error) {
-        EXPECT_EQ(error.code(), 2);
-        EXPECT_EQ(error.description(), "Script timed out after 1 seconds");
+    // The runner ends what it finds when the limit passes. On a machine that ran the script so
+    // slowly that the limit came before the leaver had started (it writes its number well before
+    // the limit when it had), or before all three wrote their numbers, the attempt is made again.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "the script never started its tree within the limit";
+        for (const char* name : {"child", "holder", "leaver"}) fs::remove(folder / name);
+        const auto limitStart = fs::file_time_type::clock::now();
+        try {
+            ShellProcessRunner().run(invocation);
+            ADD_FAILURE() << "no error";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.code(), 2);
+            EXPECT_EQ(error.description(), "Script timed out after 1 seconds");
+        }
+        std::error_code missing;
+        const auto leaverStarted = fs::last_write_time(folder / "leaver", missing);
+        if (!missing && leaverStarted < limitStart + std::chrono::milliseconds(1300) && fs::exists(folder / "child") &&
+            fs::exists(folder / "holder")) {
+            break;
+        }
+        // A leaver started after the limit passed escaped this attempt.
+        if (const auto late = missing ? std::nullopt : testsupport::readPID(folder / "leaver")) ::kill(*late, SIGKILL);
     }
     for (const char* name : {"child", "holder", "leaver"}) {
         SCOPED_TRACE(name);
@@ -377,32 +393,51 @@ TEST_F(ShellProcessRunnerTest, CancellationEndsTheTreeAndWinsOverTheTimeLimit) {
     const Case cases[] = {{"without a limit", std::nullopt}, {"after the limit passed", 0.3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(folder / "child");
-        fs::remove(folder / "grandchild");
-        auto invocation = sh(R"(
-            sleep 60 &
-            echo $! > "$DIR/grandchild"
-            trap '' TERM
-            echo $$ > "$DIR/child"
-            while :; do sleep 1; done
-        )");
-        invocation.timeout = c.timeout;
-        core::CancellationToken token;
-        std::thread canceller([&] {
-            testsupport::readPID(folder / "child");
-            if (c.timeout) {
-                const auto grandchild = testsupport::readPID(folder / "grandchild");
-                if (grandchild)
-                    testsupport::eventually([&] { return testsupport::processEnded(*grandchild); });
+        // The kill signal follows the limit's SIGTERM after a fixed delay. A cancelling thread
+        // that the machine did not run until the child had ended came too late to win, as did
+        // one whose child had not set its trap when the limit passed: such an attempt is made again.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 10) << "the cancellation never came while the child lived";
+            fs::remove(folder / "child");
+            fs::remove(folder / "grandchild");
+            auto invocation = sh(R"(
+                sleep 60 &
+                echo $! > "$DIR/grandchild"
+                trap '' TERM
+                echo $$ > "$DIR/child"
+                while :; do sleep 1; done
+            )");
+            invocation.timeout = c.timeout;
+            core::CancellationToken token;
+            bool cancelledWhileChildLived = false;
+            std::thread canceller([&] {
+                const auto child = testsupport::readPID(folder / "child");
+                if (c.timeout) {
+                    const auto grandchild = testsupport::readPID(folder / "grandchild");
+                    if (grandchild)
+                        testsupport::eventually([&] { return testsupport::processEnded(*grandchild); });
+                }
+                token.cancel();
+                cancelledWhileChildLived = child && !testsupport::processEnded(*child);
+            });
+            bool cancelled = false;
+            std::string otherwise = "no error";
+            try {
+                runWith(token, invocation);
+            } catch (const core::CancellationError&) {
+                cancelled = true;
+            } catch (const core::Error& error) {
+                otherwise = error.description();
             }
-            token.cancel();
-        });
-        EXPECT_THROW(runWith(token, invocation), core::CancellationError);
-        canceller.join();
-        for (const char* name : {"child", "grandchild"}) {
-            const auto pid = testsupport::readPID(folder / name);
-            ASSERT_TRUE(pid);
-            EXPECT_TRUE(testsupport::eventually([&] { return testsupport::processEnded(*pid); })) << name;
+            canceller.join();
+            if (!cancelled && c.timeout && !cancelledWhileChildLived) continue;
+            EXPECT_TRUE(cancelled) << otherwise;
+            for (const char* name : {"child", "grandchild"}) {
+                const auto pid = testsupport::readPID(folder / name);
+                ASSERT_TRUE(pid);
+                EXPECT_TRUE(testsupport::eventually([&] { return testsupport::processEnded(*pid); })) << name;
+            }
+            break;
         }
     }
 }

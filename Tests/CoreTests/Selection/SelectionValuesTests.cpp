@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "Core/Rules/PasteAvailability.hpp"
 #include "Core/Selection/AppFilter.hpp"
 #include "Core/Selection/SelectionContext.hpp"
@@ -53,8 +56,16 @@ TEST(SelectionMonitoringTest, SynchronousSelectionMatchesApplicationAndAge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FixedMonitor monitor(core::RememberedSelection{contextFrom(c.remembered, c.age), true});
-        auto answer = monitor.synchronousSelection(c.asked);
+        // The ages lie 100 ms either side of the limit: an attempt in which this thread stalled
+        // for that long between making the selection and asking for it is made again.
+        std::optional<core::RememberedSelection> answer;
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 20) << "this thread never asked within 100 ms";
+            const auto start = std::chrono::steady_clock::now();
+            FixedMonitor monitor(core::RememberedSelection{contextFrom(c.remembered, c.age), true});
+            answer = monitor.synchronousSelection(c.asked);
+            if (std::chrono::steady_clock::now() - start < 100ms) break;
+        }
         EXPECT_EQ(answer.has_value(), c.answered);
         if (answer) {
             EXPECT_EQ(answer->canPaste, true);

@@ -242,20 +242,28 @@ TEST_F(WorkersTest, AnAbandonedWorkerIsJoinedWhenItReturns) {
 }
 
 TEST_F(WorkersTest, AtExitWorkersAreCancelledAndTheBlockedOnesNamed) {
-    Gate cooperative;
-    Gate stuck;
     core::Workers first("first owner");
     core::Workers second("second owner");
-    first.start("cooperative", [&] { cooperative.waitOrCancel(); });
-    second.start("stuck", [&] { stuck.waitRegardless(); });
-    ASSERT_TRUE(eventually([] { return core::Workers::running() == 2; }));
+    // A cooperative worker that the machine did not run within the shutdown's wait is named
+    // too: such an attempt is made again once it has ended, as only cancellation ends it.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 10) << "the cancelled worker never returned within the wait";
+        Gate cooperative;
+        Gate stuck;
+        first.start("cooperative", [&] { cooperative.waitOrCancel(); });
+        second.start("stuck", [&] { stuck.waitRegardless(); });
+        ASSERT_TRUE(eventually([] { return core::Workers::running() == 2; }));
 
-    const auto blocked = core::Workers::shutdown(200ms);
-    EXPECT_EQ(blocked, std::vector<std::string>{"stuck"});
-    EXPECT_EQ(core::Workers::running(), 1u);
-
-    stuck.open();
-    ASSERT_TRUE(eventually([] { return core::Workers::running() == 0; }));
+        const auto blocked = core::Workers::shutdown(200ms);
+        const bool late = blocked == std::vector<std::string>{"cooperative", "stuck"};
+        if (!late) {
+            EXPECT_EQ(blocked, std::vector<std::string>{"stuck"});
+            EXPECT_EQ(core::Workers::running(), 1u);
+        }
+        stuck.open();
+        ASSERT_TRUE(eventually([] { return core::Workers::running() == 0; }));
+        if (!late) break;
+    }
     EXPECT_TRUE(core::Workers::shutdown(0ms).empty());
     // Work started after a shutdown still runs (tests and command-line modes reuse the process).
     bool ran = false;

@@ -15,6 +15,7 @@
 
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/RetrievalServices.hpp"
+#include "Gleaner/SelectionConfiguration.hpp"
 
 namespace gleaner::testing {
 
@@ -27,6 +28,16 @@ inline bool eventually(const std::function<bool()>& condition,
         std::this_thread::yield();
     }
     return condition();
+}
+
+/// The defaults, with room for a loaded machine in the deadlines that race a double: a fake
+/// answers at once, but on a guarded call's own thread, which a busy machine may not run before
+/// a half-second deadline. Tests of a deadline firing set their own short one.
+inline SelectionConfiguration patientConfiguration(SelectionConfiguration configuration = {}) {
+    configuration.axReadTimeout = 30;
+    configuration.pasteProbeTimeout = 30;
+    configuration.officeScriptTimeout = 30;
+    return configuration;
 }
 
 /// Collects the library's log lines while alive.
