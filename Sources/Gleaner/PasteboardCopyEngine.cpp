@@ -25,16 +25,21 @@ enum class Reading { notYet, copied, concealed };
 
 /// Whether the clipboard now holds the target's copy. A clipboard manager taking over the
 /// clipboard again (with the user's text) is not a copy, nor is this process's own content.
+/// Whether `text` is the user's own text, held by a clipboard manager that took the clipboard
+/// over again: no copy of the target's.
+bool managerHoldsTheUsersText(const std::optional<ClipboardOwner>& owner, const PasteboardSnapshot& saved,
+                              const std::optional<std::string>& text) {
+    return owner && AppMatching::isClipboardManager(owner->processName) && !saved.items.empty() &&
+           PasteboardTypes::text(saved.items.front()) == text;
+}
+
 Reading readCopy(Clipboard& clipboard, const PasteboardSnapshot& saved) {
     const auto owner = clipboard.owner();
     if (owner && owner->isSelf) return Reading::notYet;
     if (PasteboardTypes::isConcealed(clipboard)) return Reading::concealed;
     const auto text = PasteboardTypes::text(clipboard);
     if (!PasteboardCopyEngine::hasSelection(text)) return Reading::notYet;
-    if (owner && AppMatching::isClipboardManager(owner->processName) && !saved.items.empty() &&
-        PasteboardTypes::text(saved.items.front()) == text) {
-        return Reading::notYet;
-    }
+    if (managerHoldsTheUsersText(owner, saved, text)) return Reading::notYet;
     return Reading::copied;
 }
 
@@ -94,6 +99,15 @@ std::optional<SelectionResult> PasteboardCopyEngine::capture(Clipboard& clipboar
     }
 
     const ClipboardContents copied = clipboard.contents();
+    // A target that quits right after its copy hands the clipboard to the manager, which may
+    // take it over with the user's text between the judgement above and this read: asked who
+    // owns it after the read, that is told apart from the copy.
+    if (!copied.items.empty() &&
+        managerHoldsTheUsersText(clipboard.owner(), saved, PasteboardTypes::text(copied.items.front()))) {
+        GleanerLogging::log("copy engine: a clipboard manager took the clipboard back with the user's text; restoring");
+        saved.restore(clipboard, true);
+        return std::nullopt;
+    }
     saved.restore(clipboard, true);
 
     SelectionResult result;

@@ -230,6 +230,15 @@ TEST_F(CopyEngineTest, AManagerTakingTheUserTextBackIsNoCopy) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, "selected words");
 
+    // The target quits right after its copy was seen, and the manager takes the clipboard over
+    // with the user's text before the copy is read whole.
+    const auto quitAtOnce = capture([&] {
+        clipboard.ownBy("editor", {item({{"UTF8_STRING", "short lived"}})});
+        clipboard.beforeNextContents = [&] { clipboard.ownBy("parcellite", {item({{"UTF8_STRING", "my password"}})}); };
+    });
+    EXPECT_FALSE(quitAtOnce) << quitAtOnce->text;
+    expectUserClipboardBack();
+
     // A manager holding new text is the copy (the target's owner quit quickly).
     const auto viaManager =
         capture([&] { clipboard.ownBy("parcellite", {item({{"UTF8_STRING", "fresh text"}})}); });

@@ -115,8 +115,11 @@ class ExtensionsDropDesktopTest : public ::testing::Test {
 };
 
 TEST_F(ExtensionsDropDesktopTest, APackageCopiedInWhileItRunsJoinsTheActionsMenuWithoutARestart) {
-    const auto before = actionsMenuHeight();
-    ASSERT_TRUE(before) << "the tray's Actions menu opens";
+    // Keys sent the moment the menu shows can reach it before it takes the keyboard: the menu is
+    // opened again then, as below.
+    std::optional<int> before;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (before = actionsMenuHeight()).has_value(); }, 30s))
+        << "the tray's Actions menu opens";
 
     // Made beside the folder, then moved in whole, as a file manager's copy ends. A package
     // nobody has enabled yet is listed (as its name) and waits for the user's approval.

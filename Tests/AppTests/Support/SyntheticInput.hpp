@@ -27,6 +27,15 @@ public:
     bool ok() const { return display_ != nullptr; }
     void moveTo(int x, int y) { send(XTestFakeMotionEvent(display_, -1, x, y, CurrentTime)); }
     void button(bool down) { send(XTestFakeButtonEvent(display_, 1, down, CurrentTime)); }
+    /// Two clicks sent in one batch: the server stamps them a moment apart, however late this
+    /// thread runs between them, so they always fall within the double-click interval.
+    void doubleClick() {
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        }
+        XSync(display_, False);
+    }
     void key(KeySym keysym, bool down) {
         send(XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, CurrentTime));
     }

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Gleaner/Platform/Clipboard.hpp"
@@ -23,6 +25,8 @@ public:
     std::vector<double> deliveryWaits;
     /// `contents()` reports an incomplete read.
     bool incomplete = false;
+    /// Runs once at the next `contents()`, before it reads: what another client does meanwhile.
+    std::function<void()> beforeNextContents;
 
     /// Another application takes the clipboard with `items`.
     void ownBy(const std::string& processName, std::vector<PasteboardItem> items) {
@@ -64,6 +68,7 @@ public:
         return r->data;
     }
     ClipboardContents contents() override {
+        if (auto meanwhile = std::exchange(beforeNextContents, nullptr)) meanwhile();
         const std::scoped_lock lock(mutex_);
         return ClipboardContents{items_, !incomplete};
     }

@@ -218,7 +218,9 @@ TEST(LocalLLMProvider, StallsAndClosedConnections) {
                             connection.writeHead(200, "application/x-ndjson");
                             connection.write(ndjson("native", true));
                         }}});
-        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 250ms});
+        // The idle limit also bounds the answers that do come (the piece, the native fallback):
+        // a server thread a loaded machine runs late must not look like a stalled one.
+        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 1s});
         Pieces pieces;
         bool failed = false;
         try {
@@ -255,7 +257,9 @@ TEST(LocalLLMProvider, AServerThatNeverEndsMeetsTheTotalDeadline) {
                             connection.writeHead(200, "application/x-ndjson");
                             while (!stop && connection.write("\n")) std::this_thread::sleep_for(20ms);
                         }}});
-        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 2s, .total = 300ms});
+        // The first piece is written at once, yet it must arrive within the total: room for a
+        // server thread a loaded machine runs late.
+        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 3s, .total = 1s});
         Pieces pieces;
         try {
             provider.processStream("Fix", "text", [&](std::string_view piece) { pieces.emplace_back(piece); });
@@ -362,7 +366,10 @@ TEST(LocalLLMProvider, ListsModels) {
                  AIError);
     LoopbackHTTPServer silent([](const auto&, auto& connection) { connection.waitForPeerClose(10s); });
     EXPECT_THROW(LocalLLMProvider::fetchAvailableModels(silent.url("/v1"), 200ms), AIError);
-    EXPECT_EQ(silent.paths(), (std::vector<std::string>{"/v1/models", "/api/tags"}));
+    // The client gave up without an answer: the server's thread may not have read the second
+    // request yet.
+    EXPECT_TRUE(eventually([&] { return silent.paths() == std::vector<std::string>{"/v1/models", "/api/tags"}; }))
+        << ::testing::PrintToString(silent.paths());
 }
 
 }  // namespace

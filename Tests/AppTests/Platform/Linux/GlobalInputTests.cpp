@@ -87,7 +87,7 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
 
     // Double-click a word further along the line.
     input.moveTo(left + 420, lineY);
-    input.button(true), input.button(false), input.button(true), input.button(false);
+    input.doubleClick();
     ASSERT_TRUE(pumpUntil([&] { return handoffs.size() >= 2; }));
 
     // A plain click clears the remembered selection: once it has, every earlier event has been

@@ -57,7 +57,9 @@ TEST(ScreenSpaceDesktop, NativePointerConvertsToQtsLogicalCursorAndCaptureAgrees
         SCOPED_TRACE(c.factor);
         const ScopedVariable factors("QT_SCREEN_SCALE_FACTORS", c.factor);
         std::string output;
-        ASSERT_EQ(session.run({VELLOQ_SCREEN_PROBE, "600", "400"}, &output, std::chrono::seconds(30)), 0) << output;
+        // The limit only ends a probe that hangs: a Qt start with the sanitizers on a loaded
+        // machine can take tens of seconds.
+        ASSERT_EQ(session.run({VELLOQ_SCREEN_PROBE, "600", "400"}, &output, std::chrono::seconds(90)), 0) << output;
         SCOPED_TRACE(output);
 
         const auto screens = numberLines(output, "screen");

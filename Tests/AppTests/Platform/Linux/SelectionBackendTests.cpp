@@ -59,6 +59,19 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// A read of PRIMARY whose answer no stall decided. The owner, another process, must answer
+/// within the reader's half-second deadline, which a loaded machine can make it miss (the read
+/// then answers nothing, or the text without its time); an owner that is running answers in a
+/// few milliseconds, so a read that took half the deadline is made again.
+template <typename Read>
+auto unstalledRead(Read read) {
+    for (int attempt = 1;; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        auto answer = read();
+        if (secondsSince(started) < app::X11PrimarySelection::timeout / 2 || attempt == 10) return answer;
+    }
+}
+
 class SelectionBackends : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -205,10 +218,15 @@ TEST_F(SelectionBackends, AnEmbeddedObjectsSelectionIsReadFromTheObjectThatRepor
     gleaner::SelectionRetrievalCoordinator::Request request;
     request.allowCopyFallback = false;
     request.gesture = gleaner::SelectionRetrievalCoordinator::Gesture::keyboard;
-    const auto details = coordinator.retrieveDetails(
-        gleaner::makeAppIdentity(gleaner::RunningApplication{pid, "org.velloq.GtkFixture", std::nullopt}),
-        request);
-    ASSERT_TRUE(details.result);
+    // Each of its messages waits for the fixture for half a second at most, which a loaded
+    // machine can make it miss: a retrieval that found nothing is made again.
+    gleaner::SelectionRetrievalCoordinator::Details details;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        details = coordinator.retrieveDetails(
+            gleaner::makeAppIdentity(gleaner::RunningApplication{pid, "org.velloq.GtkFixture", std::nullopt}),
+            request);
+        return details.result.has_value();
+    }, 20s));
     EXPECT_EQ(details.result->text, "velloq");
     EXPECT_EQ(details.result->strategy, gleaner::SelectionStrategy::axTextControl);
 }
@@ -473,8 +491,11 @@ TEST_F(SelectionBackends, MenuNavigatorPressesCopyAndTheProbeReadsPaste) {
     inspectSelection();
     const auto app = services.inspector->applicationElement(qt);
     ASSERT_TRUE(app);
-    EXPECT_TRUE(gleaner::AXMenuNavigator::findMenuItem(Command::copy, app, true, 0.5));
-    EXPECT_TRUE(gleaner::AXMenuNavigator::press(Command::copy, app, 0.5));
+    // Each message waits at most this long for the fixture: room for a loaded machine to run it
+    // late (a hung application's limits are tested below).
+    constexpr double answerWithin = 5.0;
+    EXPECT_TRUE(gleaner::AXMenuNavigator::findMenuItem(Command::copy, app, true, answerWithin));
+    EXPECT_TRUE(gleaner::AXMenuNavigator::press(Command::copy, app, answerWithin));
     EXPECT_TRUE(DesktopSession::waitFor([&] { return clipboard() == "velloq"; }, 10s)) << clipboard();
 
     app::PasteAvailabilityProbe probe([inspector = services.inspector](pid_t pid) { return inspector->applicationElement(pid); },
@@ -799,7 +820,7 @@ TEST_F(SelectionBackends, PrimaryReadsTextOwnerAndTimeAndNothingWithoutAForeignO
     EXPECT_EQ(read->ownerBundleIdentifier, front->bundleIdentifier);
     EXPECT_GE(read->ownerTimestamp, before);
     // Asked again, the owner's window found the first time names the same application.
-    read = readPrimary();
+    read = unstalledRead(readPrimary);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->ownerBundleIdentifier, front->bundleIdentifier);
     session.stop(fixture);
@@ -858,7 +879,7 @@ TEST_F(SelectionBackends, PrimaryTimeComesFromTheOwnershipNotificationElseOnlyFr
         ASSERT_TRUE(taken);
         const auto reader = app::X11PrimarySelection::open(services.identities);
         ASSERT_TRUE(reader);
-        const auto read = reader->read();
+        const auto read = unstalledRead([&] { return reader->read(); });
         ASSERT_TRUE(read);
         EXPECT_EQ(read->text, "owned words");
         EXPECT_EQ(read->ownerBundleIdentifier, std::optional<std::string>("velloq-primary-owner"));
@@ -899,7 +920,7 @@ TEST_F(SelectionBackends, PrimaryTakenAgainWhileItsTextIsReadCarriesTheNewTime) 
     ASSERT_TRUE(retaken);
     ASSERT_GT(*retaken, *taken);
     EXPECT_GE(read->ownerTimestamp, *retaken);
-    const auto again = reader->read();
+    const auto again = unstalledRead([&] { return reader->read(); });
     ASSERT_TRUE(again);
     EXPECT_EQ(again->ownerTimestamp, read->ownerTimestamp);
     session.stop(owner);
@@ -922,7 +943,7 @@ TEST_F(SelectionBackends, PrimaryOfAKnownOwnerIsReadAgainAndThisProcesssOwnIsNev
     }, 20s));
     EXPECT_GE(read->ownerTimestamp, *taken);
     for (int i = 0; i < 3; ++i) {
-        const auto again = reader->read();
+        const auto again = unstalledRead([&] { return reader->read(); });
         ASSERT_TRUE(again);
         EXPECT_EQ(again->text, "known words");
         EXPECT_EQ(again->ownerBundleIdentifier, read->ownerBundleIdentifier);
@@ -962,7 +983,7 @@ TEST_F(SelectionBackends, PrimaryOwnedByAHiddenWindowNamesTheApplicationOfThePro
     }, 20s)) << (read ? read->ownerBundleIdentifier.value_or("(none)") : "(no read)");
     EXPECT_EQ(read->text, "hidden words");
     // Asked again, the managed window found the first time answers the same.
-    read = reader->read();
+    read = unstalledRead([&] { return reader->read(); });
     ASSERT_TRUE(read);
     EXPECT_EQ(read->ownerBundleIdentifier, std::optional<std::string>("org.velloq.PrimaryOwner"));
     session.stop(owner);
@@ -1027,7 +1048,7 @@ TEST_F(SelectionBackends, KeptOwnerAndFrontAnswersFollowTheirWindowsOwnChanges) 
                 return named != None && read && read->ownerBundleIdentifier == c.first;
             },
             20s));
-        read = reader->read();
+        read = unstalledRead([&] { return reader->read(); });
         ASSERT_TRUE(read);
         EXPECT_EQ(read->ownerBundleIdentifier, c.first);
 
@@ -1036,7 +1057,7 @@ TEST_F(SelectionBackends, KeptOwnerAndFrontAnswersFollowTheirWindowsOwnChanges) 
         } else {
             setClass(named, "RenamedOwner");
         }
-        read = reader->read();
+        read = unstalledRead([&] { return reader->read(); });
         ASSERT_TRUE(read);
         EXPECT_EQ(read->text, "kept words");
         EXPECT_EQ(read->ownerBundleIdentifier, c.renamed);

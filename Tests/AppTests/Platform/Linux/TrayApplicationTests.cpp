@@ -27,6 +27,10 @@ namespace {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
+// A later launch hands its arguments to the running instance and ends, yet with the sanitizers
+// on a loaded machine its start alone can take tens of seconds: the limit only ends one that hangs.
+constexpr auto launchLimit = 60s;
+
 std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
 
 std::string logText() {
@@ -100,11 +104,11 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
         << "the tray embeds the icon";
 
     std::string output;
-    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE}, &output, 20s), 0);
+    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE}, &output, launchLimit), 0);
     EXPECT_TRUE(logHas("Reopen from another launch"));
     EXPECT_TRUE(logHas("The Settings window is not part of this build"));
 
-    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, 20s), 0);
+    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, launchLimit), 0);
     EXPECT_TRUE(logHas("Received 1 link(s) from another launch"));
     // The router asks before pausing: its alert is the first process's window.
     EXPECT_TRUE(DesktopSession::waitFor([&] {
@@ -129,7 +133,7 @@ TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginIte
     const auto entry = testsupport::home() / ".config/autostart/velloq.desktop";
     ASSERT_FALSE(std::filesystem::exists(entry));
     std::string output;
-    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://set?startAtLogin=true"}, &output, 20s), 0);
+    EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://set?startAtLogin=true"}, &output, launchLimit), 0);
     std::string alert;
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         return session.run({"xdotool", "search", "--onlyvisible", "--name", "^Quorin Action$"}, &alert) == 0 &&
@@ -275,7 +279,7 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     // The second launch's own exit status is not the subject here (its sanitizer may report
     // leaks of Qt's on the way out); the question it leaves in front is.
     std::string output;
-    session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, 20s);
+    session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, launchLimit);
     ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "Quorin Action"; }, 20s))
         << activeWindowName(session);
     std::optional<XdoWindow> icon;

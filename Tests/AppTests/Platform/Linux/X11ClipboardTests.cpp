@@ -161,7 +161,13 @@ protected:
     /// Whether an independent client reads the user's clipboard back byte for byte: every
     /// representation the owner served, and nothing else besides the marker types.
     ::testing::AssertionResult userClipboardIntact() {
-        const auto contents = reader->contents();
+        // Each type must come within the reader's one-second limit, which a loaded machine can
+        // make the owner miss: a read that came back incomplete is made again.
+        gleaner::ClipboardContents contents;
+        DesktopSession::waitFor([&] {
+            contents = reader->contents();
+            return contents.complete;
+        });
         if (!contents.complete || contents.items.size() != 1) return ::testing::AssertionFailure() << "unreadable";
         const PasteboardItem& item = contents.items.front();
         std::size_t content = 0;

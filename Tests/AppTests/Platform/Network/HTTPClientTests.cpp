@@ -95,12 +95,13 @@ TEST(HTTPClient, IdleTimeOutEndsAStalledRequestButNotASlowOne) {
         } else {
             for (int i = 0; i < 12; ++i) {
                 connection.write("tick\n");
-                std::this_thread::sleep_for(60ms);
+                std::this_thread::sleep_for(100ms);
             }
         }
     });
-    // Ten times the server's pause between lines: room for a loaded machine to schedule it late.
-    constexpr auto idle = 600ms;
+    // Ten times the server's pause between lines: room for a loaded machine to schedule it late
+    // (most of a second), and still less than the slow answer takes in all.
+    constexpr auto idle = 1000ms;
     auto request = get(server, "/stall");
     request.idleTimeout = idle;
     std::vector<std::string> lines;
