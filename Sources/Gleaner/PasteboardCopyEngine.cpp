@@ -23,8 +23,6 @@ constexpr double rereadInterval = 0.01;
 
 enum class Reading { notYet, copied, concealed };
 
-/// Whether the clipboard now holds the target's copy. A clipboard manager taking over the
-/// clipboard again (with the user's text) is not a copy, nor is this process's own content.
 /// Whether `text` is the user's own text, held by a clipboard manager that took the clipboard
 /// over again: no copy of the target's.
 bool managerHoldsTheUsersText(const std::optional<ClipboardOwner>& owner, const PasteboardSnapshot& saved,
@@ -33,6 +31,8 @@ bool managerHoldsTheUsersText(const std::optional<ClipboardOwner>& owner, const 
            PasteboardTypes::text(saved.items.front()) == text;
 }
 
+/// Whether the clipboard now holds the target's copy. A clipboard manager taking over the
+/// clipboard again (with the user's text) is not a copy, nor is this process's own content.
 Reading readCopy(Clipboard& clipboard, const PasteboardSnapshot& saved) {
     const auto owner = clipboard.owner();
     if (owner && owner->isSelf) return Reading::notYet;
