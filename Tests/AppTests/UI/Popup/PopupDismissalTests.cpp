@@ -233,16 +233,26 @@ TEST_F(PopupDismissalTest, ApplicationAndDesktopChangesWithTheGrace) {
 }
 
 // The panel taking the keyboard leaves no active window; handing the keyboard back makes the
-// same window active again, which is no switch to another one.
+// same window active again, which is no switch to another one: within the showing, or named by
+// a busy window manager only once the next showing (the card after the palette) began.
 TEST_F(PopupDismissalTest, TheWindowActiveAtTheShowingComingBackIsNoSwitch) {
-    workspace.active.set(3);
-    show();
-    clock->advance(2s);
-    workspace.active.set(std::nullopt);
-    workspace.active.set(3);
-    EXPECT_TRUE(showing());
-    workspace.active.set(4);
-    EXPECT_FALSE(showing());
+    for (const bool namedInTheNextShowing : {false, true}) {
+        SCOPED_TRACE(namedInTheNextShowing ? "named in the next showing" : "named in the same showing");
+        workspace.active.set(3);
+        show();
+        clock->advance(2s);
+        workspace.active.set(std::nullopt);
+        if (namedInTheNextShowing) {
+            controller->hide();
+            show();
+            clock->advance(2s);
+        }
+        workspace.active.set(3);
+        EXPECT_TRUE(showing());
+        workspace.active.set(4);
+        EXPECT_FALSE(showing());
+        controller->hide();
+    }
 }
 
 TEST_F(PopupDismissalTest, TheFirstDesktopTheWindowManagerNamesIsNoChange) {

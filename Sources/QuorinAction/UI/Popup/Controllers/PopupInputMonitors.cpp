@@ -97,10 +97,16 @@ void PopupInputMonitors::setup() {
     }
     if (c_.workspace) {
         // While the panel has the keyboard the window manager names no active window; the window
-        // that was active before coming back (the keyboard handed back) is no switch.
+        // that was active before coming back (the keyboard handed back) is no switch. A showing
+        // that begins before the window manager named again the window handed back at the last
+        // hiding (a busy machine) finds none: the one last named stands in.
+        const auto current = c_.workspace->activeWindow().get();
+        if (current) lastNamedWindow_ = current;
         subscriptions_.push_back(c_.workspace->activeWindow().subscribe(
-            [this, last = c_.workspace->activeWindow().get()](const std::optional<WorkspaceWatcher::WindowId>& window) mutable {
-                if (!window || window == last) return;
+            [this, last = lastNamedWindow_](const std::optional<WorkspaceWatcher::WindowId>& window) mutable {
+                if (!window) return;
+                lastNamedWindow_ = window;
+                if (window == last) return;
                 last = window;
                 if (handlers_.onWindowActivated) handlers_.onWindowActivated(c_.isOwnWindow && c_.isOwnWindow(*window));
             }));

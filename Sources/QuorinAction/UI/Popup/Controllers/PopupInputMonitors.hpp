@@ -75,6 +75,8 @@ private:
     bool fallbackRunning_ = false;
     bool installed_ = false;
     std::vector<core::Subscription> subscriptions_;
+    // The active window last named while installed, kept across showings.
+    std::optional<WorkspaceWatcher::WindowId> lastNamedWindow_;
     // Screens are read again only when a showing begins: events of one showing share them.
     ScreenSpace screenSpace_;
 };

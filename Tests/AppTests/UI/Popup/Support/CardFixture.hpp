@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "AppTests/UI/Popup/Support/PopupFakes.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
@@ -76,6 +78,17 @@ protected:
         subscription = controller->modeStore().resultCard.subscribe([this](const auto& card) {
             if (card) cards.push_back(*card);
         });
+    }
+
+    /// With real workers the streams' threads are joined before the test's process ends, as the
+    /// application joins its workers at exit: a thread still ending then can outlast the TLS
+    /// library's clean-up at exit, which leaves that thread's state behind for the leak checker.
+    void TearDown() override {
+        if (!realWorkers) return;
+        subscription.cancel();
+        controller.reset();
+        realThreads.reset();
+        EXPECT_TRUE(core::Workers::shutdown(std::chrono::seconds(10)).empty()) << "an AI stream's thread never returned";
     }
 
     using PopupWindowController = app::PopupWindowController;

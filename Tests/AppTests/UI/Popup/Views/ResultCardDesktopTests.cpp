@@ -415,10 +415,6 @@ TEST_F(ResultCardDesktopTest, SpaceOpensAnImageResultInThePreviewWindowAndASecon
 
 // The card holding the keyboard closes when the keyboard alone goes to another application's
 // window: by the rule of the keyboard's loss, not by a click or the pointer's distance.
-// Disabled: about one run in five the card stays. The palette hands the keyboard back to the
-// fixture and the card takes it again in the same panel window before the toolkit has counted
-// the palette's loss; the toolkit then reports no new focus for the card, which so never holds
-// the keyboard in the panel's eyes, and its later loss passes for the palette's, reported late.
 TEST_F(ResultCardDesktopTest, TheKeyboardGoingToAnotherApplicationClosesTheCard) {
     AnswerServer server;
     ASSERT_NO_FATAL_FAILURE(startVelloq());
