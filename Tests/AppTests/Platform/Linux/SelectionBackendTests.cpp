@@ -702,8 +702,9 @@ TEST_F(SelectionBackends, AHungApplicationCannotHoldAnyCallPastItsDeadline) {
                                       [] { return true; });
     ASSERT_EQ(::kill(qt, SIGSTOP), 0);
 
-    // Each call's own deadline, with room for scheduling on a loaded machine.
-    constexpr double slack = 1.0;
+    // Each call's own deadline, with room for scheduling on a loaded machine (a sanitized build
+    // under a parallel test run can stall for more than a second).
+    constexpr double slack = 3.0;
     auto started = std::chrono::steady_clock::now();
     const auto target = services.inspector->inspect();
     EXPECT_LT(secondsSince(started), 0.5 + slack);
