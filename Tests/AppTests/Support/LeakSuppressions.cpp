@@ -1,6 +1,6 @@
-// Leak-checker exceptions for this test program, each a library's own and nothing lost:
+// Leak-checker exceptions for this test program, each a library's own:
 // - fontconfig keeps its configuration for the life of the process (loaded the first time Qt
-//   draws text), which the leak checker reports at exit.
+//   draws text), which the leak checker reports at exit although nothing is lost.
 // - libatspi, when a message to an application's own connection passes its time-out, drops one
 //   of its two references to the pending call; the other goes only when the late answer is
 //   dispatched. An application that ends first (a fixture stopped at a test's end) leaves the
