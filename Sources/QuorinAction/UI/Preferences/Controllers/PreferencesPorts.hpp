@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Actions/Action.hpp"
+#include "Core/Selection/Geometry.hpp"
+#include "Core/Settings/SettingsStore.hpp"
+#include "Core/System/Clock.hpp"
+#include "QuorinAction/Notifications/NotificationHub.hpp"
+
+namespace app {
+
+class AIServiceManager;
+
+/// The Settings window as its controller drives it (PreferencesWindow in the application, a
+/// recording fake in tests). Frames are in the desktop's top-left coordinates. Main thread.
+class SettingsWindowPort {
+public:
+    virtual ~SettingsWindowPort() = default;
+    virtual bool isVisible() const = 0;
+    virtual bool isMinimized() const = 0;
+    virtual core::Rect frame() const = 0;
+    /// The visible area of the window's screen (without panels), none when it is on no screen.
+    virtual std::optional<core::Rect> screenVisibleArea() const = 0;
+    /// Applied at once, without animation.
+    virtual void setFrame(const core::Rect& frame) = 0;
+    virtual void restoreFromMinimized() = 0;
+    /// Shows the window in front on the current workspace and gives it the keyboard, asking the
+    /// window manager where it refuses a plain raise.
+    virtual void showInFront() = 0;
+};
+
+/// One top-level window of the application, as the activation policy's scan sees it.
+struct ApplicationWindowInfo {
+    bool isVisible = false;
+    int level = 0;          // 0 for a normal window
+    std::string className;  // the widget's class name
+};
+
+/// What the activation policy asks of the application: its windows in their order, a later
+/// main-thread turn, and the policy switch itself.
+class ActivationPolicyPort {
+public:
+    enum class Policy { regular, accessory };
+    virtual ~ActivationPolicyPort() = default;
+    virtual std::vector<ApplicationWindowInfo> windows() const = 0;
+    virtual Policy policy() const = 0;
+    virtual void setPolicy(Policy policy) = 0;
+    virtual void activate() = 0;
+    /// Runs `task` after the current call chain returns.
+    virtual void later(std::function<void()> task) = 0;
+};
+
+/// What the pages borrow: everything here outlives the Settings window. No page calls
+/// `shared()`; a page issue adds what its pages need here.
+struct PreferencesServices {
+    core::SettingsStore& settings;
+    NotificationHub& hub;
+    std::shared_ptr<core::Clock> clock;
+    /// The catalogue's actions as they are now (empty before the catalogue has loaded).
+    std::function<core::ActionList()> actions;
+    AIServiceManager* ai = nullptr;
+};
+
+}  // namespace app
