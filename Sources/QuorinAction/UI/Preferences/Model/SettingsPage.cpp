@@ -10,13 +10,13 @@ namespace app {
 
 namespace {
 
-std::string decimal(std::int64_t value) {
+std::string pageTokenText(std::int64_t value) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     return std::string(buffer, end);
 }
 
-void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void combinePageHash(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ std::string SettingsPage::id() const {
                           [](const Action& page) { return "action:" + page.id; },
                           [](const NewCustomAction& page) { return "newCustomAction:" + page.kind.value_or(""); },
                           [](const NewGroup&) -> std::string { return "newGroup"; },
-                          [](const IconPicker& page) { return "iconPicker:" + decimal(page.token); },
+                          [](const IconPicker& page) { return "iconPicker:" + pageTokenText(page.token); },
                           [](const AIPreset& page) { return "aiPreset:" + page.id; },
                           [](const AINewPreset&) -> std::string { return "aiNewPreset"; },
                           [](const AddApplication&) -> std::string { return "addApplication"; },
@@ -119,22 +119,22 @@ std::vector<std::string> SettingsPage::searchKeywords(bool onDeviceModelSupporte
 std::size_t std::hash<app::SettingsPage>::operator()(const app::SettingsPage& page) const noexcept {
     using P = app::SettingsPage;
     std::size_t seed = 0;
-    app::combine(seed, page.caseNumber());
+    app::combinePageHash(seed, page.caseNumber());
     const std::hash<std::string> text;
     std::visit(core::Overloaded{
-                   [&](const P::ExtensionPackage& p) { app::combine(seed, text(p.id)); },
-                   [&](const P::BuiltinAction& p) { app::combine(seed, text(p.id)); },
-                   [&](const P::Action& p) { app::combine(seed, text(p.id)); },
-                   [&](const P::AIPreset& p) { app::combine(seed, text(p.id)); },
+                   [&](const P::ExtensionPackage& p) { app::combinePageHash(seed, text(p.id)); },
+                   [&](const P::BuiltinAction& p) { app::combinePageHash(seed, text(p.id)); },
+                   [&](const P::Action& p) { app::combinePageHash(seed, text(p.id)); },
+                   [&](const P::AIPreset& p) { app::combinePageHash(seed, text(p.id)); },
                    [&](const P::NewCustomAction& p) {
-                       app::combine(seed, p.kind.has_value());
-                       if (p.kind) app::combine(seed, text(*p.kind));
+                       app::combinePageHash(seed, p.kind.has_value());
+                       if (p.kind) app::combinePageHash(seed, text(*p.kind));
                    },
                    [&](const P::NewGroup& p) {
-                       app::combine(seed, p.memberIDs.size());
-                       for (const auto& id : p.memberIDs) app::combine(seed, text(id));
+                       app::combinePageHash(seed, p.memberIDs.size());
+                       for (const auto& id : p.memberIDs) app::combinePageHash(seed, text(id));
                    },
-                   [&](const P::IconPicker& p) { app::combine(seed, std::hash<std::int64_t>{}(p.token)); },
+                   [&](const P::IconPicker& p) { app::combinePageHash(seed, std::hash<std::int64_t>{}(p.token)); },
                    [](const auto&) {},
                },
                page.value);

@@ -1,0 +1,69 @@
+#include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "Core/Log.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
+#include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
+#include "QuorinAction/UI/Preferences/Views/PreferencesWindow.hpp"
+
+namespace app {
+
+/// The activation policy over Qt: the application's top-level widgets; "regular" only keeps
+/// the application running when its last window closes, which an X11 tray application does
+/// anyway (there is no Dock icon to show or hide).
+class PreferencesAssembly::QtActivation final : public ActivationPolicyPort {
+public:
+    std::vector<ApplicationWindowInfo> windows() const override {
+        std::vector<ApplicationWindowInfo> result;
+        for (const QWidget* widget : QApplication::topLevelWidgets()) {
+            const bool floating = widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+                                  widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip;
+            result.push_back({widget->isVisible(), floating ? 3 : 0, widget->metaObject()->className()});
+        }
+        return result;
+    }
+    Policy policy() const override { return policy_; }
+    void setPolicy(Policy policy) override {
+        policy_ = policy;
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void activate() override {}
+    void later(std::function<void()> task) override { QTimer::singleShot(0, qApp, std::move(task)); }
+
+private:
+    Policy policy_ = Policy::accessory;
+};
+
+PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options options)
+    : services_(std::move(services)), activation_(std::make_unique<QtActivation>()) {
+    auto* ai = services_.ai;
+    controller_ = std::make_unique<SettingsWindowController>(SettingsWindowController::Collaborators{
+        .paneMemory = options.remembersPane ? std::optional(SettingsPaneRestoration::appMemory(services_.settings))
+                                            : std::nullopt,
+        .catalogue = {.actions = services_.actions,
+                      .presetID = [ai](std::string_view actionID) -> std::optional<std::string> {
+                          if (!ai) return std::nullopt;
+                          const auto preset = ai->presetForActionID(actionID);
+                          return preset ? std::optional(preset->id) : std::nullopt;
+                      }},
+        .activation = *activation_,
+        .hub = services_.hub,
+        .makeWindow =
+            [this](SettingsWindowController& controller) -> std::unique_ptr<SettingsWindowPort> {
+                core::Log::shell().info("Settings window made");
+                PageFactory factory{services_, controller.router()};
+                return std::make_unique<PreferencesWindow>(controller, services_.settings,
+                                                           [factory](const SettingsPage& page) { return factory.make(page); });
+            },
+    });
+}
+
+PreferencesAssembly::~PreferencesAssembly() = default;
+
+PreferencesWindow* PreferencesAssembly::window() const { return dynamic_cast<PreferencesWindow*>(controller_->window()); }
+
+}  // namespace app
