@@ -19,7 +19,7 @@
 
 #include "Core/System/Files.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
 #include "QuorinAction/Links/XdgURLOpener.hpp"
 #include "Support/TestEnvironment.hpp"

@@ -1,4 +1,4 @@
-#include "QuorinAction/Platform/Linux/Qt/AppRuntime.hpp"
+#include "QuorinAction/Shell/Qt/TrayApplication.hpp"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,9 +22,9 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/ActionCatalogue.hpp"
-#include "QuorinAction/AppDelegate.hpp"
-#include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
+#include "QuorinAction/Shell/AppShell.hpp"
 #include "QuorinAction/Notifications/NotificationReplies.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
@@ -53,7 +53,7 @@
 #include "QuorinAction/Links/XdgURLOpener.hpp"
 #include "QuorinAction/Selection/StandingWorkers.hpp"
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
-#include "QuorinAction/StartUpTask.hpp"
+#include "QuorinAction/Shell/StartUpTask.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 

@@ -1,4 +1,4 @@
-#include "QuorinAction/AppMain.hpp"
+#include "QuorinAction/Shell/AppMain.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/SharedLibrary.hpp"
 #include "Core/System/SystemPaths.hpp"
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 
 namespace {

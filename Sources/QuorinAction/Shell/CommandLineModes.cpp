@@ -1,4 +1,4 @@
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "Core/System/UserDefaults.hpp"
 #include "Core/System/WaitingMainQueue.hpp"
 #include "Core/System/Workers.hpp"
-#include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Logging/DebugLogStore.hpp"
 #include "QuorinAction/Logging/JournalLogReader.hpp"
