@@ -39,7 +39,7 @@ ActionCatalogue::Collaborators ActionCatalogue::processCollaborators() {
         .customizations = core::ActionCustomizationManager::shared(),
         .bindings = core::ActionBindingStore::shared(),
         .processRunner = runner,
-        .appVersion = AppDelegate::runningVersion().first,
+        .appVersion = CommandLineModes::runningVersion().first,
     };
 }
 

@@ -17,7 +17,7 @@
 #include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/FakeProcessRunner.hpp"
-#include "Support/StoredCustomActions.hpp"
+#include "AppTests/Support/StoredCustomActions.hpp"
 
 namespace {
 

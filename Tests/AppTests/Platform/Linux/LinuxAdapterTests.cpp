@@ -160,7 +160,7 @@ TEST(XdgURLOpenerTest, PassesTheURLAsOneArgument) {
 }
 
 TEST(LinkArgumentsTest, PicksOnlyLinksOfTheApplicationsScheme) {
-    EXPECT_EQ(app::AppDelegate::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
+    EXPECT_EQ(app::CommandLineModes::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
                                                "quorinaction:command/pause", "plain"}),
               (std::vector<std::string>{"QuorinAction://settings", "quorinaction:command/pause"}));
 }
