@@ -4,12 +4,15 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 
 namespace app {
 
-void ShellMenuActions::showPreferences(std::optional<PreferenceTab>) {
-    core::Log::shell().notice("The Settings window is not part of this build");
+void ShellMenuActions::showPreferences(std::optional<PreferenceTab> tab) { preferences_.present(tab); }
+
+void ShellMenuActions::openActionConfiguration(const core::ConfigurationRequest& request) {
+    preferences_.openConfiguration(request);
 }
 
 void ShellMenuActions::checkForUpdates() {

@@ -8,16 +8,19 @@
 namespace app {
 
 class AppUpdateManager;
+class PreferencesAssembly;
 
-/// What the tray menu opens. The Settings window and the AI settings are not part of this
-/// build: their items say so in the log.
+/// What the tray menu opens: the Settings window (on a tab, or on an action's configuration),
+/// the update check, the quit.
 class ShellMenuActions final : public StatusMenuActions {
 public:
     /// `updates` answers the updater, which the start-up task makes after the icon shows; null
     /// before.
-    explicit ShellMenuActions(std::function<AppUpdateManager*()> updates) : updates_(std::move(updates)) {}
+    ShellMenuActions(std::function<AppUpdateManager*()> updates, PreferencesAssembly& preferences)
+        : updates_(std::move(updates)), preferences_(preferences) {}
 
     void showPreferences(std::optional<PreferenceTab> tab) override;
+    void openActionConfiguration(const core::ConfigurationRequest& request) override;
     void checkForUpdates() override;
     void openReportIssue() override;
     void quit() override;
@@ -25,6 +28,7 @@ public:
 
 private:
     std::function<AppUpdateManager*()> updates_;
+    PreferencesAssembly& preferences_;
 };
 
 }  // namespace app

@@ -77,6 +77,12 @@ const core::Published<core::ActionList>& publishedActions() {
 
 /// The tray menu's action rows, read at each opening, so they follow the catalogue's load and
 /// later changes.
+/// The catalogue's actions for the Settings window; none before the catalogue has loaded.
+core::ActionList catalogueActions() {
+    auto& catalogue = ActionCatalogue::shared();
+    return catalogue.isLoaded() ? catalogue.actions().get() : core::ActionList{};
+}
+
 std::vector<core::TopLevelActionItem> catalogueRows(const std::set<std::string>& disabledIDs, bool isAIEnabled) {
     return ActionCatalogue::shared().topLevelItems(disabledIDs, isAIEnabled);
 }
@@ -182,7 +188,14 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       paths_(core::SystemPaths::forCurrentUser()),
       clock_(std::move(clock)),
       version_(CommandLineModes::runningVersion()),
-      menuActions_([this] { return updates_.get(); }),
+      preferences_(PreferencesServices{
+          .settings = settings_,
+          .hub = hub_,
+          .clock = clock_,
+          .actions = &catalogueActions,
+          .ai = &AIServiceManager::shared(),
+      }),
+      menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {
           // The runner and the factory's actions hold the input library's clipboard.
           core::CustomActionJSRunnerRegistry::setRunner(nullptr);
@@ -218,7 +231,7 @@ void TrayApplication::launch(const std::vector<std::string>& links) {
 
 void TrayApplication::openForwardedLinks(const std::vector<std::string>& links) { linkQueue_.add(links); }
 
-void TrayApplication::showPreferences() { menuActions_.showPreferences(std::nullopt); }
+void TrayApplication::showPreferences() { preferences_.present(); }
 
 core::RuleEngine& TrayApplication::loadedRules(const core::SystemPaths& paths) {
     auto& rules = core::RuleEngine::shared();

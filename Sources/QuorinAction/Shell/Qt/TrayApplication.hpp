@@ -34,6 +34,7 @@
 #include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 #include "QuorinAction/Shell/Qt/LinkQueue.hpp"
 #include "QuorinAction/Shell/Qt/ShellMenuActions.hpp"
+#include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
 #include "QuorinAction/Shell/StartUpTask.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
@@ -104,6 +105,8 @@ private:
     const core::SystemPaths paths_;
     const std::shared_ptr<QtClock> clock_;
     const std::pair<std::string, std::string> version_;
+    /// The Settings window's controller and router, made now; the window on its first showing.
+    PreferencesAssembly preferences_;
     ShellMenuActions menuActions_;
     /// The session's input library, opened on first use, which comes after the icon shows.
     DeferredInput input_;

@@ -41,7 +41,7 @@ StatusMenu::StatusMenu(Collaborators collaborators) : c_(std::move(collaborators
         handleMenuBarVisibilityChanged(visible);
     }));
     subscriptions_.push_back(c_.hub.openActionConfiguration.observe(
-        [this](const core::ConfigurationRequest&) { c_.actions.showPreferences(std::nullopt); }));
+        [this](const core::ConfigurationRequest& request) { c_.actions.openActionConfiguration(request); }));
     iconVisible_ = c_.settings.get(AppSettingKeys::showMenuBarIcon());
     // Asking the window system who is in front is not worth delaying the icon: it is asked once
     // the start is done, unless an activation has told us already.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Actions/ActionIcon.hpp"
+#include "Core/Actions/ConfigurationRequest.hpp"
 #include "Core/Actions/TopLevelActionResolver.hpp"
 #include "Core/Rules/RuleEngine.hpp"
 #include "Core/Selection/RunningApplication.hpp"
@@ -29,6 +30,8 @@ public:
     virtual ~StatusMenuActions() = default;
     /// The Settings window, on `tab` or on its current page.
     virtual void showPreferences(std::optional<PreferenceTab> tab) = 0;
+    /// The Settings window on an action's configuration; by default on its current page.
+    virtual void openActionConfiguration(const core::ConfigurationRequest&) { showPreferences(std::nullopt); }
     virtual void checkForUpdates() = 0;
     virtual void openReportIssue() = 0;
     virtual void quit() = 0;

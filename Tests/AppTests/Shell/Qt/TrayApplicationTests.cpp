@@ -106,7 +106,7 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
     std::string output;
     EXPECT_EQ(session.run({VELLOQ_EXECUTABLE}, &output, launchLimit), 0);
     EXPECT_TRUE(logHas("Reopen from another launch"));
-    EXPECT_TRUE(logHas("The Settings window is not part of this build"));
+    EXPECT_TRUE(logHas("Settings window made"));
 
     EXPECT_EQ(session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, launchLimit), 0);
     EXPECT_TRUE(logHas("Received 1 link(s) from another launch"));

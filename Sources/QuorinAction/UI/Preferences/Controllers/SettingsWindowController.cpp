@@ -1,5 +1,6 @@
 #include "QuorinAction/UI/Preferences/Controllers/SettingsWindowController.hpp"
 
+#include "Core/Log.hpp"
 #include "QuorinAction/UI/Preferences/Model/PreferenceTabPage.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsWindowGeometry.hpp"
 
@@ -20,6 +21,7 @@ void SettingsWindowController::present(std::optional<PreferenceTab> tab) {
     if (!window_->isVisible()) policy_.enter();
     if (window_->isMinimized()) window_->restoreFromMinimized();
     window_->showInFront();
+    core::Log::shell().info("Settings window shown on {}", core::pub(router_.currentPage().id()));
     c_.hub.preferencesWindowDidShow.post();
 }
 

@@ -1,6 +1,8 @@
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
@@ -18,12 +20,13 @@ SettingsPlaceholderPage::SettingsPlaceholderPage(const SettingsPage& page, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addStretch(1);
-    auto* symbol = new QLabel(this);
-    symbol->setObjectName("SettingsPageSymbol");
-    symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(SymbolIcons::icon(page.systemImage()).pixmap(48, 48));
-    symbol->setAccessibleName(QString::fromUtf8(page.systemImage().data(), static_cast<int>(page.systemImage().size())));
-    layout->addWidget(symbol);
+    symbolName_ = std::string(page.systemImage());
+    symbol_ = new QLabel(this);
+    symbol_->setObjectName("SettingsPageSymbol");
+    symbol_->setAlignment(Qt::AlignCenter);
+    symbol_->setAccessibleName(QString::fromStdString(symbolName_));
+    paintSymbol();
+    layout->addWidget(symbol_);
     auto* heading = new QLabel(name, this);
     heading->setObjectName("SettingsPageTitle");
     heading->setAlignment(Qt::AlignCenter);
@@ -33,6 +36,22 @@ SettingsPlaceholderPage::SettingsPlaceholderPage(const SettingsPage& page, QWidg
     heading->setFont(font);
     layout->addWidget(heading);
     layout->addStretch(1);
+}
+
+void SettingsPlaceholderPage::paintSymbol() {
+    // Theme symbols are drawn in one dark tone: tinted with the text colour, they read in both
+    // schemes.
+    auto pixmap = SymbolIcons::icon(symbolName_).pixmap(48, 48);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), palette().color(QPalette::WindowText));
+    painter.end();
+    symbol_->setPixmap(pixmap);
+}
+
+void SettingsPlaceholderPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSymbol();
 }
 
 }  // namespace app

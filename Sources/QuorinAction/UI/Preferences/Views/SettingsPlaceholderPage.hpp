@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
+
+#include <string>
 
 #include "QuorinAction/UI/Preferences/Model/SettingsPage.hpp"
 
@@ -15,6 +18,15 @@ public:
 
     /// The page's static title, else its id (a payload page has no title of its own).
     static QString title(const SettingsPage& page);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void paintSymbol();
+
+    std::string symbolName_;
+    QLabel* symbol_;
 };
 
 }  // namespace app

@@ -1,0 +1,297 @@
+// The Settings window as a user meets it: the real application in a private X server with an
+// XEmbed tray and openbox, opened from the tray menu, by a link and by a second launch, closed,
+// reopened, and reopened after the application was killed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "AppTests/Support/QtApplication.hpp"
+#include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "Core/System/UserDefaults.hpp"
+#include "Support/DesktopSession.hpp"
+#include "Support/TestEnvironment.hpp"
+#include "Support/X11Windows.hpp"
+
+namespace {
+
+using testsupport::DesktopSession;
+using namespace std::chrono_literals;
+
+constexpr auto launchLimit = 60s;
+
+std::string logText() {
+    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::size_t logCount(const std::string& line) {
+    const auto text = logText();
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+/// The application's desktop as the test drives it: xdotool for the user's hands, Xlib for what
+/// the screen shows.
+class SettingsDesktop {
+public:
+    DesktopSession session{{.windowManager = true}};
+    Display* display = nullptr;
+
+    ~SettingsDesktop() {
+        if (display) XCloseDisplay(display);
+    }
+
+    bool start() {
+        if (!session.ready()) return false;
+        display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        if (session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}) <= 0) return false;
+        return DesktopSession::waitFor([&] { return testsupport::hasSystemTray(display); });
+    }
+
+    pid_t launch() {
+        const auto shown = logCount("Tray icon shown");
+        const auto pid = session.spawn({VELLOQ_EXECUTABLE});
+        if (pid > 0 && DesktopSession::waitFor([&] { return logCount("Tray icon shown") > shown; }, 30s) &&
+            DesktopSession::waitFor([&] { return iconWindow().has_value(); }, 20s)) {
+            return pid;
+        }
+        return -1;
+    }
+
+    std::vector<std::string> lines(const std::vector<std::string>& argv) {
+        std::string output;
+        if (session.run(argv, &output) != 0) return {};
+        std::vector<std::string> result;
+        std::istringstream stream(output);
+        for (std::string line; std::getline(stream, line);) {
+            if (!line.empty()) result.push_back(line);
+        }
+        return result;
+    }
+
+    std::optional<Geometry> geometry(const std::string& window) {
+        Geometry g;
+        bool found = false;
+        for (const auto& line : lines({"xdotool", "getwindowgeometry", "--shell", window})) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const auto key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") g.x = value;
+            if (key == "Y") g.y = value;
+            if (key == "WIDTH") g.width = value;
+            if (key == "HEIGHT") (g.height = value, found = true);
+        }
+        return found ? std::optional(g) : std::nullopt;
+    }
+
+    /// The tray icon: the application's small window the tray embedded.
+    std::optional<std::string> iconWindow() {
+        for (const auto& window : lines({"xdotool", "search", "--onlyvisible", "--classname", "velloq"})) {
+            const auto g = geometry(window);
+            if (g && g->width > 0 && g->width <= 64 && g->height <= 64) return window;
+        }
+        return std::nullopt;
+    }
+
+    /// The visible Settings window titled `title`.
+    std::optional<std::string> settingsWindow(const std::string& title) {
+        const auto found = lines({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (found.empty()) return std::nullopt;
+        return found.front();
+    }
+
+    /// Every window titled `title`, mapped or not, for a failure's message.
+    std::string windowReport(const std::string& title) {
+        std::string report = "\nwindows titled " + title + ":";
+        for (const auto& window : lines({"xdotool", "search", "--name", "^" + title + "$"})) {
+            report += "\n" + window;
+            for (const auto& line : lines({"xwininfo", "-id", window})) {
+                if (line.find("Map State") != std::string::npos || line.find("geometry") != std::string::npos)
+                    report += " " + line;
+            }
+        }
+        return report;
+    }
+
+    /// What the close button of the title bar does: the window manager asks the window to close.
+    void close(const std::string& window) {
+        const auto id = static_cast<Window>(std::stoul(window));
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, id, False, NoEventMask, &event);
+        XSync(display, False);
+    }
+
+    std::string activeWindow() {
+        const auto found = lines({"xdotool", "getactivewindow"});
+        return found.empty() ? std::string() : found.front();
+    }
+
+    /// Opens the tray menu with a click on the icon and picks the entry `upPresses` above its
+    /// end with the keyboard, as a user does.
+    bool pickFromTrayMenu(int upPresses) {
+        const auto icon = iconWindow();
+        if (!icon) return false;
+        const auto g = geometry(*icon);
+        if (!g) return false;
+        // The menu is up once it has logged its opening and holds the keyboard; a click the tray
+        // swallowed (it was still busy with the last one) is tried again.
+        const auto opened = logCount("Tray menu opened");
+        bool open = false;
+        for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+            session.run({"xdotool", "mousemove", std::to_string(g->x + g->width / 2),
+                         std::to_string(g->y + g->height / 2), "click", "1"});
+            open = DesktopSession::waitFor([&] { return logCount("Tray menu opened") > opened; }, 3s);
+        }
+        if (!open || !DesktopSession::waitFor([&] { return isKeyboardGrabbed(); }, 10s)) return false;
+        for (int i = 0; i < upPresses; ++i) session.run({"xdotool", "key", "Up"});
+        return session.run({"xdotool", "key", "Return"}) == 0;
+    }
+
+    bool isKeyboardGrabbed() {
+        const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        return status == AlreadyGrabbed;
+    }
+
+    /// What the window shows, read from the server.
+    QImage picture(const std::string& window) {
+        const auto id = static_cast<Window>(std::stoul(window));
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, id, &attributes)) return {};
+        XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return {};
+        QImage copy(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
+                    QImage::Format_RGB32);
+        QImage owned = copy.copy();
+        XDestroyImage(image);
+        return owned;
+    }
+
+    /// The window's picture once it has painted its page (a blank window is one colour).
+    QImage paintedPicture(const std::string& window) {
+        QImage image;
+        DesktopSession::waitFor([&] {
+            image = picture(window);
+            std::set<QRgb> colours;
+            for (int y = 0; y < image.height() && colours.size() < 3; y += 7) {
+                for (int x = 0; x < image.width() && colours.size() < 3; x += 7) colours.insert(image.pixel(x, y));
+            }
+            return colours.size() >= 3;
+        }, 10s);
+        return image;
+    }
+};
+
+/// How many presses of Up from the end of the tray menu reach Settings: past Quit, About and
+/// the update check, which is disabled in this build and skipped unless the style lets a
+/// disabled entry take the keyboard.
+int upPressesToSettings() {
+    testsupport::qtApplication();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    return fusion->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled) ? 4 : 3;
+}
+constexpr int upPressesToAbout = 2;
+
+TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondLaunchAndKeepsItsPath) {
+    SettingsDesktop desktop;
+    ASSERT_TRUE(desktop.start()) << desktop.session.error();
+    const auto pid = desktop.launch();
+    ASSERT_GT(pid, 0) << logText();
+
+    // The tray's Settings entry: a new user's first page, in front.
+    ASSERT_TRUE(desktop.pickFromTrayMenu(upPressesToSettings()));
+    std::optional<std::string> window;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow("General")).has_value(); }, 20s))
+        << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s)) << "in front";
+    const auto size = desktop.geometry(*window);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 860);
+    EXPECT_EQ(size->height, 640);
+    EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-general-light"));
+
+    // Closed, then a link and a second launch each bring back the window, in front. (The window
+    // manager's window may be a new one each showing; the log tells whether the application
+    // made a second Settings window.)
+    const auto closeAndReopen = [&](const std::vector<std::string>& argv, const std::string& title) {
+        desktop.close(*window);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return !desktop.settingsWindow(title); }, 10s)) << "closed";
+        std::string output;
+        EXPECT_EQ(desktop.session.run(argv, &output, launchLimit), 0) << "the later launch hands over and ends";
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s))
+            << logText() << desktop.windowReport(title);
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return window && desktop.activeWindow() == *window; }, 10s))
+            << "in front";
+    };
+    closeAndReopen({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, "General");
+    ASSERT_FALSE(HasFatalFailure());
+    closeAndReopen({VELLOQ_EXECUTABLE}, "General");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The tray's About entry opens its page; the path survives closing and reopening.
+    ASSERT_TRUE(desktop.pickFromTrayMenu(upPressesToAbout));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow("About")).has_value(); }, 20s))
+        << logText();
+    closeAndReopen({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, "About");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(logCount("Settings window made"), 1u) << "one window made in one process";
+    EXPECT_EQ(logCount("Velloq started"), 1u) << "one process";
+
+    // A size the user chose, then the process killed: a new process reopens About at that size.
+    ASSERT_EQ(desktop.session.run({"xdotool", "windowsize", "--sync", *window, "1000", "720"}), 0);
+    const auto defaults = core::UserDefaults::standardFile();
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        std::ifstream file(defaults);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str().find(" 1000 720\"") != std::string::npos;
+    }, 10s)) << "the frame is saved as it settles";
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.session.hasExited(pid); }, 10s));
+    // Dark this time, for the second picture.
+    core::UserDefaults(defaults).set(core::PropertyList("dark"), "quorin.appearance");
+
+    ASSERT_GT(desktop.launch(), 0) << logText();
+    std::string output;
+    ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
+    std::optional<std::string> restored;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (restored = desktop.settingsWindow("About")).has_value(); }, 20s))
+        << logText();
+    const auto restoredSize = desktop.geometry(*restored);
+    ASSERT_TRUE(restoredSize);
+    EXPECT_EQ(restoredSize->width, 1000);
+    EXPECT_EQ(restoredSize->height, 720);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *restored; }, 10s)) << "in front";
+    EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*restored), "settings-about-dark"));
+}
+
+}  // namespace
