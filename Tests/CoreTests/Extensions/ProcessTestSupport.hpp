@@ -88,4 +88,27 @@ inline std::optional<pid_t> readPID(const std::filesystem::path& file) {
     return result;
 }
 
+/// Live processes (zombies have no environment left) whose environment holds `entry`
+/// ("NAME=value") exactly.
+inline std::vector<pid_t> processesWithEnvironment(const std::string& entry) {
+    std::vector<pid_t> found;
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return found;
+    while (const dirent* item = ::readdir(dir)) {
+        pid_t pid = 0;
+        const std::string_view name(item->d_name);
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc{}) continue;
+        std::ifstream in("/proc/" + std::string(name) + "/environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(in, variable, '\0')) {
+            if (variable == entry) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 }  // namespace testsupport
