@@ -24,7 +24,7 @@
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopPopup.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"

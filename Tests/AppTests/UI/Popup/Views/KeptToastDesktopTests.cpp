@@ -14,7 +14,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopPopup.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"

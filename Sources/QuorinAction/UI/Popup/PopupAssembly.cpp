@@ -1,4 +1,4 @@
-#include "QuorinAction/Platform/Linux/Qt/DesktopPopup.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 
 #include <QCursor>
 #include <QFont>
@@ -22,7 +22,7 @@
 #include "QuorinAction/UI/Popup/Views/QtPopupInputFallback.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
-#include "QuorinAction/Platform/Linux/Qt/QtScreenSpace.hpp"
+#include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ToastPanelController.hpp"
