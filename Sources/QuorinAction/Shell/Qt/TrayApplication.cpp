@@ -285,7 +285,7 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(makeDesktopPopup(settings_, clock_, input_.get(), resultHandler_));
+    return PopupSlot(PopupAssembly::make(settings_, clock_, input_.get(), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {

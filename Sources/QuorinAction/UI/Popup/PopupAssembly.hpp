@@ -11,14 +11,19 @@ namespace app {
 
 class DesktopServices;
 
-/// The popup window controller over this session: Qt's screens, the desktop's front window,
-/// activation, paste probe and palette-row hotkeys, and the shared action catalogue; the panel
-/// window and its root view are made on an idle turn after the call. `desktop` may be null (no
-/// input library): then nothing is remembered, probed or grabbed, and the panel has no window
-/// layer. Results are carried out by `resultHandler` (null: they fail with an error toast). Main
-/// thread.
-std::shared_ptr<PopupWindowController> makeDesktopPopup(core::SettingsStore& settings,
-                                                        std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
-                                                        std::shared_ptr<ActionResultHandler> resultHandler = nullptr);
+/// The one entry the shell calls for the popup: it builds the popup window controller over this
+/// session from the adapters in Views/Adapters/ (Qt's screens, the desktop's front window,
+/// activation, paste probe and palette-row hotkeys, the shared action catalogue, the drawn panel
+/// and toast); the panel window and its root view are made on an idle turn after the call.
+struct PopupAssembly {
+    PopupAssembly() = delete;
+
+    /// `desktop` may be null (no input library): then nothing is remembered, probed or grabbed,
+    /// and the panel has no window layer. Results are carried out by `resultHandler` (null: they
+    /// fail with an error toast). Main thread.
+    static std::shared_ptr<PopupWindowController> make(core::SettingsStore& settings, std::shared_ptr<core::Clock> clock,
+                                                       DesktopServices* desktop,
+                                                       std::shared_ptr<ActionResultHandler> resultHandler = nullptr);
+};
 
 }  // namespace app

@@ -42,7 +42,7 @@ protected:
         previousQueue_ = core::MainQueue::installed();
         core::MainQueue::install(std::make_shared<app::QtMainQueue>());
         desktop = app::DesktopServices::load();
-        popup = app::makeDesktopPopup(settings, clock, desktop.get());
+        popup = app::PopupAssembly::make(settings, clock, desktop.get());
     }
     void TearDown() override {
         popup.reset();
