@@ -16,7 +16,7 @@
 #include "Core/Selection/RunningApplication.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/System/Task.hpp"
-#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupControlling.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ActiveSubGroupState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputHandlers.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarShowRequest.hpp"
