@@ -73,13 +73,7 @@ void QuorinButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(shape, Qt::AlignCenter | Qt::TextSingleLine, text());
     painter.restore();
-    if (hasFocus()) {
-        // Outside the fill, so it shows on an accent button too.
-        QPainterPath ring;
-        const QRectF around = shape.adjusted(-2, -2, 2, 2);
-        ring.addRoundedRect(around, around.height() / 2, around.height() / 2);
-        tokens.paintFocusRing(painter, ring);
-    }
+    if (hasFocus()) tokens.paintCapsuleFocusRing(painter, shape);
 }
 
 }  // namespace app

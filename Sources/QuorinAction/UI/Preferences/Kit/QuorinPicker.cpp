@@ -114,12 +114,7 @@ void QuorinPicker::paintEvent(QPaintEvent*) {
                           kPickerChevronWidth, 10);
     paintGlyph(painter, chevrons, KitGlyph::chevronUpDown, tokens.color(QuorinSettingsMetrics::textSecondary),
                1.5);
-    if (hasFocus()) {
-        QPainterPath ring;
-        const QRectF around = face.adjusted(-2, -2, 2, 2);
-        ring.addRoundedRect(around, around.height() / 2, around.height() / 2);
-        tokens.paintFocusRing(painter, ring);
-    }
+    if (hasFocus()) tokens.paintCapsuleFocusRing(painter, face);
 }
 
 }  // namespace app

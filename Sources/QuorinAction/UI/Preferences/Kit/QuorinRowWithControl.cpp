@@ -1,7 +1,6 @@
 #include "QuorinAction/UI/Preferences/Kit/QuorinRowWithControl.hpp"
 
 #include <QHBoxLayout>
-#include <QSignalBlocker>
 
 #include "QuorinAction/UI/Preferences/Kit/QuorinRowLabel.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
@@ -25,16 +24,12 @@ QuorinToggleRow::QuorinToggleRow(const std::string& title, const std::optional<s
     : QuorinRowWithControl(title, subtitle, new QuorinToggle(appearance), appearance, parent),
       toggle_(static_cast<QuorinToggle*>(control())) {
     toggle_->setChecked(isOn);
-    toggle_->setAccessibleName(label().title());
-    toggle_->setAccessibleDescription(label().subtitle());
+    toggle_->nameAfterRow(label().title(), label().subtitle());
     connect(toggle_, &QCheckBox::toggled, this, &QuorinToggleRow::toggled);
 }
 
 bool QuorinToggleRow::isOn() const { return toggle_->isChecked(); }
 
-void QuorinToggleRow::setOn(bool on) {
-    const QSignalBlocker quiet(toggle_);
-    toggle_->setChecked(on);
-}
+void QuorinToggleRow::setOn(bool on) { toggle_->showValue(on); }
 
 }  // namespace app

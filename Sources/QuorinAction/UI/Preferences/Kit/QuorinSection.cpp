@@ -1,11 +1,10 @@
 #include "QuorinAction/UI/Preferences/Kit/QuorinSection.hpp"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "QuorinAction/QuorinKit/QuorinSettingsMetrics.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Kit/KitCardSurface.hpp"
 #include "QuorinAction/UI/Preferences/Kit/KitLabel.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDivider.hpp"
@@ -13,33 +12,6 @@
 namespace app {
 
 namespace {
-
-// The rows card: row colour, a 1-pixel row border inside a radius of 16.
-class SectionCard final : public QWidget {
-  public:
-    SectionCard(DesktopAppearance& appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {
-        connect(&appearance_, &DesktopAppearance::changed, this, qOverload<>(&QWidget::update));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const SettingsDesignTokens tokens(appearance_);
-        const double radius = QuorinSettingsMetrics::rowRadius;
-        QPainterPath surface;
-        surface.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(surface, tokens.color(QuorinSettingsMetrics::rowColor));
-        QPainterPath border;
-        border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-        painter.setPen(
-            QPen(tokens.color(QuorinSettingsMetrics::rowBorder), QuorinSettingsMetrics::rowBorderWidth));
-        painter.drawPath(border);
-    }
-
-  private:
-    DesktopAppearance& appearance_;
-};
 
 // A row of the card: the child leading-aligned and centred, padded 14 by 8, at least 44 high.
 QWidget* sectionRow(QWidget* child, QWidget* parent) {
@@ -92,7 +64,9 @@ void QuorinSection::build(QWidget* header, QWidget* footer) {
         holder->addWidget(header_);
         column->addLayout(holder);
     }
-    card_ = new SectionCard(appearance_, this);
+    card_ = new KitCardSurface({QuorinSettingsMetrics::rowRadius, QuorinSettingsMetrics::rowColor,
+                                QuorinSettingsMetrics::rowBorder, QuorinSettingsMetrics::rowBorderWidth},
+                               appearance_, this);
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);

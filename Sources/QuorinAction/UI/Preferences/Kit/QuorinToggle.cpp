@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
@@ -22,6 +23,16 @@ QuorinToggle::QuorinToggle(DesktopAppearance& appearance, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&appearance_, &DesktopAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void QuorinToggle::showValue(bool on) {
+    const QSignalBlocker quiet(this);
+    setChecked(on);
+}
+
+void QuorinToggle::nameAfterRow(const QString& title, const QString& subtitle) {
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
 }
 
 QSize QuorinToggle::sizeHint() const {
@@ -54,11 +65,7 @@ void QuorinToggle::paintEvent(QPaintEvent*) {
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(240, 240, 240));
     painter.drawEllipse(knob);
 
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
-        tokens.paintFocusRing(painter, ring);
-    }
+    if (hasFocus()) tokens.paintCapsuleFocusRing(painter, track);
 }
 
 }  // namespace app

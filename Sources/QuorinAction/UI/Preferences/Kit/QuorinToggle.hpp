@@ -15,6 +15,11 @@ class QuorinToggle final : public QCheckBox {
   public:
     explicit QuorinToggle(DesktopAppearance& appearance, QWidget* parent = nullptr);
 
+    /// Shows the owner's value without reporting it as the user's flip.
+    void showValue(bool on);
+    /// Names the switch for accessibility after the row it sits in.
+    void nameAfterRow(const QString& title, const QString& subtitle);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -185,25 +185,20 @@ QWidget* ReorderableRows::rowWidget(const std::string& id) const {
     return nullptr;
 }
 
-int ReorderableRows::gapAt(double y) const {
+std::vector<RowReordering::Span> ReorderableRows::rowSpans() const {
     std::vector<RowReordering::Span> spans;
     for (const auto& row : rows_) {
         if (row)
-            spans.push_back({static_cast<double>(row->geometry().top()),
-                             static_cast<double>(row->geometry().bottom() + 1)});
+            spans.push_back({static_cast<double>(row->y()), static_cast<double>(row->y() + row->height())});
     }
-    return RowReordering::insertionGap(y, spans);
+    return spans;
 }
+
+int ReorderableRows::gapAt(double y) const { return RowReordering::insertionGap(y, rowSpans()); }
 
 void ReorderableRows::showGap(std::optional<int> gap) {
     insertionGap_ = gap;
-    std::vector<RowReordering::Span> spans;
-    for (const auto& row : rows_) {
-        if (row)
-            spans.push_back({static_cast<double>(row->geometry().top()),
-                             static_cast<double>(row->geometry().bottom() + 1)});
-    }
-    const auto y = gap ? RowReordering::insertionY(*gap, spans) : std::nullopt;
+    const auto y = gap ? RowReordering::insertionY(*gap, rowSpans()) : std::nullopt;
     if (!y) {
         bar_->hide();
         return;
@@ -231,15 +226,7 @@ bool ReorderableRows::ownsDrag(const QMimeData* mime) const {
     return draggingID_ && mime && mime->data(rowMimeType()) == token_;
 }
 
-void ReorderableRows::dragEnterEvent(QDragEnterEvent* event) {
-    if (!ownsDrag(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    showGap(gapAt(event->position().y()));
-}
+void ReorderableRows::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void ReorderableRows::dragMoveEvent(QDragMoveEvent* event) {
     if (!ownsDrag(event->mimeData())) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "QuorinAction/UI/Preferences/Model/RowReordering.hpp"
+
 class QMimeData;
 class QVBoxLayout;
 
@@ -58,6 +60,7 @@ class ReorderableRows final : public QWidget {
 
   private:
     class Row;
+    std::vector<RowReordering::Span> rowSpans() const;
     int gapAt(double y) const;
     void showGap(std::optional<int> gap);
     void startDrag(const std::string& id);

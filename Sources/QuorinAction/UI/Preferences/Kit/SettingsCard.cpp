@@ -7,6 +7,7 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Kit/KitCardSurface.hpp"
 #include "QuorinAction/UI/Preferences/Kit/KitLabel.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDivider.hpp"
@@ -39,33 +40,6 @@ class CardInfoSymbol final : public QWidget {
     DesktopAppearance& appearance_;
 };
 
-// The card's body: the rounded surface, its border inside the edge, and the rows on it.
-class CardBody final : public QWidget {
-  public:
-    CardBody(DesktopAppearance& appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {
-        connect(&appearance_, &DesktopAppearance::changed, this, qOverload<>(&QWidget::update));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const SettingsDesignTokens tokens(appearance_);
-        const double radius = SettingsDesignRules::sectionCardRadius;
-        QPainterPath surface;
-        surface.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(surface, tokens.color(SettingsDesignRules::Palette::sectionCardBackground));
-        QPainterPath border;
-        border.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25,
-                              radius - 0.25);
-        painter.setPen(QPen(tokens.color(SettingsDesignRules::Palette::sectionCardBorder), 0.5));
-        painter.drawPath(border);
-    }
-
-  private:
-    DesktopAppearance& appearance_;
-};
-
 }  // namespace
 
 SettingsCard::SettingsCard(const std::optional<std::string>& title,
@@ -90,7 +64,10 @@ SettingsCard::SettingsCard(const std::optional<std::string>& title,
         header->addStretch(1);
         column->addLayout(header);
     }
-    body_ = new CardBody(appearance_, this);
+    body_ = new KitCardSurface(
+        {SettingsDesignRules::sectionCardRadius, SettingsDesignRules::Palette::sectionCardBackground,
+         SettingsDesignRules::Palette::sectionCardBorder, 0.5},
+        appearance_, this);
     rows_ = new QVBoxLayout(body_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);

@@ -44,6 +44,13 @@ void SettingsDesignTokens::paintFocusRing(QPainter& painter, const QPainterPath&
     painter.restore();
 }
 
+void SettingsDesignTokens::paintCapsuleFocusRing(QPainter& painter, const QRectF& capsule) const {
+    const QRectF around = capsule.adjusted(-2, -2, 2, 2);
+    QPainterPath ring;
+    ring.addRoundedRect(around, around.height() / 2, around.height() / 2);
+    paintFocusRing(painter, ring);
+}
+
 void paintSoftShadow(QPainter& painter, const QRectF& shape, double cornerRadius, const QColor& color,
                      double blur, QPointF offset) {
     const int steps = std::max(1, static_cast<int>(std::ceil(blur / 2)));

@@ -37,6 +37,8 @@ class SettingsDesignTokens : public SettingsDesignRules {
     /// The keyboard focus ring around `shape`, in the accent, so the keyboard user sees where
     /// they are.
     void paintFocusRing(QPainter& painter, const QPainterPath& shape) const;
+    /// The ring 2 pixels outside a capsule, so it shows on an accent fill too.
+    void paintCapsuleFocusRing(QPainter& painter, const QRectF& capsule) const;
 
   private:
     ColorScheme scheme_;

@@ -86,52 +86,40 @@ void IconTilePainter::paintIconTile(QPainter& painter, const QRectF& square, con
     painter.restore();
 }
 
-SettingsIconTile::SettingsIconTile(std::string systemImage, SettingsColor tint, double size,
-                                   DesktopAppearance& appearance, QWidget* parent)
-    : QWidget(parent),
-      systemImage_(std::move(systemImage)),
-      tint_(tint),
-      size_(size),
-      appearance_(appearance) {
+IconTileWidget::IconTileWidget(SettingsColor tint, double size, DesktopAppearance& appearance,
+                               QWidget* parent)
+    : QWidget(parent), tint_(tint), size_(size), appearance_(appearance) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&appearance_, &DesktopAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
-QSize SettingsIconTile::sizeHint() const {
+QSize IconTileWidget::sizeHint() const {
     const int side = static_cast<int>(std::ceil(size_));
     return {side, side};
 }
 
+QColor IconTileWidget::tint() const { return SettingsDesignTokens(appearance_).color(tint_); }
+
+SettingsIconTile::SettingsIconTile(std::string systemImage, SettingsColor tint, double size,
+                                   DesktopAppearance& appearance, QWidget* parent)
+    : IconTileWidget(tint, size, appearance, parent), systemImage_(std::move(systemImage)) {}
+
 void SettingsIconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    IconTilePainter::paintSymbolTile(painter, QRectF(0, 0, size_, size_), systemImage_,
-                                     SettingsDesignTokens(appearance_).color(tint_));
+    IconTilePainter::paintSymbolTile(painter, square(), systemImage_, tint());
 }
 
 ExtensionIconTile::ExtensionIconTile(core::ActionIcon icon, SettingsColor tint, double size,
                                      DesktopAppearance& appearance,
                                      std::filesystem::path customIconsDirectory, QWidget* parent)
-    : QWidget(parent),
+    : IconTileWidget(tint, size, appearance, parent),
       icon_(std::move(icon)),
-      tint_(tint),
-      size_(size),
-      appearance_(appearance),
-      customIconsDirectory_(std::move(customIconsDirectory)) {
-    setFixedSize(sizeHint());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&appearance_, &DesktopAppearance::changed, this, qOverload<>(&QWidget::update));
-}
-
-QSize ExtensionIconTile::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(size_));
-    return {side, side};
-}
+      customIconsDirectory_(std::move(customIconsDirectory)) {}
 
 void ExtensionIconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    IconTilePainter::paintIconTile(painter, QRectF(0, 0, size_, size_), icon_,
-                                   SettingsDesignTokens(appearance_).color(tint_), customIconsDirectory_);
+    IconTilePainter::paintIconTile(painter, square(), icon_, tint(), customIconsDirectory_);
 }
 
 }  // namespace app

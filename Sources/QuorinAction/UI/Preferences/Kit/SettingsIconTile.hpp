@@ -28,42 +28,51 @@ struct IconTilePainter {
                               const QColor& tint, const std::filesystem::path& customIconsDirectory);
 };
 
-class SettingsIconTile final : public QWidget {
+/// What the two tile widgets share: a fixed square that takes no pointer and repaints in the
+/// kit's scheme.
+class IconTileWidget : public QWidget {
     Q_OBJECT
 
-  public:
-    SettingsIconTile(std::string systemImage, SettingsColor tint, double size, DesktopAppearance& appearance,
-                     QWidget* parent = nullptr);
-
+public:
     QSize sizeHint() const override;
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
+protected:
+    IconTileWidget(SettingsColor tint, double size, DesktopAppearance& appearance, QWidget* parent);
+    QColor tint() const;
+    QRectF square() const { return {0, 0, size_, size_}; }
 
-  private:
-    std::string systemImage_;
+private:
     SettingsColor tint_;
     double size_;
     DesktopAppearance& appearance_;
 };
 
-class ExtensionIconTile final : public QWidget {
+class SettingsIconTile final : public IconTileWidget {
     Q_OBJECT
 
-  public:
+public:
+    SettingsIconTile(std::string systemImage, SettingsColor tint, double size, DesktopAppearance& appearance,
+                     QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string systemImage_;
+};
+
+class ExtensionIconTile final : public IconTileWidget {
+    Q_OBJECT
+
+public:
     ExtensionIconTile(core::ActionIcon icon, SettingsColor tint, double size, DesktopAppearance& appearance,
                       std::filesystem::path customIconsDirectory = {}, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override;
-
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     core::ActionIcon icon_;
-    SettingsColor tint_;
-    double size_;
-    DesktopAppearance& appearance_;
     std::filesystem::path customIconsDirectory_;
 };
 

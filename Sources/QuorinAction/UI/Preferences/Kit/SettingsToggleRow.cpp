@@ -1,7 +1,5 @@
 #include "QuorinAction/UI/Preferences/Kit/SettingsToggleRow.hpp"
 
-#include <QSignalBlocker>
-
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
 
 namespace app {
@@ -23,17 +21,13 @@ SettingsToggleRow::SettingsToggleRow(const SettingsRowContent& content, bool isO
                    content.plainIcon},
                   makeRowToggle(isOn, appearance), false, appearance, parent),
       toggle_(static_cast<QuorinToggle*>(trailing())) {
-    toggle_->setAccessibleName(label().title());
-    toggle_->setAccessibleDescription(label().subtitle());
+    toggle_->nameAfterRow(label().title(), label().subtitle());
     connect(toggle_, &QCheckBox::toggled, this, &SettingsToggleRow::toggled);
 }
 
 bool SettingsToggleRow::isOn() const { return toggle_->isChecked(); }
 
-void SettingsToggleRow::setOn(bool on) {
-    const QSignalBlocker quiet(toggle_);
-    toggle_->setChecked(on);
-}
+void SettingsToggleRow::setOn(bool on) { toggle_->showValue(on); }
 
 void SettingsToggleRow::bind(SettingBinding<bool>& binding) {
     setOn(binding.value());
