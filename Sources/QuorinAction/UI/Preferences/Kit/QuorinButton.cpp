@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsControlShape.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 
 namespace app {
@@ -62,8 +63,7 @@ void QuorinButton::paintEvent(QPaintEvent*) {
     const SettingsDesignTokens tokens(appearance_);
     const QRectF shape = QRectF(rect()).adjusted(kButtonFocusMargin, kButtonFocusMargin, -kButtonFocusMargin,
                                                  -kButtonFocusMargin);
-    QPainterPath capsule;
-    capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    const QPainterPath capsule = SettingsControlShape::path(shape, SettingsControlShape::Form::capsule);
     painter.save();
     painter.setOpacity(drawnOpacity());
     const bool prominent = isProminent();

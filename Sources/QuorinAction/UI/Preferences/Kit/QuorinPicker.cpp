@@ -9,6 +9,7 @@
 
 #include "QuorinAction/QuorinKit/QuorinSettingsMetrics.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsControlShape.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 
 namespace app {
@@ -94,8 +95,7 @@ void QuorinPicker::paintEvent(QPaintEvent*) {
     const SettingsDesignTokens tokens(appearance_);
     const QRectF face = QRectF(rect()).adjusted(kPickerFocusMargin, kPickerFocusMargin, -kPickerFocusMargin,
                                                 -kPickerFocusMargin);
-    QPainterPath capsule;
-    capsule.addRoundedRect(face, face.height() / 2, face.height() / 2);
+    const QPainterPath capsule = SettingsControlShape::path(face, SettingsControlShape::Form::capsule);
     painter.fillPath(capsule, tokens.color(QuorinSettingsMetrics::pickerPillFill));
     QPainterPath border;
     border.addRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), face.height() / 2 - 0.5,
