@@ -18,12 +18,16 @@ class KitLabel final : public QLabel {
              QWidget* parent = nullptr);
 
     void setColor(SettingsColor color);
+    /// Announces the label to accessibility as a heading (a section's title).
+    void setHeading(bool heading);
+    bool isHeading() const { return heading_; }
 
   private:
     void applyColor();
 
     SettingsColor color_;
     DesktopAppearance& appearance_;
+    bool heading_ = false;
 };
 
 }  // namespace app

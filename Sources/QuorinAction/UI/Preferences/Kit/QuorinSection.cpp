@@ -32,9 +32,11 @@ QuorinSection::QuorinSection(const std::optional<std::string>& header,
     : QWidget(parent), appearance_(appearance) {
     QWidget* headerLabel = nullptr;
     if (header) {
-        headerLabel = new KitLabel(QString::fromStdString(*header),
+        auto* label = new KitLabel(QString::fromStdString(*header),
                                    SettingsDesignTokens::font(QuorinSettingsMetrics::sectionTitleFont),
                                    QuorinSettingsMetrics::textTertiary, appearance_);
+        label->setHeading(true);
+        headerLabel = label;
     }
     QWidget* footerLabel = nullptr;
     if (footer) {

@@ -33,15 +33,15 @@ struct IconTilePainter {
 class IconTileWidget : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     QSize sizeHint() const override;
 
-protected:
+  protected:
     IconTileWidget(SettingsColor tint, double size, DesktopAppearance& appearance, QWidget* parent);
     QColor tint() const;
     QRectF square() const { return {0, 0, size_, size_}; }
 
-private:
+  private:
     SettingsColor tint_;
     double size_;
     DesktopAppearance& appearance_;
@@ -50,28 +50,28 @@ private:
 class SettingsIconTile final : public IconTileWidget {
     Q_OBJECT
 
-public:
+  public:
     SettingsIconTile(std::string systemImage, SettingsColor tint, double size, DesktopAppearance& appearance,
                      QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::string systemImage_;
 };
 
 class ExtensionIconTile final : public IconTileWidget {
     Q_OBJECT
 
-public:
+  public:
     ExtensionIconTile(core::ActionIcon icon, SettingsColor tint, double size, DesktopAppearance& appearance,
                       std::filesystem::path customIconsDirectory = {}, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     core::ActionIcon icon_;
     std::filesystem::path customIconsDirectory_;
 };

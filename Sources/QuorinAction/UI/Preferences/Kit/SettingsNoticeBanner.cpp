@@ -3,13 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <algorithm>
 #include <cmath>
 
 #include "Core/System/Localization.hpp"
+#include "QuorinAction/QuorinKit/QuorinMotion.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/LayeredGlass.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinButton.hpp"
@@ -209,6 +213,64 @@ void SettingsNoticeBanner::paintEvent(QPaintEvent*) {
         WrappedText::paint(painter, message, SettingsDesignTokens::calloutFont(), geometry.text.left(),
                            geometry.text.top() + titleHeight + 2, geometry.text.width(), Qt::AlignLeft);
     }
+}
+
+namespace {
+
+constexpr int kBannerTransitionMs = 200;
+
+// Moves `banner` between `from` and `to` while fading its opacity between the two given.
+QAbstractAnimation* bannerTransition(QWidget* banner, QPoint from, QPoint to, double fromOpacity,
+                                     double toOpacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(banner);
+        banner->setGraphicsEffect(effect);
+    }
+    auto* group = new QParallelAnimationGroup(banner);
+    auto* move = new QPropertyAnimation(banner, "pos", group);
+    move->setStartValue(from);
+    move->setEndValue(to);
+    auto* fade = new QPropertyAnimation(effect, "opacity", group);
+    fade->setStartValue(fromOpacity);
+    fade->setEndValue(toOpacity);
+    for (auto* animation : {move, fade}) {
+        animation->setDuration(kBannerTransitionMs);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+    }
+    return group;
+}
+
+}  // namespace
+
+void SettingsNoticeBanner::enter() {
+    if (transition_) transition_->stop();
+    show();
+    if (QuorinMotion::reduceMotion()) return;
+    const QPoint place = pos();
+    transition_ = bannerTransition(this, place - QPoint(0, y() + height()), place, 0, 1);
+    connect(transition_, &QAbstractAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    transition_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SettingsNoticeBanner::leave(std::function<void()> done) {
+    if (transition_) transition_->stop();
+    const auto finish = [this, done = std::move(done)] {
+        hide();
+        setGraphicsEffect(nullptr);
+        if (done) done();
+    };
+    if (QuorinMotion::reduceMotion() || !isVisible()) {
+        finish();
+        return;
+    }
+    const QPoint place = pos();
+    transition_ = bannerTransition(this, place, place - QPoint(0, y() + height()), 1, 0);
+    connect(transition_, &QAbstractAnimation::finished, this, [this, place, finish] {
+        move(place);
+        finish();
+    });
+    transition_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SettingsNoticeBanner::showEvent(QShowEvent* event) {

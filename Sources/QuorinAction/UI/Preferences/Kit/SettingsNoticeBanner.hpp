@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,6 +56,12 @@ class SettingsNoticeBanner final : public QWidget {
     /// The card's rectangle, inside the room left for its shadow.
     QRectF cardRect() const;
 
+    /// Shows the banner where its owner placed it (it floats over the page, in no layout), sliding in from
+    /// above with a fade (0.2 s, eased in and out; at once when motion is reduced).
+    void enter();
+    /// Slides it out to the top with a fade, then hides it and runs `done`.
+    void leave(std::function<void()> done = {});
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -86,6 +95,7 @@ class SettingsNoticeBanner final : public QWidget {
     QuorinButton* cancel_ = nullptr;
     QuorinButton* confirm_ = nullptr;
     bool filtering_ = false;
+    QPointer<QAbstractAnimation> transition_;
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/QuorinKit/QuorinMotion.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinButton.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinPicker.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinRowWithControl.hpp"
@@ -118,6 +120,45 @@ TEST_F(SettingsKitTest, PlainNoticeBannerIsWideAndClosesByItsButtonOrEscape) {
     EXPECT_EQ(withoutVerb.banner->confirmButton()->text(), QString::fromStdString(core::L("Continue")));
 }
 
+bool pumpKitEventsUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST_F(SettingsKitTest, BannerSlidesInAndOutToItsPlaceOrAtOnceWhenMotionIsReduced) {
+    QWidget page;
+    page.resize(800, 400);
+    page.show();
+    SettingsNoticeBanner banner({"Saved", "", SettingsNoticeBanner::Style::info}, appearance, &page);
+    banner.setGeometry(20, 10, 600, banner.heightForWidth(600));
+    banner.hide();
+
+    QuorinMotion::setReduceMotion(true);
+    banner.enter();
+    EXPECT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.pos(), QPoint(20, 10));
+    int done = 0;
+    banner.leave([&] { ++done; });
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_EQ(done, 1);
+
+    QuorinMotion::setReduceMotion(false);
+    banner.enter();
+    EXPECT_TRUE(banner.isVisible());
+    EXPECT_LT(banner.y(), 10) << "it starts above its place";
+    ASSERT_TRUE(
+        pumpKitEventsUntil([&] { return banner.pos() == QPoint(20, 10) && !banner.graphicsEffect(); }));
+    banner.leave([&] { ++done; });
+    ASSERT_TRUE(pumpKitEventsUntil([&] { return done == 2; }));
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_EQ(banner.pos(), QPoint(20, 10)) << "the owner's place is kept for the next notice";
+}
+
 TEST_F(SettingsKitTest, SectionDrawsDividersBetweenRowsAndNoCardWhenEmpty) {
     struct Case {
         int rows;
@@ -134,6 +175,10 @@ TEST_F(SettingsKitTest, SectionDrawsDividersBetweenRowsAndNoCardWhenEmpty) {
         ASSERT_NE(section.header(), nullptr);
         EXPECT_TRUE(section.header()->isVisible());
         EXPECT_TRUE(section.footer()->isVisible());
+        QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(section.header());
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->role(), QAccessible::Heading);
+        EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Updates"));
         if (c.rows > 0) {
             EXPECT_GE(section.card().height(), 44 * c.rows);
         }
