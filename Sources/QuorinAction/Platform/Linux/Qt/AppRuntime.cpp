@@ -25,6 +25,7 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Notifications/NotificationReplies.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
@@ -382,8 +383,7 @@ int AppRuntime::run(int argc, char** argv) {
             .urlOpener = opener,
             .launchApplication = &GioAppLauncher::launch,
             .postNotification = [center](const UserNotificationRequest& request) { center->add(request); },
-            // The system dictionary lookup: none in this build yet.
-            .dictionaryLookup = {},
+            .dictionaryLookup = DictionaryLookupFactory::systemLookup(),
             .pngData = &QtImageConverter::pngData,
             .clock = clock,
             .temporaryDirectory = paths.temporaryDirectory,
@@ -418,8 +418,7 @@ int AppRuntime::run(int argc, char** argv) {
                 [] {
                     auto collaborators = ActionCatalogue::processCollaborators();
                     collaborators.keychain = std::make_shared<LoginKeychainSecretStorage>();
-                    // The system dictionary lookup: none in this build yet.
-                    collaborators.dictionaryLookup = {};
+                    collaborators.dictionaryLookup = DictionaryLookupFactory::systemLookup();
                     return std::make_unique<ActionCatalogue>(std::move(collaborators));
                 },
             .ai = AIServiceManager::shared(),
