@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unicode/locid.h>
-
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CoreTests/Manifest/ManifestTestSupport.hpp"
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
 #include "QuorinAction/BuiltinActions/TranslateAction.hpp"
@@ -56,20 +55,6 @@ public:
     }
     std::mutex mutex;
     std::vector<std::string> errors;
-};
-
-/// The ICU default locale for the life of the object.
-class DefaultLocale {
-public:
-    explicit DefaultLocale(const char* name) : saved_(icu::Locale::getDefault()) { set(icu::Locale(name)); }
-    ~DefaultLocale() { set(saved_); }
-
-private:
-    static void set(const icu::Locale& locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(locale, status);
-    }
-    icu::Locale saved_;
 };
 
 core::ActionContext selecting(std::string text) {
@@ -128,7 +113,7 @@ TEST(TranslateActionTest, TheTargetIsThePreferredLanguageUnlessTheTextIsInItAlre
 }
 
 TEST(TranslateActionTest, PerformTranslatesTheTrimmedTextIntoTheUsersLanguage) {
-    const DefaultLocale spanish("es_ES");
+    const testsupport::ScopedDefaultLocale spanish("es_ES");
     auto recognizer = std::make_shared<FixedRecognizer>();
     auto translator = std::make_shared<RecordingTranslator>();
     const TranslateAction action(recognizer, translator);
