@@ -17,6 +17,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
@@ -24,7 +25,7 @@
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopPopup.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"
@@ -100,8 +101,7 @@ core::Subscription observeActivation(std::function<void()> handler) {
 std::unique_ptr<ActionCatalogue> makeCatalogue() {
     auto collaborators = ActionCatalogue::processCollaborators();
     collaborators.keychain = std::make_shared<LoginKeychainSecretStorage>();
-    // The system dictionary lookup: none in this build yet.
-    collaborators.dictionaryLookup = {};
+    collaborators.dictionaryLookup = DictionaryLookupFactory::systemLookup();
     return std::make_unique<ActionCatalogue>(std::move(collaborators));
 }
 
@@ -288,8 +288,7 @@ void TrayApplication::makeResultHandler() {
         .urlOpener = opener_,
         .launchApplication = &GioAppLauncher::launch,
         .postNotification = [center](const UserNotificationRequest& request) { center->add(request); },
-        // The system dictionary lookup: none in this build yet.
-        .dictionaryLookup = {},
+        .dictionaryLookup = DictionaryLookupFactory::systemLookup(),
         .pngData = &QtImageConverter::pngData,
         .clock = clock_,
         .temporaryDirectory = paths_.temporaryDirectory,
@@ -298,7 +297,7 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(makeDesktopPopup(settings_, clock_, input_.get(), resultHandler_));
+    return PopupSlot(PopupAssembly::make(settings_, clock_, input_.get(), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {
