@@ -222,6 +222,9 @@ int upPressesToSettings() {
 constexpr int upPressesToAbout = 2;
 
 TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondLaunchAndKeepsItsPath) {
+    // A new user: no settings, and the log counted from this launch on.
+    std::filesystem::remove(core::UserDefaults::standardFile());
+    std::filesystem::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
     SettingsDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
     const auto pid = desktop.launch();
