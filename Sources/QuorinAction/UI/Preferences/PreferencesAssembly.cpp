@@ -6,6 +6,7 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 #include "QuorinAction/UI/Preferences/Views/PreferencesWindow.hpp"
@@ -56,8 +57,9 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
             [this](SettingsWindowController& controller) -> std::unique_ptr<SettingsWindowPort> {
                 core::Log::shell().info("Settings window made");
                 PageFactory factory{services_, controller.router()};
-                return std::make_unique<PreferencesWindow>(controller, services_.settings,
-                                                           [factory](const SettingsPage& page) { return factory.make(page); });
+                return std::make_unique<PreferencesWindow>(
+                    controller, services_.settings, [factory](const SettingsPage& page) { return factory.make(page); },
+                    &X11WindowRaise::bringToCurrentWorkspaceAndActivate);
             },
     });
 }

@@ -10,7 +10,6 @@
 #include <charconv>
 
 #include "Core/System/Localization.hpp"
-#include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsWindowController.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsWindowGeometry.hpp"
@@ -35,8 +34,9 @@ std::optional<int> frameNumber(std::string_view text) {
 }  // namespace
 
 PreferencesWindow::PreferencesWindow(SettingsWindowController& controller, core::SettingsStore& settings,
-                                     std::function<QWidget*(const SettingsPage&)> buildPage, QWidget* parent)
-    : QWidget(parent, Qt::Window), controller_(controller), settings_(settings) {
+                                     std::function<QWidget*(const SettingsPage&)> buildPage,
+                                     std::function<void(QWidget&)> bringToFront, QWidget* parent)
+    : QWidget(parent, Qt::Window), controller_(controller), settings_(settings), bringToFront_(std::move(bringToFront)) {
     setObjectName("VelloqSettingsWindow");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(windowSize(WindowGeometry::minimumSize));
@@ -121,7 +121,7 @@ void PreferencesWindow::showInFront() {
     show();
     raise();
     activateWindow();
-    X11WindowRaise::bringToCurrentWorkspaceAndActivate(*this);
+    if (bringToFront_) bringToFront_(*this);
 }
 
 std::optional<QRect> PreferencesWindow::savedFrame(const core::SettingsStore& settings) {

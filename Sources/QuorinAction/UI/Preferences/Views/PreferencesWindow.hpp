@@ -24,8 +24,11 @@ class PreferencesWindow final : public QWidget, public SettingsWindowPort {
     Q_OBJECT
 
 public:
+    /// `bringToFront` asks the window system to bring the shown window to the user (the current
+    /// workspace, activated); none leaves it to Qt's raise and activation.
     PreferencesWindow(SettingsWindowController& controller, core::SettingsStore& settings,
-                      std::function<QWidget*(const SettingsPage&)> buildPage, QWidget* parent = nullptr);
+                      std::function<QWidget*(const SettingsPage&)> buildPage,
+                      std::function<void(QWidget&)> bringToFront = {}, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
     NavigationStackView& navigationStack() const { return *stack_; }
@@ -55,6 +58,7 @@ private:
     SettingsWindowController& controller_;
     core::SettingsStore& settings_;
     NavigationStackView* stack_;
+    std::function<void(QWidget&)> bringToFront_;
     QTimer saveTimer_;
     core::Subscription pathSubscription_;
 };
