@@ -104,7 +104,7 @@ TEST_F(ResultCardTest, AGrowingCardKeepsTheCornerOfItsSideAlsoAfterADrag) {
         {"below the bar, dragged: the top-left corner stays", {600, 100}, {{400, 600}, {320, 100}}, {320, 180},
          {{400, 520}, {320, 180}}},
     };
-    const auto topLeft = [](const core::Rect& r) { return apptest::flipped(r.origin.x, r.origin.y, r.size.width, r.size.height, 1080); };
+    const auto topLeft = [](const core::Rect& r) { return apptest::flipped(r, 1080); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bar->size = c.draggedTo.size;

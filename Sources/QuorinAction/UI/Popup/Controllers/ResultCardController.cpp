@@ -117,8 +117,8 @@ void ResultCardController::keepPanelOnScreen() {
     const auto bounds = rect::inset(h_.screenBounds(), PopupMetrics::screenInset);
     const auto frame = panel->frame();
     // The left edge wins when the panel is wider than the bounds, the bottom edge when higher.
-    const double x = std::max(rect::minX(bounds), std::min(rect::maxX(bounds) - frame.size.width, frame.origin.x));
-    const double y = std::min(rect::maxY(bounds) - frame.size.height, std::max(rect::minY(bounds), frame.origin.y));
+    const double x = rect::clampKeepingStart(frame.origin.x, frame.size.width, rect::minX(bounds), rect::maxX(bounds));
+    const double y = rect::clampKeepingEnd(frame.origin.y, frame.size.height, rect::minY(bounds), rect::maxY(bounds));
     if (x != frame.origin.x || y != frame.origin.y) panel->setFrame({{x, y}, frame.size}, true);
 }
 
