@@ -25,6 +25,7 @@
 #include "QuorinAction/ActionCatalogue.hpp"
 #include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/Notifications/NotificationReplies.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
@@ -50,6 +51,7 @@
 #include "QuorinAction/Platform/Linux/Qt/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/Platform/Linux/Qt/SingleInstance.hpp"
+#include "QuorinAction/Links/XdgLinkHandlerEntry.hpp"
 #include "QuorinAction/Links/XdgURLOpener.hpp"
 #include "QuorinAction/Selection/StandingWorkers.hpp"
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
@@ -98,13 +100,6 @@ private:
     NotificationHub& hub_;
     LaunchAtLoginManager& login_;
 };
-
-/// The program the session starts at login: this launcher.
-std::filesystem::path ownExecutable() {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path("velloq") : executable;
-}
 
 /// Runs `work` on the main thread after `delay`.
 void runLater(std::chrono::milliseconds delay, std::function<void()> work) {
@@ -297,7 +292,11 @@ int AppRuntime::run(int argc, char** argv) {
     PermissionManager::installShared(permissions);
 
     // The login item is a file of the session's autostart folder; reading it costs nothing.
-    XdgAutostartLoginItem loginItem(XdgAutostartLoginItem::defaultEntryFile(), ownExecutable());
+    // It and the link handler start this launcher.
+    const auto location = ProgramLocation::current();
+    XdgAutostartLoginItem loginItem(XdgAutostartLoginItem::defaultEntryFile(), location.executable);
+    XdgLinkHandlerEntry linkHandler(XdgLinkHandlerEntry::defaultEntryFile(), location.executable);
+    followProgramLocation(location, loginItem, linkHandler);
     LaunchAtLoginManager login(loginItem, settings);
 
     auto opener = std::make_shared<XdgURLOpener>();
