@@ -96,10 +96,11 @@ set(CPACK_PACKAGE_DESCRIPTION "A tray utility for X11 desktops that watches the 
 application and shows a floating action bar beside it: copy, paste, search,
 define, calculate, transforms, prompts to a local language-model server, your
 own actions and actions from extension packages.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The install rules see /usr as their prefix (the desktop entry names /usr/bin/velloq), the
 # staging folder as DESTDIR.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -107,8 +108,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELLOQ_INSTALL_PRIVATE_LIBDIR})
-# What the application opens at run time rather than links: the loader's list cannot show it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libzip4, libjavascriptcoregtk-4.1-0, libsecret-1-0, libglib2.0-0, \
+# What the application opens at run time rather than links: the loader's list cannot show it
+# (GIO comes with GLib, which the input library links).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libzip4, libjavascriptcoregtk-4.1-0, libsecret-1-0, \
 libsystemd0, libssl3, libxml2, libhunspell-1.7-0, hunspell-en-us | hunspell-dictionary, publicsuffix, \
 qt6-qpa-plugins, libqt6svg6, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, gnome-keyring | kwalletmanager")
