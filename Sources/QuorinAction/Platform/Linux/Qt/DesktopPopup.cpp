@@ -14,7 +14,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/SystemPaths.hpp"
-#include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"

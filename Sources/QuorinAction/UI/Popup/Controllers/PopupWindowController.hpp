@@ -18,7 +18,7 @@
 #include "Core/System/Subject.hpp"
 #include "Core/System/Task.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
-#include "QuorinAction/ShellServices.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupPresenting.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ActionRunner.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PaletteRowRunning.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"

@@ -1,4 +1,4 @@
-#include "QuorinAction/StartUpTask.hpp"
+#include "QuorinAction/Shell/StartUpTask.hpp"
 
 #include <tuple>
 
@@ -9,7 +9,7 @@
 #include "Core/System/UUID.hpp"
 #include "QuorinAction/AI/AIActionSync.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Platform/Updater.hpp"
 

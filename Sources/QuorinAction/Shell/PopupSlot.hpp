@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "QuorinAction/Platform/PopupControlling.hpp"
-#include "QuorinAction/ShellServices.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupPresenting.hpp"
 
 namespace app {
 

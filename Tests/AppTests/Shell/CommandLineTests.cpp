@@ -18,9 +18,9 @@
 #include "Core/System/Text.hpp"
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "QuorinAction/Logging/DebugLogCommand.hpp"
-#include "Support/PrivateJournal.hpp"
-#include "Support/RunProgram.hpp"
-#include "Support/StoredCustomActions.hpp"
+#include "AppTests/Support/PrivateJournal.hpp"
+#include "AppTests/Support/RunProgram.hpp"
+#include "AppTests/Support/StoredCustomActions.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {

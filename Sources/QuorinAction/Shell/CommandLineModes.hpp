@@ -19,9 +19,9 @@ namespace app {
 /// The launch of the executable up to the command-line check, and the command-line modes.
 /// Nothing here creates a GUI object: every mode but the normal run works without a display
 /// or a session bus.
-class AppDelegate final {
+class CommandLineModes final {
 public:
-    AppDelegate() = delete;
+    CommandLineModes() = delete;
 
     /// Where the command line writes and what it reads; the process's own by default.
     struct Environment {

@@ -1,4 +1,4 @@
-#include "QuorinAction/AppMain.hpp"
+#include "QuorinAction/Shell/AppMain.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -12,8 +12,8 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/SharedLibrary.hpp"
 #include "Core/System/SystemPaths.hpp"
-#include "QuorinAction/AppDelegate.hpp"
 #include "QuorinAction/Apps/ProgramLocation.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 
 namespace {
@@ -43,15 +43,15 @@ int runApplication(int argc, char** argv) {
 
 int velloq_dump_settings(int, char**) {
     const auto paths = core::SystemPaths::forCurrentUser();
-    app::AppDelegate::Environment environment{
+    app::CommandLineModes::Environment environment{
         .out = std::cout, .err = std::cerr, .settings = core::DefaultSettingsStore::shared(), .paths = paths, .wait = {}};
-    return app::AppDelegate::runDumpSettingsCommand(environment);
+    return app::CommandLineModes::runDumpSettingsCommand(environment);
 }
 
 int velloq_main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto paths = core::SystemPaths::forCurrentUser();
-    app::AppDelegate::Environment environment{
+    app::CommandLineModes::Environment environment{
         std::cout,
         std::cerr,
         core::DefaultSettingsStore::shared(),
@@ -60,7 +60,7 @@ int velloq_main(int argc, char** argv) {
         [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
         [folder = paths.temporaryDirectory] { app::DefaultActionResultHandler::purgeStaleCalendarTempFiles(folder); },
     };
-    if (const auto status = app::AppDelegate::runCommandLine(arguments, environment)) return *status;
+    if (const auto status = app::CommandLineModes::runCommandLine(arguments, environment)) return *status;
 
     return runApplication(argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Shell/AppShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using K = core::SettingKeys;
 
-struct FakeTrust final : app::AccessibilityTrust {
+struct ShellFakeTrust final : app::AccessibilityTrust {
     app::AccessibilityStatus status;
     app::AccessibilityStatus query() override { return status; }
     std::string request() override { return {}; }
@@ -88,7 +88,7 @@ protected:
     app::NotificationHub hub;
     std::shared_ptr<testsupport::ManualClock> clock =
         std::make_shared<testsupport::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
-    std::shared_ptr<FakeTrust> trust = std::make_shared<FakeTrust>();
+    std::shared_ptr<ShellFakeTrust> trust = std::make_shared<ShellFakeTrust>();
     std::vector<std::string> log;
     FakeMonitor* monitor = nullptr;
     FakePopup* popup = nullptr;

@@ -1,4 +1,4 @@
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "Core/System/UserDefaults.hpp"
 #include "Core/System/WaitingMainQueue.hpp"
 #include "Core/System/Workers.hpp"
-#include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Logging/DebugLogStore.hpp"
 #include "QuorinAction/Logging/JournalLogReader.hpp"
@@ -24,7 +24,7 @@
 
 namespace app {
 
-void AppDelegate::startLogging(core::SettingsStore& settings, const core::SystemPaths& paths) {
+void CommandLineModes::startLogging(core::SettingsStore& settings, const core::SystemPaths& paths) {
     auto& sink = RotatingFileLogSink::shared();
     if (sink) return;
     // The copy runs before the sink exists, so the old "velloq.log" keeps its own name and
@@ -38,19 +38,19 @@ void AppDelegate::startLogging(core::SettingsStore& settings, const core::System
     DebugLogStore::shared().start();
 }
 
-void AppDelegate::loadActions(std::function<void(std::vector<std::string>)> completion) {
+void CommandLineModes::loadActions(std::function<void(std::vector<std::string>)> completion) {
     auto& catalogue = ActionCatalogue::shared();
     catalogue.load([&catalogue, completion = std::move(completion)] {
         if (completion) completion(catalogue.hotkeyActionIDs());
     });
 }
 
-std::pair<std::string, std::string> AppDelegate::runningVersion() {
+std::pair<std::string, std::string> CommandLineModes::runningVersion() {
     const std::string build = VELLOQ_APP_BUILD;
     return {VELLOQ_APP_VERSION, build.empty() ? "1" : build};
 }
 
-std::vector<std::string> AppDelegate::linkArguments(const std::vector<std::string>& arguments) {
+std::vector<std::string> CommandLineModes::linkArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> links;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const auto colon = arguments[i].find(':');
@@ -62,7 +62,7 @@ std::vector<std::string> AppDelegate::linkArguments(const std::vector<std::strin
     return links;
 }
 
-std::optional<int> AppDelegate::runCommandLine(const std::vector<std::string>& arguments, Environment& environment) {
+std::optional<int> CommandLineModes::runCommandLine(const std::vector<std::string>& arguments, Environment& environment) {
     startLogging(environment.settings, environment.paths);
     if (environment.purgeStaleCalendarFiles) environment.purgeStaleCalendarFiles();
     const auto mode = DebugLogCommand::parse(arguments);
@@ -118,7 +118,7 @@ void afterLoadingActions(Work work) {
         .customActions = catalogue.customActionServices(),
     }));
     core::MainQueue::post([&] {
-        AppDelegate::loadActions([&](std::vector<std::string> actionIDs) {
+        CommandLineModes::loadActions([&](std::vector<std::string> actionIDs) {
             work(std::move(actionIDs));
             done = true;
         });
@@ -129,14 +129,14 @@ void afterLoadingActions(Work work) {
 
 }  // namespace
 
-std::vector<DebugLogEntry> AppDelegate::recentLogEntries(const DebugLogFilter& filter, const core::SystemPaths& paths) {
+std::vector<DebugLogEntry> CommandLineModes::recentLogEntries(const DebugLogFilter& filter, const core::SystemPaths& paths) {
     if (auto fromJournal = JournalLogReader::entries(filter, static_cast<int>(::getpid()))) return std::move(*fromJournal);
     // Without a journal the file holds the records, this process's own among them once written.
     if (const auto& sink = RotatingFileLogSink::shared()) sink->flush();
     return LogFileReader::entries(RotatingFileLogSink::defaultLogDirectory(paths), filter);
 }
 
-int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment) {
+int CommandLineModes::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options, Environment& environment) {
     afterLoadingActions([&](const std::vector<std::string>&) {
         if (options.collectSeconds > 0 && environment.wait) environment.wait(options.collectSeconds);
         const auto entries = recentLogEntries(options.filter(), environment.paths);
@@ -147,7 +147,7 @@ int AppDelegate::runDumpLogsCommand(const DebugLogCommand::DumpOptions& options,
     return 0;
 }
 
-int AppDelegate::runDumpSettingsCommand(Environment& environment) {
+int CommandLineModes::runDumpSettingsCommand(Environment& environment) {
     // The dump only reports: what loading the catalogue records (the packages' trust records
     // and digests) stays in this process's memory, so the dump shows it without writing it.
     core::UserDefaults::standard()->keepChangesInMemory();

@@ -1,4 +1,4 @@
-#include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Shell/AppShell.hpp"
 
 #include "Core/Lifecycle/AppLaunchClassifier.hpp"
 #include "Core/Lifecycle/OutputCacheJanitor.hpp"

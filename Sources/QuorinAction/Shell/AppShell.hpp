@@ -13,9 +13,9 @@
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Platform/PopupControlling.hpp"
-#include "QuorinAction/PopupSlot.hpp"
+#include "QuorinAction/Shell/FirstRunPresenting.hpp"
+#include "QuorinAction/Shell/PopupSlot.hpp"
 #include "Core/System/Clock.hpp"
-#include "QuorinAction/ShellServices.hpp"
 
 namespace app {
 

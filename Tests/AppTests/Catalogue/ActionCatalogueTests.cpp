@@ -12,12 +12,12 @@
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
 #include "CoreTests/Extensions/ExtensionLoadingSupport.hpp"
 #include "CoreTests/Trust/PackageTreeSupport.hpp"
-#include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/FakeProcessRunner.hpp"
-#include "Support/StoredCustomActions.hpp"
+#include "AppTests/Support/StoredCustomActions.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "QuorinAction/ActionCatalogue.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Extensions/ShellProcessRunner.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Secrets/SecretOptionStore.hpp"
 #include "QuorinAction/Secrets/SecretStore.hpp"
 
@@ -39,7 +39,7 @@ ActionCatalogue::Collaborators ActionCatalogue::processCollaborators() {
         .customizations = core::ActionCustomizationManager::shared(),
         .bindings = core::ActionBindingStore::shared(),
         .processRunner = runner,
-        .appVersion = AppDelegate::runningVersion().first,
+        .appVersion = CommandLineModes::runningVersion().first,
     };
 }
 
