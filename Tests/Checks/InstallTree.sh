@@ -92,7 +92,7 @@ run_installed() {
   env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_STATE_HOME="$home/.local/state" \
     XDG_DATA_HOME="$home/.local/share" ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$@"
 }
-if unshare -r -m true 2> /dev/null; then
+if unshare -r -m sh -c 'mount -t tmpfs none "$1"' sh "$build_dir" 2> /dev/null; then
   hidden() {
     # The build folder first: it may lie inside the source folder.
     run_installed unshare -r -m sh -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && shift 2 && exec "$@"' \
