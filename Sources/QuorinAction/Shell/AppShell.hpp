@@ -12,7 +12,7 @@
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/Permissions/PermissionManager.hpp"
-#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupControlling.hpp"
 #include "QuorinAction/Shell/FirstRunPresenting.hpp"
 #include "QuorinAction/Shell/PopupSlot.hpp"
 #include "Core/System/Clock.hpp"

@@ -3,7 +3,7 @@
 #include <concepts>
 #include <memory>
 
-#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupControlling.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPresenting.hpp"
 
 namespace app {

@@ -11,7 +11,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
-#include "QuorinAction/Platform/Updater.hpp"
+#include "QuorinAction/Updates/Updater.hpp"
 
 namespace app {
 

@@ -26,7 +26,7 @@
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopPopup.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"
@@ -284,7 +284,7 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(makeDesktopPopup(settings_, clock_, input_.get(), resultHandler_));
+    return PopupSlot(PopupAssembly::make(settings_, clock_, input_.get(), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {

@@ -1,4 +1,4 @@
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 
 namespace app {
 

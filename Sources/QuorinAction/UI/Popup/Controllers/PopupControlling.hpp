@@ -8,7 +8,7 @@
 #include "Core/Actions/StatusFeedback.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 #include "Gleaner/AppIdentity.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupMode.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMode.hpp"
 
 namespace app {
 

@@ -6,9 +6,9 @@
 
 #include "Core/Selection/Geometry.hpp"
 #include "Core/System/Subject.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupMode.hpp"
-#include "QuorinAction/UI/Popup/Controllers/ResultCardPayload.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SearchScope.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMode.hpp"
+#include "QuorinAction/UI/Popup/Model/ResultCardPayload.hpp"
+#include "QuorinAction/UI/Popup/Model/SearchScope.hpp"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "QuorinAction/Platform/Linux/Qt/QtScreenSpace.hpp"
+#include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
