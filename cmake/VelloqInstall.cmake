@@ -111,7 +111,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELLOQ_INSTALL_PRIVATE_LIBDIR}
 # What the application opens at run time rather than links: the loader's list cannot show it
 # (GIO comes with GLib, which the input library links).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libzip4, libjavascriptcoregtk-4.1-0, libsecret-1-0, \
-libsystemd0, libssl3, libxml2, libhunspell-1.7-0, hunspell-en-us | hunspell-dictionary, publicsuffix, \
-qt6-qpa-plugins, libqt6svg6, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, gnome-keyring | kwalletmanager")
+libsystemd0, libssl3, libxml2, zlib1g, libcld2-0, libhunspell-1.7-0, hunspell-en-us | hunspell-dictionary, \
+publicsuffix, qt6-qpa-plugins, libqt6svg6, xdg-utils")
+# Define's databases and Translate's program with its English-Spanish pair, found where Debian
+# puts them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, gnome-keyring | kwalletmanager, dict-gcide | dictd-dictionary, \
+dict-wn, apertium, apertium-eng-spa")
 include(CPack)

@@ -37,6 +37,10 @@ packages=(
   # and the AppStream metadata's validators, CPack's Debian package (file, dpkg-shlibdeps) and
   # its check.
   librsvg2-bin desktop-file-utils appstream file dpkg-dev lintian
+  # Define and Translate: dictd databases (GCIDE, WordNet) read through zlib, dictzip for the
+  # tests' own databases, the language recognizer (CLD2), and Apertium with its English-Spanish
+  # pair.
+  zlib1g-dev dict-gcide dict-wn dictzip libcld2-dev apertium apertium-eng-spa
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
