@@ -2,18 +2,36 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps run test bench fuzz fuzz-build compat clean
+.PHONY: deps run test bench fuzz fuzz-build compat clean release install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
 
 VELLOQ_RELEASE = $(CURDIR)/build/release/Sources/QuorinAction/velloq
 
-run: deps
+release: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELLOQ_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
+
+run: release
 	bash scripts/install-desktop-entry.sh "$(VELLOQ_RELEASE)"
 	"$(VELLOQ_RELEASE)"
+
+# `make install` puts Velloq into PREFIX for everyone (as root); `make install PREFIX=~/.local`
+# for yourself. `make uninstall` (same PREFIX) removes what the install listed in
+# PREFIX/lib/velloq/install_manifest.txt. DESTDIR stages either into a folder.
+PREFIX ?= /usr/local
+INSTALL_PREFIX = $(patsubst ~%,$(HOME)%,$(PREFIX))
+
+install: release
+	cmake --install build/release --prefix "$(INSTALL_PREFIX)"
+
+uninstall:
+	cmake -DPREFIX="$(INSTALL_PREFIX)" -P cmake/VelloqUninstall.cmake
+
+# A Debian package of the release build (build/release/velloq_VERSION_ARCH.deb).
+package: release
+	cd build/release && cpack
 
 # The test builds keep line tables only (-g1): the sanitizers' reports still name files and
 # lines, and compiling takes about a quarter less time than with full debug information.
