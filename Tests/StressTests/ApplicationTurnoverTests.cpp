@@ -107,7 +107,8 @@ protected:
         velloq = session.spawn({VELLOQ_EXECUTABLE},
                                {"ASAN_OPTIONS=detect_leaks=0:log_path=" + logs,
                                 "UBSAN_OPTIONS=print_stacktrace=1:log_path=" + logs,
-                                "TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:log_path=" + logs});
+                                "TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:suppressions=" VELLOQ_TSAN_SUPPRESSIONS
+                                ":log_path=" + logs});
         ASSERT_GT(velloq, 0);
         ASSERT_TRUE(DesktopSession::waitFor([&] { return log().find("monitor: started") != std::string::npos; }, 60s))
             << tail(log());

@@ -81,7 +81,8 @@ public:
     /// On the connection's thread, inside a job: false when the job's deadline has passed;
     /// otherwise bounds the next message by `messageTimeout` and the deadline.
     static bool beginMessage(double messageTimeout = 0.5);
-    /// The same, for a message to `object`: its application's connection is adopted first.
+    /// The same, for a message to `object`: its application's connection is adopted first, and
+    /// false when that application has left the bus.
     static bool beginMessage(double messageTimeout, AtspiAccessible* object);
     /// The deadline of the job running now (connection thread only).
     static Clock::time_point jobDeadline();
@@ -143,8 +144,10 @@ private:
     void run(std::promise<bool>* started);
     static void onFocusEvent(void* event, void* self);
     static void onSelectionEvent(void* event, void* self);
-    /// Remembers the application of `object` (connection thread only).
+    /// Remembers the application of `object` and adopts its connection (connection thread only).
     void noteApplication(AtspiAccessible* object);
+    /// Whether the application of `object` has left the bus (connection thread only).
+    static bool isGone(AtspiAccessible* object);
 
     struct KnownApplication {
         AtspiApplication* application;  // referenced
