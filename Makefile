@@ -29,7 +29,7 @@ test: deps
 
 # The tray application while GTK and Qt applications start and end around it hundreds of times,
 # under AddressSanitizer (build/test) and under ThreadSanitizer over the application's libraries
-# (build/tsan-app), a few runs each; never part of `make test`, which runs a few cycles.
+# (build/tsan-app), a few runs each; not part of `make test`.
 STRESS_CYCLES ?= 500
 STRESS_RUNS ?= 3
 

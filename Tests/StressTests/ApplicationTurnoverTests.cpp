@@ -5,8 +5,7 @@
 // gesture). After every cycle the next drag must still bring the bar, for the application that
 // is in front now, and the application must never have died or reported a sanitizer error.
 //
-// VELLOQ_STRESS_CYCLES sets the number of cycles (a few by default, as a test among the others;
-// `make stress` runs hundreds).
+// VELLOQ_STRESS_CYCLES sets the number of cycles (a few by default; `make stress` runs 500).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -48,8 +47,11 @@ enum class Ending {
     quitsWhileRead,       // SIGTERM right after the mouse-up
     killedBeforeAnyDrag,  // SIGKILL as soon as its window is in front: its first events in flight
 };
-constexpr Ending endings[] = {Ending::quitsAfterTheBar, Ending::killedWhileRead, Ending::killedAfterTheBar,
-                              Ending::killedBeforeAnyDrag, Ending::quitsWhileRead};
+// Never two unchecked endings in a row, so the drag after each is checked; an odd count, so GTK
+// and Qt applications (every other cycle) meet every ending.
+constexpr Ending endings[] = {Ending::quitsAfterTheBar,  Ending::killedWhileRead,    Ending::killedAfterTheBar,
+                              Ending::killedBeforeAnyDrag, Ending::quitsAfterTheBar, Ending::quitsWhileRead,
+                              Ending::killedAfterTheBar};
 
 int cycles() {
     const char* text = std::getenv("VELLOQ_STRESS_CYCLES");
@@ -64,12 +66,6 @@ std::string readFile(const fs::path& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-    return found;
 }
 
 std::string tail(const std::string& text, std::size_t lines = 30) {
@@ -140,17 +136,23 @@ protected:
     }
 
     // The bar of an earlier gesture may still stand where the next window opens: a click on the
-    // empty desktop (as a user would) takes it away, should the window's change not have.
+    // empty desktop (as a user would) takes it away, should the window's change not have. A bar
+    // that a loaded machine shows late may come after a click: clicked until it is gone.
     bool waitForNoBar() {
+        // A bar that shows takes the place of the one before: the last line of either kind tells.
         const auto noBar = [&] {
             const auto text = log();
-            return count(text, "Popup showing ") <= count(text, " hidden");
+            const auto shown = text.rfind("Popup showing ");
+            return shown == std::string::npos || (text.rfind(" hidden") != std::string::npos && text.rfind(" hidden") > shown);
         };
-        if (noBar()) return true;
-        input.moveTo(1270, 1010);
-        input.button(true);
-        input.button(false);
-        return DesktopSession::waitFor(noBar, 20s);
+        for (int click = 0; click < 30; ++click) {
+            if (noBar()) return true;
+            input.moveTo(1270, 1010);
+            input.button(true);
+            input.button(false);
+            if (DesktopSession::waitFor(noBar, 1s)) return true;
+        }
+        return noBar();
     }
 
     // A drag across the text of the window in front (a Qt window's menu bar above its field).
@@ -196,6 +198,7 @@ TEST_F(ApplicationTurnover, TheBarComesForTheNextGestureAfterEveryApplicationTha
         // The last application is read to the end: every cycle is followed by a checked one.
         const Ending ending = cycle == total - 1 ? Ending::quitsAfterTheBar : endings[cycle % std::size(endings)];
         SCOPED_TRACE("cycle " + std::to_string(cycle) + ", " + fixture.title);
+        if (cycle > 0 && cycle % 50 == 0) std::cout << cycle << " of " << total << " cycles, " << bars << " bars" << std::endl;
         ASSERT_TRUE(waitForNoBar()) << state();
         const pid_t pid = session.spawn({fixture.program}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "NO_AT_BRIDGE=0",
                                                             "ASAN_OPTIONS=detect_leaks=0", "TSAN_OPTIONS=report_bugs=0"});
@@ -219,7 +222,6 @@ TEST_F(ApplicationTurnover, TheBarComesForTheNextGestureAfterEveryApplicationTha
         ++bars;
         ASSERT_FALSE(session.hasExited(velloq)) << state();
         endApplication(pid, ending == Ending::quitsAfterTheBar ? SIGTERM : SIGKILL);
-        if ((cycle + 1) % 50 == 0) std::cout << "cycle " << cycle + 1 << " of " << total << ": " << bars << " bars" << std::endl;
     }
     EXPECT_FALSE(session.hasExited(velloq)) << state();
     EXPECT_EQ(sanitizerReports(reports), "");

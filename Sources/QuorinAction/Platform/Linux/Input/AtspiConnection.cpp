@@ -163,22 +163,32 @@ bool AtspiConnection::isGone(AtspiAccessible* object) {
     // libatspi lets go of the application of every object of an application that left the
     // bus, and of the application's own connection.
     AtspiApplication* application = ATSPI_OBJECT(object)->app;
-    return !application || !application->bus ||
-           (application->bus != atspi_get_a11y_bus() && !dbus_connection_get_is_connected(application->bus));
+    return !application || !application->bus;
+}
+
+void AtspiConnection::forgetTracked(AtspiApplication* gone) {
+    for (AtspiAccessible** tracked : {&focused_, &selectionSource_}) {
+        if (*tracked && (isGone(*tracked) || ATSPI_OBJECT(*tracked)->app == gone)) {
+            g_object_unref(*tracked);
+            *tracked = nullptr;
+        }
+    }
 }
 
 void AtspiConnection::adoptConnections() {
-    DBusConnection* shared = atspi_get_a11y_bus();
+    // Never asks libatspi for the accessibility bus, which would connect anew to a bus that went.
     for (auto it = applications_.begin(); it != applications_.end();) {
         DBusConnection* bus = it->application->bus;
-        if (!bus || (bus != shared && !dbus_connection_get_is_connected(bus))) {
+        if (!bus || !dbus_connection_get_is_connected(bus)) {
             // The application has gone: nothing of it is kept.
+            forgetTracked(it->application);
             g_object_unref(it->application);
             if (it->adopted) dbus_connection_unref(it->adopted);
             it = applications_.erase(it);
             continue;
         }
-        if (bus != it->adopted && bus != shared) {
+        // An application's own connection is a peer one, with no name on a bus.
+        if (bus != it->adopted && !dbus_bus_get_unique_name(bus)) {
             // A direct connection the application handed out since the last look: libatspi
             // attached it to the default context. The references keep the pointer from being
             // reused by another connection while it is remembered here.
@@ -189,12 +199,7 @@ void AtspiConnection::adoptConnections() {
         ++it;
     }
     // The objects the events named, once their application has gone, name nothing any more.
-    for (AtspiAccessible** tracked : {&focused_, &selectionSource_}) {
-        if (*tracked && isGone(*tracked)) {
-            g_object_unref(*tracked);
-            *tracked = nullptr;
-        }
-    }
+    forgetTracked(nullptr);
 }
 
 
@@ -271,11 +276,7 @@ void AtspiConnection::deleteJob(void* data) {
 }
 
 bool AtspiConnection::beginMessage(double messageTimeout, AtspiAccessible* object) {
-    if (currentConnection && object) {
-        currentConnection->noteApplication(object);
-        // Its objects stay valid while referenced, but nothing is asked of an application that went.
-        if (isGone(object)) return false;
-    }
+    if (currentConnection) currentConnection->noteApplication(object);
     return beginMessage(messageTimeout);
 }
 

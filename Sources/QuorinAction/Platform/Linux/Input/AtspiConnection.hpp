@@ -81,8 +81,7 @@ public:
     /// On the connection's thread, inside a job: false when the job's deadline has passed;
     /// otherwise bounds the next message by `messageTimeout` and the deadline.
     static bool beginMessage(double messageTimeout = 0.5);
-    /// The same, for a message to `object`: its application's connection is adopted first, and
-    /// false when that application has left the bus.
+    /// The same, for a message to `object`: its application's connection is adopted first.
     static bool beginMessage(double messageTimeout, AtspiAccessible* object);
     /// The deadline of the job running now (connection thread only).
     static Clock::time_point jobDeadline();
@@ -148,6 +147,8 @@ private:
     void noteApplication(AtspiAccessible* object);
     /// Whether the application of `object` has left the bus (connection thread only).
     static bool isGone(AtspiAccessible* object);
+    /// Drops the tracked objects of `gone` and of every application that has left the bus.
+    void forgetTracked(AtspiApplication* gone);
 
     struct KnownApplication {
         AtspiApplication* application;  // referenced
