@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps run test bench fuzz fuzz-build compat clean release install uninstall package
+.PHONY: deps run test stress bench fuzz fuzz-build compat clean release install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,6 +44,22 @@ test: deps
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TSAN=ON -DVELLOQ_WERROR=ON $(TEST_DEBUG_INFO)
 	cmake --build build/tsan -j $(JOBS) --target CoreTests
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
+
+# The tray application while GTK and Qt applications start and end around it hundreds of times,
+# under AddressSanitizer (build/test) and under ThreadSanitizer over the application's libraries
+# (build/tsan-app), a few runs each; not part of `make test`.
+STRESS_CYCLES ?= 500
+STRESS_RUNS ?= 3
+
+stress: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_SANITIZE=ON -DVELLOQ_WERROR=ON $(TEST_DEBUG_INFO)
+	cmake --build build/test -j $(JOBS) --target SelectionStressTests
+	cmake -S . -B build/tsan-app -DCMAKE_BUILD_TYPE=Debug -DVELLOQ_TSAN=ON -DVELLOQ_WERROR=ON $(TEST_DEBUG_INFO)
+	cmake --build build/tsan-app -j $(JOBS) --target SelectionStressTests
+	@for build in test tsan-app; do for run in $$(seq $(STRESS_RUNS)); do \
+	  echo "stress: build/$$build, run $$run of $(STRESS_RUNS), $(STRESS_CYCLES) cycles"; \
+	  VELLOQ_STRESS_CYCLES=$(STRESS_CYCLES) build/$$build/Tests/StressTests/SelectionStressTests || exit 1; \
+	done; done
 
 # Every benchmark program runs, also those of the groups in bench/'s sub-folders; the helper
 # programs a benchmark starts (its baselines) are not named *Bench.
