@@ -35,6 +35,7 @@
 #include "QuorinAction/Shell/Qt/LinkQueue.hpp"
 #include "QuorinAction/Shell/Qt/ShellMenuActions.hpp"
 #include "QuorinAction/Shell/StartUpTask.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Updates/FeedUpdater.hpp"
@@ -115,6 +116,8 @@ private:
     /// clipboard: it is taken out again before the library goes.
     core::Subscription coreInstallations_;
     core::RuleEngine& rules_;
+    /// Cheap until the launch asks it for the popup; the tray borrows its menu tracking.
+    PopupAssembly popupAssembly_;
     StatusBarController statusBar_;
     /// The permission check asks the X server and the accessibility bus: after the icon.
     const std::shared_ptr<PermissionManager> permissions_;
