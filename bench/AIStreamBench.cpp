@@ -118,7 +118,7 @@ BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Selection/HandOffEcho.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
 namespace app {

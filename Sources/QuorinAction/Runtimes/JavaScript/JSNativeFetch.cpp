@@ -16,7 +16,7 @@
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 
 #include "Core/System/Error.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 

@@ -29,7 +29,7 @@
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusUserNotificationCenter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 #include "QuorinAction/Shell/AppShell.hpp"
 #include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 #include "QuorinAction/Shell/Qt/LinkQueue.hpp"

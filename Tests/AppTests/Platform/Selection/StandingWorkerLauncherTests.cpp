@@ -11,7 +11,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Workers.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 #include "Support/DesktopSession.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Core/System/Task.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 #include "Support/DesktopSession.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
 #include "QuorinAction/Selection/ClipboardTextReader.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include "QuorinAction/AI/AIConversation.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteAIPrompt.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 

@@ -6,7 +6,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/UUID.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 
 namespace app {
 

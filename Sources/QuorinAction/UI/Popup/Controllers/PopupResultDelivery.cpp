@@ -11,7 +11,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 
 namespace app {
 

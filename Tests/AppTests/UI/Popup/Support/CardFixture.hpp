@@ -15,7 +15,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/ManualWorkerLauncher.hpp"

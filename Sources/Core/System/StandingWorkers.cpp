@@ -1,4 +1,4 @@
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 #include <exception>
 #include <thread>

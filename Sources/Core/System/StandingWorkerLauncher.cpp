@@ -1,4 +1,4 @@
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 
 #include <utility>
 

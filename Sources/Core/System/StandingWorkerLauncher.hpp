@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Core/System/Workers.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 
