@@ -222,7 +222,7 @@ void FirstPieceOfTheProvidersRequestOnAWokenThread(benchmark::State& state) {
         state.SkipWithError("no local provider");
         return;
     }
-    app::StandingWorkers threads("AI stream benchmark", "AI stream");
+    core::StandingWorkers threads("AI stream benchmark", "AI stream");
     bool arrived = false;  // this thread's own
     for (auto _ : state) {
         arrived = false;

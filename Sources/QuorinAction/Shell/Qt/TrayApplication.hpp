@@ -130,7 +130,7 @@ private:
     LinkQueue linkQueue_;
     /// Started just before the hand-off, on the main thread: a thread that stays costs nothing
     /// there.
-    StandingWorkers prewarmWorkers_;
+    core::StandingWorkers prewarmWorkers_;
     /// Made when the first notice is shown.
     std::unique_ptr<DBusUserNotificationCenter> notifications_;
     NotificationReplies replies_;

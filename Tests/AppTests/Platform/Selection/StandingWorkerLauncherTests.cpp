@@ -16,7 +16,7 @@
 
 namespace {
 
-using app::StandingWorkerLauncher;
+using core::StandingWorkerLauncher;
 using testsupport::DesktopSession;
 
 // Opened by the test; a run waiting on it also wakes when its token is cancelled.
@@ -53,7 +53,7 @@ protected:
     }
 
     core::ScopedMainQueue queue;
-    std::shared_ptr<StandingWorkerLauncher> launcher = std::make_shared<StandingWorkerLauncher>("Launcher test", "Standing run");
+    std::shared_ptr<core::StandingWorkerLauncher> launcher = std::make_shared<core::StandingWorkerLauncher>("Launcher test", "Standing run");
 };
 
 TEST_F(StandingWorkerLauncherTest, RunsDeliverOnTheMainQueueAndOneThreadServesOneAfterAnother) {

@@ -74,7 +74,7 @@ auto AIRunController::weakly(Body body) const {
 
 AIRunController::AIRunController(Host host)
     : h_(std::move(host)),
-      workers_("Popup AI", h_.launcher ? h_.launcher : std::make_shared<StandingWorkerLauncher>("Popup AI", "AI stream")) {}
+      workers_("Popup AI", h_.launcher ? h_.launcher : std::make_shared<core::StandingWorkerLauncher>("Popup AI", "AI stream")) {}
 
 AIRunController::~AIRunController() = default;
 
