@@ -45,6 +45,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"exclamationmark.triangle.fill", "dialog-warning"},
         {"checkmark.circle.fill", "emblem-ok"},
         {"xmark.circle.fill", "window-close"},
+        {"trash.circle.fill", "user-trash"},
         // The result card's header and file preview.
         {"xmark", "window-close"},
         {"pin", "view-pin"},
