@@ -27,7 +27,6 @@
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageConverter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"
@@ -194,7 +193,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           clipboard->reset();
       }),
       rules_(loadedRules(paths_)),
-      statusBar_(makeStatusMenu(), paths_.customIconsDirectory),
+      statusBar_(makeStatusMenu(), paths_.customIconsDirectory, popupAssembly_.menuTracking()),
       permissions_(PermissionManager::create(input_.accessibilityTrust(), clock_, &observeActivation, hub_)),
       permissionsInstalled_([] { PermissionManager::installShared(nullptr); }),
       loginItem_(XdgAutostartLoginItem::defaultEntryFile(), ProgramLocation::current().executable),
@@ -292,7 +291,7 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(PopupAssembly::make(settings_, clock_, input_.get(), resultHandler_));
+    return PopupSlot(popupAssembly_.make(settings_, clock_, input_.get(), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {

@@ -6,7 +6,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/UUID.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 
 namespace app {
 
@@ -39,7 +39,7 @@ ActionRunner::ActionRunner(Ports ports, Host host)
       // delivery's own, so that the thread that performed carries out the effect as well.
       workers_("Popup actions", p_.launcher    ? p_.launcher
                                 : p_.delivery ? p_.delivery->launcher()
-                                              : std::make_shared<StandingWorkerLauncher>("Popup actions", "Popup action")) {}
+                                              : std::make_shared<core::StandingWorkerLauncher>("Popup actions", "Popup action")) {}
 
 ActionRunner::~ActionRunner() = default;
 
