@@ -118,7 +118,7 @@ BENCHMARK(StreamOf10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace {
 
@@ -222,7 +222,7 @@ void FirstPieceOfTheProvidersRequestOnAWokenThread(benchmark::State& state) {
         state.SkipWithError("no local provider");
         return;
     }
-    app::StandingWorkers threads("AI stream benchmark", "AI stream");
+    core::StandingWorkers threads("AI stream benchmark", "AI stream");
     bool arrived = false;  // this thread's own
     for (auto _ : state) {
         arrived = false;

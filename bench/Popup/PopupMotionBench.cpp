@@ -17,7 +17,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "Support/ManualClock.hpp"
 
@@ -126,7 +126,7 @@ void BM_MotionThroughPopup(benchmark::State& state) {
     MotionHub hub;
     FakeWorkspace workspace;
     app::PopupHoverState barHover;
-    app::SubBarHoverState subBarHover;
+    app::PopupHoverState subBarHover;
     auto subBar = std::make_shared<app::SubBarPanelController>(app::SubBarPanelController::Collaborators{
         std::make_shared<FakeSubBarPanel>(), nullptr, clock, screens, [] { return core::Point{}; }, &subBarHover});
     auto monitors = std::make_shared<app::PopupInputMonitors>(app::PopupInputMonitors::Collaborators{

@@ -11,7 +11,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Selection/HandOffEcho.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 #include "Gleaner/TextSanitizer.hpp"
 
 namespace app {
@@ -94,7 +94,7 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
     if (!reader_) reader_ = libraryReader();
     if (!background_) {
         // A reader that stays: a thread started per gesture costs more than reading PRIMARY.
-        auto workers = std::make_shared<StandingWorkers>("Selection monitor", "Selection read");
+        auto workers = std::make_shared<core::StandingWorkers>("Selection monitor", "Selection read");
         background_ = [workers](std::function<void()> job) { workers->run(std::move(job)); };
         // Waking a sleeping thread costs about as much as the checks before the read: it wakes
         // while they run.

@@ -11,7 +11,6 @@
 #include "Core/Log.hpp"
 #include "QuorinAction/UI/Icons/ActionIconImageHelper.hpp"
 #include "QuorinAction/UI/Icons/LocalIconCache.hpp"
-#include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
 
 namespace app {
 
@@ -54,8 +53,8 @@ QIcon menuIcon(const ActionIconImageHelper::MenuImage& menuImage, const QPalette
 }  // namespace
 
 StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, std::filesystem::path customIconsDirectory,
-                                         QObject* parent)
-    : QObject(parent), model_(std::move(menu)), customIconsDirectory_(std::move(customIconsDirectory)) {
+                                         MenuTracking& menus, QObject* parent)
+    : QObject(parent), model_(std::move(menu)), customIconsDirectory_(std::move(customIconsDirectory)), menus_(menus) {
     iconSubscription_ = model_->iconChanged().subscribe([this](const StatusIconState& state) { apply(state); });
     apply(model_->iconState());
     // The icon shows first: the other glyph and the system bus (a connection made and a name
@@ -107,8 +106,8 @@ void StatusBarController::apply(const StatusIconState& state) {
             core::Log::shell().info("Tray menu opened ({})", core::pub(target));
         });
         // While the menu is open a click in it is no click elsewhere for the popup.
-        connect(menu, &QMenu::aboutToShow, this, [] { MenuTracking::shared().didBegin(); });
-        connect(menu, &QMenu::aboutToHide, this, [] { MenuTracking::shared().didEnd(); });
+        connect(menu, &QMenu::aboutToShow, this, [this] { menus_.didBegin(); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { menus_.didEnd(); });
         tray_ = new QSystemTrayIcon(this);
         tray_->setContextMenu(menu);
         // Most trays open the menu on a right click only; a left click opens it too.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "QuorinAction/UI/Controllers/StatusMenu.hpp"
+#include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
 
 namespace app {
 
@@ -22,8 +23,9 @@ class StatusBarController final : public QObject {
     Q_OBJECT
 
 public:
+    /// `menus` hears the menu open and close; borrowed, it outlives the controller.
     StatusBarController(std::unique_ptr<StatusMenu> menu, std::filesystem::path customIconsDirectory,
-                        QObject* parent = nullptr);
+                        MenuTracking& menus, QObject* parent = nullptr);
     ~StatusBarController() override;
 
     StatusMenu& model() { return *model_; }
@@ -42,6 +44,7 @@ private:
 
     std::unique_ptr<StatusMenu> model_;
     std::filesystem::path customIconsDirectory_;
+    MenuTracking& menus_;
     QIcon icon_;
     QIcon dimmedIcon_;
     QPointer<QSystemTrayIcon> tray_;

@@ -22,9 +22,10 @@ struct BareStatusBar {
                 settings, hub, rules, home() / ".quorinaction/rules.json", std::move(clock), frontmost, "velloq",
                 actions, [](const std::set<std::string>&, bool) { return std::vector<core::TopLevelActionItem>{}; },
                 [] { return app::UpdateState{}; }}),
-            home() / "icons");
+            home() / "icons", menus);
     }
 
+    app::MenuTracking menus;
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
     app::NotificationHub hub;
     core::RuleEngine rules;

@@ -42,7 +42,7 @@ TEST(StatusBarMenuTracking, TheTrayMenuIsTrackedWhileItIsOpen) {
         if (menu && menu->parent() == nullptr && !before.contains(widget)) root = menu;
     }
     ASSERT_NE(root, nullptr);
-    auto& tracking = app::MenuTracking::shared();
+    auto& tracking = tray.menus;
     ASSERT_FALSE(tracking.isTracking.get());
 
     root->popup(QPoint(10, 10));

@@ -16,7 +16,7 @@
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Runtimes/JavaScript/FetchTaskBox.hpp"
 #include "QuorinAction/Runtimes/JavaScript/RunCompletionQueue.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 
@@ -44,8 +44,8 @@ class WorkerFetchTask final : public FetchTask {
 /// The workers of every script's requests; threads wait between requests, as a script's
 /// requests tend to follow one another. A run that ends does not cancel the requests it leaves
 /// behind (their answers are dropped); the process's end does.
-StandingWorkers& fetchWorkers() {
-    static StandingWorkers workers("JavaScript fetch", "JS fetch", 2, std::chrono::microseconds(250));
+core::StandingWorkers& fetchWorkers() {
+    static core::StandingWorkers workers("JavaScript fetch", "JS fetch", 2, std::chrono::microseconds(250));
     return workers;
 }
 

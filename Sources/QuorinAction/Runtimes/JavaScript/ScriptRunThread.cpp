@@ -6,7 +6,7 @@
 
 #include "Core/System/Error.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 
@@ -14,8 +14,8 @@ namespace {
 
 /// The workers of every script evaluation. At most four evaluations run at once (the host's
 /// gate); one thread waits between runs so a run seldom pays for starting one.
-StandingWorkers& scriptWorkers() {
-    static StandingWorkers workers("JavaScript host", "JS evaluation", 1);
+core::StandingWorkers& scriptWorkers() {
+    static core::StandingWorkers workers("JavaScript host", "JS evaluation", 1);
     return workers;
 }
 

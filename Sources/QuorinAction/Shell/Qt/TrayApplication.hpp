@@ -29,13 +29,14 @@
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusUserNotificationCenter.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 #include "QuorinAction/Shell/AppShell.hpp"
 #include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 #include "QuorinAction/Shell/Qt/LinkQueue.hpp"
 #include "QuorinAction/Shell/Qt/ShellMenuActions.hpp"
 #include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
 #include "QuorinAction/Shell/StartUpTask.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
 #include "QuorinAction/Updates/FeedUpdater.hpp"
@@ -118,6 +119,8 @@ private:
     /// clipboard: it is taken out again before the library goes.
     core::Subscription coreInstallations_;
     core::RuleEngine& rules_;
+    /// Cheap until the launch asks it for the popup; the tray borrows its menu tracking.
+    PopupAssembly popupAssembly_;
     StatusBarController statusBar_;
     /// The permission check asks the X server and the accessibility bus: after the icon.
     const std::shared_ptr<PermissionManager> permissions_;
@@ -130,7 +133,7 @@ private:
     LinkQueue linkQueue_;
     /// Started just before the hand-off, on the main thread: a thread that stays costs nothing
     /// there.
-    StandingWorkers prewarmWorkers_;
+    core::StandingWorkers prewarmWorkers_;
     /// Made when the first notice is shown.
     std::unique_ptr<DBusUserNotificationCenter> notifications_;
     NotificationReplies replies_;

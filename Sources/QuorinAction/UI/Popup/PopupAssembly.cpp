@@ -13,10 +13,8 @@
 #include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupAIRunToast.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupCardEffectDelivery.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupSchemeAppearance.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ToastPanelController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/TooltipPanelController.hpp"
@@ -40,7 +38,7 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
                                                            std::shared_ptr<ActionResultHandler> resultHandler) {
     auto screens = std::make_shared<QtPopupScreens>();
     auto* layer = desktop ? &desktop->windowLayer() : nullptr;
-    auto drawn = std::make_shared<DrawnPopup>(settings, layer);
+    auto drawn = std::make_shared<DrawnPopup>(settings, layer, barHover_);
     auto toast = std::make_shared<ToastPanelController>(ToastPanelController::Collaborators{
         .panel = std::make_shared<DrawnToastPanel>(settings, drawn, layer),
         .screens = screens,
@@ -85,13 +83,13 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
             .screens = [] { return currentScreenSpace(); },
             .clock = clock,
             .layer = layer,
-            .hover = &SubBarHoverState::shared(),
+            .hover = &subBarHover_,
         }),
         .tooltip = tooltip,
         .clock = clock,
         .screens = screens,
         .pointerLocation = pointer,
-        .hover = &SubBarHoverState::shared(),
+        .hover = &subBarHover_,
     });
     // On an idle turn: nothing of the panel delays the tray icon.
     core::MainQueue::post([weak = std::weak_ptr<DrawnPopup>(drawn)] {
@@ -110,9 +108,9 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
         },
         .accessibilityGranted = nullptr,
         .fallback = std::make_shared<QtPopupInputFallback>(),
-        .popupHover = &PopupHoverState::shared(),
-        .subBarHover = &SubBarHoverState::shared(),
-        .menus = &MenuTracking::shared(),
+        .popupHover = &barHover_,
+        .subBarHover = &subBarHover_,
+        .menus = &menus_,
     });
     // The card's buttons go through the controller's result delivery, made with it.
     auto made = std::make_shared<std::weak_ptr<PopupWindowController>>();
@@ -146,7 +144,7 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
                               : nullptr,
         .paletteRowRunner = drawn,
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
-        .hoverState = &PopupHoverState::shared(),
+        .hoverState = &barHover_,
         .systemIsDark = [drawn] { return drawn->isDark(); },
         // The card's surfaces read the scheme when they are made: the panel has none of its own.
         .aiToast = std::make_shared<PopupAIRunToast>(toast),

@@ -20,7 +20,7 @@
 #include "QuorinAction/UI/Popup/Controllers/PanelInputShape.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/ManualClock.hpp"
@@ -81,7 +81,7 @@ protected:
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
     std::shared_ptr<FakeActionSource> actions = std::make_shared<FakeActionSource>();
     app::PopupHoverState barHover;
-    app::SubBarHoverState subBarHover;
+    app::PopupHoverState subBarHover;
     std::shared_ptr<FakeSubBarPanel> subBarPanel = std::make_shared<FakeSubBarPanel>();
     std::unique_ptr<app::XRecordInputHub> hub;
     std::shared_ptr<app::InputHub::Sink> selectionSink;

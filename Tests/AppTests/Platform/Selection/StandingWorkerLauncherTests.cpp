@@ -11,12 +11,12 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Workers.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 #include "Support/DesktopSession.hpp"
 
 namespace {
 
-using app::StandingWorkerLauncher;
+using core::StandingWorkerLauncher;
 using testsupport::DesktopSession;
 
 // Opened by the test; a run waiting on it also wakes when its token is cancelled.
@@ -53,7 +53,7 @@ protected:
     }
 
     core::ScopedMainQueue queue;
-    std::shared_ptr<StandingWorkerLauncher> launcher = std::make_shared<StandingWorkerLauncher>("Launcher test", "Standing run");
+    std::shared_ptr<core::StandingWorkerLauncher> launcher = std::make_shared<core::StandingWorkerLauncher>("Launcher test", "Standing run");
 };
 
 TEST_F(StandingWorkerLauncherTest, RunsDeliverOnTheMainQueueAndOneThreadServesOneAfterAnother) {

@@ -5,15 +5,15 @@
 #include <thread>
 
 #include "Core/System/Task.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 #include "Support/DesktopSession.hpp"
 
 namespace {
 
-using app::StandingWorkers;
+using core::StandingWorkers;
 using testsupport::DesktopSession;
 
-std::thread::id runAndWait(StandingWorkers& workers) {
+std::thread::id runAndWait(core::StandingWorkers& workers) {
     std::promise<std::thread::id> ran;
     auto answer = ran.get_future();
     workers.run([&ran] { ran.set_value(std::this_thread::get_id()); });
@@ -22,7 +22,7 @@ std::thread::id runAndWait(StandingWorkers& workers) {
 }
 
 TEST(StandingWorkersTest, AThreadStaysForTheNextJobAndABlockedJobHoldsNoOneUp) {
-    StandingWorkers workers("Standing test", "Standing job");
+    core::StandingWorkers workers("Standing test", "Standing job");
     const auto first = runAndWait(workers);
     ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
     EXPECT_EQ(runAndWait(workers), first) << "the idle thread takes the next job";
@@ -53,7 +53,7 @@ TEST(StandingWorkersTest, TheOwnersEndCancelsTheJobInHandAndEndsTheWaitingThread
     std::promise<bool> cancelled;
     auto answer = cancelled.get_future();
     {
-        StandingWorkers workers("Standing test", "Standing job", 2);
+        core::StandingWorkers workers("Standing test", "Standing job", 2);
         runAndWait(workers);
         workers.run([&started, &cancelled] {
             started.set_value();
@@ -72,7 +72,7 @@ TEST(StandingWorkersTest, TheOwnersEndCancelsTheJobInHandAndEndsTheWaitingThread
 }
 
 TEST(StandingWorkersTest, JobsQueuedTogetherAllRunAndAFailingJobKeepsItsThread) {
-    StandingWorkers workers("Standing test", "Standing job");
+    core::StandingWorkers workers("Standing test", "Standing job");
     std::atomic<int> done = 0;
     workers.run([] { throw std::runtime_error("broken job"); });
     for (int i = 0; i < 20; ++i) workers.run([&done] { ++done; });
@@ -85,7 +85,7 @@ TEST(StandingWorkersTest, JobsQueuedTogetherAllRunAndAFailingJobKeepsItsThread) 
 TEST(StandingWorkersTest, APollingThreadTakesTheNextJobAndStopsWithItsOwner) {
     const auto before = core::Workers::running();
     {
-        StandingWorkers workers("Standing test", "Standing job", 1, std::chrono::minutes(5));
+        core::StandingWorkers workers("Standing test", "Standing job", 1, std::chrono::minutes(5));
         const auto first = runAndWait(workers);
         ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
         for (int i = 0; i < 20; ++i) {
@@ -104,7 +104,7 @@ TEST(StandingWorkersTest, APollingThreadTakesTheNextJobAndStopsWithItsOwner) {
 TEST(StandingWorkersTest, AnAnnouncedJobRunsOnTheIdleThreadWokenForIt) {
     const auto before = core::Workers::running();
     {
-        StandingWorkers workers("Standing test", "Standing job");
+        core::StandingWorkers workers("Standing test", "Standing job");
         workers.expect(std::chrono::minutes(5));
         EXPECT_EQ(workers.threadCount(), 0u);
         const auto first = runAndWait(workers);

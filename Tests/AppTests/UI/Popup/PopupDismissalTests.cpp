@@ -10,7 +10,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
@@ -75,7 +75,7 @@ public:
     FakeInputHub hub;
     FakeWorkspace workspace;
     app::PopupHoverState barHover;
-    app::SubBarHoverState subBarHover;
+    app::PopupHoverState subBarHover;
     app::MenuTracking menus;
     std::shared_ptr<FakeSubBarPanel> subBarPanel = std::make_shared<FakeSubBarPanel>();
     std::shared_ptr<RecordingTooltip> tooltip = std::make_shared<RecordingTooltip>();

@@ -6,7 +6,7 @@
 #include "AppTests/UI/Popup/Support/HoverFakes.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "AppTests/UI/Popup/Support/PopupFakes.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SubBarHoverState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "QuorinAction/UI/Popup/Model/SubBarPlacement.hpp"
 #include "Support/ManualClock.hpp"
@@ -41,7 +41,7 @@ protected:
     std::shared_ptr<FakeSubBarPanel> panel = std::make_shared<FakeSubBarPanel>();
     std::shared_ptr<RecordingTooltip> tooltip = std::make_shared<RecordingTooltip>();
     std::shared_ptr<popuptest::FakeScreens> screens = std::make_shared<popuptest::FakeScreens>();
-    app::SubBarHoverState hover;
+    app::PopupHoverState hover;
     core::Point pointer{5, 5};
     int dismissals = 0;
     std::unique_ptr<SubBarPanelController> controller;

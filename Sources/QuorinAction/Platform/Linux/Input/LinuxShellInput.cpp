@@ -10,7 +10,7 @@
 #include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
 #include "QuorinAction/Selection/ClipboardTextReader.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 namespace app {
 
@@ -30,8 +30,8 @@ void installLibraryServices(const LinuxSelectionServices& services, const std::s
 }
 
 // Started at every release, beside the read: a thread that stays costs nothing at the gesture.
-StandingWorkers& pasteProbes() {
-    static StandingWorkers workers("Paste probes", "Paste probe");
+core::StandingWorkers& pasteProbes() {
+    static core::StandingWorkers workers("Paste probes", "Paste probe");
     return workers;
 }
 

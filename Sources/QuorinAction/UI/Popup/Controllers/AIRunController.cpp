@@ -12,7 +12,7 @@
 #include "QuorinAction/AI/AIConversation.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteAIPrompt.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 
@@ -74,7 +74,7 @@ auto AIRunController::weakly(Body body) const {
 
 AIRunController::AIRunController(Host host)
     : h_(std::move(host)),
-      workers_("Popup AI", h_.launcher ? h_.launcher : std::make_shared<StandingWorkerLauncher>("Popup AI", "AI stream")) {}
+      workers_("Popup AI", h_.launcher ? h_.launcher : std::make_shared<core::StandingWorkerLauncher>("Popup AI", "AI stream")) {}
 
 AIRunController::~AIRunController() = default;
 

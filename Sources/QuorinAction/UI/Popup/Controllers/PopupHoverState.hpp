@@ -8,16 +8,13 @@
 namespace app {
 
 /// The pointer over one popup panel, as the controller's input monitors see it, for the views
-/// that hit-test their buttons against it. `shared()` serves the bar and the palette; the
-/// sub-bar has its own (`SubBarHoverState`). Main thread only.
-class PopupHoverState {
+/// that hit-test their buttons against it. The popup assembly owns two: one for the bar and the
+/// palette, one for the group sub-bar. Main thread only.
+class PopupHoverState final {
 public:
     PopupHoverState() = default;
-    virtual ~PopupHoverState() = default;
     PopupHoverState(const PopupHoverState&) = delete;
     PopupHoverState& operator=(const PopupHoverState&) = delete;
-
-    static PopupHoverState& shared();
 
     /// In the panel's coordinates (origin top-left); none when the pointer is outside it.
     core::Published<std::optional<core::Point>> location{std::nullopt};

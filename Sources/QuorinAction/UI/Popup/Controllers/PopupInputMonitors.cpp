@@ -13,7 +13,7 @@ using Kind = PopupInputEvent::Kind;
 using GestureKind = gleaner::GestureEvent::Kind;
 
 constexpr std::uint32_t shiftMask = 1;  // X11's ShiftMask
-constexpr std::uint32_t leftButton = 1;
+constexpr std::uint32_t monitoredLeftButton = 1;
 constexpr std::uint32_t rightButton = 3;
 
 }  // namespace
@@ -37,7 +37,7 @@ bool PopupInputMonitors::convertInto(const gleaner::GestureEvent& event, const S
         case GestureKind::buttonPress:
         case GestureKind::buttonRelease: {
             const bool press = event.kind == GestureKind::buttonPress;
-            if (event.button == leftButton) {
+            if (event.button == monitoredLeftButton) {
                 out.kind = press ? Kind::leftMouseDown : Kind::leftMouseUp;
             } else if (event.button == rightButton) {
                 out.kind = press ? Kind::rightMouseDown : Kind::rightMouseUp;

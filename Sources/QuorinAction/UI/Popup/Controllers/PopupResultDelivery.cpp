@@ -11,7 +11,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 
 namespace app {
 
@@ -53,7 +53,7 @@ PopupResultDelivery::PopupResultDelivery(Ports ports, Host host)
     : p_(std::move(ports)),
       host_(std::move(host)),
       launcher_(p_.launcher ? p_.launcher
-                            : std::make_shared<StandingWorkerLauncher>("Popup runs", "Popup run", 1, effectSpin)),
+                            : std::make_shared<core::StandingWorkerLauncher>("Popup runs", "Popup run", 1, effectSpin)),
       workers_("Popup delivery", launcher_) {
     if (p_.ownProcess == 0) p_.ownProcess = ::getpid();
 }

@@ -15,7 +15,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
@@ -66,7 +66,7 @@ protected:
         collaborators.aiService = &ai;
         collaborators.recordUsage = [this](const std::string& id) { usage.push_back(id); };
         if (realWorkers) {
-            realThreads = std::make_shared<app::StandingWorkerLauncher>("Popup AI", "AI stream");
+            realThreads = std::make_shared<core::StandingWorkerLauncher>("Popup AI", "AI stream");
             collaborators.aiWorkers = realThreads;
         } else {
             collaborators.aiWorkers = workers;
@@ -136,7 +136,7 @@ protected:
     std::shared_ptr<FakeStreamingProvider> provider = std::make_shared<FakeStreamingProvider>();
     std::shared_ptr<testsupport::ManualWorkerLauncher> workers = std::make_shared<testsupport::ManualWorkerLauncher>();
     /// The AI streams' threads when `realWorkers`.
-    std::shared_ptr<app::StandingWorkerLauncher> realThreads;
+    std::shared_ptr<core::StandingWorkerLauncher> realThreads;
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();

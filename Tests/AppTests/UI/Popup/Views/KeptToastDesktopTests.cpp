@@ -42,7 +42,7 @@ protected:
         previousQueue_ = core::MainQueue::installed();
         core::MainQueue::install(std::make_shared<app::QtMainQueue>());
         desktop = app::DesktopServices::load();
-        popup = app::PopupAssembly::make(settings, clock, desktop.get());
+        popup = assembly.make(settings, clock, desktop.get());
     }
     void TearDown() override {
         popup.reset();
@@ -82,6 +82,7 @@ protected:
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
     std::shared_ptr<app::QtClock> clock = std::make_shared<app::QtClock>();
     std::unique_ptr<app::DesktopServices> desktop;
+    app::PopupAssembly assembly;
     std::shared_ptr<app::PopupWindowController> popup;
 
 private:

@@ -8,7 +8,6 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/SystemPaths.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
@@ -142,7 +141,7 @@ void DrawnPopup::prepareLook() {
 void DrawnPopup::attachBarHover(PopupBarWidget& bar) {
     if (tooltipClock_) bar.setTooltipTiming(std::make_shared<PresenterTooltipTiming>(tooltipClock_));
     barHover_ = HoverLocationFeed(
-        PopupHoverState::shared(),
+        hover_,
         [bar = QPointer<PopupBarWidget>(&bar)](std::optional<QPointF> location) {
             if (bar) bar->setPointerLocation(location);
         },

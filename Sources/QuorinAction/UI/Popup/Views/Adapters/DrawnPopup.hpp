@@ -10,6 +10,7 @@
 #include "Core/System/Clock.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PaletteRowRunning.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteAIPromptSource.hpp"
 #include "QuorinAction/UI/Popup/Views/DesktopPopupLook.hpp"
@@ -27,7 +28,9 @@ namespace app {
 /// root view belongs to the window; the controller's bar view reaches it through here.
 class DrawnPopup final : public PopupBarView, public PaletteRowRunning {
 public:
-    DrawnPopup(core::SettingsStore& settings, WindowLayer* layer) : settings_(settings), layer_(layer) {}
+    /// `hover` is the pointer over the bar, which the bar follows; borrowed.
+    DrawnPopup(core::SettingsStore& settings, WindowLayer* layer, PopupHoverState& hover)
+        : settings_(settings), layer_(layer), hover_(hover) {}
 
     void prepare();
     std::unique_ptr<PopupPanelPort> takePanel();
@@ -67,6 +70,7 @@ private:
 
     core::SettingsStore& settings_;
     WindowLayer* layer_;
+    PopupHoverState& hover_;
     PaletteAIPromptSource prompts_;
     QPointer<PopupSearchPaletteView> palette_;
     QPointer<ResultCardSurface> card_;

@@ -12,7 +12,7 @@
 
 #include "Core/System/Workers.hpp"
 
-namespace app {
+namespace core {
 
 /// Worker threads that stay between jobs, for work that comes at every gesture and must start at
 /// once: starting a thread per job costs more than the job itself. A job goes to an idle thread
@@ -73,4 +73,4 @@ private:
     core::Workers workers_;
 };
 
-}  // namespace app
+}  // namespace core

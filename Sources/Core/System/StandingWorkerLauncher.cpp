@@ -1,8 +1,8 @@
-#include "QuorinAction/Selection/StandingWorkerLauncher.hpp"
+#include "Core/System/StandingWorkerLauncher.hpp"
 
 #include <utility>
 
-namespace app {
+namespace core {
 
 StandingWorkerLauncher::StandingWorkerLauncher(std::string owner, std::string threadName, std::size_t keepIdle,
                                                std::chrono::microseconds spin)
@@ -15,4 +15,4 @@ void StandingWorkerLauncher::launch(std::string, std::stop_source, std::function
     threads_.run(std::move(body));
 }
 
-}  // namespace app
+}  // namespace core

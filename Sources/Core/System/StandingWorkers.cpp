@@ -1,4 +1,4 @@
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
 #include <exception>
 #include <thread>
@@ -7,7 +7,7 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/Task.hpp"
 
-namespace app {
+namespace core {
 
 StandingWorkers::StandingWorkers(std::string owner, std::string threadName, std::size_t keepIdle,
                                  std::chrono::microseconds spin)
@@ -120,4 +120,4 @@ std::size_t StandingWorkers::idleCount() const {
     return state_->idle;
 }
 
-}  // namespace app
+}  // namespace core

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Core/System/Workers.hpp"
-#include "QuorinAction/Selection/StandingWorkers.hpp"
+#include "Core/System/StandingWorkers.hpp"
 
-namespace app {
+namespace core {
 
 /// Runs an owner's `core::Workers` runs on standing threads instead of a new thread per run, for
 /// owners whose runs come at every click and must start at once. Each run keeps its own token
@@ -31,4 +31,4 @@ private:
     StandingWorkers threads_;
 };
 
-}  // namespace app
+}  // namespace core
