@@ -302,7 +302,7 @@ int AppRuntime::run(int argc, char** argv) {
 
     auto opener = std::make_shared<XdgURLOpener>();
     router = std::make_unique<DeepLinkRouter>(
-        settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->open(url); },
+        settings, &QtConfirmationAlert::ask, [opener](const core::URL& url) { opener->openInBackground(url); },
         [](const std::vector<std::string>& names) { DBusSettingsBroadcast::post(names); },
         clock, std::make_shared<HubSideEffects>(hub, login));
     router->configure([&] { showPreferences(); });
@@ -444,9 +444,8 @@ int AppRuntime::run(int argc, char** argv) {
                         JavaScriptRunServices{.paths = paths, .clipboard = [clipboard] { return clipboard; }}));
                 },
             .registerBuiltinActions =
-                [opener, &completion](core::ActionCoordinator& coordinator) {
-                    completion = BuiltinActionSet::registerAll(coordinator,
-                                                               {std::make_shared<DBusFileManager>(), opener, nullptr});
+                [&completion](core::ActionCoordinator& coordinator) {
+                    completion = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
                 },
             .startExtensionsWatcher =
                 [&extensionsWatcher, folder = paths.extensionsDirectory] {
