@@ -306,6 +306,7 @@ public:
     void setFrame(const core::Rect& frame, double inset) override {
         ensureView().setInset(inset);
         window_->setFrame(frame);
+        window_->setSurfaceShape(view_->surfaceRegion());
         applyClickable();
     }
     void setIgnoresMouseEvents(bool ignores) override {
