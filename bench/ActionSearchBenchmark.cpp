@@ -7,7 +7,7 @@
 
 #include "Core/Actions/ActionSearch.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteListLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupSearchModel.hpp"

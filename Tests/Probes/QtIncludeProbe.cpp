@@ -1,6 +1,6 @@
 // Must not build: libvelloq-app gives its users no Qt include path, so code that includes Qt
 // cannot land in the library by accident.
-#include "QuorinAction/AppShell.hpp"
+#include "QuorinAction/Shell/AppShell.hpp"
 
 #include <QObject>
 

@@ -14,7 +14,7 @@
 #include "AppTests/UI/Popup/Support/LayerLook.hpp"
 #include "Core/Actions/Action.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"

@@ -19,7 +19,7 @@
 #include "QuorinAction/Effects/ActionResultHandler.hpp"
 #include "QuorinAction/Effects/BrowserTabOpener.hpp"
 #include "QuorinAction/Platform/URLOpening.hpp"
-#include "QuorinAction/Platform/Updater.hpp"
+#include "QuorinAction/Updates/Updater.hpp"
 
 namespace app {
 

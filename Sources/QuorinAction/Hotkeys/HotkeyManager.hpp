@@ -13,7 +13,7 @@
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/Hotkeys/GlobalShortcuts.hpp"
 #include "QuorinAction/Hotkeys/PaletteRowShortcuts.hpp"
-#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupControlling.hpp"
 #include "QuorinAction/Platform/ClipboardTextReading.hpp"
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 

@@ -13,7 +13,7 @@
 #include "Core/System/Clock.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/Inline/InlineEvaluationTask.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/Inline/InlineResultEvaluating.hpp"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/Settings/UpdateChannel.hpp"
 #include "Core/System/Subject.hpp"
-#include "QuorinAction/Platform/Updater.hpp"
+#include "QuorinAction/Updates/Updater.hpp"
 
 namespace app {
 

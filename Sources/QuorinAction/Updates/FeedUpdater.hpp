@@ -7,7 +7,7 @@
 #include <string>
 
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
-#include "QuorinAction/Platform/Updater.hpp"
+#include "QuorinAction/Updates/Updater.hpp"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "QuorinAction/Platform/Linux/Input/LinuxShellInput.hpp"
-#include "QuorinAction/Platform/Linux/Qt/QtScreenSpace.hpp"
+#include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 
 namespace {
 

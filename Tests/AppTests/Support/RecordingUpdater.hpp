@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QuorinAction/Platform/Updater.hpp"
+#include "QuorinAction/Updates/Updater.hpp"
 
 namespace testsupport {
 

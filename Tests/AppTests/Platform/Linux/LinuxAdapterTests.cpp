@@ -19,7 +19,7 @@
 
 #include "Core/System/Files.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
-#include "QuorinAction/AppDelegate.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
 #include "QuorinAction/Links/XdgURLOpener.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -194,7 +194,7 @@ TEST(XdgURLOpenerTest, ARefusalIsThrownInTheUsersWords) {
 }
 
 TEST(LinkArgumentsTest, PicksOnlyLinksOfTheApplicationsScheme) {
-    EXPECT_EQ(app::AppDelegate::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
+    EXPECT_EQ(app::CommandLineModes::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
                                                "quorinaction:command/pause", "plain"}),
               (std::vector<std::string>{"QuorinAction://settings", "quorinaction:command/pause"}));
 }

@@ -5,7 +5,7 @@
 #include "Core/Log.hpp"
 #include "Gleaner/CopyTriggerGate.hpp"
 #include "Gleaner/GleanerMonitor.hpp"
-#include "QuorinAction/Platform/Linux/Qt/QtScreenSpace.hpp"
+#include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"

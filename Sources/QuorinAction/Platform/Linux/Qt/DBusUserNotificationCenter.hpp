@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "QuorinAction/Platform/Updater.hpp"
+#include "QuorinAction/Updates/Updater.hpp"
 
 namespace app {
 

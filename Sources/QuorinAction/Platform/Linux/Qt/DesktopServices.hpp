@@ -14,7 +14,7 @@
 #include "Gleaner/Platform/KeyboardEventPoster.hpp"
 #include "QuorinAction/Platform/InputHub.hpp"
 #include "QuorinAction/Permissions/PermissionManager.hpp"
-#include "QuorinAction/Platform/PopupControlling.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupControlling.hpp"
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "QuorinAction/Platform/WindowLayer.hpp"
 #include "QuorinAction/Platform/WorkspaceWatcher.hpp"

@@ -13,7 +13,7 @@
 #include "Core/System/Task.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIProvider.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardPorts.hpp"

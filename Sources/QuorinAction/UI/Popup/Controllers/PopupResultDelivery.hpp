@@ -20,7 +20,7 @@
 #include "QuorinAction/Effects/ActionResultHandler.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupDeliveryContext.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
-#include "QuorinAction/UI/Popup/Controllers/ResultCardPayload.hpp"
+#include "QuorinAction/UI/Popup/Model/ResultCardPayload.hpp"
 
 namespace app {
 

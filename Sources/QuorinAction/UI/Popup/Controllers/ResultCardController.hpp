@@ -13,7 +13,7 @@
 #include "Core/System/Clock.hpp"
 #include "Core/System/Task.hpp"
 #include "QuorinAction/AI/AIConversation.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupResizeGeometry.hpp"

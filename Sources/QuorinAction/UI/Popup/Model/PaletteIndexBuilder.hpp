@@ -8,7 +8,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ActionSearch.hpp"
-#include "QuorinAction/UI/Popup/Controllers/SearchScope.hpp"
+#include "QuorinAction/UI/Popup/Model/SearchScope.hpp"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include "Core/Actions/ActionResultDelivery.hpp"
 #include "Core/Selection/Geometry.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupMode.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupMode.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupInputEvent.hpp"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Core/Actions/ActionIdentity.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"
 

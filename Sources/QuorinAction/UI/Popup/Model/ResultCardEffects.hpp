@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "Core/Actions/ActionResult.hpp"
-#include "QuorinAction/UI/Popup/Controllers/ResultCardPayload.hpp"
+#include "QuorinAction/UI/Popup/Model/ResultCardPayload.hpp"
 
 namespace app {
 

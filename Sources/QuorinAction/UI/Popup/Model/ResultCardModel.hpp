@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Core/Utils/TextDiff.hpp"
-#include "QuorinAction/UI/Popup/Controllers/ResultCardPayload.hpp"
+#include "QuorinAction/UI/Popup/Model/ResultCardPayload.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardSizing.hpp"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/WordCompletionCandidateAction.hpp"

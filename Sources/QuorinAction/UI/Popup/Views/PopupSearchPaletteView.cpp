@@ -13,7 +13,7 @@
 #include "Core/Selection/Constants.hpp"
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteListLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"

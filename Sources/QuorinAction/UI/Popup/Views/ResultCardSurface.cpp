@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Core/Log.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardEffects.hpp"
 
 namespace app {

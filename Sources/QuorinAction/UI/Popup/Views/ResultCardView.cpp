@@ -39,7 +39,7 @@ namespace app {
 namespace {
 
 QString localizedCardText(const char* english) { return QString::fromStdString(core::L(english)); }
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString cardQString(const std::string& text) { return QString::fromStdString(text); }
 
 QColor toQColor(const PopupRGBA& rgba) {
     return QColor::fromRgbF(static_cast<float>(rgba.red), static_cast<float>(rgba.green),
@@ -233,8 +233,8 @@ void ResultCardView::setInputs(Inputs inputs) {
 }
 
 QString ResultCardView::effectiveTheme() const {
-    if (!theme_.empty()) return qs(theme_);
-    return qs(PopupThemeModel::effectiveTheme("classic", "system", isDark()));
+    if (!theme_.empty()) return cardQString(theme_);
+    return cardQString(PopupThemeModel::effectiveTheme("classic", "system", isDark()));
 }
 
 bool ResultCardView::isDark() const {
@@ -314,7 +314,7 @@ void ResultCardView::applyPreview(FilePreviewMetadata metadata) {
 void ResultCardView::render() {
     const bool dark = isDark();
     ResultCardHeader::State state;
-    state.title = qs(model_.payload().title);
+    state.title = cardQString(model_.payload().title);
     state.icon = model_.payload().icon;
     state.showsDiffToggle = model_.showsDiffToggle();
     state.showsDiff = model_.showsDiff();
@@ -369,7 +369,7 @@ void ResultCardView::renderBody() {
         end.movePosition(QTextCursor::End);
         QTextCharFormat plain;
         plain.setForeground(color);
-        end.insertText(qs(shown.substr(renderedText_.size())), plain);
+        end.insertText(cardQString(shown.substr(renderedText_.size())), plain);
         renderedText_ = shown;
         return;
     }
@@ -385,7 +385,7 @@ void ResultCardView::renderBody() {
     if (!diff) {
         QTextCharFormat plain;
         plain.setForeground(color);
-        cursor.insertText(qs(payload.text), plain);
+        cursor.insertText(cardQString(payload.text), plain);
     } else {
         const bool dark = isDark();
         for (const auto& segment : model_.diffSegments()) {
@@ -404,7 +404,7 @@ void ResultCardView::renderBody() {
                     format.setFontStrikeOut(true);
                     break;
             }
-            cursor.insertText(qs(segment.text), format);
+            cursor.insertText(cardQString(segment.text), format);
         }
     }
     // New paragraphs take the first one's line spacing; the padding is the root frame's margin.
@@ -425,7 +425,7 @@ void ResultCardView::renderFooter() {
         followUpField_->setPlaceholderText(streaming ? localizedCardText("Refining…")
                                                      : localizedCardText("Follow up…"));
         if (followUpField_->text().toStdString() != model_.followUp())
-            followUpField_->setText(qs(model_.followUp()));
+            followUpField_->setText(cardQString(model_.followUp()));
         if (streaming && followUpIndicator_->text().isEmpty()) {
             followUpIndicator_->setText(QStringLiteral("…"));
             indicatorSide_ = 0;  // the arrow is gone
@@ -457,11 +457,11 @@ void ResultCardView::renderFooter() {
         buttonWidgets_.clear();
         for (const auto button : wanted) {
             const auto spec = model_.buttonSpec(button);
-            const QString hint = spec.keyHint == "Return" ? QStringLiteral("⏎") : qs(spec.keyHint);
+            const QString hint = spec.keyHint == "Return" ? QStringLiteral("⏎") : cardQString(spec.keyHint);
             CardFooterButton::Look look{spec.primary, dark, foreground(0.85), secondary(), accent()};
-            auto* widget = new CardFooterButton(qs(spec.label), hint, look, buttons_);
-            widget->setToolTip(qs(spec.helpText));
-            if (!spec.accessibilityLabel.empty()) widget->setAccessibleName(qs(spec.accessibilityLabel));
+            auto* widget = new CardFooterButton(cardQString(spec.label), hint, look, buttons_);
+            widget->setToolTip(cardQString(spec.helpText));
+            if (!spec.accessibilityLabel.empty()) widget->setAccessibleName(cardQString(spec.accessibilityLabel));
             widget->setFocusPolicy(Qt::NoFocus);
             widget->setCursor(Qt::PointingHandCursor);
             const auto command = spec.command;

@@ -12,7 +12,7 @@
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupSearchModel.hpp"
 #include "AppTests/UI/Popup/Model/PaletteTestSupport.hpp"
 

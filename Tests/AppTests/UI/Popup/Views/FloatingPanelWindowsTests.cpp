@@ -17,7 +17,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/SubBarPanelController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/TooltipPanelController.hpp"
 #include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"

@@ -14,7 +14,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopPopup.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
@@ -42,7 +42,7 @@ protected:
         previousQueue_ = core::MainQueue::installed();
         core::MainQueue::install(std::make_shared<app::QtMainQueue>());
         desktop = app::DesktopServices::load();
-        popup = app::makeDesktopPopup(settings, clock, desktop.get());
+        popup = app::PopupAssembly::make(settings, clock, desktop.get());
     }
     void TearDown() override {
         popup.reset();

@@ -13,7 +13,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "AppTests/UI/Popup/Support/BarActions.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupBarWidget.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"

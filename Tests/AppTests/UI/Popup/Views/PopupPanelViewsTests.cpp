@@ -12,7 +12,7 @@
 #include "AppTests/UI/Popup/Support/BarActions.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupTooltipView.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"

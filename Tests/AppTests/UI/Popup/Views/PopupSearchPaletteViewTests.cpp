@@ -11,7 +11,7 @@
 
 #include "Core/System/MainQueue.hpp"
 #include "Support/ManualClock.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupSearchPaletteView.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Model/PaletteTestSupport.hpp"

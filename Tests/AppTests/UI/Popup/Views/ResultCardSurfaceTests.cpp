@@ -11,7 +11,7 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "QuorinAction/UI/Popup/Controllers/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardSurface.hpp"

@@ -1,0 +1,404 @@
+#include "QuorinAction/Shell/Qt/TrayApplication.hpp"
+
+#include <QApplication>
+#include <QStyleHints>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Actions/CustomAction.hpp"
+#include "Core/Extensions/ExtensionManager.hpp"
+#include "Core/Log.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/System/Text.hpp"
+#include "Core/System/UserDefaults.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
+#include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
+#include "QuorinAction/Extensions/DefaultActionFactory.hpp"
+#include "QuorinAction/Inline/InlineResultEvaluator.hpp"
+#include "QuorinAction/Platform/Linux/Keyring/GioAppLauncher.hpp"
+#include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusSettingsBroadcast.hpp"
+#include "QuorinAction/UI/Popup/PopupAssembly.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtConfirmationAlert.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtImageConverter.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"
+#include "QuorinAction/Platform/Linux/Qt/SingleInstance.hpp"
+#include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
+#include "QuorinAction/Shell/CommandLineModes.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/Updates/AppcastFeedReader.hpp"
+#include "QuorinAction/Updates/HttpFeedFetcher.hpp"
+
+namespace app {
+
+namespace {
+
+/// This application's own id on the desktop (its desktop entry "velloq.desktop").
+constexpr const char* ownBundleIdentifier = "velloq";
+
+/// Link writes reach the tray through the in-process notifications, and the login item.
+class HubSideEffects final : public IntegrationSideEffects {
+public:
+    HubSideEffects(NotificationHub& hub, LaunchAtLoginManager& login) : hub_(hub), login_(login) {}
+    void enabledStateChanged(bool enabled) override { hub_.enabledStateChanged.post(enabled); }
+    void menuBarVisibilityChanged(bool visible) override { hub_.menuBarVisibilityChanged.post(visible); }
+    void startAtLoginChanged(bool enabled) override { login_.setEnabled(enabled); }
+
+private:
+    NotificationHub& hub_;
+    LaunchAtLoginManager& login_;
+};
+
+/// The program the session starts at login: this launcher.
+std::filesystem::path ownExecutable() {
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("velloq") : executable;
+}
+
+/// Runs `work` on the main thread after `delay`.
+void runLater(std::chrono::milliseconds delay, std::function<void()> work) {
+    QTimer::singleShot(delay, qApp, std::move(work));
+}
+
+/// The update feed, over HTTPS only.
+std::string fetchFeed(const std::string& url) { return HttpFeedFetcher::fetch(url); }
+
+/// The published action list whose bindable actions get hotkeys.
+const core::Published<core::ActionList>& publishedActions() {
+    return core::ActionRegistry::shared().actionsPublisher();
+}
+
+/// The tray menu's action rows, read at each opening, so they follow the catalogue's load and
+/// later changes.
+std::vector<core::TopLevelActionItem> catalogueRows(const std::set<std::string>& disabledIDs, bool isAIEnabled) {
+    return ActionCatalogue::shared().topLevelItems(disabledIDs, isAIEnabled);
+}
+
+/// Calls `handler` whenever the application becomes active.
+core::Subscription observeActivation(std::function<void()> handler) {
+    auto connection = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                                       [handler = std::move(handler)](Qt::ApplicationState state) {
+                                           if (state == Qt::ApplicationActive) handler();
+                                       });
+    return core::Subscription([connection] { QObject::disconnect(connection); });
+}
+
+/// The process's catalogue, with the session keyring behind its secret options.
+std::unique_ptr<ActionCatalogue> makeCatalogue() {
+    auto collaborators = ActionCatalogue::processCollaborators();
+    collaborators.keychain = std::make_shared<LoginKeychainSecretStorage>();
+    // The system dictionary lookup: none in this build yet.
+    collaborators.dictionaryLookup = {};
+    return std::make_unique<ActionCatalogue>(std::move(collaborators));
+}
+
+/// The inline actions of the catalogue for this selection start computing their texts, so the
+/// bar can show them when it appears.
+void prewarmInlineResults(const core::SelectionContext& selection) {
+    auto& catalogue = ActionCatalogue::shared();
+    if (!catalogue.isLoaded()) return;
+    core::ActionContext context{.selection = selection};
+    core::ActionList inlineActions;
+    for (auto& action : catalogue.coordinator().searchCatalog(context)) {
+        if (action->chrome().isInlineResult()) inlineActions.push_back(std::move(action));
+    }
+    if (!inlineActions.empty()) InlineResultEvaluator::shared()->prewarm(inlineActions, context);
+}
+
+/// The popup waits at most 25 ms for prewarmed inline results, on a later turn.
+void awaitPrewarmedInlineResults(std::function<void()> handOff) {
+    InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
+}
+
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform;
+}
+
+}  // namespace
+
+int TrayApplication::run(int argc, char** argv) {
+    const auto links = CommandLineModes::linkArguments({argv, argv + argc});
+    if (!hasDisplay()) {
+        std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
+        return 1;
+    }
+    // The application object comes first: Qt's main thread is the first thread that touches Qt.
+    QApplication application(argc, argv);
+    // The bus name is asked for while the rest of the start runs.
+    auto nameRequest = SingleInstance::requestName();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName("Velloq");
+    QApplication::setDesktopFileName("velloq");
+    core::MainQueue::install(std::make_shared<QtMainQueue>());
+    auto clock = std::make_shared<QtClock>();
+    core::Clock::install(clock);
+    // The stored look first, so every window opens in it.
+    DesktopAppearance::shared().applyStored(*core::UserDefaults::standard());
+
+    // Built once this process owns the session; until then the bus calls find nothing to do.
+    std::optional<TrayApplication> tray;
+    SingleInstance instance(
+        [&tray](const std::vector<std::string>& forwarded) {
+            if (tray) tray->openForwardedLinks(forwarded);
+        },
+        [&tray] {
+            if (tray) tray->showPreferences();
+        });
+    if (!instance.claim(std::move(nameRequest))) {
+        if (!SingleInstance::hasBus()) {
+            core::Log::shell().warning("No session bus: running without the one-instance check");
+        } else if (SingleInstance::forward(links)) {
+            return 0;
+        } else {
+            std::fputs("velloq: another Velloq owns the session but does not answer\n", stderr);
+            return 1;
+        }
+    }
+    core::Log::shell().notice("Velloq started");
+
+    tray.emplace(core::DefaultSettingsStore::shared(), clock);
+    tray->launch(links);
+    const int status = application.exec();
+    // Quit: no worker outlives the event loop unnoticed, and none holds the exit up for long.
+    core::Workers::shutdown(std::chrono::milliseconds(500));
+    return status;
+}
+
+TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<QtClock> clock)
+    : settings_(settings),
+      hub_(NotificationHub::shared()),
+      paths_(core::SystemPaths::forCurrentUser()),
+      clock_(std::move(clock)),
+      version_(CommandLineModes::runningVersion()),
+      menuActions_([this] { return updates_.get(); }),
+      coreInstallations_([clipboard = factoryClipboard_] {
+          // The runner and the factory's actions hold the input library's clipboard.
+          core::CustomActionJSRunnerRegistry::setRunner(nullptr);
+          core::ExtensionManager::shared().setActionFactory(nullptr);
+          clipboard->reset();
+      }),
+      rules_(loadedRules(paths_)),
+      statusBar_(makeStatusMenu(), paths_.customIconsDirectory),
+      permissions_(PermissionManager::create(input_.accessibilityTrust(), clock_, &observeActivation, hub_)),
+      permissionsInstalled_([] { PermissionManager::installShared(nullptr); }),
+      loginItem_(XdgAutostartLoginItem::defaultEntryFile(), ownExecutable()),
+      login_(loginItem_, settings_),
+      opener_(std::make_shared<XdgURLOpener>()),
+      router_(settings_, &QtConfirmationAlert::ask, [opener = opener_](const core::URL& url) { opener->openInBackground(url); },
+              &DBusSettingsBroadcast::post, clock_, std::make_shared<HubSideEffects>(hub_, login_)),
+      linkQueue_(router_),
+      prewarmWorkers_("Prewarm", "Completions"),
+      replies_([this] {
+          if (updates_) updates_->checkForUpdates();
+      }),
+      shell_(shellServices()) {
+    PermissionManager::installShared(permissions_);
+    router_.configure([this] { showPreferences(); });
+}
+
+TrayApplication::~TrayApplication() = default;
+
+void TrayApplication::launch(const std::vector<std::string>& links) {
+    shell_.launch();
+    linkQueue_.add(links);
+    core::MainQueue::post([this] { followDesktop(); });
+}
+
+void TrayApplication::openForwardedLinks(const std::vector<std::string>& links) { linkQueue_.add(links); }
+
+void TrayApplication::showPreferences() { menuActions_.showPreferences(std::nullopt); }
+
+core::RuleEngine& TrayApplication::loadedRules(const core::SystemPaths& paths) {
+    auto& rules = core::RuleEngine::shared();
+    // A new user has no rules file yet; that is not a failure worth a log line.
+    if (std::error_code error; std::filesystem::exists(paths.rulesFile, error)) rules.loadRules(paths.rulesFile);
+    return rules;
+}
+
+std::unique_ptr<StatusMenu> TrayApplication::makeStatusMenu() {
+    return std::make_unique<StatusMenu>(StatusMenu::Collaborators{
+        settings_, hub_, rules_, paths_.rulesFile, clock_, input_, ownBundleIdentifier, menuActions_, &catalogueRows,
+        // Read at each opening.
+        [this] { return updateState(); }});
+}
+
+UpdateState TrayApplication::updateState() const {
+    if (!updates_) return UpdateState{};
+    return UpdateState{updates_->availableUpdateVersion().get(), updates_->isUpdateStagedForQuitInstall().get(),
+                       updates_->canCheckForUpdates().get()};
+}
+
+AppShell::Services TrayApplication::shellServices() {
+    return AppShell::Services{
+        settings_,
+        paths_,
+        hub_,
+        clock_,
+        permissions_,
+        {version_.first, version_.second},
+        std::bind_front(&TrayApplication::makeResultHandler, this),
+        std::bind_front(&TrayApplication::makePopup, this),
+        std::bind_front(&TrayApplication::makeSelectionMonitor, this),
+        std::bind_front(&TrayApplication::setupHotkeys, this),
+        nullptr,
+        std::bind_front(&TrayApplication::showPreferences, this),
+        std::bind_front(&TrayApplication::runStartUpTask, this),
+        std::bind_front(&TrayApplication::runInBackground, this),
+    };
+}
+
+void TrayApplication::makeResultHandler() {
+    auto* desktop = input_.get();
+    // Made here, on the main thread: the handler's workers only post through it.
+    auto* center = &notificationCenter();
+    resultHandler_ = std::make_shared<DefaultActionResultHandler>(DefaultActionResultHandler::Ports{
+        .settings = settings_,
+        .clipboard = desktop ? desktop->clipboard() : nullptr,
+        .keyPoster = desktop ? desktop->keyPoster() : nullptr,
+        .replace = {},
+        .activate = [desktop](const core::RunningApplication& target) { return desktop && desktop->activate(target); },
+        .frontmost = [desktop]() -> std::optional<core::RunningApplication> {
+            return desktop ? desktop->frontmost().frontmost() : std::nullopt;
+        },
+        .urlOpener = opener_,
+        .launchApplication = &GioAppLauncher::launch,
+        .postNotification = [center](const UserNotificationRequest& request) { center->add(request); },
+        // The system dictionary lookup: none in this build yet.
+        .dictionaryLookup = {},
+        .pngData = &QtImageConverter::pngData,
+        .clock = clock_,
+        .temporaryDirectory = paths_.temporaryDirectory,
+        .ownBundleIdentifier = ownBundleIdentifier,
+    });
+}
+
+PopupSlot TrayApplication::makePopup() {
+    return PopupSlot(PopupAssembly::make(settings_, clock_, input_.get(), resultHandler_));
+}
+
+std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {
+    auto* desktop = input_.get();
+    if (!desktop) return nullptr;
+    return desktop->makeSelectionMonitor(DesktopServices::Options{
+        settings_,
+        static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
+        [permissions = permissions_] { return permissions->isAccessibilityGranted(); },
+        std::bind_front(&TrayApplication::isSuppressedForApp, this),
+        &publishedActions(),
+        std::bind_front(&TrayApplication::prewarm, this),
+        &awaitPrewarmedInlineResults,
+    });
+}
+
+void TrayApplication::setupHotkeys(std::weak_ptr<PopupControlling> popup,
+                                   const std::shared_ptr<core::SelectionMonitoring>& monitor) {
+    // Until the popup exists the hotkeys are grabbed and find no popup to show.
+    if (auto* desktop = input_.get()) desktop->setupHotkeys(std::move(popup), monitor);
+}
+
+bool TrayApplication::isSuppressedForApp(const std::optional<std::string>& bundleIdentifier) const {
+    return shell_.isSuppressedForApp(bundleIdentifier);
+}
+
+void TrayApplication::prewarm(const core::SelectionContext& selection) {
+    prewarmInlineResults(selection);
+    if (!completion_ || core::text::trimmedView(selection.text).size() > 2048) return;
+    try {
+        prewarmWorkers_.run([action = completion_, text = selection.text] { action->prewarm(text); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the bar computes them itself.
+    }
+}
+
+void TrayApplication::runInBackground(std::function<void()> work) { shellWorkers_.start("Shell task", std::move(work)); }
+
+void TrayApplication::followDesktop() {
+    if (auto* desktop = input_.get()) {
+        DesktopAppearance::shared().followCompositor(desktop->windowLayer().compositorPresent());
+        statusBar_.model().followActivations(desktop->workspace());
+    }
+}
+
+DBusUserNotificationCenter& TrayApplication::notificationCenter() {
+    if (!notifications_) {
+        notifications_ = std::make_unique<DBusUserNotificationCenter>();
+        notifications_->setActivationHandler([this](const auto& userInfo) { replies_.didReceive(userInfo); });
+    }
+    return *notifications_;
+}
+
+void TrayApplication::runUpdateCheck(std::function<void()> work) {
+    updateWorkers_.start("Update check", std::move(work));
+}
+
+// The start-up task is made when it runs, from the main queue after the launch: nothing of it
+// delays the icon.
+void TrayApplication::runStartUpTask() {
+    // The updater starts only with the signing key this build carries (the manager decides).
+    const auto configuration = AppUpdateManager::Configuration::forThisBuild();
+    feedUpdater_ = std::make_unique<FeedUpdater>(
+        AppcastFeedReader(AppcastFeedReader::decodePublicKey(configuration.signingKey).value_or(std::string())),
+        version_.first, &fetchFeed, std::bind_front(&TrayApplication::runUpdateCheck, this), &runLater);
+    updates_ = std::make_unique<AppUpdateManager>(settings_, *feedUpdater_, notificationCenter(), configuration, &runLater);
+    if (!updates_->plan().startUpdater) {
+        core::Log::updates().info("The update checker does not run: this build carries no signing key");
+    }
+    customIcons_ = std::make_unique<CustomIconManager>(paths_.customIconsDirectory, &QtImageProbe::decodesAsImage);
+    startUp_ = std::make_unique<StartUpTask>(StartUpTask::Steps{
+        .extensions = core::ExtensionManager::shared(),
+        .makeCatalogue = &makeCatalogue,
+        .ai = AIServiceManager::shared(),
+        .notifications = [this]() -> UserNotificationCenter* { return &notificationCenter(); },
+        .installActionFactory = std::bind_front(&TrayApplication::installActionFactory, this),
+        .installJavaScriptRunner = std::bind_front(&TrayApplication::installJavaScriptRunner, this),
+        .registerBuiltinActions = std::bind_front(&TrayApplication::registerBuiltinActions, this),
+        .startExtensionsWatcher = std::bind_front(&TrayApplication::startExtensionsWatcher, this),
+    });
+    startUp_->run();
+}
+
+void TrayApplication::installActionFactory(ActionCatalogue& catalogue) {
+    auto* desktop = input_.get();
+    *factoryClipboard_ = desktop ? desktop->clipboard() : nullptr;
+    core::ExtensionManager::shared().setActionFactory(std::make_shared<DefaultActionFactory>(DefaultActionFactory::Services{
+        .optionStore = catalogue.optionStore(),
+        .javaScript = {.paths = paths_, .clipboard = [clipboard = factoryClipboard_] { return *clipboard; }},
+        .customActions = catalogue.customActionServices(),
+    }));
+}
+
+void TrayApplication::installJavaScriptRunner() {
+    // Taken here, on the main thread; runs read it from their workers.
+    auto* desktop = input_.get();
+    auto clipboard = desktop ? desktop->clipboard() : nullptr;
+    core::CustomActionJSRunnerRegistry::setRunner(std::make_shared<DefaultCustomActionJSRunner>(
+        JavaScriptRunServices{.paths = paths_, .clipboard = [clipboard] { return clipboard; }}));
+}
+
+void TrayApplication::registerBuiltinActions(core::ActionCoordinator& coordinator) {
+    completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
+}
+
+void TrayApplication::startExtensionsWatcher() {
+    extensionsWatcher_ = std::make_unique<ExtensionsDirectoryWatcher>([folder = paths_.extensionsDirectory](
+                                                                          std::function<void()> done) {
+        core::ExtensionManager::shared().loadExtensions(folder, std::move(done));
+    });
+    extensionsWatcher_->start(paths_.extensionsDirectory, 1.0);
+}
+
+}  // namespace app
+
+int velloq_run_app(int argc, char** argv) { return app::TrayApplication::run(argc, argv); }

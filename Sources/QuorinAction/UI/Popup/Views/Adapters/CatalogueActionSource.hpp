@@ -1,0 +1,14 @@
+#pragma once
+
+#include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+
+namespace app {
+
+/// The popup's actions: those of the process's catalogue.
+class CatalogueActionSource final : public PopupActionSource {
+public:
+    core::ActionList resolveActions(const core::ActionContext& context) override;
+    core::ActionList searchCatalog(const core::ActionContext& context) override;
+};
+
+}  // namespace app
