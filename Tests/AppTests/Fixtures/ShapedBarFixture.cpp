@@ -107,6 +107,29 @@ QPoint placeOnScreen(xcb_window_t window) {
     return place;
 }
 
+/// Of a window's pixels, as the screen shows them now and before it was shown: how many inside
+/// `shape` still show what was below, and how many outside it show anything else.
+struct ShapeCount {
+    int shapeBackground = 0;
+    int outsidePainted = 0;
+};
+ShapeCount countAgainst(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& background,
+                        QSize size, const QRegion& shape) {
+    ShapeCount count;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const auto at = static_cast<std::size_t>(y * size.width() + x);
+            const bool same = shown[at] == background[at];
+            if (shape.contains(QPoint(x, y))) {
+                count.shapeBackground += same ? 1 : 0;
+            } else {
+                count.outsidePainted += same ? 0 : 1;
+            }
+        }
+    }
+    return count;
+}
+
 int ratioOf() { return static_cast<int>(QGuiApplication::primaryScreen()->devicePixelRatio()); }
 
 }  // namespace
@@ -175,21 +198,13 @@ int main(int argc, char** argv) {
         const QRect island = shape.boundingRect();
         // Inside the island's bounding box, outside its shape: the rounded-off corners.
         const QRegion corners = QRegion(island) - shape;
-        // Everything of the window outside the shape: the corners and the shadow's margin.
-        const QRegion outside = QRegion(QRect(QPoint(0, 0), frame.size())) - shape;
         std::vector<std::uint32_t> shown;
         int islandBackground = -1, cornerPainted = -1;  // not counted yet
+        // Outside the shape: the corners and the shadow's margin.
         const auto count = [&] {
-            islandBackground = 0;
-            cornerPainted = 0;
-            for (int y = 0; y < frame.height(); ++y) {
-                for (int x = 0; x < frame.width(); ++x) {
-                    const auto at = static_cast<std::size_t>(y * frame.width() + x);
-                    const bool same = shown[at] == background[at];
-                    if (shape.contains(QPoint(x, y)) && same) ++islandBackground;
-                    if (outside.contains(QPoint(x, y)) && !same) ++cornerPainted;
-                }
-            }
+            const auto counted = countAgainst(shown, background, frame.size(), shape);
+            islandBackground = counted.shapeBackground;
+            cornerPainted = counted.outsidePainted;
         };
         // Painted once the whole island left the background (the edge's antialiased pixels too).
         pumpUntil([&] {
@@ -236,19 +251,9 @@ int main(int argc, char** argv) {
         if (!toastWindow.windowHandle() || !toastWindow.windowHandle()->isExposed()) return false;
         toastShown = screen(toastFrame);
         if (toastShown.size() != toastBackground.size()) return false;
-        outsidePainted = 0;
-        surfaceBackground = 0;
-        for (int y = 0; y < toastFrame.height(); ++y) {
-            for (int x = 0; x < toastFrame.width(); ++x) {
-                const auto at = static_cast<std::size_t>(y * toastFrame.width() + x);
-                const bool same = toastShown[at] == toastBackground[at];
-                if (toastShape.contains(QPoint(x, y))) {
-                    surfaceBackground += same ? 1 : 0;
-                } else {
-                    outsidePainted += same ? 0 : 1;
-                }
-            }
-        }
+        const auto counted = countAgainst(toastShown, toastBackground, toastFrame.size(), toastShape);
+        outsidePainted = counted.outsidePainted;
+        surfaceBackground = counted.shapeBackground;
         return surfaceBackground == 0;
     });
     std::printf("toast %d %d %d %d\n", toastFrame.x(), toastFrame.y(), outsidePainted, surfaceBackground);
