@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ using testsupport::DesktopSession;
 using testsupport::numberLines;
 
 TEST(ShapedBarDesktop, EachShowingPaintsTheWholeIslandAndLeavesItsCornersToTheWindowBelow) {
+    std::filesystem::create_directories(VELLOQ_TEST_ARTIFACT_DIR);
     DesktopSession session({.windowManager = true});
     ASSERT_TRUE(session.ready()) << session.error();
     struct Case {
@@ -24,7 +26,8 @@ TEST(ShapedBarDesktop, EachShowingPaintsTheWholeIslandAndLeavesItsCornersToTheWi
         std::vector<std::string> command;
     };
     const Case cases[] = {
-        {"unscaled", {VELLOQ_SHAPED_BAR_FIXTURE}},
+        // This one also leaves a picture of its toast among the test artifacts.
+        {"unscaled", {"env", "VELLOQ_TEST_ARTIFACT_DIR=" VELLOQ_TEST_ARTIFACT_DIR, VELLOQ_SHAPED_BAR_FIXTURE}},
         {"twice the scale", {"env", "QT_SCREEN_SCALE_FACTORS=2", VELLOQ_SHAPED_BAR_FIXTURE}},
         {"over an application's window", {VELLOQ_SHAPED_BAR_FIXTURE, "--client-backdrop"}},
     };
