@@ -194,6 +194,7 @@ ActionResult CustomAction::performShellScript(const CustomActionType::ShellScrip
     invocation.stdinText = context.selection.text;
     invocation.timeout = scriptTimeout;
     invocation.maxOutputBytes = scriptOutputLimit;
+    invocation.contained = true;
     const auto output = services_->processRunner.run(invocation);
     if (output.stdoutTruncated) throw ShellProcessRunner::outputTooLargeError(scriptOutputLimit);
     if (auto mapped = ShellResultMapper::actionResult(output.stdout, id_, services_->paths.outputsDirectory)) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Core/Extensions/ProcessKeeper.hpp"
 #include "Core/System/Error.hpp"
 
 namespace core {
@@ -45,6 +46,7 @@ struct ChildSetup {
     int programFd;  // -1: none
     int firstClosed;
     pid_t parent;
+    pid_t parentGroup;
     const ChildProcess::Limits* limits;
 };
 
@@ -90,6 +92,58 @@ struct ChildSetup {
     failChild(errorFd, errno);
 }
 
+// Runs in the forked keeper of a contained child: it starts the child, lets go of every
+// descriptor, and keeps the child until it ends (ProcessKeeper.hpp).
+[[noreturn]] void becomeKeeper(const ChildSetup& setup, const char* program, char* const* argv, char* const* envp,
+                               int errorFd) {
+    const auto fail = [errorFd](int error) { failChild(errorFd, error); };
+    if (::setpgid(0, 0) != 0) fail(errno);
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) fail(errno);
+    // A termination signal, not a kill, so the keeper still ends what the child started.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail(errno);
+    const bool parentGone = ::getppid() != setup.parent;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        if (number != SIGKILL && number != SIGSTOP) ::sigaction(number, &byDefault, nullptr);
+    }
+    sigset_t waitedFor;
+    processkeeper::keeperSignals(waitedFor);
+    ::sigprocmask(SIG_SETMASK, &waitedFor, nullptr);
+
+    ChildProcess::Limits childLimits = *setup.limits;
+    childLimits.contained = false;
+    childLimits.diesWithParent = true;
+    ChildSetup childSetup = setup;
+    childSetup.parent = ::getpid();
+    childSetup.limits = &childLimits;
+    const pid_t child = ::fork();
+    if (child < 0) fail(errno);
+    if (child == 0) becomeChild(childSetup, program, argv, envp, errorFd);
+    // The child reports its own start failure; the keeper must hold no pipe end, or the
+    // runner's streams would not end with the child.
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    const pid_t spared[2] = {setup.parentGroup, ::getpid()};
+    processkeeper::keep(child, spared, ChildProcess::terminationFallbackDelay, parentGone);
+}
+
+// Blocks every signal of the calling thread while it lives: a signal sent to a child between
+// the fork and its own signal setup must not run one of the application's handlers there.
+class AllSignalsBlocked {
+  public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
 }  // namespace
 
 std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& executable,
@@ -130,10 +184,19 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
         UniqueFd errorRead(errorPipe[0]);
         UniqueFd errorWrite(errorPipe[1]);
         const ChildSetup childSetup{stdinFd, stdoutFd, stderrFd, programFd ? programCopy.get() : -1, firstClosed,
-                                    ::getpid(), &limits};
-        const pid_t pid = ::fork();
-        if (pid < 0) throw startError(executable, errno);
-        if (pid == 0) becomeChild(childSetup, program.c_str(), argv.data(), envp.data(), errorWrite.get());
+                                    ::getpid(), ::getpgrp(), &limits};
+        pid_t pid = 0;
+        int forkError = 0;
+        {
+            const AllSignalsBlocked blocked;
+            pid = ::fork();
+            if (pid == 0) {
+                if (limits.contained) becomeKeeper(childSetup, program.c_str(), argv.data(), envp.data(), errorWrite.get());
+                becomeChild(childSetup, program.c_str(), argv.data(), envp.data(), errorWrite.get());
+            }
+            forkError = errno;
+        }
+        if (pid < 0) throw startError(executable, forkError);
         errorWrite.reset();
         int error = 0;
         ssize_t got = 0;
@@ -146,7 +209,7 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
             }
             throw startError(executable, error);
         }
-        return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
+        return std::shared_ptr<ChildProcess>(new ChildProcess(pid, limits.contained));
     }
 
     SpawnSetup setup;
@@ -174,7 +237,7 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& e
     rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     // A failed exec is reported here, and the C library has already reaped that child.
     if (rc != 0) throw startError(executable, rc);
-    return std::shared_ptr<ChildProcess>(new ChildProcess(pid));
+    return std::shared_ptr<ChildProcess>(new ChildProcess(pid, false));
 }
 
 std::size_t ChildProcess::maxStringLength() {
@@ -182,7 +245,7 @@ std::size_t ChildProcess::maxStringLength() {
     return static_cast<std::size_t>(std::max(4096L, ::sysconf(_SC_PAGESIZE))) * 32;
 }
 
-ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {
+ChildProcess::ChildProcess(pid_t pid, bool contained) : pid_(pid), contained_(contained) {
     // Only a wake-up source for the poll loop; everything works without it.
     pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
@@ -192,9 +255,14 @@ ChildProcess::~ChildProcess() {
         std::lock_guard guard(lock_);
         if (!reaped_) {
             if (!terminationStatusLocked()) {
-                // Only reached when the runner itself failed while the child ran.
-                if (::getpgid(pid_) == pid_) ::kill(-pid_, SIGKILL);
-                ::kill(pid_, SIGKILL);
+                // Only reached when the runner itself failed while the child ran. A keeper is
+                // asked to end, so what the child started ends with it.
+                if (contained_) {
+                    ::kill(pid_, SIGTERM);
+                } else {
+                    if (::getpgid(pid_) == pid_) ::kill(-pid_, SIGKILL);
+                    ::kill(pid_, SIGKILL);
+                }
             }
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

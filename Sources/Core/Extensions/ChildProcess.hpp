@@ -24,6 +24,12 @@ struct ChildProcessLimits {
     /// No file the child writes may grow past this many bytes (RLIMIT_FSIZE); a write past
     /// it ends the child with SIGXFSZ.
     std::optional<std::int64_t> maxFileBytes = std::nullopt;
+    /// The child runs under a keeper process (see ProcessKeeper.hpp) that adopts whatever it
+    /// leaves behind: SIGTERM to the keeper ends the child and every process it started,
+    /// daemons that left its group and session included, and so does the death of the thread
+    /// that started it. After a normal exit what the child started stays. The process id is
+    /// then the keeper's, and the child's exit status comes back as the keeper's.
+    bool contained = false;
 
     bool operator==(const ChildProcessLimits&) const = default;
 };
@@ -42,6 +48,9 @@ class ChildProcess final {
 
     /// The descriptor number an open program file gets in the child (see `spawn`).
     static constexpr int programDescriptorSlot = 3;
+
+    /// The delay between the termination signal and the kill signal, in seconds.
+    static constexpr double terminationFallbackDelay = 0.5;
 
     using Limits = ChildProcessLimits;
 
@@ -86,12 +95,15 @@ class ChildProcess final {
     /// been reaped (its number, and so the group's, cannot have been reused).
     bool signalGroup(int signal);
     bool leadsOwnGroup();
+    /// Started with `Limits::contained`: the process is the child's keeper.
+    bool isContained() const { return contained_; }
 
   private:
-    explicit ChildProcess(pid_t pid);
+    ChildProcess(pid_t pid, bool contained);
     std::optional<std::int32_t> terminationStatusLocked();
 
     const pid_t pid_;
+    const bool contained_;
     UniqueFd pidfd_;
     std::mutex lock_;
     bool reaped_ = false;

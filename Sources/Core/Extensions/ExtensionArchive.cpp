@@ -93,13 +93,47 @@ std::string_view kindName(mode_t mode) {
     return "special file";
 }
 
+// The runner's time-out and the tool's own exit status 2 share a code; only the time-out
+// passes through as it is.
+bool isToolFailure(const Error& failure, double timeout) {
+    return failure.domain() == actionErrorDomain && failure != ShellProcessRunner::timeoutError(timeout);
+}
+
+// The user's words for a failed extraction, by what the tool said and its exit status
+// (50 disk full, 81 unsupported method, 82 wrong or missing password; 2, 3 and 51 damage).
+std::string extractionProblem(const Error& failure) {
+    const auto& said = failure.description();
+    if (said.find("bad CRC") != std::string::npos || said.find("CRC error") != std::string::npos) {
+        return "The archive is damaged: a file failed its check.";
+    }
+    switch (failure.code()) {
+        case 2:
+        case 3:
+        case 51:
+            return "The archive is damaged and cannot be unpacked.";
+        case 50:
+            return "There is not enough disk space to unpack the archive.";
+        case 81:
+            return "The archive uses a compression method or encryption that is not supported.";
+        case 82:
+            return "The archive is protected by a password.";
+        default:
+            return "The archive could not be extracted.";
+    }
+}
+
+// Names the package by its own file name: the user knows that, never the staging folder.
+std::string aboutArchive(const fs::path& archive, std::string_view problem) {
+    return archive.filename().string() + " cannot be installed. " + std::string(problem);
+}
+
 // Runs a listing; a failure of the tool is a short refusal, a time-out passes through.
 ProcessRunner::Output runListing(ProcessRunner& runner, const fs::path& archive, std::vector<std::string> options) {
     try {
         return runner.run(listing(archive, std::move(options)));
     } catch (const Error& failure) {
-        if (failure.domain() != actionErrorDomain || failure.code() == 2) throw;
-        throw toolFailure(failure, "The file is not a readable zip archive.");
+        if (!isToolFailure(failure, ExtensionArchive::listingTimeout)) throw;
+        throw toolFailure(failure, aboutArchive(archive, "The file is not a readable zip archive."));
     }
 }
 
@@ -183,6 +217,8 @@ std::vector<ExtensionArchive::ListedEntry> ExtensionArchive::listedEntries(std::
 
 void ExtensionArchive::extract(ProcessRunner& runner, const fs::path& archive, const fs::path& stagingDir,
                                const Limits& limits) {
+    // The tool's few lines of output count too; a page more is allowed for them.
+    const std::int64_t writeLimit = limits.totalBytes + 4096;
     try {
         runner.run({.executableURL = unzipPath,
                     .arguments = {"-q", archive.string(), "-d", stagingDir.string()},
@@ -192,11 +228,10 @@ void ExtensionArchive::extract(ProcessRunner& runner, const fs::path& archive, c
                     .maxOutputBytes = extractionOutputLimit,
                     .diesWithParent = true,
                     .maxFileBytes = limits.entryBytes,
-                    // The tool's few lines of output count too; a page more is allowed for them.
-                    .maxWrittenBytes = limits.totalBytes + 4096});
+                    .maxWrittenBytes = writeLimit});
     } catch (const Error& failure) {
-        if (failure.domain() != actionErrorDomain || failure.code() == 2) throw;
-        if (failure.code() == ShellProcessRunner::writeLimitCode) {
+        if (!isToolFailure(failure, extractionTimeout)) throw;
+        if (failure == ShellProcessRunner::writeLimitError(writeLimit)) {
             throw toolFailure(failure, "Archive is larger than the limit of " + megabytes(limits.totalBytes) +
                                            " when extracted.");
         }
@@ -204,7 +239,7 @@ void ExtensionArchive::extract(ProcessRunner& runner, const fs::path& archive, c
             throw toolFailure(failure, "An archive entry is larger than the limit of " +
                                            megabytes(limits.entryBytes) + " when extracted.");
         }
-        throw toolFailure(failure, "The archive could not be extracted.");
+        throw toolFailure(failure, aboutArchive(archive, extractionProblem(failure)));
     }
     // What actually arrived, whatever the tool counted.
     std::int64_t total = 0;

@@ -9,6 +9,7 @@
 #include "Core/Extensions/Trust/ContentFingerprint.hpp"
 #include "Core/Extensions/VelloqSnippetParser.hpp"
 #include "Core/Log.hpp"
+#include "Core/System/DisplayText.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Text.hpp"
 
@@ -272,9 +273,9 @@ std::optional<ScannedPackage> ExtensionScanner::loadStandaloneFile(const fs::pat
         if (auto action = factory->createAction(entry, manifest, folder, 0)) return package(identifier, std::move(action));
     }
     const auto icon = ActionIcon::resolve(headers.icon, customIconsDirectory(services), folder);
+    const auto title = displaytext::shown(*headers.title);
     if (headers.url && !headers.url->empty()) {
-        return package(identifier,
-                       std::make_shared<URLTemplateAction>(identifier, *headers.title, icon, *headers.url, headers.regex));
+        return package(identifier, std::make_shared<URLTemplateAction>(identifier, title, icon, *headers.url, headers.regex));
     }
     if (isForeignLanguageScript(file)) {
         Log::extensions().notice("No runtime for the script of {}; skipped", pub(identifier));
@@ -282,7 +283,7 @@ std::optional<ScannedPackage> ExtensionScanner::loadStandaloneFile(const fs::pat
     }
     if (!isRunnableScript(file) || !services.makeScriptAction) return std::nullopt;
     auto action = services.makeScriptAction(
-        ScriptActionSpec{.id = identifier, .title = *headers.title, .icon = icon, .scriptURL = file});
+        ScriptActionSpec{.id = identifier, .title = title, .icon = icon, .scriptURL = file});
     if (!action) return std::nullopt;
     return package(identifier, std::move(action));
 }

@@ -44,9 +44,14 @@ class ProcessRunner {
         bool diesWithParent = false;
         std::optional<std::int64_t> maxFileBytes = std::nullopt;
         std::optional<std::int64_t> maxWrittenBytes = std::nullopt;
+        /// A script: a time-out or cancellation ends every process it started, daemons that
+        /// left its process group and session included, and the death of the application ends
+        /// them too; after a normal exit what it started stays (a script may launch an editor).
+        /// Not combined with `maxWrittenBytes`, which counts only the direct child's writes.
+        bool contained = false;
 
-        /// A user or extension script: the given time limit or `defaultScriptTimeout`, and
-        /// always the `defaultScriptOutputLimit` cap.
+        /// A user or extension script: the given time limit or `defaultScriptTimeout`, always
+        /// the `defaultScriptOutputLimit` cap, and `contained`.
         static Invocation userScript(std::filesystem::path executableURL, std::vector<std::string> arguments,
                                      std::map<std::string, std::string> environment,
                                      std::optional<std::string> stdinText = std::nullopt,

@@ -40,6 +40,8 @@ constexpr auto kExitCheckTick = std::chrono::milliseconds(50);
 constexpr auto kWriteCheckTick = std::chrono::milliseconds(20);
 // How long a descendant that inherited an output pipe may keep it open after the child ended.
 constexpr auto kEndOfStreamGrace = std::chrono::seconds(2);
+// How long a contained child's keeper has for its own two passes before the runner kills it.
+constexpr double kKeeperRoom = 2.0;
 // Limits beyond this are "practically none" and keep the deadline arithmetic in range.
 constexpr double kLongestTimeout = 1e9;
 
@@ -242,7 +244,12 @@ ProcessRunner::Invocation ProcessRunner::Invocation::userScript(
                       std::move(environment),
                       std::move(stdinText),
                       timeout.value_or(defaultScriptTimeout),
-                      defaultScriptOutputLimit};
+                      defaultScriptOutputLimit,
+                      std::nullopt,
+                      false,
+                      std::nullopt,
+                      std::nullopt,
+                      true};
 }
 
 Error ShellProcessRunner::timeoutError(double seconds) {
@@ -279,7 +286,8 @@ void ShellProcessRunner::terminateProcessGroup(const std::shared_ptr<ChildProces
         if (!process->signalGroup(SIGKILL)) process->signal(SIGKILL);
         for (const auto& snapshot : snapshots) processtree::signalIfUnchanged(snapshot, SIGKILL);
     };
-    const auto delay = std::chrono::duration<double>(std::clamp(fallbackDelay, 0.0, kLongestTimeout));
+    const auto delay = std::chrono::duration<double>(
+        std::clamp(fallbackDelay + (process->isContained() ? kKeeperRoom : 0.0), 0.0, kLongestTimeout));
     try {
         // The worker keeps the process (and so its number) until the second pass has run; the
         // last owner reaps it. Cancelled (at exit), it kills the group without waiting.
@@ -323,7 +331,8 @@ ShellProcessRunner::Output ShellProcessRunner::run(const Invocation& invocation)
                             inPipe.read.get(), outPipe.write.get(), errPipe.write.get(),
                             invocation.executableDescriptor,
                             ChildProcess::Limits{.diesWithParent = invocation.diesWithParent,
-                                                 .maxFileBytes = invocation.maxFileBytes});
+                                                 .maxFileBytes = invocation.maxFileBytes,
+                                                 .contained = invocation.contained});
     // Only the child may hold these ends, or end of stream would never come.
     outPipe.write.reset();
     errPipe.write.reset();

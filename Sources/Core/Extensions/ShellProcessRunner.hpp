@@ -27,7 +27,7 @@ class ShellProcessRunner final : public ProcessRunner {
     using DescendantSnapshot = processtree::DescendantSnapshot;
 
     /// The delay between the termination signal and the kill signal, in seconds.
-    static constexpr double terminationFallbackDelay = 0.5;
+    static constexpr double terminationFallbackDelay = ChildProcess::terminationFallbackDelay;
 
     /// See `ProcessRunner::run`. An environment string longer than the kernel accepts fails
     /// before anything starts, naming the variable.
@@ -46,7 +46,8 @@ class ShellProcessRunner final : public ProcessRunner {
 
     /// Ends the process and every process it started: SIGTERM to the child, its group and every
     /// descendant found now, then `fallbackDelay` seconds later SIGKILL to whatever of them is
-    /// still there. Returns at once; the second pass runs on its own thread. A descendant whose
+    /// still there (a contained child's keeper does both passes itself; the runner's kill pass
+    /// then comes later, for a keeper that failed to end). Returns at once; the second pass runs on its own thread. A descendant whose
     /// number was meanwhile given to another process is never signalled. Harmless to repeat.
     static void terminateProcessGroup(const std::shared_ptr<ChildProcess>& process, double fallbackDelay);
 };

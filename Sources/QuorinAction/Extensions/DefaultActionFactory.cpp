@@ -10,6 +10,7 @@
 #include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
 #include "Core/Log.hpp"
 #include "Core/Selection/Constants.hpp"
+#include "Core/System/DisplayText.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Extensions/ManifestDeclarations.hpp"
@@ -60,6 +61,19 @@ std::optional<std::string> readScriptText(const fs::path& file) {
     return bytes;
 }
 
+// A manifest's title and keywords as every surface shows them; the manifest keeps the full text.
+std::string shownTitle(const core::ExtensionActionMetadata& metadata, const core::ExtensionMetadata& manifest) {
+    return core::displaytext::shown(metadata.title.value_or(manifest.name));
+}
+
+std::vector<std::string> shownKeywords(const core::ExtensionActionMetadata& metadata,
+                                       const core::ExtensionMetadata& manifest) {
+    auto keywords = metadata.keywords.value_or(std::vector<std::string>{});
+    if (manifest.keywords) keywords.insert(keywords.end(), manifest.keywords->begin(), manifest.keywords->end());
+    for (auto& keyword : keywords) keyword = core::displaytext::shown(keyword);
+    return keywords;
+}
+
 }  // namespace
 
 DefaultActionFactory::DefaultActionFactory(Services services) : s_(std::move(services)) {}
@@ -100,15 +114,14 @@ core::ActionList DefaultActionFactory::createActions(const core::ExtensionAction
             .compiledExpression = ManifestDeclarations::compiledExpression(metadata, *groupID),
         };
         const core::ActionChrome chrome({
-            .badge = core::ActionChrome::Badge::extensionPkg(manifest.name),
+            .badge = core::ActionChrome::Badge::extensionPkg(core::displaytext::shown(manifest.name)),
             .rowStyle = core::ActionChrome::RowStyle::actionGroup,
             .popupBehavior = core::ActionChrome::PopupBehavior::showSubActions,
             .source = core::ActionChrome::Source::extensionPkg(manifest.identifier),
         });
-        auto keywords = metadata.keywords.value_or(std::vector<std::string>{});
-        if (manifest.keywords) keywords.insert(keywords.end(), manifest.keywords->begin(), manifest.keywords->end());
-        core::ActionList actions{std::make_shared<core::GroupAction>(
-            *groupID, metadata.title.value_or(manifest.name), icon, chrome, std::move(rules), std::move(keywords))};
+        core::ActionList actions{std::make_shared<core::GroupAction>(*groupID, shownTitle(metadata, manifest), icon,
+                                                                     chrome, std::move(rules),
+                                                                     shownKeywords(metadata, manifest))};
         if (!metadata.subActions) return actions;
         for (std::size_t position = 0; position < metadata.subActions->size(); ++position) {
             const auto& sub = (*metadata.subActions)[position];
@@ -134,7 +147,7 @@ core::ActionPtr DefaultActionFactory::makeAction(const core::ExtensionActionMeta
     if (kind == ExtensionActionKind::group) return nullptr;
     const auto id = forcedID ? forcedID : uniformID(manifest, index);
     if (!id) return nullptr;
-    const auto title = metadata.title.value_or(manifest.name);
+    const auto title = shownTitle(metadata, manifest);
     const auto icon = metadata.icon && !metadata.icon->empty()
                           ? core::ActionIcon::resolve(metadata.icon, customIconsDirectory(), directory)
                       : inheritedIcon ? *inheritedIcon
@@ -307,8 +320,7 @@ std::optional<std::string> DefaultActionFactory::scriptContent(const core::Exten
 
 core::ActionPtr DefaultActionFactory::decorate(core::ActionPtr action, const core::ExtensionActionMetadata& metadata,
                                                const core::ExtensionMetadata& manifest) {
-    auto keywords = metadata.keywords.value_or(std::vector<std::string>{});
-    if (manifest.keywords) keywords.insert(keywords.end(), manifest.keywords->begin(), manifest.keywords->end());
+    auto keywords = shownKeywords(metadata, manifest);
     if (!keywords.empty()) action = std::make_shared<core::KeywordDecoratedAction>(std::move(action), std::move(keywords));
     if (auto delivery = ManifestDeclarations::delivery(metadata)) {
         action = std::make_shared<core::DeliveryDecoratedAction>(std::move(action), std::move(delivery));

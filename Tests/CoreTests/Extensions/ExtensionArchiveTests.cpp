@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -138,7 +140,73 @@ TEST(ExtensionArchiveTest, ANonArchiveIsRefusedWithAShortMessage) {
         FAIL() << "a text file passed";
     } catch (const core::Error& error) {
         // The tool's own output names paths and prompts; it goes to the log only.
-        EXPECT_EQ(error, core::Error("ExtensionManager", 400, "The file is not a readable zip archive."));
+        EXPECT_EQ(error, core::Error("ExtensionManager", 400,
+                                     "notes.zip cannot be installed. The file is not a readable zip archive."));
+    }
+}
+
+TEST(ExtensionArchiveTest, AFailedExtractionIsToldInTheUsersWordsWithoutTheStagingPath) {
+    testsupport::TempTree tree;
+    const auto staging = tree.root() / ".install_staging_X";
+    tree.folder(".install_staging_X");
+    const std::string badCRC = staging.string() + "/pkg/a.txt  bad CRC 6eccef96  (should be 0194bc2c)\n";
+    struct Case {
+        const char* name;
+        std::int64_t status;
+        std::string said;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a file failing its check", 2, badCRC, "The archive is damaged: a file failed its check."},
+        {"damaged format", 3, staging.string() + ": bad zipfile offset\n", "The archive is damaged and cannot be unpacked."},
+        {"cut short", 51, "", "The archive is damaged and cannot be unpacked."},
+        {"disk full", 50, "write error (disk full?)\n", "There is not enough disk space to unpack the archive."},
+        {"unsupported method", 81, "skipping: pkg/a  unsupported compression method 99\n",
+         "The archive uses a compression method or encryption that is not supported."},
+        {"password", 82, "skipping: pkg/a  incorrect password\n", "The archive is protected by a password."},
+        {"anything else", 9, staging.string() + " not found\n", "The archive could not be extracted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::FakeProcessRunner runner;
+        runner.reply([&](const core::ProcessRunner::Invocation&) -> core::ProcessRunner::Output {
+            throw core::Error("Velloq.ActionError", c.status, c.said);
+        });
+        try {
+            ExtensionArchive::extract(runner, tree.root() / "Word Tools.zip", staging);
+            FAIL() << "extracted";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error, core::Error("ExtensionManager", 400, "Word Tools.zip cannot be installed. " + c.shown));
+        }
+    }
+    // The tool's time-out keeps its own error, although it shares the code of the first case.
+    testsupport::FakeProcessRunner slow;
+    slow.timeOut();
+    try {
+        ExtensionArchive::extract(slow, tree.root() / "a.zip", staging);
+        FAIL() << "extracted";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error, core::ShellProcessRunner::timeoutError(ExtensionArchive::extractionTimeout));
+    }
+}
+
+TEST(ExtensionArchiveTest, ARealArchiveWhoseDataFailsItsCheckIsCalledDamaged) {
+    testsupport::TempTree tree;
+    const auto archive = tree.root() / "damaged.zip";
+    testsupport::writeZip(archive, {{"pkg/"}, {"pkg/a.txt", std::string(200, 'x')}});
+    // The checksum every file entry declares (central directory and local header) no longer
+    // matches its data: the listing is fine, the extraction fails its check.
+    testsupport::declareChecksum(archive, 0x12345678);
+    tree.folder(".install_staging_X");
+    const auto staging = tree.root() / ".install_staging_X";
+    core::ShellProcessRunner runner;
+    ASSERT_NO_THROW(ExtensionArchive::validateZipEntries(runner, archive, staging));
+    try {
+        ExtensionArchive::extract(runner, archive, staging);
+        FAIL() << "extracted";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error, core::Error("ExtensionManager", 400,
+                                     "damaged.zip cannot be installed. The archive is damaged: a file failed its check."));
     }
 }
 

@@ -59,20 +59,27 @@ inline bool processEnded(pid_t pid) {
     return !stat || stat->state == 'Z' || stat->state == 'X';
 }
 
-/// Children of this test process that ended and were never reaped.
-inline std::vector<pid_t> zombieChildren() {
-    std::vector<pid_t> zombies;
+/// Calls `visit` with the number of every process /proc lists now.
+inline void forEachProcess(const std::function<void(pid_t)>& visit) {
     DIR* dir = ::opendir("/proc");
-    if (!dir) return zombies;
+    if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         pid_t pid = 0;
         const std::string_view name(entry->d_name);
         if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc{}) continue;
+        visit(pid);
+    }
+    ::closedir(dir);
+}
+
+/// Children of this test process that ended and were never reaped.
+inline std::vector<pid_t> zombieChildren() {
+    std::vector<pid_t> zombies;
+    forEachProcess([&zombies](pid_t pid) {
         if (const auto stat = procStat(pid); stat && stat->ppid == ::getpid() && stat->state == 'Z') {
             zombies.push_back(pid);
         }
-    }
-    ::closedir(dir);
+    });
     return zombies;
 }
 
@@ -86,6 +93,23 @@ inline std::optional<pid_t> readPID(const std::filesystem::path& file) {
         return result.has_value();
     });
     return result;
+}
+
+/// Live processes (zombies have no environment left) whose environment holds `entry`
+/// ("NAME=value") exactly.
+inline std::vector<pid_t> processesWithEnvironment(const std::string& entry) {
+    std::vector<pid_t> found;
+    forEachProcess([&](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(in, variable, '\0')) {
+            if (variable == entry) {
+                found.push_back(pid);
+                return;
+            }
+        }
+    });
+    return found;
 }
 
 }  // namespace testsupport

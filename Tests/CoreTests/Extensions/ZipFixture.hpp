@@ -44,9 +44,11 @@ inline void writeZip(const std::filesystem::path& archive, const std::vector<Zip
     ASSERT_EQ(zip_close(zip), 0);
 }
 
-/// Rewrites the uncompressed size every entry of the archive declares (central directory and
-/// local headers), leaving the data as it is: an archive that lies about what it unpacks to.
-inline void declareUncompressedSize(const std::filesystem::path& archive, std::uint32_t size) {
+/// Rewrites a 32-bit field of every entry, at `centralOffset` in its central directory record
+/// and `localOffset` in its local header; entries whose central value is 0 (folders) are left
+/// alone when `onlyNonZero`.
+inline void rewriteEntryField(const std::filesystem::path& archive, std::size_t centralOffset, std::size_t localOffset,
+                              std::uint32_t value, bool onlyNonZero) {
     std::ifstream in(archive, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
@@ -54,19 +56,32 @@ inline void declareUncompressedSize(const std::filesystem::path& archive, std::u
         return std::size_t(std::uint8_t(bytes[at])) | std::size_t(std::uint8_t(bytes[at + 1])) << 8;
     };
     const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    const auto put32 = [&bytes](std::size_t at, std::uint32_t word) {
+        for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((word >> (8 * i)) & 0xFF);
     };
     const auto end = bytes.rfind(std::string("PK\x05\x06", 4));
     ASSERT_NE(end, std::string::npos);
     std::size_t entry = u32(end + 16);
     for (std::size_t i = 0, count = u16(end + 10); i < count; ++i) {
         ASSERT_EQ(bytes.compare(entry, 4, std::string("PK\x01\x02", 4)), 0);
-        put32(entry + 24, size);
-        put32(u32(entry + 42) + 22, size);
+        if (!onlyNonZero || u32(entry + centralOffset) != 0) {
+            put32(entry + centralOffset, value);
+            put32(u32(entry + 42) + localOffset, value);
+        }
         entry += 46 + u16(entry + 28) + u16(entry + 30) + u16(entry + 32);
     }
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// Rewrites the uncompressed size every entry of the archive declares (central directory and
+/// local headers), leaving the data as it is: an archive that lies about what it unpacks to.
+inline void declareUncompressedSize(const std::filesystem::path& archive, std::uint32_t size) {
+    rewriteEntryField(archive, 24, 22, size, false);
+}
+
+/// Rewrites the checksum every file entry declares, so its data fails the check.
+inline void declareChecksum(const std::filesystem::path& archive, std::uint32_t crc) {
+    rewriteEntryField(archive, 16, 14, crc, true);
 }
 
 /// Names in `folder` of installs, copies or extractions in progress.

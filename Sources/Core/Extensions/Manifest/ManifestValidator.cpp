@@ -17,6 +17,12 @@ std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + 
 
 bool isBlank(const std::optional<std::string>& text) { return !text || text::isBlank(*text); }
 
+// Counted in scalars only when the bytes could be too many.
+bool isTooLong(std::string_view title) {
+    return title.size() > ManifestValidator::maxTitleCharacters &&
+           text::scalars(title).size() > ManifestValidator::maxTitleCharacters;
+}
+
 }  // namespace
 
 std::string ManifestValidationIssue::description() const {
@@ -40,6 +46,10 @@ std::string ManifestValidationIssue::description() const {
                        return std::string(
                            ": `secondary` is not supported on javascript actions; branch on "
                            "`velloq.input.isSecondaryClick` in the script instead");
+                   },
+                   [](const TitleTooLong& k) {
+                       return ": " + inQuotes(k.field) + " is longer than " +
+                              std::to_string(ManifestValidator::maxTitleCharacters) + " characters";
                    },
                    [](const InvalidInlineAction&) {
                        return std::string(
@@ -89,6 +99,7 @@ ManifestValidationRecord ManifestValidator::validate(const ExtensionMetadata& ma
 
 std::vector<ManifestValidationIssue> ManifestValidator::validate(const ExtensionMetadata& manifest) const {
     auto issues = capabilityGate_.validate(manifest);
+    if (isTooLong(manifest.name)) issues.push_back({Issue::TitleTooLong{"name"}, "manifest"});
     if (manifest.options) validateOptions(*manifest.options, "options", issues);
     for (std::size_t i = 0; i < manifest.actions.size(); ++i) {
         validateAction(manifest.actions[i], "actions[" + std::to_string(i) + "]", issues);
@@ -121,6 +132,7 @@ std::vector<ManifestValidationWarning> ManifestValidator::sharedWarnings(const E
 
 void ManifestValidator::validateAction(const ExtensionActionMetadata& action, const std::string& path,
                                        std::vector<ManifestValidationIssue>& issues) const {
+    if (action.title && isTooLong(*action.title)) issues.push_back({Issue::TitleTooLong{"title"}, path});
     if (!extensionActionKind::isRecognized(action.type)) {
         issues.push_back({Issue::UnknownActionKind{*action.type}, path});
         return;

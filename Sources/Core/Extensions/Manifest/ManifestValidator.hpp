@@ -42,9 +42,13 @@ struct ManifestValidationIssue {
     struct InvalidInlineAction {
         bool operator==(const InvalidInlineAction&) const = default;
     };
+    struct TitleTooLong {
+        std::string field;  // "name" or "title"
+        bool operator==(const TitleTooLong&) const = default;
+    };
     using Kind =
         std::variant<UnknownActionKind, MissingRequiredField, UnknownCapability, DuplicateOptionIdentifier,
-                     UnsafeScriptPath, SecondaryOnJavaScriptAction, InvalidInlineAction>;
+                     UnsafeScriptPath, SecondaryOnJavaScriptAction, InvalidInlineAction, TitleTooLong>;
 
     Kind kind;
     std::string path;
@@ -99,6 +103,10 @@ struct ManifestCapabilityGate {
 /// from disk, keeps no state, and may run on any thread.
 class ManifestValidator {
   public:
+    /// The longest name or title a manifest may give (in Unicode scalars). What is shown is cut
+    /// far shorter (displaytext::maxShownCharacters); past this the manifest is refused.
+    static constexpr std::size_t maxTitleCharacters = 1000;
+
     ManifestValidator(std::string schemaVersion, ManifestCapabilityGate capabilityGate);
 
     /// Schema version "2" and no known capabilities; created once, safely, on first use.

@@ -78,28 +78,43 @@ std::string withoutNUL(std::string piece) {
     return piece;
 }
 
+constexpr std::int64_t kTransferTimedOut = 28;
+
+core::Error timedOut() {
+    return core::Error(std::string(HTTPClient::errorDomain), kTransferTimedOut, core::L("The request timed out."));
+}
+
 // The transfer library's own words for a passed total deadline name byte counts; the user is
 // told what the idle limit tells them.
 HTTPResponse performStreaming(const HTTPRequest& request, const HTTPClient::Handlers& handlers) {
-    constexpr std::int64_t kTransferTimedOut = 28;
     try {
         return HTTPClient::perform(request, handlers);
     } catch (const core::Error& error) {
         if (error.domain() != HTTPClient::errorDomain || error.code() != kTransferTimedOut) throw;
         core::Log::ai().notice("Local LLM request ended by its total deadline: {}", error.description());
-        throw core::Error(error.domain(), error.code(), core::L("The request timed out."));
+        throw timedOut();
     }
 }
 
-HTTPRequest postRequest(std::string url, std::string body, const LocalLLMProvider::Timeouts& timeouts) {
+// What is left of the answer's total deadline, at least a millisecond (the transfer library
+// reads 0 as no limit); once it has passed, the time-out error.
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) throw timedOut();
+    return left;
+}
+
+HTTPRequest postRequest(std::string url, std::string body, const LocalLLMProvider::Timeouts& timeouts,
+                        std::chrono::steady_clock::time_point deadline) {
     HTTPRequest request;
     request.method = "POST";
     request.url = std::move(url);
     request.headers = {{"Content-Type", "application/json"}};
     request.body = std::move(body);
-    request.connectTimeout = timeouts.connect;
+    const auto left = timeLeft(deadline);
+    request.connectTimeout = std::min(timeouts.connect, left);
     request.idleTimeout = timeouts.idle;
-    request.totalTimeout = timeouts.total;
+    request.totalTimeout = left;
     request.maxBodyBytes = LocalLLMProvider::maxAnswerBytes;
     return request;
 }
@@ -216,22 +231,25 @@ void LocalLLMProvider::processStream(const std::string& prompt, const std::strin
     const auto [validPrompt, validText] = AIRequestSupport::validateInput(prompt, text);
     const auto system = AIRequestSupport::systemPrompt(validPrompt, !validText.empty(), false);
     const auto user = AIRequestSupport::userContent(validText, validPrompt);
+    const auto deadline = std::chrono::steady_clock::now() + timeouts_.total;
 
     try {
         if (const auto chatURL = resolveChatCompletionsURL(baseURL_)) {
             std::size_t delivered = 0;
             try {
-                if (streamChat(*chatURL, system, user, onPiece, delivered)) return;
+                if (streamChat(*chatURL, system, user, onPiece, delivered, deadline)) return;
             } catch (const core::CancellationError&) {
                 throw;
             } catch (const std::exception& error) {
                 if (core::Task::isCancelled()) throw core::CancellationError();
                 if (delivered > 0) throw;
+                // The deadline covers both attempts: once it has passed, no fallback follows.
+                if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
                 core::Log::ai().debug("OpenAI-compatible chat completion failed on {}; trying Ollama native fallback: {}",
                                       *chatURL, std::string(error.what()));
             }
         }
-        streamNative(system, user, onPiece);
+        streamNative(system, user, onPiece, deadline);
     } catch (const core::CancellationError&) {
         throw;
     } catch (const core::Error&) {
@@ -242,7 +260,7 @@ void LocalLLMProvider::processStream(const std::string& prompt, const std::strin
 
 bool LocalLLMProvider::streamChat(const std::string& url, const std::string& systemPrompt,
                                   const std::string& userContent, const PieceHandler& onPiece,
-                                  std::size_t& delivered) const {
+                                  std::size_t& delivered, Deadline deadline) const {
     bool answered = false;
     // Whether any line was an event of this dialect: a 200 answer made of none is no answer.
     bool understood = false;
@@ -271,13 +289,13 @@ bool LocalLLMProvider::streamChat(const std::string& url, const std::string& sys
         }
         return true;
     };
-    performStreaming(postRequest(url, core::json::dump(chatRequestBody(systemPrompt, userContent)), timeouts_),
-                     handlers);
+    performStreaming(
+        postRequest(url, core::json::dump(chatRequestBody(systemPrompt, userContent)), timeouts_, deadline), handlers);
     return answered && understood;
 }
 
 void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::string& userContent,
-                                    const PieceHandler& onPiece) const {
+                                    const PieceHandler& onPiece, Deadline deadline) const {
     const auto url = nativeRoot(baseURL_) + "/api/generate";
     if (!core::URL::parse(url)) throw AIError::invalidURL(baseURL_);
 
@@ -304,7 +322,8 @@ void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::
         return !chunk->done;
     };
     const auto response = performStreaming(
-        postRequest(url, core::json::dump(generateRequestBody(systemPrompt, userContent)), timeouts_), handlers);
+        postRequest(url, core::json::dump(generateRequestBody(systemPrompt, userContent)), timeouts_, deadline),
+        handlers);
     if (failedStatus) throw AIRequestSupport::httpErrorMessage(*failedStatus, response.body);
     if (!understood) throw AIError::invalidResponse();
 }

@@ -17,9 +17,10 @@ namespace app {
 struct LocalLLMTimeouts {
     std::chrono::milliseconds connect{30'000};
     std::chrono::milliseconds idle{30'000};
-    /// The whole of one request, however steadily the server sends: a server that trickles
-    /// keep-alive lines forever would otherwise hold the request forever. Generous, since a
-    /// slow local model may take many minutes over a long answer.
+    /// The whole of one answer, however steadily the server sends: a server that trickles
+    /// keep-alive lines forever would otherwise hold the request forever. It covers the chat
+    /// request and its native fallback together. Generous, since a slow local model may take
+    /// many minutes over a long answer.
     std::chrono::milliseconds total{30 * 60'000};
 };
 
@@ -72,11 +73,13 @@ public:
     core::json::Json generateRequestBody(const std::string& systemPrompt, const std::string& userContent) const;
 
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     /// True when the server answered 200 and its stream held events of the dialect.
     bool streamChat(const std::string& url, const std::string& systemPrompt, const std::string& userContent,
-                    const PieceHandler& onPiece, std::size_t& delivered) const;
+                    const PieceHandler& onPiece, std::size_t& delivered, Deadline deadline) const;
     void streamNative(const std::string& systemPrompt, const std::string& userContent,
-                      const PieceHandler& onPiece) const;
+                      const PieceHandler& onPiece, Deadline deadline) const;
 
     std::string baseURL_;
     std::string model_;

@@ -315,31 +315,53 @@ TEST(LocalLLMProvider, StallsAndClosedConnections) {
 }
 
 TEST(LocalLLMProvider, AServerThatNeverEndsMeetsTheTotalDeadline) {
-    // Keep-alive lines well inside the idle limit, for ever: only the total deadline ends it.
-    for (const bool pieceFirst : {false, true}) {
+    // Keep-alive lines well inside the idle limit, for ever: only the total deadline ends it, and
+    // it covers the chat request and its fallback together.
+    struct Case {
+        const char* name;
+        bool pieceFirst;
+        std::chrono::milliseconds trickle;
+        std::chrono::milliseconds total;
+    };
+    const Case cases[] = {{"a piece, then keep-alive lines", true, 20ms, 1s},
+                          {"a newline every two seconds", false, 2s, 10s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::atomic<bool> stop = false;
+        const auto trickle = [&](auto& connection) {
+            while (!stop && connection.write("\n")) {
+                for (auto waited = 0ms; !stop && waited < c.trickle; waited += 10ms) std::this_thread::sleep_for(10ms);
+            }
+        };
         Routes routes({{"/v1/chat/completions",
                         [&](const auto&, auto& connection) {
                             connection.writeHead(200, "text/event-stream");
-                            if (pieceFirst) connection.write(sse("chat"));
-                            while (!stop && connection.write("\n")) std::this_thread::sleep_for(20ms);
+                            if (c.pieceFirst) connection.write(sse("chat"));
+                            trickle(connection);
                         }},
                        {"/api/generate", [&](const auto&, auto& connection) {
                             connection.writeHead(200, "application/x-ndjson");
-                            while (!stop && connection.write("\n")) std::this_thread::sleep_for(20ms);
+                            trickle(connection);
                         }}});
         // The first piece is written at once, yet it must arrive within the total: room for a
         // server thread a loaded machine runs late.
-        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 3s, .total = 1s});
+        const LocalLLMProvider provider(routes.base(), "m", false, {.connect = 2s, .idle = 3s, .total = c.total});
         Pieces pieces;
+        const auto start = std::chrono::steady_clock::now();
         try {
             provider.processStream("Fix", "text", [&](std::string_view piece) { pieces.emplace_back(piece); });
             ADD_FAILURE() << "the stream ended by itself";
         } catch (const core::Error& error) {
             EXPECT_EQ(error.description(), "The AI server at " + routes.base() + " did not answer in time.");
         }
+        const auto took = std::chrono::steady_clock::now() - start;
         stop = true;
-        EXPECT_EQ(pieces, pieceFirst ? Pieces{"chat"} : Pieces{});
+        EXPECT_EQ(pieces, c.pieceFirst ? Pieces{"chat"} : Pieces{});
+        // The deadline passed during the chat request: no fallback, and nothing past the total
+        // but the transfer library's own check.
+        EXPECT_EQ(routes.server().paths(), std::vector<std::string>{"/v1/chat/completions"});
+        EXPECT_GE(took, c.total);
+        EXPECT_LT(took, c.total + 3s) << std::chrono::duration<double>(took).count() << " s";
     }
 }
 

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QRegion>
+#include <QToolTip>
 
 namespace app {
 
@@ -51,20 +53,51 @@ bool PopupResizeHandles::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PopupResizeHandles::paintEvent(QPaintEvent*) {
-    // A small diagonal mark in the corner shows where the card resizes.
+    // Three diagonal strokes in a 9 by 9 box, 5 from the bottom and right edges, show where the
+    // card resizes; stronger while the corner is hovered or dragged.
+    constexpr double box = 9;
+    constexpr double inset = 5;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const bool engaged = hovered_ == PopupResizeEdge::bottomRight || pressed_ == PopupResizeEdge::bottomRight;
     QColor mark = tint_;
-    mark.setAlphaF(mark.alphaF() * 0.35f);
-    painter.setPen(QPen(mark, 1.2, Qt::SolidLine, Qt::RoundCap));
-    const double right = width() - 4.5;
-    const double bottom = height() - 4.5;
-    painter.drawLine(QPointF(right - 7, bottom), QPointF(right, bottom - 7));
-    painter.drawLine(QPointF(right - 3, bottom), QPointF(right, bottom - 3));
+    mark.setAlphaF(mark.alphaF() * (engaged ? 0.75f : 0.35f));
+    painter.setPen(QPen(mark, 1, Qt::SolidLine, Qt::RoundCap));
+    const QPointF origin(width() - inset - box, height() - inset - box);
+    for (const double start : {6.0, 3.0, 0.0}) {
+        painter.drawLine(origin + QPointF(box, start), origin + QPointF(start, box));
+    }
+}
+
+void PopupResizeHandles::setHovered(std::optional<PopupResizeEdge> edge) {
+    if (hovered_ == edge) return;
+    hovered_ = edge;
+    update();
+}
+
+void PopupResizeHandles::leaveEvent(QEvent* event) {
+    setHovered(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+bool PopupResizeHandles::event(QEvent* event) {
+    // The help belongs to the corner grip alone, not to the strips along the edges.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (edgeAt(help->pos()) == PopupResizeEdge::bottomRight) {
+            QToolTip::showText(help->globalPos(), tr("Drag to resize"), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PopupResizeHandles::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? edgeAt(event->position().toPoint()) : std::nullopt;
+    update();
     pressAt_ = event->globalPosition();
     dragging_ = false;
     event->setAccepted(pressed_.has_value());
@@ -73,6 +106,7 @@ void PopupResizeHandles::mousePressEvent(QMouseEvent* event) {
 void PopupResizeHandles::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_) {
         const auto edge = edgeAt(event->position().toPoint());
+        setHovered(edge);
         if (!edge) {
             unsetCursor();
         } else {
@@ -95,6 +129,7 @@ void PopupResizeHandles::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     const auto edge = *pressed_;
     pressed_.reset();
+    update();
     if (dragging_) {
         dragging_ = false;
         const QPointF at = event->globalPosition();

@@ -39,15 +39,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void followParent();
+    void setHovered(std::optional<PopupResizeEdge> edge);
 
     QColor tint_;
     OnResize onResize_;
     std::optional<PopupResizeEdge> pressed_;
     QPointF pressAt_;
     bool dragging_ = false;
+    std::optional<PopupResizeEdge> hovered_;
 };
 
 }  // namespace app

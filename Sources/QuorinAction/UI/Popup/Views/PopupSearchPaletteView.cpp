@@ -1,5 +1,7 @@
 #include "QuorinAction/UI/Popup/Views/PopupSearchPaletteView.hpp"
 
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -335,6 +337,21 @@ void PopupSearchPaletteView::setPointerLocation(std::optional<QPointF> location)
         return;
     }
     model_->updateHoveredTarget(core::Point{location->x(), location->y()});
+}
+
+bool PopupSearchPaletteView::event(QEvent* event) {
+    // The esc button's help; the clear button in its place while a query is typed has none.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (model_->query().empty() && trailingButtonFrame().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), tr("Exit search"), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool PopupSearchPaletteView::eventFilter(QObject* watched, QEvent* event) {
