@@ -33,6 +33,10 @@ packages=(
   systemd bsdutils libglib2.0-bin
   # The first page of a PDF result file, rendered for the result card's preview.
   libpoppler-qt6-dev
+  # Define and Translate: dictd databases (GCIDE, WordNet) read through zlib, dictzip for the
+  # tests' own databases, the language recognizer (CLD2), and Apertium with its English-Spanish
+  # pair.
+  zlib1g-dev dict-gcide dict-wn dictzip libcld2-dev apertium apertium-eng-spa
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -5,7 +5,6 @@
 #include "Core/Actions/ActionCoordinator.hpp"
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
-#include "QuorinAction/BuiltinActions/TranslateAction.hpp"
 #include "Support/FakeProcessRunner.hpp"
 
 namespace {
@@ -38,25 +37,6 @@ TEST(BuiltinActionSetTest, RegistersTheFourInOrder) {
     for (const auto& action : coordinator.actions()) ids.push_back(action->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"builtin.openurl", "builtin.reveal_in_finder", "builtin.translate",
                                              "builtin.completion"}));
-}
-
-TEST(TranslateActionTest, IsNeverOfferedAndDoesNothing) {
-    const app::TranslateAction action;
-    for (const char* text : {"Bonjour tout le monde", "hello", "ab", ""}) {
-        core::ActionContext context;
-        context.selection.text = text;
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(action.isEnabled(context));
-        EXPECT_TRUE(action.perform(context).is<core::result::None>());
-    }
-    EXPECT_EQ(action.id(), "builtin.translate");
-    EXPECT_EQ(action.title(), "Translate");
-    EXPECT_EQ(action.icon(), core::ActionIcon::symbol("translate"));
-    EXPECT_EQ(action.preferenceIconName(), "translate");
-    EXPECT_EQ(action.keywords(), (std::vector<std::string>{"translate", "traduzir", "tradução", "language", "idioma"}));
-    EXPECT_TRUE(action.chrome().showsLoading());
-    EXPECT_EQ(action.chrome().outputKind(), core::ExtensionOutputKind::text);
-    EXPECT_EQ(action.chrome().recommendedResult(), core::ExtensionResultDelivery::preview);
 }
 
 }  // namespace

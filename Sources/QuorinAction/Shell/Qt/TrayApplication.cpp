@@ -17,6 +17,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
@@ -94,8 +95,7 @@ core::Subscription observeActivation(std::function<void()> handler) {
 std::unique_ptr<ActionCatalogue> makeCatalogue() {
     auto collaborators = ActionCatalogue::processCollaborators();
     collaborators.keychain = std::make_shared<LoginKeychainSecretStorage>();
-    // The system dictionary lookup: none in this build yet.
-    collaborators.dictionaryLookup = {};
+    collaborators.dictionaryLookup = DictionaryLookupFactory::systemLookup();
     return std::make_unique<ActionCatalogue>(std::move(collaborators));
 }
 
@@ -275,8 +275,7 @@ void TrayApplication::makeResultHandler() {
         .urlOpener = opener_,
         .launchApplication = &GioAppLauncher::launch,
         .postNotification = [center](const UserNotificationRequest& request) { center->add(request); },
-        // The system dictionary lookup: none in this build yet.
-        .dictionaryLookup = {},
+        .dictionaryLookup = DictionaryLookupFactory::systemLookup(),
         .pngData = &QtImageConverter::pngData,
         .clock = clock_,
         .temporaryDirectory = paths_.temporaryDirectory,

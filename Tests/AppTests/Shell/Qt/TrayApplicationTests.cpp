@@ -151,6 +151,13 @@ TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginIte
     EXPECT_FALSE(session.hasExited(pid));
 }
 
+std::string activeWindowName(DesktopSession& session) {
+    std::string output;
+    session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
 TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibilityIsOn) {
     std::filesystem::remove(logFile());  // lines are counted from this launch on
     DesktopSession session({.windowManager = true, .accessibility = true});
@@ -198,6 +205,10 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     const auto hiddenBefore = logCount(" hidden");
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(logCountReaches(" hidden", hiddenBefore + 1)) << logText();
+    // The palette had the keyboard: the hotkey names the fixture's application only once the
+    // window manager has made the fixture active again, which a loaded machine can delay.
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "VelloqTextFixture"; }, 20s))
+        << activeWindowName(session);
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << logText();
     EXPECT_EQ(logCount(handoff), 3u) << logText();
@@ -242,13 +253,6 @@ std::optional<XdoWindow> findWindow(DesktopSession& session, const std::vector<s
     if (!id || !x || !y || !width || !height) return std::nullopt;
     return XdoWindow{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y),
                        static_cast<int>(*width), static_cast<int>(*height)};
-}
-
-std::string activeWindowName(DesktopSession& session) {
-    std::string output;
-    session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
 }
 
 TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPausesVelloq) {

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppTests/Dictionary/Support/DictdFixture.hpp"
+#include "Core/System/Error.hpp"
+#include "Core/System/Text.hpp"
+#include "QuorinAction/Dictionary/DictdDatabase.hpp"
+#include "QuorinAction/Dictionary/DictdIndex.hpp"
+#include "QuorinAction/Dictionary/DictionaryBody.hpp"
+#include "QuorinAction/Dictionary/LocalDictionary.hpp"
+#include "Support/TestEnvironment.hpp"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using dictionarytest::Definition;
+using dictionarytest::dictdNumber;
+using dictionarytest::writeDatabase;
+
+std::string errorOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const core::Error& error) {
+        return error.description();
+    }
+    return "(no error)";
+}
+
+class LocalDictionaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The system's folder before the user's, as on the machine.
+        writeDatabase(system, "wn",
+                      {{"serendipity", "serendipity\n    n 1: good luck in making unexpected discoveries\n"},
+                       {"polish", "polish\n    v 1: make shiny\n"},
+                       {"Polish", "Polish\n    adj 1: of or relating to Poland\n"},
+                       {"éclair", "éclair\n    n 1: oblong cream puff\n"}},
+                      true);
+        writeDatabase(user, "alpha",
+                      {{"serendipity", "from the user's own dictionary\n"},
+                       {"zeugma", "zeugma\n    n 1: a figure of speech\n"},
+                       {"Zeugma", "Zeugma \\Zeug\"ma\\, n. A figure.\n"}},
+                      false);
+    }
+
+    // A folder of each test's own: the tests of one run share the home folder.
+    const fs::path root = testsupport::home() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path system = root / "dictd";
+    const fs::path user = root / "dictionaries";
+};
+
+TEST_F(LocalDictionaryTest, TheFirstDatabaseThatHasTheWordAnswersExactMatchesBeforeFoldedOnes) {
+    LocalDictionary dictionary({system, user});
+    dictionary.preload();
+    struct Case {
+        const char* name;
+        const char* word;
+        std::optional<std::string> definition;
+    };
+    const Case cases[] = {
+        {"exact, in the first database", "serendipity", "serendipity\n    n 1: good luck in making unexpected discoveries"},
+        {"after case folding", "SERENDIPITY", "serendipity\n    n 1: good luck in making unexpected discoveries"},
+        {"white space around the word is not part of it", "  serendipity\n", "serendipity\n    n 1: good luck in making unexpected discoveries"},
+        {"the exact head word of two that differ in case", "Polish", "Polish\n    adj 1: of or relating to Poland"},
+        {"both when neither is exact", "POLISH", "polish\n    v 1: make shiny\n\nPolish\n    adj 1: of or relating to Poland"},
+        {"folded beyond ASCII", "ÉCLAIR", "éclair\n    n 1: oblong cream puff"},
+        {"decomposed input", "e\u0301clair", "éclair\n    n 1: oblong cream puff"},
+        {"only in the user's database", "zeugma", "zeugma\n    n 1: a figure of speech"},
+        {"in no database", "quixotic", std::nullopt},
+        {"dictd's own entries are no words", "00-database-short", std::nullopt},
+        {"blank", " ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dictionary.define(c.word), c.definition);
+    }
+    EXPECT_EQ(dictionary.openDatabaseNames(), (std::vector<std::string>{"wn", "alpha"}));
+}
+
+TEST_F(LocalDictionaryTest, DatabasesAreAskedInTheirFixedOrder) {
+    for (const auto* name : {"jargon", "freedict-eng-spa", "gcide", "freedict-deu-eng"}) {
+        writeDatabase(system, name, {{"word", std::string(name) + "\n"}}, false);
+    }
+    writeDatabase(user, "gcide", {{"word", "the user's copy\n"}}, false);
+    // An index without its text is no database.
+    std::ofstream(system / "orphan.index") << "word\tA\tB\n";
+    std::vector<std::string> names;
+    for (const auto& source : LocalDictionary::findDatabases({system, user})) names.push_back(source.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"gcide", "gcide", "wn", "freedict-deu-eng", "freedict-eng-spa", "jargon",
+                                               "alpha"}));
+    LocalDictionary dictionary({system, user});
+    EXPECT_EQ(dictionary.define("word"), "gcide");
+    EXPECT_EQ(LocalDictionary::findDatabases({root / "missing"}).size(), 0u);
+}
+
+TEST_F(LocalDictionaryTest, ADefinitionAcrossADictzipChunkBoundaryReadsWhole) {
+    // dictzip cuts its text into chunks of about 58 KB: a long definition placed just before the
+    // first boundary spans two chunks, one after the filler spans the second and third.
+    std::string longText;
+    for (int i = 0; longText.size() < 70000; ++i) longText += "sense " + std::to_string(i) + ": a long definition\n";
+    const auto body = writeDatabase(system, "gcide", {{"Boundary", longText}, {"Second", longText}}, true, 50000);
+    LocalDictionary dictionary({system});
+    EXPECT_EQ(dictionary.define("boundary"), core::text::trim(longText));
+    EXPECT_EQ(dictionary.define("second"), core::text::trim(longText));
+
+    // Any range of the compressed text is the same bytes as in the plain one.
+    const DictionaryBody compressed(system / "gcide.dict.dz");
+    ASSERT_EQ(compressed.size(), body.size());
+    for (std::size_t offset = 0; offset < body.size(); offset += 4099) {
+        const auto length = std::min<std::size_t>(9000, body.size() - offset);
+        ASSERT_EQ(compressed.read(offset, length), body.substr(offset, length)) << "at " << offset;
+    }
+    EXPECT_EQ(compressed.read(body.size(), 0), "");
+    EXPECT_NE(errorOf([&] { compressed.read(body.size() - 2, 3); }).find("past the end"), std::string::npos);
+}
+
+TEST_F(LocalDictionaryTest, ADamagedIndexIsRefusedWithTheLineAndTheNextDatabaseAnswers) {
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"two fields", "word\tAB\n", "does not have a word, an offset and a length"},
+        {"no tab at all", "word AB C\n", "does not have a word, an offset and a length"},
+        {"an empty word", "\tAB\tC\n", "its word is empty"},
+        {"a digit outside dictd's Base64", "word\tA*B\tC\n", "not a dictd number"},
+        {"an empty length", "word\tAB\t\n", "not a dictd number"},
+        {"a number past 64 bits", "word\t" + std::string(12, '/') + "\tC\n", "not a dictd number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = errorOf([&] { DictdIndex::parse("first\tA\tB\n" + c.line, "fixture"); });
+        EXPECT_NE(error.find("The dictionary index fixture is damaged at line 2: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+
+    // An entry past the end of the text is refused when the database opens.
+    std::ofstream(system / "wn.index", std::ios::app) << "beyond\t" << dictdNumber(1 << 20) << "\tB\n";
+    EXPECT_NE(errorOf([&] { DictdDatabase::open("wn", system / "wn.index", system / "wn.dict.dz"); })
+                  .find("The dictionary index wn is damaged: its entries lie past the end of wn.dict.dz"),
+              std::string::npos);
+    LocalDictionary dictionary({system, user});
+    EXPECT_EQ(dictionary.define("serendipity"), "from the user's own dictionary");
+    EXPECT_EQ(dictionary.openDatabaseNames(), (std::vector<std::string>{"alpha"}));
+}
+
+TEST_F(LocalDictionaryTest, ADamagedDictzipFileIsRefused) {
+    const auto file = system / "wn.dict.dz";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    std::string noTable = bytes;
+    noTable[3] = 0;  // no extra field, so no chunk table: a plain gzip file
+    const Case cases[] = {
+        {"not gzip", "plain text, not compressed at all", "it is no gzip file"},
+        {"plain gzip", noTable, "it has no dictzip chunk table"},
+        {"cut short", bytes.substr(0, bytes.size() / 2), "its chunks run past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(system / "damaged.dict.dz", std::ios::binary | std::ios::trunc) << c.bytes;
+        const auto error = errorOf([&] { DictionaryBody body(system / "damaged.dict.dz"); });
+        EXPECT_NE(error.find("The dictionary file damaged.dict.dz is damaged: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // A chunk whose compressed bytes are spoilt fails the read, not the process.
+    std::string spoilt = bytes;
+    for (std::size_t i = spoilt.size() - 40; i < spoilt.size() - 8; ++i) spoilt[i] = static_cast<char>(0xFF);
+    std::ofstream(system / "damaged.dict.dz", std::ios::binary | std::ios::trunc) << spoilt;
+    const DictionaryBody body(system / "damaged.dict.dz");
+    EXPECT_NE(errorOf([&] { body.read(0, body.size()); }).find("a chunk could not be decompressed"), std::string::npos);
+}
+
+TEST_F(LocalDictionaryTest, LookupsFromManyThreadsDuringThePreloadAllAnswer) {
+    LocalDictionary dictionary({system, user});
+    dictionary.preload();
+    std::vector<std::optional<std::string>> answers(8);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            threads.emplace_back([&, i] { answers[i] = dictionary.define(i % 2 ? "zeugma" : "Serendipity"); });
+        }
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i], i % 2 ? "zeugma\n    n 1: a figure of speech"
+                                    : "serendipity\n    n 1: good luck in making unexpected discoveries");
+    }
+}
+
+// The databases Debian installs (scripts/install-deps.sh installs dict-wn and dict-gcide).
+TEST(InstalledDictionaryTest, WordNetDefinesSerendipityAndGCIDEHouse) {
+    if (!fs::exists("/usr/share/dictd/wn.index") || !fs::exists("/usr/share/dictd/gcide.index")) {
+        GTEST_SKIP() << "dict-wn and dict-gcide are not installed (scripts/install-deps.sh installs them)";
+    }
+    LocalDictionary dictionary({"/usr/share/dictd"});
+    const auto serendipity = dictionary.define("Serendipity");
+    ASSERT_TRUE(serendipity);
+    EXPECT_TRUE(serendipity->starts_with("serendipity\n")) << *serendipity;
+    EXPECT_NE(serendipity->find("good luck in making unexpected and fortunate discoveries"), std::string::npos);
+    // GCIDE comes first and writes its head words capitalised.
+    const auto house = dictionary.define("house");
+    ASSERT_TRUE(house);
+    EXPECT_TRUE(house->starts_with("House \\House\\")) << house->substr(0, 80);
+    EXPECT_EQ(dictionary.define("xqzvbnonword"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace app
