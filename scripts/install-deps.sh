@@ -33,6 +33,10 @@ packages=(
   systemd bsdutils libglib2.0-bin
   # The first page of a PDF result file, rendered for the result card's preview.
   libpoppler-qt6-dev
+  # Installing and packaging: the icon's fixed sizes drawn from its SVG, the desktop entry's
+  # and the AppStream metadata's validators, CPack's Debian package (file, dpkg-shlibdeps) and
+  # its check.
+  librsvg2-bin desktop-file-utils appstream file dpkg-dev lintian
   # Define and Translate: dictd databases (GCIDE, WordNet) read through zlib, dictzip for the
   # tests' own databases, the language recognizer (CLD2), and Apertium with its English-Spanish
   # pair.

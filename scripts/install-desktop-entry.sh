@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs the desktop entry of velloq for the current user and makes it the handler of
 # quorinaction: links. Usage: install-desktop-entry.sh /absolute/path/to/velloq
+# `install-desktop-entry.sh --write FILE /absolute/path/to/velloq` only writes the entry into
+# FILE, naming the program as it stands (the install rules' entry).
 set -euo pipefail
 
+output=""
+if [ "${1:-}" = "--write" ]; then
+  output="$2"
+  shift 2
+fi
 executable="$1"
 case "$executable" in
   /*) ;;
@@ -10,9 +17,6 @@ case "$executable" in
 esac
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-data="${XDG_DATA_HOME:-$HOME/.local/share}"
-applications="$data/applications"
-mkdir -p "$applications"
 
 # Whether a path can stand in the Exec key as it is: the desktop-entry format reserves these
 # characters (and "%" for field codes), and xdg-open's generic launcher, used outside GNOME and
@@ -25,12 +29,12 @@ needs_quoting() {
 }
 
 program="$executable"
-if needs_quoting "$program"; then
+if [ -z "$output" ] && needs_quoting "$program"; then
   # A link whose path needs no quoting lets every launcher start it; the program finds its
   # libraries through its real path.
-  link="$data/velloq/velloq"
+  link="${XDG_DATA_HOME:-$HOME/.local/share}/velloq/velloq"
   if ! needs_quoting "$link"; then
-    mkdir -p "$data/velloq"
+    mkdir -p "$(dirname "$link")"
     ln -sfn "$executable" "$link"
     program="$link"
   fi
@@ -51,15 +55,26 @@ else
   exec_value="$program"
 fi
 
+write_entry() {
+  while IFS= read -r line; do
+    if [ "$line" = "Exec=@EXEC@ %u" ]; then
+      printf 'Exec=%s %%u\n' "$exec_value"
+    else
+      printf '%s\n' "$line"
+    fi
+  done < "$here/../Sources/QuorinAction/Resources/velloq.desktop.in"
+}
+
+if [ -n "$output" ]; then
+  write_entry > "$output"
+  exit 0
+fi
+
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
 entry="$applications/velloq.desktop"
 temporary="$(mktemp "$applications/.velloq.desktop.XXXXXX")"
-while IFS= read -r line; do
-  if [ "$line" = "Exec=@EXEC@ %u" ]; then
-    printf 'Exec=%s %%u\n' "$exec_value"
-  else
-    printf '%s\n' "$line"
-  fi
-done < "$here/../Sources/QuorinAction/Resources/velloq.desktop.in" > "$temporary"
+write_entry > "$temporary"
 chmod 0644 "$temporary"
 mv -f "$temporary" "$entry"
 

@@ -119,6 +119,49 @@ std::string DesktopEntry::currentMessagesLocale() {
     return "C";
 }
 
+std::string DesktopEntry::execProgram(const std::filesystem::path& program) {
+    const auto path = program.string();
+    if (path.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string::npos) return path;
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        // A literal percent sign is written doubled.
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string DesktopEntry::replacingValue(std::string_view text, std::string_view key, std::string_view value) {
+    const std::string line = std::string(key) + "=" + escape(value);
+    std::string out;
+    bool inEntry = false;
+    bool done = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto current = trimmed(raw);
+        if (!current.empty() && current.front() == '[') {
+            // The key goes last in the group that lacked it.
+            if (inEntry && !done) out += line + "\n";
+            done = done || inEntry;
+            inEntry = current == "[Desktop Entry]" && !done;
+        } else if (inEntry && !done) {
+            const auto equals = current.find('=');
+            if (equals != std::string_view::npos && trimmed(current.substr(0, equals)) == key) {
+                out += line + "\n";
+                done = true;
+                continue;
+            }
+        }
+        out += raw;
+        out += '\n';
+    }
+    if (inEntry && !done) out += line + "\n";
+    return out;
+}
+
 std::string DesktopEntry::escape(std::string_view value) {
     std::string out;
     for (const char c : value) {

@@ -31,6 +31,12 @@ class DesktopEntry {
     static std::string currentMessagesLocale();
     /// A value written for a desktop entry: "\\", newline, tab and carriage return escaped.
     static std::string escape(std::string_view value);
+    /// The program as the first word of an Exec value: as it stands, or double-quoted with
+    /// '"', '`', '$' and '\\' escaped and '%' doubled when it holds a reserved character.
+    static std::string execProgram(const std::filesystem::path& program);
+    /// `text` with the first `key` of its "[Desktop Entry]" group set to `value` (escaped), the
+    /// other lines as they were; the key is added at the group's end when it has none.
+    static std::string replacingValue(std::string_view text, std::string_view key, std::string_view value);
 
   private:
     std::map<std::string, std::string> values_;

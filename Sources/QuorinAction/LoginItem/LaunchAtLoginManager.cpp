@@ -28,33 +28,24 @@ LoginItemStatus XdgAutostartLoginItem::status() const {
     return LoginItemStatus::enabled;
 }
 
-std::string XdgAutostartLoginItem::execLine(const fs::path& executable) {
-    const auto path = executable.string();
-    bool needsQuotes = false;
-    for (const char c : path) {
-        if (std::string_view(" \t\n\"'\\><~|&;$*?#()`=%").find(c) != std::string_view::npos) needsQuotes = true;
-    }
-    if (!needsQuotes) return path;
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        // A literal percent sign is written doubled.
-        if (c == '%') quoted += '%';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void XdgAutostartLoginItem::registerItem() {
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=Velloq\n"
                              "Comment=Actions for the text you select\n"
-                             "Exec=" + DesktopEntry::escape(execLine(executable_)) + "\n"
+                             "Exec=" + DesktopEntry::escape(DesktopEntry::execProgram(executable_)) + "\n"
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n";
     core::files::createDirectories(entryFile_.parent_path(), 0700);
     core::files::atomicWrite(entryFile_, text, 0600);
+}
+
+bool XdgAutostartLoginItem::followExecutable() {
+    if (status() != LoginItemStatus::enabled) return false;
+    const auto entry = DesktopEntry::read(entryFile_);
+    if (!entry || entry->value("Exec") == DesktopEntry::execProgram(executable_)) return false;
+    registerItem();
+    return true;
 }
 
 void XdgAutostartLoginItem::unregisterItem() {

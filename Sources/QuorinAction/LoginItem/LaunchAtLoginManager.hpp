@@ -38,8 +38,9 @@ class XdgAutostartLoginItem final : public LoginItemService {
     void registerItem() override;
     void unregisterItem() override;
 
-    /// The Exec value that starts `executable`, quoted as the desktop entry format asks.
-    static std::string execLine(const std::filesystem::path& executable);
+    /// An entry that is on but starts another program (a build folder's copy, say) is written
+    /// anew for this one; answers whether it was. Throws core::Error as `registerItem` does.
+    bool followExecutable();
 
   private:
     std::filesystem::path entryFile_;

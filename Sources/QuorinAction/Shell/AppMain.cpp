@@ -12,23 +12,23 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/SharedLibrary.hpp"
 #include "Core/System/SystemPaths.hpp"
+#include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 
 namespace {
 
-// The Qt side sits next to the executable. It links this library, so the process keeps one
-// copy of the application's shared objects (the log file, the log store, the catalogue).
+// The Qt side sits beside this library. It links this library, so the process keeps one copy
+// of the application's shared objects (the log file, the log store, the catalogue).
 int runApplication(int argc, char** argv) {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        std::cerr << "velloq: cannot find its own folder: " << error.message() << "\n";
+    const auto folder = app::ProgramLocation::libraryFolder();
+    if (folder.empty()) {
+        std::cerr << "velloq: cannot find its own folder\n";
         return 1;
     }
     int (*run)(int, char**) = nullptr;
     try {
-        core::SharedLibrary library((executable.parent_path() / "libvelloq-links.so").string(), "Velloq.Launch",
+        core::SharedLibrary library((folder / "libvelloq-links.so").string(), "Velloq.Launch",
                                     "velloq: the display library could not be loaded: ");
         library.lookUp(run, "velloq_run_app");
         library.keep();

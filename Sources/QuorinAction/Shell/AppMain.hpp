@@ -2,7 +2,7 @@
 
 /// The whole program after the launcher: the launch steps and command-line modes of
 /// `app::CommandLineModes`, then, for a normal run, the tray application of the display library
-/// next to the executable. Answers the exit status. The `velloq` launcher looks it up after
+/// beside this library. Answers the exit status. The `velloq` launcher looks it up after
 /// loading this library; it answers a lone --version or --help itself.
 extern "C" __attribute__((visibility("default"))) int velloq_main(int argc, char** argv);
 

@@ -1,13 +1,15 @@
 // The launcher. A lone --version or --help is answered here, before any library is loaded, so
 // those two cost what a program that only prints costs. A lone --dump-settings goes to the
-// settings dump's module next to the executable (velloq_dump_settings), which holds the code
-// the dump runs and loads neither our other libraries nor Qt. Everything else goes to the
-// application library next to the executable (velloq_main), which parses the command line
-// before any GUI object exists and loads Qt only for the tray application.
+// settings dump's module (velloq_dump_settings), which holds the code the dump runs and loads
+// neither our other libraries nor Qt. Everything else goes to the application library
+// (velloq_main), which parses the command line before any GUI object exists and loads Qt only
+// for the tray application. The libraries sit in the installed tree's private folder
+// ("<prefix>/lib/velloq" beside "<prefix>/bin") or, in a build folder, beside the executable.
 //
 // Only the C library and the loader are used here: no Core, no ICU, no Qt, and no compiled
 // part of the C++ library, so starting this file loads nothing else.
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,24 +40,38 @@ bool answerLoneFlag(int argc, char** argv) {
     return true;
 }
 
-// Loads `libraryName` from the executable's folder with the loader's `mode` and runs its entry
-// point.
-int runLibrary(const char* libraryName, const char* entryName, int mode, int argc, char** argv) {
-    char path[PATH_MAX];
+// Writes "<folder of the executable>/<relative><libraryName>" into `path`; false when it does not fit.
+bool besideExecutable(char (&path)[PATH_MAX], std::string_view relative, const char* libraryName) {
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
         std::fprintf(stderr, "velloq: cannot find its own folder: %s\n",
                      std::strerror(length < 0 ? errno : ENAMETOOLONG));
-        return 1;
+        return false;
     }
     path[length] = '\0';
     char* slash = std::strrchr(path, '/');
     const size_t nameSize = std::strlen(libraryName) + 1;
-    if (!slash || static_cast<size_t>(slash + 1 - path) + nameSize > sizeof path) {
+    if (!slash || static_cast<size_t>(slash + 1 - path) + relative.size() + nameSize > sizeof path) {
         std::fprintf(stderr, "velloq: cannot find its own folder: %s\n", std::strerror(ENAMETOOLONG));
+        return false;
+    }
+    std::memcpy(slash + 1, relative.data(), relative.size());
+    std::memcpy(slash + 1 + relative.size(), libraryName, nameSize);
+    return true;
+}
+
+// Loads `libraryName` with the loader's `mode` and runs its entry point: from the installed
+// tree's private folder when it is there (by its real path, so the library knows its folder),
+// else from the executable's own folder.
+int runLibrary(const char* libraryName, const char* entryName, int mode, int argc, char** argv) {
+    char path[PATH_MAX];
+    if (!besideExecutable(path, VELLOQ_PRIVATE_LIBRARY_DIR "/", libraryName)) return 1;
+    char installed[PATH_MAX];
+    if (::realpath(path, installed)) {
+        std::memcpy(path, installed, sizeof path);
+    } else if (!besideExecutable(path, "", libraryName)) {
         return 1;
     }
-    std::memcpy(slash + 1, libraryName, nameSize);
 
     void* handle = ::dlopen(path, mode | RTLD_LOCAL);
     if (!handle) {

@@ -57,8 +57,8 @@ TEST(XdgAutostartLoginItemTest, EnabledMeansTheEntryExistsAndIsNotSwitchedOff) {
 }
 
 TEST(XdgAutostartLoginItemTest, QuotesTheProgramAsTheEntryFormatAsks) {
-    EXPECT_EQ(XdgAutostartLoginItem::execLine("/usr/bin/velloq"), "/usr/bin/velloq");
-    EXPECT_EQ(XdgAutostartLoginItem::execLine("/a b/$x`y\"z\\w%"), "\"/a b/\\$x\\`y\\\"z\\\\w%%\"");
+    EXPECT_EQ(app::DesktopEntry::execProgram("/usr/bin/velloq"), "/usr/bin/velloq");
+    EXPECT_EQ(app::DesktopEntry::execProgram("/a b/$x`y\"z\\w%"), "\"/a b/\\$x\\`y\\\"z\\\\w%%\"");
 }
 
 class RecordingLoginItem final : public app::LoginItemService {

@@ -15,12 +15,14 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
 #include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
+#include "QuorinAction/Links/XdgLinkHandlerEntry.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/GioAppLauncher.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
@@ -55,13 +57,6 @@ private:
     NotificationHub& hub_;
     LaunchAtLoginManager& login_;
 };
-
-/// The program the session starts at login: this launcher.
-std::filesystem::path ownExecutable() {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path("velloq") : executable;
-}
 
 /// Runs `work` on the main thread after `delay`.
 void runLater(std::chrono::milliseconds delay, std::function<void()> work) {
@@ -134,8 +129,17 @@ int TrayApplication::run(int argc, char** argv) {
         std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
         return 1;
     }
+    // Qt's own event loop, not GLib's: libatspi attaches each application's direct connection to
+    // GLib's default context the moment it opens it, on the accessibility thread, which then moves
+    // it to its own context. A main thread dispatching the default context meanwhile handled that
+    // connection's watches while they were freed (a crash in g_mutex_lock). Nothing else here
+    // needs the default context dispatched: the keyring and GIO calls are synchronous.
+    const bool glibChosen = !qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (glibChosen) qputenv("QT_NO_GLIB", "1");
     // The application object comes first: Qt's main thread is the first thread that touches Qt.
     QApplication application(argc, argv);
+    // Read once, by the constructor: the programs Velloq starts keep their own event loop.
+    if (glibChosen) qunsetenv("QT_NO_GLIB");
     // The bus name is asked for while the rest of the start runs.
     auto nameRequest = SingleInstance::requestName();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -193,7 +197,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       statusBar_(makeStatusMenu(), paths_.customIconsDirectory),
       permissions_(PermissionManager::create(input_.accessibilityTrust(), clock_, &observeActivation, hub_)),
       permissionsInstalled_([] { PermissionManager::installShared(nullptr); }),
-      loginItem_(XdgAutostartLoginItem::defaultEntryFile(), ownExecutable()),
+      loginItem_(XdgAutostartLoginItem::defaultEntryFile(), ProgramLocation::current().executable),
       login_(loginItem_, settings_),
       opener_(std::make_shared<XdgURLOpener>()),
       router_(settings_, &QtConfirmationAlert::ask, [opener = opener_](const core::URL& url) { opener->openInBackground(url); },
@@ -206,6 +210,10 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       shell_(shellServices()) {
     PermissionManager::installShared(permissions_);
     router_.configure([this] { showPreferences(); });
+    // The login item and the link handler start this launcher where it is installed.
+    const auto location = ProgramLocation::current();
+    XdgLinkHandlerEntry linkHandler(XdgLinkHandlerEntry::defaultEntryFile(), location.executable);
+    followProgramLocation(location, loginItem_, linkHandler);
 }
 
 TrayApplication::~TrayApplication() = default;

@@ -361,6 +361,46 @@ TEST_F(SelectionBackends, IdentityKeptPerWindowFollowsEntriesAndTheWindowsOwnCha
     XSync(display, False);
 }
 
+// The server hands a closed client's window numbers to the next client that connects: nothing
+// read of a window that was already gone may stand for the window that takes its number.
+TEST_F(SelectionBackends, NothingKeptOfAGoneWindowNamesTheNextClientsWindowOfItsNumber) {
+    const auto windowOfNewClient = [](const char* klass) {
+        Display* client = XOpenDisplay(nullptr);
+        const Window window = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("turnover"), const_cast<char*>(klass)};
+        XSetClassHint(client, window, &hint);
+        XSync(client, False);
+        return std::pair{client, window};
+    };
+    Display* display = services.x11->display();
+    const auto lock = services.x11->lock();
+    const auto windowExists = [&](Window window) {
+        Window root = None;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        return XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0;
+    };
+    // The resolver's own connection opens first, or it would take the closed client's numbers.
+    app::WindowIdentityResolver resolver(std::vector<fs::path>{});
+    const Window ours = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    resolver.applicationOfLocked(display, ours);
+    const auto [first, gone] = windowOfNewClient("GoneApp");
+    XCloseDisplay(first);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return !windowExists(gone); }));
+
+    EXPECT_EQ(resolver.applicationOfLocked(display, gone), std::nullopt);
+    const auto [next, taken] = windowOfNewClient("NextApp");
+    if (taken != gone) {
+        XCloseDisplay(next);
+        GTEST_SKIP() << "another client connected in between and took the closed one's numbers";
+    }
+    const auto named = resolver.applicationOfLocked(display, taken);
+    EXPECT_EQ(named ? named->bundleIdentifier : std::nullopt, std::optional<std::string>("nextapp"));
+    XCloseDisplay(next);
+    XDestroyWindow(display, ours);
+    XSync(display, False);
+}
+
 /// A managed top-level window of this process, as an application would map it.
 Window mapClientWindow(Display* display, const char* name, const char* windowType = nullptr) {
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);

@@ -423,12 +423,18 @@ TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
     // Quit comes after the start-up task, so it also ends what the task started.
     ASSERT_TRUE(logHas("Start-up task finished")) << logText();
 
-    // The tray menu opens on a right click on the icon; its last item is Quit.
+    // The tray menu opens on a right click on the icon; its last item is Quit. A loaded machine
+    // may still be docking the icon when it is first found, so a click that opened nothing is
+    // made again where the icon now is.
     std::optional<FoundWindow> menu;
-    const auto cx = std::to_string(icon->x + icon->width / 2), cy = std::to_string(icon->y + icon->height / 2);
-    ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", cx, cy, "click", "3"}), 0);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return (menu = findOwnWindow(x.display, true)).has_value(); }, 20s))
-        << "the tray menu shows";
+    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+        if (attempt > 0) icon = findOwnWindow(x.display, false);
+        ASSERT_TRUE(icon) << logText();
+        const auto cx = std::to_string(icon->x + icon->width / 2), cy = std::to_string(icon->y + icon->height / 2);
+        ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", cx, cy, "click", "3"}), 0);
+        DesktopSession::waitFor([&] { return (menu = findOwnWindow(x.display, true)).has_value(); }, 8s);
+    }
+    ASSERT_TRUE(menu) << "the tray menu shows";
     ASSERT_GT(menu->height, 40);
     const auto mx = std::to_string(menu->x + menu->width / 2), my = std::to_string(menu->y + menu->height - 10);
     ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", mx, my}), 0);

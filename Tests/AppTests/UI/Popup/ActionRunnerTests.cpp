@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "AppTests/UI/Popup/Support/PopupFakes.hpp"
+#include "Core/Log.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
@@ -297,6 +299,36 @@ TEST_F(ActionRunnerTest, AFailureIsLoggedAsAnErrorToastAndTheUseStillCounts) {
     settle();
     EXPECT_EQ(toast->shown.back().message, "No clipboard");
     EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(ActionRunnerTest, AFailureLogsTheIdInClearAndTheErrorHiddenNamingTheSubBarForItsRuns) {
+    struct Lines final : core::LogSink {
+        void record(std::chrono::system_clock::time_point, const std::string& category, core::LogLevel level,
+                    const std::string& message) override {
+            std::lock_guard lock(mutex);
+            if (level == core::LogLevel::error) errors.push_back(category + ": " + message);
+        }
+        std::mutex mutex;
+        std::vector<std::string> errors;
+    };
+    auto lines = std::make_shared<Lines>();
+    core::Log::addSink(lines);
+    auto failing = std::make_shared<ScriptedAction>("f", result::None{});
+    failing->body = [](const core::ActionContext&) -> ActionResult {
+        throw core::Error("Velloq.ActionError", 1, "The script failed at /home/user/secret");
+    };
+    controller->show(selection(), probe->answer);
+    using Source = app::ActionRunner::Source;
+    controller->runner().runAction(failing, *controller->currentActionContext(), false, Source::bar);
+    settle();
+    controller->runner().runAction(failing, *controller->currentActionContext(), false, Source::subBar);
+    settle();
+    core::Log::removeAllSinks();
+    std::lock_guard lock(lines->mutex);
+    EXPECT_EQ(lines->errors, (std::vector<std::string>{"presentation: Action failed (id f): <private>",
+                                                       "presentation: Sub-bar action failed (id f): <private>"}));
+    EXPECT_EQ(toastMessages(), (std::vector<std::string>{"The script failed at /home/user/secret",
+                                                          "The script failed at /home/user/secret"}));
 }
 
 TEST_F(ActionRunnerTest, APasteWaitsForItsWindowToBeActiveAgainElseItIsCopied) {

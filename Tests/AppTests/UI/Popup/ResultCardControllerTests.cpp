@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AppTests/UI/Popup/Model/PopupModelSupport.hpp"
 #include "AppTests/UI/Popup/Support/CardFixture.hpp"
 #include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"
 #include "Core/Settings/SettingKeys.hpp"
@@ -78,6 +79,46 @@ TEST_F(ResultCardTest, ACardAboveTheBarGrowsUpwardAndBelowItDownward) {
         } else {
             EXPECT_EQ(after.origin.y, before.origin.y);
         }
+        controller->hide();
+    }
+}
+
+TEST_F(ResultCardTest, AGrowingCardKeepsTheCornerOfItsSideAlsoAfterADrag) {
+    // Rows in bottom-left-origin numbers on the 1920 x 1080 screen, turned once into top-left.
+    struct Case {
+        const char* name;
+        core::Point release;  // low on the screen: the card opens above the bar
+        core::Rect draggedTo;  // the panel after the drag (bottom-left origin)
+        core::Size grown;      // the content's new fitting size
+        core::Rect expected;   // bottom-left origin
+    };
+    const Case cases[] = {
+        {"above the bar, dragged: the bottom-left corner stays", {600, 1000}, {{400, 300}, {320, 100}},
+         {320, 180}, {{400, 300}, {320, 180}}},
+        {"above the bar, dragged, wider and lower", {600, 1000}, {{400, 300}, {320, 100}}, {360, 90},
+         {{400, 300}, {360, 90}}},
+        {"above the bar, dragged near the top: it grows off the top, not the bottom", {600, 1000},
+         {{400, 950}, {320, 100}}, {320, 180}, {{400, 950}, {320, 180}}},
+        {"above the bar, taller than the cap: the bottom edge stays", {600, 1000}, {{400, 300}, {320, 100}},
+         {320, 1200}, {{400, 300}, {320, 1080}}},
+        {"below the bar, dragged: the top-left corner stays", {600, 100}, {{400, 600}, {320, 100}}, {320, 180},
+         {{400, 520}, {320, 180}}},
+    };
+    const auto topLeft = [](const core::Rect& r) { return apptest::flipped(r, 1080); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->size = c.draggedTo.size;
+        showCard(c.release);
+        mainQueue.drain();
+        clock->advance(0.05);
+        const auto target = topLeft(c.draggedTo);
+        cardController().handleCardDrag(Phase::began, frame().origin);
+        cardController().handleCardDrag(Phase::changed, target.origin);
+        cardController().handleCardDrag(Phase::ended, target.origin);
+        ASSERT_EQ(frame(), target);
+        bar->size = c.grown;
+        cardController().fitPanelToContent();
+        EXPECT_EQ(frame(), topLeft(c.expected));
         controller->hide();
     }
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "QuorinAction/Platform/Linux/Input/ThreadSanitizerHandOff.hpp"
+
 namespace app {
 namespace {
 
@@ -16,6 +18,19 @@ thread_local bool currentYields = false;
 thread_local AtspiConnection* currentConnection = nullptr;
 // Whether this thread's calls yield (a `Yielding` scope is open).
 thread_local bool callerYielding = false;
+
+// A source of the connection's context that is never dispatched: it adopts the connections that
+// opened before the thread waits.
+struct AdoptingSource {
+    GSource base;
+    AtspiConnection* connection;
+};
+
+gboolean adoptBeforePolling(GSource* source, gint* timeout) {
+    *timeout = -1;
+    reinterpret_cast<AdoptingSource*>(source)->connection->adoptConnections();
+    return FALSE;
+}
 
 }  // namespace
 
@@ -57,6 +72,7 @@ void AtspiConnection::run(std::promise<bool>* started) {
     const bool connected = status == 0 || status == 1;
     AtspiEventListener* focusListener = nullptr;
     AtspiEventListener* selectionListener = nullptr;
+    GSource* adoptingSource = nullptr;
     if (connected) {
         // The bus connection libatspi opened is attached to the default context; from here on
         // only this thread dispatches it.
@@ -67,10 +83,21 @@ void AtspiConnection::run(std::promise<bool>* started) {
         selectionListener = atspi_event_listener_new(
             [](AtspiEvent* event, void* self) { onSelectionEvent(event, self); }, this, nullptr);
         atspi_event_listener_register(selectionListener, "object:text-selection-changed", nullptr);
+        // After every round of dispatching, before the thread waits again: a direct connection
+        // that opened during the round (libatspi opens it when the application's address comes
+        // in, between two jobs) leaves the default context at once.
+        static GSourceFuncs adopting{adoptBeforePolling, nullptr, nullptr, nullptr, nullptr, nullptr};
+        adoptingSource = g_source_new(&adopting, sizeof(AdoptingSource));
+        reinterpret_cast<AdoptingSource*>(adoptingSource)->connection = this;
+        g_source_attach(adoptingSource, context_);
     }
     started->set_value(connected);
     g_main_loop_run(loop_);
     // Jobs posted while quitting are dropped with the context.
+    if (adoptingSource) {
+        g_source_destroy(adoptingSource);
+        g_source_unref(adoptingSource);
+    }
     if (focusListener) {
         atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
         g_object_unref(focusListener);
@@ -124,19 +151,44 @@ void AtspiConnection::onSelectionEvent(void* eventData, void* selfData) {
 void AtspiConnection::noteApplication(AtspiAccessible* object) {
     if (!object) return;
     AtspiApplication* application = ATSPI_OBJECT(object)->app;
-    if (!application) return;
-    for (const auto& known : applications_) {
-        if (known.application == application) return;
+    if (application && std::none_of(applications_.begin(), applications_.end(),
+                                     [&](const KnownApplication& known) { return known.application == application; })) {
+        applications_.push_back({static_cast<AtspiApplication*>(g_object_ref(application)), nullptr});
     }
-    applications_.push_back({static_cast<AtspiApplication*>(g_object_ref(application)), nullptr});
+    // Also for an application seen before: its direct connection may have opened since.
     adoptConnections();
 }
 
+bool AtspiConnection::isGone(AtspiAccessible* object) {
+    // libatspi lets go of the application of every object of an application that left the
+    // bus, and of the application's own connection.
+    AtspiApplication* application = ATSPI_OBJECT(object)->app;
+    return !application || !application->bus;
+}
+
+void AtspiConnection::forgetTracked(AtspiApplication* gone) {
+    for (AtspiAccessible** tracked : {&focused_, &selectionSource_}) {
+        if (*tracked && (isGone(*tracked) || ATSPI_OBJECT(*tracked)->app == gone)) {
+            g_object_unref(*tracked);
+            *tracked = nullptr;
+        }
+    }
+}
+
 void AtspiConnection::adoptConnections() {
-    DBusConnection* shared = atspi_get_a11y_bus();
+    // Never asks libatspi for the accessibility bus, which would connect anew to a bus that went.
     for (auto it = applications_.begin(); it != applications_.end();) {
         DBusConnection* bus = it->application->bus;
-        if (bus && bus != it->adopted && bus != shared) {
+        if (!bus || !dbus_connection_get_is_connected(bus)) {
+            // The application has gone: nothing of it is kept.
+            forgetTracked(it->application);
+            g_object_unref(it->application);
+            if (it->adopted) dbus_connection_unref(it->adopted);
+            it = applications_.erase(it);
+            continue;
+        }
+        // An application's own connection is a peer one, with no name on a bus.
+        if (bus != it->adopted && !dbus_bus_get_unique_name(bus)) {
             // A direct connection the application handed out since the last look: libatspi
             // attached it to the default context. The references keep the pointer from being
             // reused by another connection while it is remembered here.
@@ -144,23 +196,20 @@ void AtspiConnection::adoptConnections() {
             if (it->adopted) dbus_connection_unref(it->adopted);
             it->adopted = dbus_connection_ref(bus);
         }
-        if (bus && bus != shared && !dbus_connection_get_is_connected(bus)) {
-            // The application has gone.
-            g_object_unref(it->application);
-            if (it->adopted) dbus_connection_unref(it->adopted);
-            it = applications_.erase(it);
-            continue;
-        }
         ++it;
     }
+    // The objects the events named, once their application has gone, name nothing any more.
+    forgetTracked(nullptr);
 }
+
 
 bool AtspiConnection::post(Clock::time_point deadline, std::function<void()> work, bool yields) {
     if (!context_) return false;
     if (yields) {
         // Runs when no other source of the context is ready: after every job that waits.
-        g_main_context_invoke_full(context_, G_PRIORITY_LOW, runYieldingSource,
-                                   new Job{deadline, std::move(work), true}, deleteJob);
+        auto* job = new Job{deadline, std::move(work), true};
+        handOffSent(job);
+        g_main_context_invoke_full(context_, G_PRIORITY_LOW, runYieldingSource, job, deleteJob);
         return true;
     }
     {
@@ -215,11 +264,14 @@ int AtspiConnection::runWaitingSource(void* data) {
 }
 
 int AtspiConnection::runYieldingSource(void* data) {
+    handOffReceived(data);
     if (currentConnection) currentConnection->runJob(*static_cast<Job*>(data));
     return G_SOURCE_REMOVE;
 }
 
 void AtspiConnection::deleteJob(void* data) {
+    // Also for a job that never ran: its context went first.
+    handOffReceived(data);
     delete static_cast<Job*>(data);
 }
 

@@ -143,8 +143,12 @@ private:
     void run(std::promise<bool>* started);
     static void onFocusEvent(void* event, void* self);
     static void onSelectionEvent(void* event, void* self);
-    /// Remembers the application of `object` (connection thread only).
+    /// Remembers the application of `object` and adopts its connection (connection thread only).
     void noteApplication(AtspiAccessible* object);
+    /// Whether the application of `object` has left the bus (connection thread only).
+    static bool isGone(AtspiAccessible* object);
+    /// Drops the tracked objects of `gone` and of every application that has left the bus.
+    void forgetTracked(AtspiApplication* gone);
 
     struct KnownApplication {
         AtspiApplication* application;  // referenced

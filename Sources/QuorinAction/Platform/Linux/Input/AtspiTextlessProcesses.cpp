@@ -29,6 +29,10 @@ void AtspiTextlessProcesses::noteMiss(pid_t pid) {
     const auto started = startTime_(pid);
     if (!started) return;
     const std::scoped_lock lock(mutex_);
+    // What was learnt of processes that have ended goes with them.
+    std::erase_if(entries_, [&](const auto& other) {
+        return other.first != pid && startTime_(other.first) != std::optional(other.second.started);
+    });
     Entry* entry = current(pid, started);
     if (!entry) entry = &(entries_[pid] = Entry{*started, 0});
     ++entry->misses;

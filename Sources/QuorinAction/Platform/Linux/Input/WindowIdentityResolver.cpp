@@ -195,10 +195,10 @@ bool WindowIdentityResolver::watchWindow(X11Windows::WindowId window) {
         }
     }
     if (!watcher_) return false;
-    // In effect before the caller reads the window, so a change made after the read is seen.
-    XSelectInput(watcher_->display(), window, StructureNotifyMask | PropertyChangeMask);
-    XSync(watcher_->display(), False);
-    return true;
+    // In effect before the caller reads the window, so a change made after the read is seen. A
+    // window already gone would report no destruction, and its number goes to the next client's
+    // windows: its answer is not kept.
+    return X11Windows::watch(watcher_->display(), window, StructureNotifyMask | PropertyChangeMask);
 }
 
 std::optional<core::RunningApplication> WindowIdentityResolver::applicationOfLocked(Display* display,

@@ -23,10 +23,9 @@ std::optional<core::RunningApplication> X11FrontWindowSource::frontmost() {
     const std::uint64_t generation = identities_->generation();
     if (const auto* kept = answers_.find(*window, generation)) return *kept;
     const std::uint64_t changesBefore = answers_.changes();
-    answers_.watch(display, *window);
     // In effect on the server before the resolver reads the window or confirms its own answer
     // on its connection.
-    XSync(display, False);
+    answers_.watch(display, *window);
     auto application = identities_->applicationOfLocked(display, *window);
     takeChanges();
     // Kept only when it names the window asked about (a window that vanished names nothing).

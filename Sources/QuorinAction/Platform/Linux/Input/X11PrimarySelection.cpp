@@ -221,7 +221,6 @@ std::optional<gleaner::PrimarySelection> X11PrimarySelection::readAskingOwner(
     if (!bundleIdentifier || managed == 0 || pid <= 0 || !identities_) return read;
     if (managed != owner) {
         owners_.watch(display, managed);
-        XSync(display, False);
         const auto again = identities_->applicationOfLocked(display, managed);
         if (!again || again->processIdentifier != pid || again->bundleIdentifier != bundleIdentifier)
             return read;

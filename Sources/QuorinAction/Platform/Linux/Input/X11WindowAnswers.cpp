@@ -17,7 +17,9 @@ bool readFrom(const std::vector<X11Windows::WindowId>& windows, X11Windows::Wind
 
 void X11WindowAnswers::watch(Display* display, X11Windows::WindowId window) {
     if (atoms_.empty()) atoms_ = WindowIdentityResolver::namingProperties(display);
-    XSelectInput(display, window, StructureNotifyMask | PropertyChangeMask);
+    // A window already gone will report no destruction: that counts as a change, so no answer
+    // read from it is kept.
+    if (!X11Windows::watch(display, window, StructureNotifyMask | PropertyChangeMask)) ++changes_;
 }
 
 void X11WindowAnswers::take(const XEvent& event) {

@@ -26,7 +26,8 @@ class X11WindowAnswers {
 public:
     explicit X11WindowAnswers(std::size_t capacity = 32) : capacity_(capacity == 0 ? 1 : capacity) {}
 
-    /// Watches `window` from now on; before its answer is read.
+    /// Watches `window` from now on, before its answer is read; in effect on the server when it
+    /// returns. A window already gone counts as a change.
     void watch(Display* display, X11Windows::WindowId window);
     /// One event of the connection: a watched window's destruction, or a change of one of the
     /// properties it is named by, drops every answer read from it.

@@ -68,6 +68,15 @@ std::optional<std::uint32_t> cardinalProperty(Display* display, WindowId window,
     return static_cast<std::uint32_t>(reinterpret_cast<const unsigned long*>(property->data.get())[0]);
 }
 
+bool watch(Display* display, WindowId window, long mask) {
+    XSelectInput(display, window, mask);
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    // Answered after the selection took effect; a window that is gone answers an error.
+    return XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
+
 std::optional<WindowId> activeWindow(Display* display) {
     const auto property = readProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (!property || property->format != 32 || property->count < 1) return std::nullopt;

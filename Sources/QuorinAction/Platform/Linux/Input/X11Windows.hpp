@@ -41,6 +41,10 @@ namespace X11Windows {
 using WindowId = unsigned long;
 
 std::optional<WindowId> activeWindow(Display* display);
+/// Asks for `mask`'s events of `window` and answers whether the window still exists once that
+/// is in effect (one round trip). Only then will its destruction be reported: nothing may be
+/// kept about a window already gone, whose number the server hands to the next client's windows.
+bool watch(Display* display, WindowId window, long mask);
 /// Managed windows, bottom to top.
 std::vector<WindowId> clientListStacking(Display* display);
 /// _NET_WM_PID, else the process of the client that created the window (XRes).

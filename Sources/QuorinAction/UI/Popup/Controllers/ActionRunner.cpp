@@ -79,7 +79,8 @@ core::ActionContext ActionRunner::runContext(const core::Action& action, const c
 
 // Ordinary runs
 
-void ActionRunner::runAction(const core::ActionPtr& action, const core::ActionContext& given, bool isSecondaryClick) {
+void ActionRunner::runAction(const core::ActionPtr& action, const core::ActionContext& given, bool isSecondaryClick,
+                             Source source) {
     core::MainQueue::assertMainThread("ActionRunner");
     if (!action) return;
     if (action->chrome().showsLoading()) return runLoadingAction(action, given, isSecondaryClick);
@@ -90,9 +91,9 @@ void ActionRunner::runAction(const core::ActionPtr& action, const core::ActionCo
         const auto session = host_.sessionID ? host_.sessionID() : std::string();
         // This session's evaluation, still running, answers first; no text means performing.
         if (p_.inlineResults &&
-            p_.inlineResults->awaitRunning(id, session, weakly([this, run, action, context](const std::optional<std::string>& text) {
+            p_.inlineResults->awaitRunning(id, session, weakly([this, run, action, context, source](const std::optional<std::string>& text) {
                 if (text && !text->empty()) return deliver(run, core::ActionResult{core::result::Text{*text}});
-                performAndDeliver(run, action, context);
+                performAndDeliver(run, action, context, source);
             }))) {
             return;
         }
@@ -100,7 +101,7 @@ void ActionRunner::runAction(const core::ActionPtr& action, const core::ActionCo
             return deliver(run, core::ActionResult{core::result::Text{*stored}});
         }
     }
-    performAndDeliver(run, action, context);
+    performAndDeliver(run, action, context, source);
 }
 
 void ActionRunner::runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
@@ -143,10 +144,10 @@ void ActionRunner::perform(std::uint64_t run, const core::ActionPtr& action, con
 }
 
 void ActionRunner::performAndDeliver(std::uint64_t run, const core::ActionPtr& action,
-                                     const core::ActionContext& context) {
-    perform(run, action, context, [this, run, id = action->id()](Outcome outcome) {
+                                     const core::ActionContext& context, Source source) {
+    perform(run, action, context, [this, run, id = action->id(), source](Outcome outcome) {
         if (outcome.result) return deliver(run, *outcome.result);
-        fail(run, id, outcome.error);
+        fail(run, id, outcome.error, source);
     });
 }
 
@@ -158,9 +159,14 @@ void ActionRunner::deliver(std::uint64_t run, const core::ActionResult& result) 
     p_.delivery->handleActionResult(result, context, result.containsToast(), weakly([this, run] { inFlight_.erase(run); }));
 }
 
-void ActionRunner::fail(std::uint64_t run, const std::string& actionID, const std::exception_ptr& error) {
+void ActionRunner::fail(std::uint64_t run, const std::string& actionID, const std::exception_ptr& error,
+                        Source source) {
     const auto feedback = core::StatusFeedback::fromError(error);
-    core::Log::presentation().error("Action failed (id {}): {}", core::pub(actionID), feedback.message);
+    if (source == Source::subBar) {
+        core::Log::presentation().error("Sub-bar action failed (id {}): {}", core::pub(actionID), feedback.message);
+    } else {
+        core::Log::presentation().error("Action failed (id {}): {}", core::pub(actionID), feedback.message);
+    }
     inFlight_.erase(run);
     // The popup stays as it is; the error shows at it.
     p_.delivery->handleActionResult(core::ActionResult{core::result::Toast{feedback}}, std::nullopt, false);

@@ -79,8 +79,12 @@ public:
     ActionRunner(const ActionRunner&) = delete;
     ActionRunner& operator=(const ActionRunner&) = delete;
 
+    /// Where a run was asked for; a failure's log line names the sub-bar.
+    enum class Source { bar, subBar };
+
     /// A click (right click: `isSecondaryClick`), a hotkey or a palette row.
-    void runAction(const core::ActionPtr& action, const core::ActionContext& context, bool isSecondaryClick);
+    void runAction(const core::ActionPtr& action, const core::ActionContext& context, bool isSecondaryClick,
+                   Source source = Source::bar);
     /// An action hotkey: shows the popup for the context's selection when it is hidden, else
     /// updates the paste flag it knows, then runs the action as a primary click.
     void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
@@ -107,9 +111,10 @@ private:
                                    bool isSecondaryClick) const;
     void perform(std::uint64_t run, const core::ActionPtr& action, const core::ActionContext& context,
                  std::function<void(Outcome)> then, std::optional<core::CancellationToken> token = std::nullopt);
-    void performAndDeliver(std::uint64_t run, const core::ActionPtr& action, const core::ActionContext& context);
+    void performAndDeliver(std::uint64_t run, const core::ActionPtr& action, const core::ActionContext& context,
+                           Source source);
     void deliver(std::uint64_t run, const core::ActionResult& result);
-    void fail(std::uint64_t run, const std::string& actionID, const std::exception_ptr& error);
+    void fail(std::uint64_t run, const std::string& actionID, const std::exception_ptr& error, Source source);
     void settleLoading(std::uint64_t run, const std::string& actionID, const std::string& loadingID,
                        const core::CancellationToken& token, Outcome outcome);
     template <typename Body>

@@ -50,6 +50,8 @@ public:
     virtual void setAllowsKey(bool allowsKey) = 0;
     virtual void makeKeyAndOrderFront() = 0;
     virtual void setPinBottomEdgeOnResize(bool pin) = 0;
+    /// A height change keeps the bottom edge: the panel grows upward.
+    virtual bool pinsBottomEdgeOnResize() const = 0;
     virtual void setReleasesBottomPinAfterGrowth(bool release) = 0;
     virtual void setHorizontalAnchor(PopupHorizontalAnchor anchor) = 0;
     virtual void setHeightCap(double height) = 0;

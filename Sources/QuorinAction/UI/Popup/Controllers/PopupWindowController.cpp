@@ -963,7 +963,8 @@ SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
     callbacks.onRunAction = weakly([this](const core::ActionPtr& action, ClickIntent intent) {
         if (!currentActionContext_ || !action) return;
         closeSubBar();
-        runner_->runAction(action, *currentActionContext_, intent == ClickIntent::secondary);
+        runner_->runAction(action, *currentActionContext_, intent == ClickIntent::secondary,
+                           ActionRunner::Source::subBar);
     });
     callbacks.onWillPerformAction =
         weakly([this](const core::ActionPtr& action, ClickIntent intent) { willPerformAction(action, intent); });

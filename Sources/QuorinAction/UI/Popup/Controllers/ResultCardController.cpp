@@ -104,10 +104,11 @@ void ResultCardController::resizePanel(core::Size requested) {
     const auto size = sanitized(requested);
     const auto frame = panel->frame();
     if (std::abs(size.width - frame.size.width) < 1 && std::abs(size.height - frame.size.height) < 1) return;
-    // The top-left corner is kept; a panel pinned at its bottom edge keeps that edge instead
-    // through its own frame rule (the pin holds while it is anchored, as a card is until the
-    // user drags or resizes it).
-    panel->setFrame({frame.origin, size}, true);
+    // A card pinned at its bottom edge (opened above the bar) keeps its bottom-left corner, also
+    // after the user dragged it; otherwise, and always while the user resizes it, the top-left.
+    const bool keepsBottom = !resizeAnchor_ && panel->pinsBottomEdgeOnResize();
+    const double y = keepsBottom ? rect::maxY(frame) - size.height : frame.origin.y;
+    panel->setFrame({{frame.origin.x, y}, size}, true);
 }
 
 void ResultCardController::keepPanelOnScreen() {
@@ -116,8 +117,8 @@ void ResultCardController::keepPanelOnScreen() {
     const auto bounds = rect::inset(h_.screenBounds(), PopupMetrics::screenInset);
     const auto frame = panel->frame();
     // The left edge wins when the panel is wider than the bounds, the bottom edge when higher.
-    const double x = std::max(rect::minX(bounds), std::min(rect::maxX(bounds) - frame.size.width, frame.origin.x));
-    const double y = std::min(rect::maxY(bounds) - frame.size.height, std::max(rect::minY(bounds), frame.origin.y));
+    const double x = rect::clampKeepingStart(frame.origin.x, frame.size.width, rect::minX(bounds), rect::maxX(bounds));
+    const double y = rect::clampKeepingEnd(frame.origin.y, frame.size.height, rect::minY(bounds), rect::maxY(bounds));
     if (x != frame.origin.x || y != frame.origin.y) panel->setFrame({{x, y}, frame.size}, true);
 }
 

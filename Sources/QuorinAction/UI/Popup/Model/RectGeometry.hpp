@@ -49,4 +49,15 @@ inline core::Rect intersection(const core::Rect& a, const core::Rect& b) {
 inline bool intersects(const core::Rect& a, const core::Rect& b) { return !isEmpty(intersection(a, b)); }
 inline double area(const core::Rect& r) { return isEmpty(r) ? 0 : r.size.width * r.size.height; }
 
+/// The start of a span `extent` long kept between `lo` and `hi`; a span that does not fit starts
+/// at `lo` (along x: the left edge wins).
+inline double clampKeepingStart(double start, double extent, double lo, double hi) {
+    return std::min(std::max(start, lo), std::max(lo, hi - extent));
+}
+/// As `clampKeepingStart`, but a span that does not fit ends at `hi`: along y the bottom edge
+/// wins, as the lower edge does on a screen whose y grows upward.
+inline double clampKeepingEnd(double start, double extent, double lo, double hi) {
+    return std::min(std::max(start, lo), hi - extent);
+}
+
 }  // namespace app::rect

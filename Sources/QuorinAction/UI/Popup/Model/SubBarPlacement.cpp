@@ -55,7 +55,8 @@ std::optional<core::Rect> SubBarPlacement::resizedFrame(const core::Rect& curren
         std::abs(height - current.size.height) <= resizeTolerance) {
         return std::nullopt;
     }
-    return core::Rect{current.origin, {width, height}};
+    // The bottom-left corner stays: a taller sub-bar grows upward.
+    return core::Rect{{current.origin.x, rect::maxY(current) - height}, {width, height}};
 }
 
 }  // namespace app

@@ -49,8 +49,8 @@ struct SubBarPlacement {
     static Result place(const core::Rect& parentButtonFrame, const std::optional<core::Rect>& mainBarFrame,
                         core::Size fittingSize, bool preferAbove, const ScreenSpace& screens);
 
-    /// The frame for new content size at the current origin, or none when the change is within
-    /// the tolerance (pass the result through the sub-bar's frame rule).
+    /// The frame for a new content size with the current bottom-left corner kept, or none when
+    /// the change is within the tolerance (pass the result through the sub-bar's frame rule).
     static std::optional<core::Rect> resizedFrame(const core::Rect& current, core::Size contentSize);
 };
 

@@ -14,11 +14,6 @@ core::Rect panelFrame(core::Point contentOrigin, core::Size contentSize, double 
             {contentSize.width + 2 * inset, contentSize.height + 2 * inset}};
 }
 
-/// The content's edge inside [lower, upper]; the lower edge wins when it does not fit.
-double clampedEdge(double value, double lower, double upper, double extent) {
-    return std::min(std::max(value, lower), std::max(lower, upper - extent));
-}
-
 }  // namespace
 
 core::Rect ToastPlacer::place(core::Size contentSize, double inset, const std::optional<core::Rect>& anchorFrame,
@@ -36,10 +31,11 @@ core::Rect ToastPlacer::place(core::Size contentSize, double inset, const std::o
     if (!screen) screen = pointerScreen;
     const core::Rect area = screens.workArea(screen);
 
-    const double x = clampedEdge(rect::midX(anchor) - contentSize.width / 2, rect::minX(area), rect::maxX(area),
-                                 contentSize.width);
-    const double y = clampedEdge(rect::midY(anchor) - contentSize.height / 2, rect::minY(area), rect::maxY(area),
-                                 contentSize.height);
+    // Content larger than the work area keeps its left and its lower edge inside.
+    const double x = rect::clampKeepingStart(rect::midX(anchor) - contentSize.width / 2, contentSize.width,
+                                             rect::minX(area), rect::maxX(area));
+    const double y = rect::clampKeepingEnd(rect::midY(anchor) - contentSize.height / 2, contentSize.height,
+                                           rect::minY(area), rect::maxY(area));
     return panelFrame({x, y}, contentSize, inset);
 }
 

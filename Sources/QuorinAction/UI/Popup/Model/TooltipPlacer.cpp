@@ -8,14 +8,13 @@ namespace app {
 
 namespace {
 
-double clampedCoordinate(double value, double lower, double upper, double extent, double padding) {
-    return std::min(std::max(value, lower + padding), std::max(lower + padding, upper - padding - extent));
+double clampedX(double x, double width, const core::Rect& bounds, double padding) {
+    return rect::clampKeepingStart(x, width, rect::minX(bounds) + padding, rect::maxX(bounds) - padding);
 }
 
 TooltipPlacement candidate(TooltipPlacementEdge edge, const core::Rect& target, core::Size size,
                            const core::Rect& bounds, double padding) {
-    const double x = clampedCoordinate(rect::midX(target) - size.width / 2, rect::minX(bounds), rect::maxX(bounds),
-                                       size.width, padding);
+    const double x = clampedX(rect::midX(target) - size.width / 2, size.width, bounds, padding);
     const double y = edge == TooltipPlacementEdge::above ? rect::minY(target) - TooltipPlacer::gap - size.height
                                                          : rect::maxY(target) + TooltipPlacer::gap;
     return {edge, {x, y}, size};
@@ -51,10 +50,10 @@ TooltipPlacement TooltipPlacer::place(const core::Rect& targetScreenFrame, core:
     const bool takeBelow = score(below, screenBounds, avoidanceRects, cursorLocation) >
                            score(above, screenBounds, avoidanceRects, cursorLocation);
     TooltipPlacement winner = takeBelow ? below : above;
-    winner.origin = {clampedCoordinate(winner.origin.x, rect::minX(screenBounds), rect::maxX(screenBounds),
-                                       winner.size.width, padding),
-                     clampedCoordinate(winner.origin.y, rect::minY(screenBounds), rect::maxY(screenBounds),
-                                       winner.size.height, padding)};
+    // A tooltip taller than the padded bounds keeps its lower edge inside.
+    winner.origin = {clampedX(winner.origin.x, winner.size.width, screenBounds, padding),
+                     rect::clampKeepingEnd(winner.origin.y, winner.size.height, rect::minY(screenBounds) + padding,
+                                           rect::maxY(screenBounds) - padding)};
     return winner;
 }
 

@@ -56,6 +56,7 @@ public:
     bool isAwaitingKeyboard() const override { return keyboard_.isAwaiting(); }
     bool holdsKeyboard() const override { return keyboard_.holds(); }
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
+    bool pinsBottomEdgeOnResize() const override { return state_.pinBottomEdgeOnResize; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
     void setHeightCap(double height) override { state_.heightCap = height; }

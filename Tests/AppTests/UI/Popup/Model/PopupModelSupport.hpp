@@ -31,6 +31,9 @@ inline const core::Rect screen1440 = rect(0, 0, 1440, 900);
 inline core::Rect flipped(double x, double y, double w, double h, double height) {
     return {{x, height - y - h}, {w, h}};
 }
+inline core::Rect flipped(const core::Rect& r, double height) {
+    return flipped(r.origin.x, r.origin.y, r.size.width, r.size.height, height);
+}
 inline core::Point flipped(double x, double y, double height) { return {x, height - y}; }
 
 inline app::ScreenSpace::Screen screen(core::Rect frame, core::Rect workArea, double ratio = 1) {

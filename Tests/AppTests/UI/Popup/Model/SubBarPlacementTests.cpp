@@ -6,6 +6,8 @@
 namespace {
 
 using app::SubBarPlacement;
+using apptest::flipped;
+using apptest::H;
 using apptest::rect;
 using apptest::screen1440;
 
@@ -85,12 +87,28 @@ TEST(SubBarPlacement, AcrossMonitorsItStaysOnTheButtonsScreen) {
     }
 }
 
-TEST(SubBarPlacement, SmallContentChangesDoNotResize) {
+TEST(SubBarPlacement, AContentSizeChangeKeepsTheBottomLeftCorner) {
+    // Rows in bottom-left-origin numbers on the 900-high screen, turned once into top-left.
+    const auto topLeft = [](const core::Rect& r) { return flipped(r, H); };
     const auto current = rect(100, 100, 200, 80);
-    EXPECT_EQ(SubBarPlacement::resizedFrame(current, {200.4, 80.4}), std::nullopt);
-    EXPECT_EQ(SubBarPlacement::resizedFrame(current, {200.5, 79.5}), std::nullopt);
-    EXPECT_EQ(SubBarPlacement::resizedFrame(current, {200.6, 80}), rect(100, 100, 200.6, 80));
-    EXPECT_EQ(SubBarPlacement::resizedFrame(current, {150, 10}), rect(100, 100, 150, 30));
+    struct Case {
+        const char* name;
+        core::Size size;
+        std::optional<core::Rect> expected;
+    };
+    const Case cases[] = {
+        {"0.4 in both dimensions: no change", {200.4, 80.4}, std::nullopt},
+        {"0.5 in both: no change", {200.5, 79.5}, std::nullopt},
+        {"0.6 wider", {200.6, 80}, rect(100, 100, 200.6, 80)},
+        {"taller: it grows upward", {200, 120}, rect(100, 100, 200, 120)},
+        {"lower: the top comes down", {240, 50}, rect(100, 100, 240, 50)},
+        {"below the minimum: 30 high", {150, 10}, rect(100, 100, 150, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = c.expected ? std::optional(topLeft(*c.expected)) : std::nullopt;
+        EXPECT_EQ(SubBarPlacement::resizedFrame(topLeft(current), c.size), expected);
+    }
 }
 
 }  // namespace

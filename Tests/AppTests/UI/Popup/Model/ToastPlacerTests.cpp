@@ -11,6 +11,8 @@ namespace {
 using app::ScreenSpace;
 using app::ToastMessage;
 using app::ToastPlacer;
+using apptest::flipped;
+using apptest::H;
 using apptest::rect;
 
 const ScreenSpace oneScreen({apptest::screen(rect(0, 0, 1440, 900))});
@@ -53,6 +55,34 @@ TEST(ToastPlacer, PlacementWithTheLastAnchor) {
         if (fits) {
             EXPECT_TRUE(apptest::inOneWorkArea(app::rect::inset(frame, inset), c.space));
         }
+    }
+}
+
+TEST(ToastPlacer, ContentTallerThanTheWorkAreaKeepsItsLowerEdgeInside) {
+    // Rows in bottom-left-origin numbers: a 1440 x 900 screen whose visible frame leaves a
+    // 70-pixel dock below and a 25-pixel menu bar above, turned once into top-left.
+    const ScreenSpace docked({apptest::screen(rect(0, 0, 1440, 900), flipped(0, 70, 1440, 805, H))});
+    struct Case {
+        const char* name;
+        core::Rect anchor;
+        core::Size content;
+        core::Rect expected;  // the panel, content plus the inset
+    };
+    const Case cases[] = {
+        {"taller than the visible frame: the lower edge on the dock", rect(700, 450, 1, 1), {200, 900},
+         rect(592.5, 62, 216, 916)},
+        {"taller, anchored near the top: still the lower edge", rect(700, 880, 1, 1), {200, 900},
+         rect(592.5, 62, 216, 916)},
+        {"exactly as tall: it fills the visible frame", rect(700, 450, 1, 1), {200, 805}, rect(592.5, 62, 216, 821)},
+        {"fitting, anchored over the dock: moved up onto it", rect(700, 20, 1, 1), {200, 30}, rect(592.5, 62, 216, 46)},
+        {"fitting, anchored by the menu bar: moved down under it", rect(700, 890, 1, 1), {200, 30},
+         rect(592.5, 837, 216, 46)},
+    };
+    const auto topLeft = [](const core::Rect& r) { return flipped(r, H); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToastPlacer placer;
+        EXPECT_EQ(placer.place(c.content, inset, topLeft(c.anchor), docked, 0), topLeft(c.expected));
     }
 }
 

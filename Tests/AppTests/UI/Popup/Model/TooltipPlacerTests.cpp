@@ -48,6 +48,36 @@ TEST(TooltipPlacer, ScoringAndTie) {
     }
 }
 
+TEST(TooltipPlacer, ATooltipTallerThanTheBoundsKeepsItsLowerEdgeInside) {
+    // Rows in bottom-left-origin numbers: bounds leaving a 70-pixel dock below and a 25-pixel
+    // menu bar above a 1440 x 900 screen, turned once into top-left.
+    const core::Rect bounds = flipped(0, 70, 1440, 805, H);
+    struct Case {
+        const char* name;
+        core::Rect target;
+        core::Size size;
+        TooltipPlacementEdge edge;
+        core::Rect expected;
+    };
+    const Case cases[] = {
+        {"taller, a button in the middle: above, its lower edge 8 above the dock", rect(600, 440, 34, 20),
+         {80, 900}, TooltipPlacementEdge::above, rect(577, 78, 80, 900)},
+        {"taller, a button near the top: below, the same lower edge", rect(600, 850, 34, 20), {80, 900},
+         TooltipPlacementEdge::below, rect(577, 78, 80, 900)},
+        {"exactly the padded height", rect(600, 440, 34, 20), {80, 789}, TooltipPlacementEdge::above,
+         rect(577, 78, 80, 789)},
+        {"fitting but reaching past the top: moved down 8 under the menu bar", rect(600, 440, 34, 20), {80, 700},
+         TooltipPlacementEdge::above, rect(577, 167, 80, 700)},
+    };
+    const auto topLeft = [](const core::Rect& r) { return flipped(r, H); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placement = TooltipPlacer::place(topLeft(c.target), c.size, bounds, {}, std::nullopt);
+        EXPECT_EQ(placement.edge, c.edge);
+        EXPECT_EQ(placement.frame(), topLeft(c.expected));
+    }
+}
+
 TEST(TooltipPlacer, AcrossMonitorsItStaysOnTheScreenOfTheButtonsCentre) {
     struct Case {
         const char* name;

@@ -55,6 +55,7 @@ public:
         note("panel.makeKey");
     }
     void setPinBottomEdgeOnResize(bool value) override { state.pinBottomEdgeOnResize = value; }
+    bool pinsBottomEdgeOnResize() const override { return state.pinBottomEdgeOnResize; }
     void setReleasesBottomPinAfterGrowth(bool value) override { state.releasesBottomPinAfterGrowth = value; }
     void setHorizontalAnchor(app::PopupHorizontalAnchor value) override { state.horizontalAnchor = value; }
     void setHeightCap(double value) override { state.heightCap = value; }

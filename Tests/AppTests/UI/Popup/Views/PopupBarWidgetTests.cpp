@@ -302,6 +302,7 @@ TEST_F(PopupBarWidgetTest, LeavingActionsModeHidesTheTooltipAndCancelsTheDwell) 
         void setAllowsKey(bool) override {}
         void makeKeyAndOrderFront() override {}
         void setPinBottomEdgeOnResize(bool) override {}
+        bool pinsBottomEdgeOnResize() const override { return false; }
         void setReleasesBottomPinAfterGrowth(bool) override {}
         void setHorizontalAnchor(app::PopupHorizontalAnchor) override {}
         void setHeightCap(double) override {}
