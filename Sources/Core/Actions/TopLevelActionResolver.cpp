@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 
 namespace core::TopLevelActionResolver {
 
@@ -36,9 +37,11 @@ std::vector<TopLevelActionItem> resolveTopLevelItems(const ActionList& catalogue
                 continue;
         }
         const bool isAI = !isGroup && chrome.launchesAI();
-        const bool isEnabled = isAI ? isAIEnabled : !disabledActionIDs.contains(id);
+        const auto* gated = dynamic_cast<const GatedExtensionAction*>(&action);
+        const bool isEnabled = !gated && (isAI ? isAIEnabled : !disabledActionIDs.contains(id));
         items.push_back({std::move(id), std::move(presentation.title), std::move(presentation.icon), isGroup,
-                         isAI, isEnabled});
+                         isAI, isEnabled,
+                         gated ? std::optional(GatedExtensionAction::rowReason(gated->reason())) : std::nullopt});
     }
     return items;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct TopLevelActionItem {
     bool isGroup = false;    // an extension group or a user group
     bool isAI = false;       // launches AI
     bool isEnabled = false;  // the row's toggle state
+    /// A package that may not run: why, in a row's few words; it has no toggle then.
+    std::optional<std::string> offReason = std::nullopt;
 
     bool operator==(const TopLevelActionItem&) const = default;
 };

@@ -316,4 +316,17 @@ std::optional<std::optional<Data>> SettingValueTraits<std::optional<Data>>::from
     return std::optional<Data>(Data{std::move(*bytes)});
 }
 
+// Whether a stored object reads as its type
+
+bool SettingValueTraits<bool>::decodes(const PropertyList& object) { return bridge::toBool(object).has_value(); }
+bool SettingValueTraits<std::int64_t>::decodes(const PropertyList& object) { return bridge::toInt64(object).has_value(); }
+bool SettingValueTraits<double>::decodes(const PropertyList& object) { return bridge::toDouble(object).has_value(); }
+bool SettingValueTraits<std::string>::decodes(const PropertyList& object) { return bridge::toString(object).has_value(); }
+bool SettingValueTraits<std::vector<std::string>>::decodes(const PropertyList& object) { return bridge::toStringArray(object).has_value(); }
+bool SettingValueTraits<std::set<std::string>>::decodes(const PropertyList& object) { return bridge::toStringArray(object).has_value(); }
+bool SettingValueTraits<StringMap>::decodes(const PropertyList& object) { return toMap<std::string>(object, bridge::toString).has_value(); }
+bool SettingValueTraits<IntegerMap>::decodes(const PropertyList& object) { return toMap<std::int64_t>(object, bridge::toInt64).has_value(); }
+bool SettingValueTraits<StringListMap>::decodes(const PropertyList& object) { return toMap<std::vector<std::string>>(object, bridge::toStringArray).has_value(); }
+bool SettingValueTraits<std::optional<Data>>::decodes(const PropertyList& object) { return bridge::toData(object).has_value(); }
+
 }  // namespace core

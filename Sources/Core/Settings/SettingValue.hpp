@@ -31,7 +31,8 @@ std::optional<Data> toData(const PropertyList& object);
 /// Per value type: `read` (the stored object, or null when nothing is stored, with the key's
 /// default), `toObject` (nothing removes the key), `toJson` (nothing when JSON cannot hold the
 /// value) and `fromJson` (strict: no number for a Boolean, no fraction for an integer, no
-/// number for a string; nothing on a mismatch).
+/// number for a string; nothing on a mismatch); `decodes` tells whether a stored object reads
+/// as a value of the type rather than falling back to the default.
 template <typename T>
 struct SettingValueTraits;
 
@@ -50,6 +51,7 @@ concept SettingValue = requires(const T& value, const PropertyList* object, cons
         static std::optional<PropertyList> toObject(const Type& value);         \
         static std::optional<json::Json> toJson(const Type& value);             \
         static std::optional<Type> fromJson(const json::Json& value);           \
+        static bool decodes(const PropertyList& object);                        \
     }
 
 VELLOQ_SETTING_VALUE_TRAITS(bool);

@@ -8,6 +8,7 @@
 
 #include "Core/Settings/SettingMetadata.hpp"
 #include "Core/Settings/SettingValue.hpp"
+#include "Core/Settings/UndecodableSetting.hpp"
 #include "Core/System/PropertyList.hpp"
 #include "Core/System/Subject.hpp"
 
@@ -26,11 +27,17 @@ class SettingsStore {
     virtual ~SettingsStore() = default;
 
     /// The stored value, or the key's default when nothing convertible is stored (a set of
-    /// strings then reads empty and optional data nothing). Never fails.
+    /// strings then reads empty and optional data nothing); a stored value of another kind is
+    /// warned about once (`UndecodableSettingWarnings`). Never fails.
     template <typename T>
     T get(const SettingKey<T>& key) const {
         const auto object = readObject(key.name);
-        return SettingValueTraits<T>::read(object ? &*object : nullptr, key.defaultValue);
+        auto value = SettingValueTraits<T>::read(object ? &*object : nullptr, key.defaultValue);
+        // Only a value equal to the default (or empty) may have come from one that did not decode.
+        if (object && (value == key.defaultValue || value == T{}) && !SettingValueTraits<T>::decodes(*object)) {
+            undecodable_.warn(key.name, *object, SettingValueTraits<T>::toJson(key.defaultValue));
+        }
+        return value;
     }
 
     /// Stores the value (a set as an array, an absent optional removes the key), records the
@@ -76,6 +83,9 @@ class SettingsStore {
 
     template <typename>
     friend class SettingPublisher;
+
+  private:
+    mutable UndecodableSettingWarnings undecodable_;
 };
 
 /// The publisher of one key of one store; `subscribe` before the store is destroyed. The

@@ -59,6 +59,11 @@ public:
     /// The HTTP status of `httpStatus`; 0 otherwise.
     int statusCode() const { return statusCode_; }
 
+    /// The same error told in other words (kind, payload and status kept).
+    AIError reworded(std::string description) const {
+        return AIError(kind_, std::move(description), payload_, statusCode_);
+    }
+
     bool operator==(const AIError& other) const {
         return kind_ == other.kind_ && payload_ == other.payload_ && statusCode_ == other.statusCode_;
     }

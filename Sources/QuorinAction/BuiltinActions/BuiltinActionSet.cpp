@@ -13,8 +13,7 @@ std::shared_ptr<const CompletionAction> BuiltinActionSet::registerAll(core::Acti
     // Link and path detection walk the selection's words once for both.
     auto words = std::make_shared<SelectionWordScan>();
     coordinator.registerAction(std::make_shared<const OpenURLAction>(words));
-    coordinator.registerAction(std::make_shared<const RevealInFinderAction>(std::move(services.fileManager),
-                                                                            std::move(services.opener), words));
+    coordinator.registerAction(std::make_shared<const RevealInFinderAction>(std::move(services.fileManager), words));
     coordinator.registerAction(std::make_shared<const TranslateAction>());
     coordinator.registerAction(completion);
     return completion;

@@ -5,7 +5,6 @@
 #include "Core/Actions/ActionCoordinator.hpp"
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 #include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
-#include "QuorinAction/Platform/URLOpening.hpp"
 
 namespace app {
 
@@ -16,7 +15,6 @@ public:
     struct Services {
         /// Null: items are shown by opening their folder.
         std::shared_ptr<FileManagerShowing> fileManager;
-        std::shared_ptr<URLOpening> opener;
         /// Null: the dictionary of the current locale.
         std::shared_ptr<SpellDictionary> dictionary;
     };

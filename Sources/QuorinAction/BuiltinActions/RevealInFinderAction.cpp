@@ -1,5 +1,8 @@
 #include "QuorinAction/BuiltinActions/RevealInFinderAction.hpp"
 
+#include <chrono>
+#include <future>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -18,6 +21,10 @@
 #include "Core/System/Text.hpp"
 
 namespace app {
+
+namespace {
+constexpr auto kFileManagerWait = std::chrono::seconds(10);
+}  // namespace
 
 namespace {
 
@@ -210,16 +217,18 @@ core::ActionResult RevealInFinderAction::perform(const core::ActionContext& cont
     while (item.size() > 1 && item.back() == '/') item.pop_back();  // a folder's own parent
     const std::filesystem::path itemPath(item);
     auto folder = core::URL::fileURL(itemPath.has_relative_path() ? itemPath.parent_path() : itemPath);
-    auto openFolder = [opener = opener_, folder] {
-        core::Log::coordinator().notice("No file manager showed the item: opening its folder");
-        if (opener) opener->open(folder);
-    };
     if (fileManager_) {
-        fileManager_->showItem(core::URL::fileURL(itemPath), std::move(openFolder));
-    } else {
-        openFolder();
+        // Waited for here, on the action's worker: when the file manager cannot show it, the
+        // folder is opened as a result, so a failure to open that reaches the user too.
+        auto answer = std::make_shared<std::promise<bool>>();
+        auto shown = answer->get_future();
+        fileManager_->showItem(core::URL::fileURL(itemPath), [answer](bool itemShown) { answer->set_value(itemShown); });
+        // No answer in time (never expected: the file manager's call has a time-out of its own)
+        // counts as shown, so nothing opens twice.
+        if (shown.wait_for(kFileManagerWait) != std::future_status::ready || shown.get()) return core::result::Success{};
+        core::Log::coordinator().notice("No file manager showed the item: opening its folder");
     }
-    return core::result::Success{};
+    return core::result::OpenURL{folder};
 }
 
 }  // namespace app

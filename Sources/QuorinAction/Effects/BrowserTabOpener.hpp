@@ -19,7 +19,8 @@ public:
 
     BrowserTabOpener(Launch launch, OpenDefault openDefault);
 
-    /// Never fails; a failed launch is logged and followed by the default application.
+    /// A failed launch is logged and followed by the default application, whose failure to open
+    /// it is thrown.
     void open(const core::URL& url, const std::string& applicationID) const;
 
 private:

@@ -43,6 +43,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"info.circle.fill", "dialog-information"},
         {"exclamationmark.triangle", "dialog-warning"},
         {"exclamationmark.triangle.fill", "dialog-warning"},
+        {"checkmark", "object-select"},
         {"checkmark.circle.fill", "emblem-ok"},
         {"xmark.circle.fill", "window-close"},
         {"trash.circle.fill", "user-trash"},

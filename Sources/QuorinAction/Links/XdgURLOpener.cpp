@@ -4,14 +4,17 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
 #include "Core/Extensions/ChildProcess.hpp"
 #include "Core/Log.hpp"
+#include "Core/System/Localization.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/System/Workers.hpp"
+#include "QuorinAction/Links/OpenFailure.hpp"
 
 extern char** environ;
 
@@ -42,6 +45,15 @@ std::map<std::string, std::string> currentEnvironment() {
     return environment;
 }
 
+void waitForExit(core::ChildProcess& child, int milliseconds) {
+    if (child.exitDescriptor() >= 0) {
+        pollfd waiting{child.exitDescriptor(), POLLIN, 0};
+        ::poll(&waiting, 1, milliseconds);
+    } else {
+        ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
+    }
+}
+
 core::Workers& reapers() {
     static core::Workers workers("Link opener");
     return workers;
@@ -49,34 +61,53 @@ core::Workers& reapers() {
 
 }  // namespace
 
-XdgURLOpener::XdgURLOpener(std::optional<fs::path> program) : program_(std::move(program)) {}
+XdgURLOpener::XdgURLOpener(std::optional<fs::path> program, std::chrono::milliseconds handOffWait)
+    : program_(std::move(program)), handOffWait_(handOffWait) {}
 
 void XdgURLOpener::open(const core::URL& url) {
     const auto program = program_ ? program_ : findOnPath("xdg-open");
-    if (!program) {
-        core::Log::shell().error("Cannot open a link: xdg-open is not installed");
-        return;
-    }
+    if (!program) throw OpenFailure::error(url, core::L("xdg-open is not installed"));
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    std::shared_ptr<core::ChildProcess> child;
     try {
-        auto child = core::ChildProcess::spawn(*program, {url.string()}, currentEnvironment(), devNull, devNull, devNull);
-        // xdg-open returns once it handed the URL on; wait for it off the caller's thread so
-        // the child is reaped and never killed early. At exit the wait ends and the child is left
-        // to finish on its own.
-        reapers().start("xdg-open wait", [child] {
-            while (child->isRunning() && !core::Task::isCancelled()) {
-                if (child->exitDescriptor() >= 0) {
-                    pollfd waiting{child->exitDescriptor(), POLLIN, 0};
-                    ::poll(&waiting, 1, 100);
-                } else {
-                    ::usleep(50'000);
-                }
-            }
-        });
+        child = core::ChildProcess::spawn(*program, {url.string()}, currentEnvironment(), devNull, devNull, devNull);
     } catch (const std::exception& failure) {
-        core::Log::shell().error("Cannot open a link: {}", core::pub(std::string(failure.what())));
+        if (devNull >= 0) ::close(devNull);
+        throw OpenFailure::error(url, failure.what());
     }
     if (devNull >= 0) ::close(devNull);
+    // A refusal comes within moments; without a desktop of its own xdg-open runs the program
+    // it chose in the foreground, so one still running past the wait has handed the URL on.
+    const auto deadline = std::chrono::steady_clock::now() + handOffWait_;
+    while (child->isRunning() && std::chrono::steady_clock::now() < deadline && !core::Task::isCancelled()) {
+        waitForExit(*child, 50);
+    }
+    if (const auto status = child->terminationStatus()) {
+        if (*status != 0 || child->wasSignaled()) {
+            throw OpenFailure::error(url, child->wasSignaled() ? core::L("xdg-open was stopped")
+                                                               : OpenFailure::reason(*status, url));
+        }
+        return;
+    }
+    // Reaped off the caller's thread and never killed early. At exit the wait ends and the
+    // child is left to finish on its own.
+    reapers().start("xdg-open wait", [child] {
+        while (child->isRunning() && !core::Task::isCancelled()) waitForExit(*child, 100);
+    });
+}
+
+void XdgURLOpener::openInBackground(const core::URL& url) {
+    try {
+        reapers().start("xdg-open", [self = shared_from_this(), url] {
+            try {
+                self->open(url);
+            } catch (const core::Error&) {
+                // Logged where it failed.
+            }
+        });
+    } catch (const std::system_error&) {
+        core::Log::shell().error("Cannot open a link: no thread to open it on");
+    }
 }
 
 }  // namespace app

@@ -144,7 +144,8 @@ void StatusBarController::fill(QMenu* menu, const std::vector<MenuEntry>& entrie
             continue;
         }
         auto* action = menu->addAction(QString::fromStdString(entry.title));
-        if (entry.icon) {
+        // A switch shows the menu's own check mark: with an icon most styles only frame it.
+        if (entry.icon && !entry.isCheckable) {
             const ActionIconImageHelper icons(customIconsDirectory_, LocalIconCache::shared());
             if (const auto image = icons.menuImage(*entry.icon)) action->setIcon(menuIcon(*image, menu->palette()));
         }

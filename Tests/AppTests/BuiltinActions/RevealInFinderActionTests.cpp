@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/Actions/ActionError.hpp"
@@ -16,21 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Answers every request at once, from another thread as the bus does.
 class RecordingFileManager final : public app::FileManagerShowing {
 public:
-    void showItem(const core::URL& fileURL, std::function<void()> failed) override {
+    void showItem(const core::URL& fileURL, std::function<void(bool)> finished) override {
         shown.push_back(fileURL.string());
-        onFailure = std::move(failed);
+        std::thread([finished, answer = showsItems] { finished(answer); }).join();
     }
     std::vector<std::string> shown;
-    std::function<void()> onFailure;
+    bool showsItems = true;
 };
 
-class RecordingOpener final : public app::URLOpening {
-public:
-    void open(const core::URL& url) override { opened.push_back(url.string()); }
-    std::vector<std::string> opened;
-};
+std::optional<std::string> openedFolder(const core::ActionResult& result) {
+    const auto* open = result.as<core::result::OpenURL>();
+    return open ? std::optional<std::string>(open->url.string()) : std::nullopt;
+}
 
 class RevealInFinderActionTest : public testing::Test {
 protected:
@@ -93,8 +94,7 @@ TEST_F(RevealInFinderActionTest, FindsTheNamedFile) {
 
 TEST_F(RevealInFinderActionTest, AsksTheFileManagerThenOpensTheFolder) {
     auto fileManager = std::make_shared<RecordingFileManager>();
-    auto opener = std::make_shared<RecordingOpener>();
-    const app::RevealInFinderAction action(fileManager, opener);
+    const app::RevealInFinderAction action(fileManager);
     const auto text = "`" + (folder / "sub dir/c.txt").string() + "`:4";
     EXPECT_FALSE(action.isEnabled(contextFor(text)));  // backticks are no delimiters
     const auto path = (folder / "sub dir/c.txt").string();
@@ -103,23 +103,20 @@ TEST_F(RevealInFinderActionTest, AsksTheFileManagerThenOpensTheFolder) {
     EXPECT_TRUE(action.perform(contextFor(path + ":4")).is<core::result::Success>());
     ASSERT_EQ(fileManager->shown.size(), 1u);
     EXPECT_EQ(fileManager->shown[0], "file://" + folder.string() + "/sub%20dir/c.txt");
-    EXPECT_TRUE(opener->opened.empty());
-    // The file manager could not: the folder opens instead.
-    fileManager->onFailure();
-    EXPECT_EQ(opener->opened, (std::vector<std::string>{"file://" + folder.string() + "/sub%20dir"}));
+    // The file manager could not: the folder is opened as the result, so its failure shows.
+    fileManager->showsItems = false;
+    EXPECT_EQ(openedFolder(action.perform(contextFor(path + ":4"))), "file://" + folder.string() + "/sub%20dir");
 
     const auto missing = action.perform(contextFor("/no/such/file"));
     ASSERT_TRUE(missing.is<core::result::Failure>());
     EXPECT_EQ(missing.as<core::result::Failure>()->error,
               core::Error(std::string(core::actionErrorDomain), 1, "No existing file path found in selection."));
-    EXPECT_EQ(fileManager->shown.size(), 1u);
+    EXPECT_EQ(fileManager->shown.size(), 2u);
 }
 
 TEST_F(RevealInFinderActionTest, WithoutAFileManagerTheFolderOpens) {
-    auto opener = std::make_shared<RecordingOpener>();
-    const app::RevealInFinderAction action(nullptr, opener);
-    EXPECT_TRUE(action.perform(contextFor((folder / "sub dir").string() + "/")).is<core::result::Success>());
-    EXPECT_EQ(opener->opened, (std::vector<std::string>{"file://" + folder.string()}));
+    const app::RevealInFinderAction action(nullptr);
+    EXPECT_EQ(openedFolder(action.perform(contextFor((folder / "sub dir").string() + "/"))), "file://" + folder.string());
     EXPECT_EQ(action.id(), "builtin.reveal_in_finder");
     EXPECT_EQ(action.title(), "Show in File Manager");
 }

@@ -57,7 +57,7 @@ TEST(SelectionWordScanTest, OneWalkFindsLinkWordsInReachAndTheFirstPathWords) {
 TEST(SelectionWordScanTest, SharedActionsAnswerForTheirOwnSelection) {
     const auto words = std::make_shared<SelectionWordScan>();
     const app::OpenURLAction link(words);
-    const app::RevealInFinderAction path(nullptr, nullptr, words);
+    const app::RevealInFinderAction path(nullptr, words);
     const auto prepared = [](std::string text) {
         core::ActionContext context;
         context.selection.text = std::move(text);

@@ -63,11 +63,16 @@ private:
 
 class OpenerRecorder final : public URLOpening {
 public:
-    explicit OpenerRecorder(Effects& effects) : effects_(effects) {}
-    void open(const core::URL& url) override { effects_.add("open " + url.string()); }
+    explicit OpenerRecorder(Effects& effects, const std::optional<core::Error>& refusal)
+        : effects_(effects), refusal_(refusal) {}
+    void open(const core::URL& url) override {
+        effects_.add("open " + url.string());
+        if (refusal_) throw *refusal_;
+    }
 
 private:
     Effects& effects_;
+    const std::optional<core::Error>& refusal_;
 };
 
 /// Records what lands on the clipboard as "clipboard <text>" lines.
@@ -118,7 +123,7 @@ protected:
                 },
             .activate = [](const core::RunningApplication&) { return true; },
             .frontmost = [this] { return front; },
-            .urlOpener = std::make_shared<OpenerRecorder>(effects),
+            .urlOpener = std::make_shared<OpenerRecorder>(effects, refusal),
             .launchApplication =
                 [this](const core::URL& url, const std::string& id) {
                     effects.add("launch " + id + " " + url.string());
@@ -151,6 +156,8 @@ protected:
     std::optional<core::RunningApplication> front = application(300, "org.gnome.TextEditor");
     std::map<std::string, std::string> definitions;
     bool launches = true;
+    /// What the default application's opener throws; nothing: it opens.
+    std::optional<core::Error> refusal;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     fs::path temporary = testsupport::home() / "run" / "velloq";
     std::unique_ptr<Handler> handler_;
@@ -300,6 +307,28 @@ TEST_F(ResultHandlerTest, AFailedLaunchOpensTheLinkWithTheDefaultApplication) {
     handler().handle(result::OpenURLInApp{*core::URL::parse("https://example.org/"), "firefox-esr"}, std::nullopt);
     EXPECT_EQ(effects.lines(), (std::vector<std::string>{"launch firefox-esr https://example.org/",
                                                          "open https://example.org/"}));
+}
+
+TEST_F(ResultHandlerTest, EveryOpenerThatFailsFailsTheResultWithItsReason) {
+    refusal = core::Error("Velloq.ActionError", 1, "No application opens https links (example.org)");
+    launches = false;
+    fs::create_directories(temporary);
+    std::ofstream(temporary / "VelloqEvent-1.ics") << "BEGIN:VCALENDAR\n";
+    for (const core::ActionResult& open :
+         {core::ActionResult(result::OpenURL{*core::URL::parse("https://example.org/?q=secret")}),
+          core::ActionResult(result::OpenURL{core::URL::fileURL(temporary / "VelloqEvent-1.ics")}),
+          core::ActionResult(result::OpenURL{core::URL::fileURL(temporary)}),
+          core::ActionResult(result::OpenURLInApp{*core::URL::parse("https://example.org/"), "firefox-esr"})}) {
+        try {
+            handler().handle(open, std::nullopt);
+            ADD_FAILURE() << "reported as opened";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error, *refusal);
+        }
+    }
+    // Without dismissal the failure is only logged.
+    EXPECT_NO_THROW(handler().handleWithoutDismissal(result::OpenURL{*core::URL::parse("https://example.org/")}, std::nullopt));
+    EXPECT_EQ(effects.lines().size(), 6u);
 }
 
 TEST_F(ResultHandlerTest, ProgramFilesAreNeverOpened) {

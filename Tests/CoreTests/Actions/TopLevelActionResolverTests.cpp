@@ -2,6 +2,7 @@
 
 #include "Core/Actions/CustomGroupAction.hpp"
 #include "Core/Actions/TopLevelActionResolver.hpp"
+#include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
 
 using core::TopLevelActionItem;
@@ -72,4 +73,17 @@ TEST(TopLevelActionResolverTest, OneRowPerTopLevelEntry) {
     EXPECT_EQ(calls, 9) << "once for every action but the AI preset";
     EXPECT_EQ(presented.front().title, "Shown plain");
     EXPECT_EQ(presented.front().icon, core::ActionIcon::text("S"));
+}
+
+TEST(TopLevelActionResolverTest, APackageThatMayNotRunIsOffWithItsReason) {
+    const core::ActionList catalogue = {
+        std::make_shared<core::GatedExtensionAction>("com.example.pkg", "Title of com.example.pkg",
+                                                     core::ActionIcon::symbol("star"),
+                                                     chromeFrom(Source::extensionPkg("com.example.pkg")),
+                                                     core::ExtensionGateReason{core::ExtensionGateReason::NotEnabled{}}),
+    };
+    auto expected = row("com.example.pkg", false);
+    expected.offReason = "Needs approval";
+    EXPECT_EQ(core::TopLevelActionResolver::resolveTopLevelItems(catalogue, {}, {}, true),
+              std::vector<TopLevelActionItem>{expected});
 }

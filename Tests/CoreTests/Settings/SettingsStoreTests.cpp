@@ -5,6 +5,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "CoreTests/Enablement/RecordingLogSink.hpp"
 
 using core::Data;
 using core::PropertyList;
@@ -215,4 +216,34 @@ TEST_F(SettingsStoreTest, SubscriberSeesTheWrittenStateAndMayWriteAgain) {
     EXPECT_EQ(store.get(SettingKeys::popupBarWidth()), 8);
     EXPECT_TRUE(store.metadata(SettingKeys::popupBarWidth()));
     EXPECT_TRUE(store.metadata(SettingKeys::isAppEnabled()));
+}
+
+TEST_F(SettingsStoreTest, AStoredValueOfAnotherKindIsWarnedAboutOncePerValue) {
+    const testsupport::ScopedLogRecording log;
+    const auto warnings = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : log->entries()) {
+            if (entry.level == core::LogLevel::warning) found.push_back(entry.message);
+        }
+        return found;
+    };
+    // What `--dump-settings` prints, copied into the file: the quoted envelope, not the number.
+    store.setRawObject(PropertyList("{\"value\":4}"), "popupScale");
+    EXPECT_EQ(store.get(SettingKeys::popupScale()), 3);
+    EXPECT_EQ(store.get(SettingKeys::popupScale()), 3);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_EQ(warnings()[0],
+              "The settings file gives popupScale the value <private>, which is not of the setting's kind: its "
+              "default is used. Write the plain value, as in {\"popupScale\":3}");
+
+    // Another wrong value is told again; a right one, or one that reads as the default, is not.
+    store.setRawObject(PropertyList("4"), "popupScale");
+    EXPECT_EQ(store.get(SettingKeys::popupScale()), 3);
+    store.setRawObject(PropertyList(3), "popupScale");
+    EXPECT_EQ(store.get(SettingKeys::popupScale()), 3);
+    store.setRawObject(PropertyList(4), "popupScale");
+    EXPECT_EQ(store.get(SettingKeys::popupScale()), 4);
+    store.setRawObject(PropertyList("yes"), "isAppEnabled");
+    EXPECT_TRUE(store.get(SettingKeys::isAppEnabled()));
+    EXPECT_EQ(warnings().size(), 3u);
 }

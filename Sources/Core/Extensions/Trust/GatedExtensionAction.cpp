@@ -32,6 +32,17 @@ std::string GatedExtensionAction::reviewMessage(const ExtensionGateReason& reaso
         reason.value);
 }
 
+std::string GatedExtensionAction::rowReason(const ExtensionGateReason& reason) {
+    return std::visit(
+        Overloaded{
+            [](const ExtensionGateReason::NeedsNewerApp& needs) { return "Needs Velloq " + needs.required; },
+            [](const ExtensionGateReason::NotEnabled&) { return std::string("Needs approval"); },
+            [](const ExtensionGateReason::FilesChanged&) { return std::string("Files changed, needs approval"); },
+            [](const ExtensionGateReason::Revoked&) { return std::string("Turned off"); },
+        },
+        reason.value);
+}
+
 ActionResult GatedExtensionAction::perform(const ActionContext&) const {
     return result::Toast{
         StatusFeedback{.message = reviewMessage(reason_), .style = StatusFeedback::Style::info}};

@@ -37,6 +37,8 @@ class GatedExtensionAction final : public Action {
                          ExtensionGateReason reason);
 
     static std::string reviewMessage(const ExtensionGateReason& reason);
+    /// The few words a list row shows beside the package's title: "Needs approval", ...
+    static std::string rowReason(const ExtensionGateReason& reason);
 
     const std::string& packageID() const { return packageID_; }
     const ExtensionGateReason& reason() const { return reason_; }

@@ -9,6 +9,7 @@
 #include "Core/System/URL.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
 #include "QuorinAction/AI/Providers/LocalLLMPreset.hpp"
+#include "QuorinAction/AI/Providers/LocalServerErrors.hpp"
 #include "QuorinAction/Network/HTTPClient.hpp"
 
 namespace app {
@@ -32,13 +33,11 @@ bool endsWithV1Segment(const std::string& url) {
     return path == "/v1" || core::text::endsWith(path, "/v1");
 }
 
-/// The content of the first choice's delta of a chat stream event; nothing when the event
-/// does not decode or carries no text.
-std::optional<std::string> chatPiece(std::string_view payload) {
-    const auto event = core::json::parse(payload);
-    if (!event || !event->is_object()) return std::nullopt;
-    const auto choices = event->find("choices");
-    if (choices == event->end() || !choices->is_array() || choices->empty()) return std::nullopt;
+/// The content of the first choice's delta of a chat stream event; nothing when it carries no
+/// text.
+std::optional<std::string> chatPiece(const core::json::Json& event) {
+    const auto choices = event.find("choices");
+    if (choices == event.end() || !choices->is_array() || choices->empty()) return std::nullopt;
     const auto& first = choices->front();
     if (!first.is_object()) return std::nullopt;
     const auto delta = first.find("delta");
@@ -234,28 +233,37 @@ void LocalLLMProvider::processStream(const std::string& prompt, const std::strin
     const auto user = AIRequestSupport::userContent(validText, validPrompt);
     const auto deadline = std::chrono::steady_clock::now() + timeouts_.total;
 
-    if (const auto chatURL = resolveChatCompletionsURL(baseURL_)) {
-        std::size_t delivered = 0;
-        try {
-            if (streamChat(*chatURL, system, user, onPiece, delivered, deadline)) return;
-        } catch (const core::CancellationError&) {
-            throw;
-        } catch (const std::exception& error) {
-            if (core::Task::isCancelled()) throw core::CancellationError();
-            if (delivered > 0) throw;
-            // The deadline covers both attempts: once it has passed, no fallback follows.
-            if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
-            core::Log::ai().debug("OpenAI-compatible chat completion failed on {}; trying Ollama native fallback: {}",
-                                  *chatURL, std::string(error.what()));
+    try {
+        if (const auto chatURL = resolveChatCompletionsURL(baseURL_)) {
+            std::size_t delivered = 0;
+            try {
+                if (streamChat(*chatURL, system, user, onPiece, delivered, deadline)) return;
+            } catch (const core::CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                if (core::Task::isCancelled()) throw core::CancellationError();
+                if (delivered > 0) throw;
+                // The deadline covers both attempts: once it has passed, no fallback follows.
+                if (std::chrono::steady_clock::now() >= deadline) throw timedOut();
+                core::Log::ai().debug("OpenAI-compatible chat completion failed on {}; trying Ollama native fallback: {}",
+                                      *chatURL, std::string(error.what()));
+            }
         }
+        streamNative(system, user, onPiece, deadline);
+    } catch (const core::CancellationError&) {
+        throw;
+    } catch (const core::Error&) {
+        if (core::Task::isCancelled()) throw;
+        LocalServerErrors::rethrowInUserWords(std::current_exception(), baseURL_);
     }
-    streamNative(system, user, onPiece, deadline);
 }
 
 bool LocalLLMProvider::streamChat(const std::string& url, const std::string& systemPrompt,
                                   const std::string& userContent, const PieceHandler& onPiece,
                                   std::size_t& delivered, Deadline deadline) const {
     bool answered = false;
+    // Whether any line was an event of this dialect: a 200 answer made of none is no answer.
+    bool understood = false;
     HTTPClient::Handlers handlers;
     handlers.onHead = [&answered](int status) {
         answered = status == 200;
@@ -266,8 +274,14 @@ bool LocalLLMProvider::streamChat(const std::string& url, const std::string& sys
         const auto trimmed = core::text::trimmedView(line);
         if (!core::text::startsWith(trimmed, "data:")) return true;
         const auto payload = core::text::trimmedView(trimmed.substr(5));
-        if (payload == "[DONE]") return false;
-        if (const auto piece = chatPiece(payload)) {
+        if (payload == "[DONE]") {
+            understood = true;
+            return false;
+        }
+        const auto event = core::json::parse(payload);
+        if (!event || !event->is_object()) return true;
+        understood = true;
+        if (const auto piece = chatPiece(*event)) {
             const auto text = withoutNUL(std::string(*piece));
             if (text.empty()) return true;
             ++delivered;
@@ -277,7 +291,7 @@ bool LocalLLMProvider::streamChat(const std::string& url, const std::string& sys
     };
     performStreaming(
         postRequest(url, core::json::dump(chatRequestBody(systemPrompt, userContent)), timeouts_, deadline), handlers);
-    return answered;
+    return answered && understood;
 }
 
 void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::string& userContent,
@@ -286,6 +300,7 @@ void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::
     if (!core::URL::parse(url)) throw AIError::invalidURL(baseURL_);
 
     std::optional<int> failedStatus;
+    bool understood = false;
     HTTPClient::Handlers handlers;
     handlers.collectLimit = errorBodyLimit;
     handlers.onHead = [&failedStatus](int status) {
@@ -299,6 +314,7 @@ void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::
         if (trimmed.empty()) return true;
         const auto chunk = nativeChunk(trimmed);
         if (!chunk) return true;
+        understood = true;
         if (chunk->response) {
             const auto text = withoutNUL(*chunk->response);
             if (!text.empty()) onPiece(text);
@@ -308,11 +324,8 @@ void LocalLLMProvider::streamNative(const std::string& systemPrompt, const std::
     const auto response = performStreaming(
         postRequest(url, core::json::dump(generateRequestBody(systemPrompt, userContent)), timeouts_, deadline),
         handlers);
-    if (failedStatus) {
-        auto error = AIRequestSupport::httpErrorMessage(*failedStatus, response.body);
-        core::Log::ai().error("Local LLM request failed: {}", error.description());
-        throw error;
-    }
+    if (failedStatus) throw AIRequestSupport::httpErrorMessage(*failedStatus, response.body);
+    if (!understood) throw AIError::invalidResponse();
 }
 
 std::vector<std::string> LocalLLMProvider::fetchAvailableModels(std::string_view baseURL,

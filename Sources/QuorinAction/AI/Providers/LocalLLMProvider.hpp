@@ -48,8 +48,10 @@ public:
 
     AIProviderType type() const override { return AIProviderType::local; }
     /// The chat stream first; the native one when the chat request cannot be made, answers
-    /// with a status other than 200, or fails before its first piece. A chat stream that fails
-    /// after pieces were delivered ends with its error, so that two answers never run together.
+    /// with a status other than 200 or with no event of its dialect, or fails before its first
+    /// piece. A chat stream that fails after pieces were delivered ends with its error, so that
+    /// two answers never run together. Errors of the server or the transport are thrown in the
+    /// user's words with the server's address (`LocalServerErrors`).
     void processStream(const std::string& prompt, const std::string& text, const PieceHandler& onPiece) const override;
 
     /// The model names a server offers: its "/v1/models" ids, else its "/api/tags" names,
@@ -73,7 +75,7 @@ public:
 private:
     using Deadline = std::chrono::steady_clock::time_point;
 
-    /// True when the server answered 200 and its stream was read.
+    /// True when the server answered 200 and its stream held events of the dialect.
     bool streamChat(const std::string& url, const std::string& systemPrompt, const std::string& userContent,
                     const PieceHandler& onPiece, std::size_t& delivered, Deadline deadline) const;
     void streamNative(const std::string& systemPrompt, const std::string& userContent,

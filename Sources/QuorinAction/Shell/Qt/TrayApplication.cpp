@@ -212,7 +212,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       loginItem_(XdgAutostartLoginItem::defaultEntryFile(), ProgramLocation::current().executable),
       login_(loginItem_, settings_),
       opener_(std::make_shared<XdgURLOpener>()),
-      router_(settings_, &QtConfirmationAlert::ask, [opener = opener_](const core::URL& url) { opener->open(url); },
+      router_(settings_, &QtConfirmationAlert::ask, [opener = opener_](const core::URL& url) { opener->openInBackground(url); },
               &DBusSettingsBroadcast::post, clock_, std::make_shared<HubSideEffects>(hub_, login_)),
       linkQueue_(router_),
       prewarmWorkers_("Prewarm", "Completions"),
@@ -407,7 +407,7 @@ void TrayApplication::installJavaScriptRunner() {
 }
 
 void TrayApplication::registerBuiltinActions(core::ActionCoordinator& coordinator) {
-    completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), opener_, nullptr});
+    completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
 }
 
 void TrayApplication::startExtensionsWatcher() {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "Core/Log.hpp"
 #include "Core/Selection/AppFilter.hpp"
 #include "Core/Settings/AppPause.hpp"
 #include "Core/Settings/SettingKeys.hpp"
@@ -186,6 +187,14 @@ std::vector<MenuEntry> StatusMenu::actionsMenu() {
     const auto rows = c_.actionRows ? c_.actionRows(c_.settings.get(K::disabledActionIDs()), c_.settings.get(K::isAIEnabled()))
                                     : std::vector<core::TopLevelActionItem>{};
     for (const auto& row : rows) {
+        if (row.offReason) {
+            // Switched on only where the package is reviewed: the row says so and does nothing.
+            auto gated = item(row.title + " \u2014 " + *row.offReason, Command::none);
+            gated.isEnabled = false;
+            gated.icon = row.icon;
+            menu.push_back(std::move(gated));
+            continue;
+        }
         auto entry = item(row.title, Command::toggleAction);
         entry.isCheckable = true;
         entry.isChecked = row.isEnabled;
@@ -218,7 +227,9 @@ void StatusMenu::perform(const MenuEntry& entry) {
         case Command::settings: return c_.actions.showPreferences(std::nullopt);
         case Command::checkForUpdates: return c_.actions.checkForUpdates();
         case Command::about: return c_.actions.showPreferences(PreferenceTab::about);
-        case Command::quit: return c_.actions.quit();
+        case Command::quit:
+            core::Log::shell().notice("Quitting: chosen in the tray menu");
+            return c_.actions.quit();
     }
 }
 
@@ -230,6 +241,7 @@ void StatusMenu::toggleEnabled() {
 }
 
 void StatusMenu::toggleActionItem(const core::TopLevelActionItem& row) {
+    if (row.offReason) return;  // a package under review has no switch here
     if (row.isAI) {
         const bool enabled = !c_.settings.get(K::isAIEnabled());
         c_.settings.set(K::isAIEnabled(), enabled);

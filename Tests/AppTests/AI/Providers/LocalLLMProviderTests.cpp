@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
 #include <map>
@@ -185,11 +190,77 @@ TEST(LocalLLMProvider, NativeFailureIsTheErrorReported) {
         ADD_FAILURE() << "no error";
     } catch (const AIError& error) {
         EXPECT_EQ(error, AIError::httpStatus(503, std::string(200, 'z')));
+        EXPECT_EQ(error.description(),
+                  "The AI server at " + routes.base() + " refused the request (HTTP 503): " + std::string(200, 'z'));
     }
 
     // Nothing is sent for an input the validation refuses.
     EXPECT_THROW(streamPieces(provider, "  "), AIError);
     EXPECT_EQ(routes.server().requests().size(), 2u);
+}
+
+/// A loopback port that refuses connections for as long as it lives: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort() { ::close(socket_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+TEST(LocalLLMProvider, FailuresAreToldInTheUsersWordsWithTheServersAddress) {
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const auto down = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/v1";
+    try {
+        streamPieces(LocalLLMProvider(down, "m", false));
+        ADD_FAILURE() << "no error";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.description(), "Couldn't reach the AI server at " + down + ". Is it running?");
+    }
+    // A password in the address is never shown.
+    try {
+        streamPieces(LocalLLMProvider("http://me:secret@127.0.0.1:" + std::to_string(refusing.port()) + "/v1", "m", false));
+        ADD_FAILURE() << "no error";
+    } catch (const core::Error& error) {
+        EXPECT_EQ(error.description(), "Couldn't reach the AI server at " + down + ". Is it running?");
+    }
+
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string expected;  // after "The AI server at <base>"
+    };
+    const Case cases[] = {
+        {"an error status with the server's message", 500, "model not loaded", " refused the request (HTTP 500): model not loaded"},
+        {"an error status without a message", 404, "", " refused the request (HTTP 404)."},
+        {"an answer in no known format", 200, "<html>hello</html>\n", " answered in a format Velloq does not understand."},
+    };
+    for (const auto& c : cases) {
+        Routes routes({{"/v1/chat/completions", [&](const auto&, auto& connection) { connection.respond(c.status, "text/html", c.body); }},
+                       {"/api/generate", [&](const auto&, auto& connection) { connection.respond(c.status, "text/html", c.body); }}});
+        try {
+            streamPieces(LocalLLMProvider(routes.base(), "m", false));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const AIError& error) {
+            EXPECT_EQ(error.description(), "The AI server at " + routes.base() + c.expected) << c.name;
+        }
+    }
 }
 
 TEST(LocalLLMProvider, StallsAndClosedConnections) {
@@ -227,7 +298,7 @@ TEST(LocalLLMProvider, StallsAndClosedConnections) {
             provider.processStream("Fix", "text", [&](std::string_view piece) { pieces.emplace_back(piece); });
         } catch (const core::Error& error) {
             failed = true;
-            EXPECT_EQ(error.description(), "The request timed out.") << c.name;
+            EXPECT_EQ(error.description(), "The AI server at " + routes.base() + " did not answer in time.") << c.name;
         }
         EXPECT_EQ(pieces, c.expected) << c.name;
         EXPECT_EQ(failed, c.fails) << c.name;
@@ -281,7 +352,7 @@ TEST(LocalLLMProvider, AServerThatNeverEndsMeetsTheTotalDeadline) {
             provider.processStream("Fix", "text", [&](std::string_view piece) { pieces.emplace_back(piece); });
             ADD_FAILURE() << "the stream ended by itself";
         } catch (const core::Error& error) {
-            EXPECT_EQ(error.description(), "The request timed out.");
+            EXPECT_EQ(error.description(), "The AI server at " + routes.base() + " did not answer in time.");
         }
         const auto took = std::chrono::steady_clock::now() - start;
         stop = true;

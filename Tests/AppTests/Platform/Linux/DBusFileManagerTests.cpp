@@ -47,7 +47,8 @@ TEST(DBusFileManagerTest, AsksTheFileManagerAndReportsWhenNoneAnswers) {
 
     // No file manager on the bus: the caller hears of it.
     std::atomic<int> failures = 0;
-    fileManager.showItem(item, [&] { ++failures; });
+    std::atomic<int> answers = 0;
+    fileManager.showItem(item, [&](bool shown) { ++(shown ? answers : failures); });
     ASSERT_TRUE(testsupport::DesktopSession::waitFor([&] {
         QCoreApplication::processEvents();
         return failures == 1;
@@ -70,15 +71,18 @@ TEST(DBusFileManagerTest, AsksTheFileManagerAndReportsWhenNoneAnswers) {
     ASSERT_TRUE(serviceBus.registerService("org.freedesktop.FileManager1"));
 
     // Asked from a worker, as actions run.
-    std::thread worker([&] { fileManager.showItem(item, [&] { ++failures; }); });
+    std::thread worker([&] { fileManager.showItem(item, [&](bool shown) { ++(shown ? answers : failures); }); });
     worker.join();
     ASSERT_TRUE(testsupport::DesktopSession::waitFor([&] {
         QCoreApplication::processEvents();
         return !fake.received().isEmpty();
     }));
     EXPECT_EQ(fake.received(), QStringList{"file:///tmp/a%20folder/b%20%C3%A9.txt"});
-    // The reply arrives without a failure.
-    QCoreApplication::processEvents();
+    // The reply arrives as shown.
+    ASSERT_TRUE(testsupport::DesktopSession::waitFor([&] {
+        QCoreApplication::processEvents();
+        return answers == 1;
+    }));
     EXPECT_EQ(failures, 1);
 }
 

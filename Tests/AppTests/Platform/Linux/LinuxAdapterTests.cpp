@@ -159,6 +159,40 @@ TEST(XdgURLOpenerTest, PassesTheURLAsOneArgument) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
+TEST(XdgURLOpenerTest, ARefusalIsThrownInTheUsersWords) {
+    const auto home = testsupport::home();
+    struct Case {
+        int status;
+        std::string url;
+        std::string message;
+    };
+    const Case cases[] = {
+        {3, "https://duckduckgo.com/?q=private", "No application opens https links (duckduckgo.com)"},
+        {3, "file:///tmp/VelloqEvent-1.ics", "No application opens .ics files (“VelloqEvent-1.ics”)"},
+        {2, "file:///tmp/gone.txt", "The file does not exist (“gone.txt”)"},
+        {4, "mailto:someone@example.org", "Its application failed to open it (mailto link)"},
+        {9, "https://example.org/", "xdg-open ended with status 9 (example.org)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto script = home / ("xdg-open-" + std::to_string(c.status));
+        core::files::atomicWrite(script, "#!/bin/sh\nexit " + std::to_string(c.status) + "\n", 0700);
+        app::XdgURLOpener opener(script);
+        try {
+            opener.open(*core::URL::parse(c.url));
+            ADD_FAILURE() << "reported as opened";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.description(), c.message);
+        }
+    }
+    EXPECT_THROW(app::XdgURLOpener(home / "no-such-xdg-open").open(*core::URL::parse("https://example.org/")), core::Error);
+
+    // A program still running past the wait has taken the link.
+    const auto slow = home / "xdg-open-slow";
+    core::files::atomicWrite(slow, "#!/bin/sh\nexec sleep 30\n", 0700);
+    EXPECT_NO_THROW(app::XdgURLOpener(slow, 200ms).open(*core::URL::parse("https://example.org/")));
+}
+
 TEST(LinkArgumentsTest, PicksOnlyLinksOfTheApplicationsScheme) {
     EXPECT_EQ(app::CommandLineModes::linkArguments({"velloq", "QuorinAction://settings", "--dump-logs", "https://x",
                                                "quorinaction:command/pause", "plain"}),

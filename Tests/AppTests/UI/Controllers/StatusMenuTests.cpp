@@ -245,6 +245,25 @@ TEST_F(StatusMenuTest, ActionsSubmenuTogglesActionsAndTheAISwitch) {
     EXPECT_TRUE(settings.get(K::disabledActionIDs()).empty()) << "the AI row leaves the action switches alone";
 }
 
+TEST_F(StatusMenuTest, AGatedPackagesRowSaysWhyItIsOffAndChangesNothing) {
+    core::TopLevelActionItem gated{"com.example.pkg", "Shout", core::ActionIcon::symbol("megaphone")};
+    gated.offReason = "Needs approval";
+    rows = {gated};
+    const auto entries = menu->actionsMenu();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].title, "Shout \u2014 Needs approval");
+    EXPECT_FALSE(entries[2].isEnabled);
+    EXPECT_FALSE(entries[2].isCheckable);
+    const auto callsBefore = actions.calls.size();
+    menu->perform(entries[2]);
+    auto forced = entries[2];
+    forced.command = MenuEntry::Command::toggleAction;
+    forced.row = gated;
+    menu->perform(forced);
+    EXPECT_TRUE(settings.get(K::disabledActionIDs()).empty());
+    EXPECT_EQ(actions.calls.size(), callsBefore);
+}
+
 TEST_F(StatusMenuTest, TargetIsTheLastValidApplicationWhenVelloqOrAPanelIsFrontmost) {
     EXPECT_EQ(menu->resolveFrontmostApp()->bundleIdentifier, "org.gnome.TextEditor");
     const auto window = menu->resolveFrontmostApp()->window;

@@ -10,10 +10,10 @@
 
 namespace app {
 
-void DBusFileManager::showItem(const core::URL& fileURL, std::function<void()> failed) {
+void DBusFileManager::showItem(const core::URL& fileURL, std::function<void(bool shown)> finished) {
     auto* application = QCoreApplication::instance();
     if (!application) {
-        if (failed) failed();
+        if (finished) finished(false);
         return;
     }
     const auto uri = QString::fromStdString(fileURL.string());
@@ -21,23 +21,26 @@ void DBusFileManager::showItem(const core::URL& fileURL, std::function<void()> f
     // QtDBus replies reach the thread that made the call's watcher: the main thread's loop.
     QMetaObject::invokeMethod(
         application,
-        [uri, timeout, failed = std::move(failed)] {
+        [uri, timeout, finished = std::move(finished)] {
             auto bus = QDBusConnection::sessionBus();
             if (!bus.isConnected()) {
                 core::Log::coordinator().notice("No session bus to ask the file manager");
-                if (failed) failed();
+                if (finished) finished(false);
                 return;
             }
             auto message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                           "org.freedesktop.FileManager1", "ShowItems");
             message << QStringList{uri} << QString();
             auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeout));
-            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, failed] {
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, finished] {
                 watcher->deleteLater();
-                if (!watcher->isError()) return;
+                if (!watcher->isError()) {
+                    if (finished) finished(true);
+                    return;
+                }
                 core::Log::coordinator().notice("The file manager did not show the item: {}",
                                                 core::pub(watcher->error().name().toStdString()));
-                if (failed) failed();
+                if (finished) finished(false);
             });
         },
         Qt::QueuedConnection);

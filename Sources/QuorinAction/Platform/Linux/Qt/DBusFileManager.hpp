@@ -14,7 +14,7 @@ class DBusFileManager final : public FileManagerShowing {
 public:
     explicit DBusFileManager(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) : timeout_(timeout) {}
 
-    void showItem(const core::URL& fileURL, std::function<void()> failed) override;
+    void showItem(const core::URL& fileURL, std::function<void(bool shown)> finished) override;
 
 private:
     std::chrono::milliseconds timeout_;

@@ -114,6 +114,15 @@ QSize ToastView::sizeHint() const {
             static_cast<int>(std::ceil(surface.height() + 2 * inset_))};
 }
 
+QPainterPath ToastView::surfacePath() const {
+    const double radius = PopupMetrics::toastCornerRadius * scale();
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(inset_, inset_), surfaceSize()), radius, radius);
+    return path;
+}
+
+QRegion ToastView::surfaceRegion() const { return QRegion(surfacePath().toFillPolygon().toPolygon()); }
+
 void ToastView::setHovered(bool hovered) {
     if (hovered_ == hovered) return;
     hovered_ = hovered;
@@ -146,8 +155,7 @@ void ToastView::paintEvent(QPaintEvent*) {
     const QColor accent = accent_ ? accent_() : QColor(0x34, 0x99, 0xFF);
     const QRectF surface(QPointF(inset_, inset_), surfaceSize());
     const double radius = PopupMetrics::toastCornerRadius * s;
-    QPainterPath shape;
-    shape.addRoundedRect(surface, radius, radius);
+    const QPainterPath shape = surfacePath();
     const bool translucent = !(look_ && look_->reduceTransparency());
     const bool glass = PopupThemeModel::category(appearance_.theme) == PopupThemeModel::Category::glass;
 

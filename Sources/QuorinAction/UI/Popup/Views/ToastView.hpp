@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +55,9 @@ public:
     double scale() const;
     /// The surface's size (without the inset) for the content now.
     QSizeF surfaceSize() const;
+    /// The surface's rounded outline in the view's coordinates: the window's shape when no
+    /// compositor draws the translucent corners.
+    QRegion surfaceRegion() const;
     /// Width of a text in the toast's font at size level `popupScale`: what the toast controller
     /// measures to reserve a cancellable toast's width.
     static double textWidth(std::string_view text, int popupScale);
@@ -67,6 +72,7 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    QPainterPath surfacePath() const;
     std::string effectiveTheme() const;
     bool isDark() const;
 

@@ -28,6 +28,7 @@ double DrawnToastPanel::textWidth(const std::string& text, double pixelSize) con
 void DrawnToastPanel::setFrame(const core::Rect& frame, double inset) {
     ensureView().setInset(inset);
     window_->setFrame(frame);
+    window_->setSurfaceShape(view_->surfaceRegion());
     applyClickable();
 }
 
