@@ -134,17 +134,8 @@ int TrayApplication::run(int argc, char** argv) {
         std::fputs("velloq: the tray application needs a graphical session (no DISPLAY); try velloq --help\n", stderr);
         return 1;
     }
-    // Qt's own event loop, not GLib's: libatspi attaches each application's direct connection to
-    // GLib's default context the moment it opens it, on the accessibility thread, which then moves
-    // it to its own context. A main thread dispatching the default context meanwhile handled that
-    // connection's watches while they were freed (a crash in g_mutex_lock). Nothing else here
-    // needs the default context dispatched: the keyring and GIO calls are synchronous.
-    const bool glibChosen = !qEnvironmentVariableIsSet("QT_NO_GLIB");
-    if (glibChosen) qputenv("QT_NO_GLIB", "1");
     // The application object comes first: Qt's main thread is the first thread that touches Qt.
     QApplication application(argc, argv);
-    // Read once, by the constructor: the programs Velloq starts keep their own event loop.
-    if (glibChosen) qunsetenv("QT_NO_GLIB");
     // The bus name is asked for while the rest of the start runs.
     auto nameRequest = SingleInstance::requestName();
     QApplication::setQuitOnLastWindowClosed(false);
