@@ -9,6 +9,7 @@
 
 #include "Core/System/Error.hpp"
 #include "Core/System/Localization.hpp"
+#include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Dictionary/ZlibLibrary.hpp"
 
@@ -110,6 +111,8 @@ DictdIndex DictdIndex::parse(std::string text, std::string_view name) {
     index.keys_.reserve(all.size() / 2);
     std::size_t lineNumber = 0;
     for (std::size_t start = 0; start < all.size();) {
+        // A large index takes long to read: an exit meanwhile must not wait for the rest.
+        if (lineNumber % 4096 == 0) core::Task::checkCancellation();
         const auto newline = all.find('\n', start);
         const auto end = newline == std::string_view::npos ? all.size() : newline;
         const auto line = all.substr(start, end - start);

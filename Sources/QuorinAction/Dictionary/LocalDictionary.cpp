@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "Core/Log.hpp"
+#include "Core/System/Error.hpp"
 #include "Core/System/Files.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
@@ -51,6 +52,8 @@ struct LocalDictionary::State {
                 slot.database.emplace(DictdDatabase::open(slot.source.name, slot.source.index, slot.source.body));
                 core::Log::resultHandler().info("Dictionary {} read: {} words", core::pub(slot.source.name),
                                                 core::pub(slot.database->index().size()));
+            } catch (const core::CancellationError&) {
+                throw;  // not read: the next lookup reads it
             } catch (const std::exception& error) {
                 core::Log::resultHandler().error("Dictionary {} left out: {}", core::pub(slot.source.name),
                                                  std::string(error.what()));
