@@ -142,14 +142,7 @@ void PreferencesRootServices::presentInstallExtensionPanel() {
                                          hub.extensionsDidChange.post();
                                          return;
                                      }
-                                     std::string message;
-                                     try {
-                                         std::rethrow_exception(error);
-                                     } catch (const std::exception& e) {
-                                         message = e.what();
-                                     } catch (...) {
-                                     }
-                                     router_.notifyError(core::L("Extension Install Failed"), message);
+                                     router_.notifyError(core::L("Extension Install Failed"), describeError(error));
                                  });
 }
 

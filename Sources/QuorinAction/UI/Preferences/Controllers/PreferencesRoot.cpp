@@ -13,16 +13,6 @@ using P = SettingsPage;
 
 bool hasCustomizeQuery(const SettingsPage& page) { return page.is<P::Customize>() || page.is<P::Shortcuts>(); }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 }  // namespace
 
 PreferencesRoot::PreferencesRoot(Collaborators collaborators, std::optional<PreferenceTab> initialTab)
@@ -218,7 +208,7 @@ void PreferencesRoot::uninstallExtension(const InstalledExtensionInfo& info) {
             if (!alive.expired()) c_.router.select(P::customize());
             return;
         }
-        const auto description = describe(error);
+        const auto description = describeError(error);
         core::Log::extensions().error("Failed to uninstall extension '{}': {}", core::pub(packageID), description);
         if (!alive.expired()) {
             c_.router.notifyError(core::L("Remove Failed"),

@@ -14,6 +14,17 @@
 
 namespace app {
 
+/// The text of an error a completion reported, as the user is shown it.
+inline std::string describeError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 /// What the Settings root asks of the rest of the application: the catalogue as it is now, the
 /// switches' rules, Core's package work and the desktop. The application's side is
 /// `PreferencesRootServices`; tests pass a fake. Main thread; every completion runs there,

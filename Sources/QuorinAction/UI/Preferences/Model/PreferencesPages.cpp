@@ -32,7 +32,7 @@ core::ActionIcon glyph(const core::Action& action, const core::ActionIcon& prese
 
 }  // namespace
 
-core::ActionPtr PreferencesCatalogue::action(const std::string& id) const {
+core::ActionPtr findAction(const core::ActionList& actions, const std::string& id) {
     for (const auto& action : actions) {
         if (action->id() == id) return action;
     }
@@ -111,11 +111,7 @@ core::ActionPtr PreferencesPages::subjectAction(const SettingsPage& page, const 
     const std::string* id = nullptr;
     if (const auto* builtin = std::get_if<P::BuiltinAction>(&page.value)) id = &builtin->id;
     if (const auto* action = std::get_if<P::Action>(&page.value)) id = &action->id;
-    if (!id) return nullptr;
-    for (const auto& action : actions) {
-        if (action->id() == *id) return action;
-    }
-    return nullptr;
+    return id ? findAction(actions, *id) : nullptr;
 }
 
 std::optional<SettingsToolbarToggle> PreferencesPages::pageToggle(const SettingsPage& page,

@@ -13,6 +13,9 @@
 
 namespace app {
 
+/// The first action of the list with this id; none when no action has it.
+core::ActionPtr findAction(const core::ActionList& actions, const std::string& id);
+
 /// What the Settings window's root reads of the catalogue to title pages and build its rows:
 /// the actions as they are now, the user's titles and icons, the AI switch and the presets.
 struct PreferencesCatalogue {
@@ -23,7 +26,7 @@ struct PreferencesCatalogue {
     /// The title of an AI preset by its id; none when there is no such preset.
     std::function<std::optional<std::string>(const std::string& presetID)> presetTitle;
 
-    core::ActionPtr action(const std::string& id) const;
+    core::ActionPtr action(const std::string& id) const { return findAction(actions, id); }
     std::string titleOf(const core::Action& action) const {
         return displayTitle ? displayTitle(action) : action.title();
     }
