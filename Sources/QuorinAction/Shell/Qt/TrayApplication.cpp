@@ -9,6 +9,7 @@
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomAction.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -76,6 +77,10 @@ const core::Published<core::ActionList>& publishedActions() {
 core::ActionList catalogueActions() {
     auto& catalogue = ActionCatalogue::shared();
     return catalogue.isLoaded() ? catalogue.actions().get() : core::ActionList{};
+}
+
+core::Subscription observeCatalogue(std::function<void()> changed) {
+    return ActionCatalogue::shared().actions().subscribe([changed = std::move(changed)](const auto&) { changed(); });
 }
 
 std::vector<core::TopLevelActionItem> catalogueRows(const std::set<std::string>& disabledIDs, bool isAIEnabled) {
@@ -188,6 +193,11 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          .extensionsDirectory = paths_.extensionsDirectory,
+          .customIconsDirectory = paths_.customIconsDirectory,
+          .customizations = &core::ActionCustomizationManager::shared(),
+          .extensions = &core::ExtensionManager::shared(),
+          .observeCatalogue = &observeCatalogue,
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {
