@@ -409,6 +409,14 @@ void TrayApplication::installJavaScriptRunner() {
 
 void TrayApplication::registerBuiltinActions(core::ActionCoordinator& coordinator) {
     completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
+    if (!completion_) return;
+    // The tray shows already: the dictionary is read now rather than while the first word's bar
+    // waits for it.
+    try {
+        prewarmWorkers_.run([action = completion_] { action->preload(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first word reads it.
+    }
 }
 
 void TrayApplication::startExtensionsWatcher() {
