@@ -186,7 +186,9 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     testsupport::qtApplication();
     FirstRunDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
-    ASSERT_EQ(desktop.accessibilityEnabled(), false) << "a new session, accessibility off";
+    // Off, whatever the desktop's setting kept from an earlier session of this home.
+    ASSERT_TRUE(desktop.setAccessibility(false));
+    ASSERT_EQ(desktop.accessibilityEnabled(), false);
 
     // The first launch: the tour, in front, hanging from the top of the screen.
     auto pid = desktop.launch();

@@ -10,7 +10,9 @@
 #include "QuorinAction/UI/FirstRun/Controllers/CoachMarkController.hpp"
 #include "QuorinAction/UI/FirstRun/Controllers/PermissionRecoveryController.hpp"
 #include "QuorinAction/UI/FirstRun/Model/FirstRunPlacement.hpp"
+#include "QuorinAction/QuorinKit/QuorinOnboardingState.hpp"
 #include "QuorinAction/UI/FirstRun/Model/OnboardingFlow.hpp"
+#include "Core/System/UserDefaults.hpp"
 #include "Support/ManualClock.hpp"
 
 namespace {
@@ -286,6 +288,29 @@ TEST(CoachMarkControllerTest, DismissalsRecordOnceAndSetupRunsAfterTheRecord) {
     EXPECT_EQ(f.log, (std::vector<std::string>{"front", "out", "setup, recorded yes"}));
     f.clock->advance(20);
     EXPECT_EQ(f.log.size(), 3u) << "the timer went with the dismissal";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuorinOnboardingStateTest, TheFlagIsReadAndWrittenInTheChosenDefaultsEveryTime) {
+    const app::QuorinOnboardingState standard{"kit.onboarded", std::nullopt};
+    const app::QuorinOnboardingState suite{"kit.onboarded", "com.example.kit"};
+    EXPECT_FALSE(standard.isCompleted()) << "a fresh key";
+    EXPECT_TRUE(standard.shouldShow());
+    suite.markCompleted();
+    EXPECT_TRUE(suite.isCompleted());
+    EXPECT_FALSE(suite.shouldShow());
+    EXPECT_FALSE(standard.isCompleted()) << "another file";
+    EXPECT_EQ(suite.defaultsFile().filename(), "com.example.kit.json");
+    suite.reset();
+    EXPECT_FALSE(suite.isCompleted());
+    EXPECT_FALSE(core::UserDefaults(suite.defaultsFile()).object("kit.onboarded"));
+    // A name that is no plain file name cannot point elsewhere: the standard defaults.
+    for (const char* refused : {"", "../elsewhere", ".hidden", "a/b"}) {
+        EXPECT_EQ((app::QuorinOnboardingState{"k", refused}.defaultsFile()), core::UserDefaults::standardFile()) << refused;
+    }
 }
 
 }  // namespace

@@ -22,21 +22,17 @@ std::function<void()> PermissionRecoveryController::resolve(bool completed) {
     return handler;
 }
 
-void PermissionRecoveryController::handleComplete() {
+void PermissionRecoveryController::settle(bool completed) {
     if (hasResolved_) return;
-    auto handler = resolve(true);
+    auto handler = resolve(completed);
     if (window_) window_->closeWindow();
     viewDisappeared();
     if (handler) handler();
 }
 
-void PermissionRecoveryController::handleDismiss() {
-    if (hasResolved_) return;
-    auto handler = resolve(false);
-    if (window_) window_->closeWindow();
-    viewDisappeared();
-    if (handler) handler();
-}
+void PermissionRecoveryController::handleComplete() { settle(true); }
+
+void PermissionRecoveryController::handleDismiss() { settle(false); }
 
 void PermissionRecoveryController::windowWillClose() {
     viewDisappeared();

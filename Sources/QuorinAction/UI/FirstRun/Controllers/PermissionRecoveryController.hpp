@@ -49,6 +49,8 @@ public:
 private:
     /// Marks the controller resolved and answers the handler to run, the other one dropped.
     std::function<void()> resolve(bool completed);
+    /// Resolves, closes the window, then runs the handler.
+    void settle(bool completed);
 
     std::shared_ptr<core::Clock> clock_;
     std::function<void()> onComplete_;

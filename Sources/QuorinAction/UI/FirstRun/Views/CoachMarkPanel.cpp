@@ -11,25 +11,11 @@
 #include "QuorinAction/QuorinKit/QuorinTheme.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/KitButton.hpp"
+#include "QuorinAction/UI/FirstRun/Views/FirstRunLabel.hpp"
 #include "QuorinAction/UI/Design/KitTokens.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 namespace app {
-
-namespace {
-
-QString coachText(std::string_view english) { return QString::fromStdString(core::L(english)); }
-
-QLabel* coachLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    l->setFont(font);
-    return l;
-}
-
-}  // namespace
 
 CoachMarkPanel::CoachMarkPanel(bool accessibilityGranted, DesktopAppearance& appearance, std::function<void()> onSetup,
                                std::function<void()> onDismiss)
@@ -41,7 +27,7 @@ CoachMarkPanel::CoachMarkPanel(bool accessibilityGranted, DesktopAppearance& app
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
     // What window lists call it; the card itself has no title bar.
-    setWindowTitle(coachText("Velloq Hint"));
+    setWindowTitle(firstRunText("Velloq Hint"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -54,13 +40,13 @@ CoachMarkPanel::CoachMarkPanel(bool accessibilityGranted, DesktopAppearance& app
     const auto* title = accessibilityGranted ? "Select any text to see Velloq" : "Finish setting up Velloq";
     const auto* subtitle = accessibilityGranted ? "A bar with quick actions appears near your cursor."
                                                 : "Grant Accessibility to detect your text selections.";
-    texts->addWidget(coachLabel(coachText(title), 13, QFont::Medium, this));
-    auto* detail = coachLabel(coachText(subtitle), 11, QFont::Normal, this);
+    texts->addWidget(firstRunLabel(firstRunText(title), 13, QFont::Medium, this));
+    auto* detail = firstRunLabel(firstRunText(subtitle), 11, QFont::Normal, this);
     detail->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(detail);
     row->addLayout(texts);
     if (!accessibilityGranted) {
-        auto* setup = new KitButton(KitButton::Kind::secondary, coachText("Open Preferences"), appearance_, this);
+        auto* setup = new KitButton(KitButton::Kind::secondary, firstRunText("Open Preferences"), appearance_, this);
         setup->setAccessibleName(setup->text());
         connect(setup, &QAbstractButton::clicked, this, [onSetup = std::move(onSetup)] {
             if (onSetup) onSetup();
@@ -72,7 +58,7 @@ CoachMarkPanel::CoachMarkPanel(bool accessibilityGranted, DesktopAppearance& app
     dismiss->setAutoRaise(true);
     dismiss->setIcon(SymbolIcons::icon("xmark.circle.fill"));
     dismiss->setIconSize({14, 14});
-    dismiss->setAccessibleName(coachText("Dismiss"));
+    dismiss->setAccessibleName(firstRunText("Dismiss"));
     dismiss->setToolTip(dismiss->accessibleName());
     dismiss->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent }"));
     dismiss->setGraphicsEffect(nullptr);

@@ -16,6 +16,7 @@
 #include "QuorinAction/UI/Design/KitTokens.hpp"
 #include "QuorinAction/UI/Design/OnboardingKit.hpp"
 #include "QuorinAction/UI/Design/SpringAnimation.hpp"
+#include "QuorinAction/UI/FirstRun/Views/FirstRunLabel.hpp"
 #include "QuorinAction/UI/FirstRun/Views/SandboxTextView.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
@@ -29,7 +30,6 @@ QColor token(const KitColor& color, double opacity = 1) {
     return c;
 }
 
-QString localized(std::string_view english) { return QString::fromStdString(core::L(english)); }
 
 QString kitText(QuorinKitText key) {
     return QString::fromStdString(QuorinKitStrings::text(key, QuorinLanguages::current()));
@@ -169,8 +169,8 @@ QWidget* OnboardingView::makeWelcomePage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(titleBlock(localized("Welcome to Velloq"),
-                                 localized("Turn selected text in any app into instant contextual actions."), page));
+    column->addWidget(titleBlock(firstRunText("Welcome to Velloq"),
+                                 firstRunText("Turn selected text in any app into instant contextual actions."), page));
 
     auto* demo = new RoundedBox(16, token(QuorinTheme::surface), page);
     auto* demoColumn = new QVBoxLayout(demo);
@@ -186,7 +186,7 @@ QWidget* OnboardingView::makeWelcomePage() {
                                token(QuorinTheme::accent, 0.22), 9, bar));
     for (const auto& [icon, text] : {std::pair{"doc.on.doc", "Copy"}, std::pair{"character.book.closed.fill", "Translate"},
                                      std::pair{"speaker.wave.2.fill", "Speak"}, std::pair{"sparkle", "AI"}}) {
-        barRow->addWidget(mockPill(icon, localized(text), {11.5, FontWeight::medium}, token(QuorinTheme::surface), 7, bar));
+        barRow->addWidget(mockPill(icon, firstRunText(text), {11.5, FontWeight::medium}, token(QuorinTheme::surface), 7, bar));
     }
     auto* barLine = new QHBoxLayout;
     barLine->addWidget(bar);
@@ -202,12 +202,12 @@ QWidget* OnboardingView::makeWelcomePage() {
     sentence->setText(QStringLiteral("<span style=\"color:%1\">%2</span>"
                                      "<span style=\"color:%3; font-weight:600; background-color:rgba(52,153,255,115)\">"
                                      "&nbsp;1250 + 340&nbsp;</span><span style=\"color:%1\">%4</span>")
-                          .arg(secondary, localized("Total estimate: ").toHtmlEscaped(), token(QuorinTheme::textPrimary).name(),
-                               localized(" USD for redesign").toHtmlEscaped()));
+                          .arg(secondary, firstRunText("Total estimate: ").toHtmlEscaped(), token(QuorinTheme::textPrimary).name(),
+                               firstRunText(" USD for redesign").toHtmlEscaped()));
     sentence->setStyleSheet(QStringLiteral("background: transparent"));
     demoColumn->addWidget(sentence);
     column->addWidget(demo);
-    column->addWidget(label(localized("Calculates math, translates languages, speaks text & runs extensions."),
+    column->addWidget(label(firstRunText("Calculates math, translates languages, speaks text & runs extensions."),
                             QuorinTheme::Font::rowDetail, QuorinTheme::textDetail, page, true));
     column->addStretch(1);
     return page;
@@ -218,11 +218,11 @@ QWidget* OnboardingView::makePermissionPage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(titleBlock(localized("Accessibility Access"),
-                                 localized("So Velloq can see what you've selected — text stays local by default unless you "
+    column->addWidget(titleBlock(firstRunText("Accessibility Access"),
+                                 firstRunText("So Velloq can see what you've selected — text stays local by default unless you "
                                     "invoke cloud AI or browser actions."),
                                  page));
-    permissionRow_ = new QuorinPermissionRow(localized("Accessibility"), localized("Required to read the selected text."),
+    permissionRow_ = new QuorinPermissionRow(firstRunText("Accessibility"), firstRunText("Required to read the selected text."),
                                              s_.permissions->isAccessibilityGranted(), QuorinLanguages::current(),
                                              [this] { grant(); }, page);
     auto* rowBlock = new QVBoxLayout;
@@ -244,8 +244,8 @@ QWidget* OnboardingView::makePermissionPage() {
     privacyRow->addWidget(symbol("lock.shield.fill", 20, privacy), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(label(localized("100% Private & On-Device"), QuorinTheme::Font::rowTitle, QuorinTheme::textPrimary, privacy));
-    texts->addWidget(label(localized("Highlighted text stays on your computer by default. Velloq never collects background "
+    texts->addWidget(label(firstRunText("100% Private & On-Device"), QuorinTheme::Font::rowTitle, QuorinTheme::textPrimary, privacy));
+    texts->addWidget(label(firstRunText("Highlighted text stays on your computer by default. Velloq never collects background "
                               "data, and only transmits text when you explicitly invoke cloud AI or browser actions."),
                            QuorinTheme::Font::rowDetail, QuorinTheme::textDetail, privacy, true));
     privacyRow->addLayout(texts, 1);
@@ -259,8 +259,8 @@ QWidget* OnboardingView::makeDonePage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(titleBlock(localized("Try It Right Now"),
-                                 localized("Highlight any part of the text below to see the real action bar appear."), page));
+    column->addWidget(titleBlock(firstRunText("Try It Right Now"),
+                                 firstRunText("Highlight any part of the text below to see the real action bar appear."), page));
     auto* frame = new RoundedBox(10, token(QuorinTheme::surface), page);
     frame->setBorder(token(QuorinTheme::accent, 0.55), 1.5);
     frame->setFixedHeight(64);
@@ -268,18 +268,18 @@ QWidget* OnboardingView::makeDonePage() {
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(2, 2, 2, 2);
     sampleText_ = new SandboxTextView(
-        localized("Our team sync is Friday at 2:30pm — project budget is 1250 + 340. Check ") +
+        firstRunText("Our team sync is Friday at 2:30pm — project budget is 1250 + 340. Check ") +
             QStringLiteral("https://%1").arg(QString::fromUtf8(QuorinKitTexts::makerDomain.data(),
                                                                 qsizetype(QuorinKitTexts::makerDomain.size()))) +
-            localized(" for details."),
+            firstRunText(" for details."),
         Qt::white, s_.hub, s_.bundleIdentifier, frame);
     sampleText_->setOnSelection([this] { selectionDetected(); });
     inside->addWidget(sampleText_);
     column->addWidget(frame);
 
-    hint_ = label(QStringLiteral("\u2318  ") + localized("Press Ctrl+Alt+C anytime to open Velloq manually."),
+    hint_ = label(QStringLiteral("\u2318  ") + firstRunText("Press Ctrl+Alt+C anytime to open Velloq manually."),
                   QuorinTheme::Font::rowDetail, QuorinTheme::textSecondary, page);
-    detected_ = label(QStringLiteral("\u2714  ") + localized("Velloq detected selection! The action bar is active."),
+    detected_ = label(QStringLiteral("\u2714  ") + firstRunText("Velloq detected selection! The action bar is active."),
                       QuorinTheme::Font::rowTitle, QuorinTheme::statusGranted, page);
     detected_->hide();
     column->addWidget(hint_);

@@ -11,24 +11,14 @@
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/KitButton.hpp"
+#include "QuorinAction/UI/FirstRun/Views/FirstRunLabel.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 namespace app {
 
 namespace {
 
-QString localizedText(std::string_view english) { return QString::fromStdString(core::L(english)); }
-
 constexpr QColor grantedGreen{52, 199, 89};
-
-QLabel* recoveryLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    l->setFont(font);
-    return l;
-}
 
 }  // namespace
 
@@ -41,7 +31,7 @@ PermissionRecoveryWindow::PermissionRecoveryWindow(bool isUpdate, Services servi
       lease_(s_.permissions) {
     controller_.attach(this);
     setObjectName(QStringLiteral("PermissionRecoveryWindow"));
-    setWindowTitle(localizedText(isUpdate ? "Velloq Updated" : "Velloq Permissions"));
+    setWindowTitle(firstRunText(isUpdate ? "Velloq Updated" : "Velloq Permissions"));
     setFixedSize(440, 260);
 
     auto* column = new QVBoxLayout(this);
@@ -52,12 +42,12 @@ PermissionRecoveryWindow::PermissionRecoveryWindow(bool isUpdate, Services servi
     symbol_ = new QLabel(this);
     symbol_->setFixedSize(40, 40);
     header->addWidget(symbol_, 0, Qt::AlignHCenter);
-    auto* title = recoveryLabel(localizedText(isUpdate ? "Velloq Has Been Updated" : "Accessibility Access Required"), 17,
+    auto* title = firstRunLabel(firstRunText(isUpdate ? "Velloq Has Been Updated" : "Accessibility Access Required"), 17,
                                 QFont::Bold, this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title);
-    auto* message = recoveryLabel(
-        localizedText(isUpdate ? "Velloq needs accessibility switched on again to continue detecting text selections."
+    auto* message = firstRunLabel(
+        firstRunText(isUpdate ? "Velloq needs accessibility switched on again to continue detecting text selections."
                                : "Velloq needs Accessibility access to detect selected text and display action bars."),
         13, QFont::Normal, this);
     message->setAlignment(Qt::AlignCenter);
@@ -71,7 +61,7 @@ PermissionRecoveryWindow::PermissionRecoveryWindow(bool isUpdate, Services servi
     auto* grantedLine = new QHBoxLayout(grantedRow_);
     grantedLine->setContentsMargins(0, 4, 0, 4);
     grantedLine->setSpacing(6);
-    auto* grantedText = recoveryLabel(QStringLiteral("\u2714  ") + localizedText("Accessibility Permission Granted"), 13,
+    auto* grantedText = firstRunLabel(QStringLiteral("\u2714  ") + firstRunText("Accessibility Permission Granted"), 13,
                                       QFont::DemiBold, grantedRow_);
     grantedText->setStyleSheet(QStringLiteral("color: %1").arg(grantedGreen.name()));
     grantedLine->addStretch(1);
@@ -84,7 +74,7 @@ PermissionRecoveryWindow::PermissionRecoveryWindow(bool isUpdate, Services servi
     grantColumn->setContentsMargins(0, 0, 0, 0);
     grantColumn->setSpacing(8);
     if (s_.ungrantableReason.empty()) {
-        auto* grant = new KitButton(KitButton::Kind::primary, localizedText("Turn On Accessibility"), s_.appearance, grantBlock_);
+        auto* grant = new KitButton(KitButton::Kind::primary, firstRunText("Turn On Accessibility"), s_.appearance, grantBlock_);
         grant->setAccessibleName(grant->text());
         grant->setFocusPolicy(Qt::StrongFocus);
         connect(grant, &QAbstractButton::clicked, this, [this] {
@@ -92,9 +82,9 @@ PermissionRecoveryWindow::PermissionRecoveryWindow(bool isUpdate, Services servi
         });
         grantColumn->addWidget(grant, 0, Qt::AlignHCenter);
     }
-    requestAnswer_ = recoveryLabel(
+    requestAnswer_ = firstRunLabel(
         s_.ungrantableReason.empty()
-            ? localizedText("Applications that were already open may need a restart.")
+            ? firstRunText("Applications that were already open may need a restart.")
             : QString::fromStdString(s_.ungrantableReason),
         11, QFont::Normal, grantBlock_);
     requestAnswer_->setAlignment(Qt::AlignCenter);
@@ -105,7 +95,7 @@ PermissionRecoveryWindow::PermissionRecoveryWindow(bool isUpdate, Services servi
     column->addStretch(1);
 
     auto* footer = new QHBoxLayout;
-    auto* later = new KitButton(KitButton::Kind::secondary, localizedText("Later"), s_.appearance, this);
+    auto* later = new KitButton(KitButton::Kind::secondary, firstRunText("Later"), s_.appearance, this);
     later->setAccessibleName(later->text());
     later->setFocusPolicy(Qt::StrongFocus);
     connect(later, &QAbstractButton::clicked, this, [this] { controller_.handleDismiss(); });
