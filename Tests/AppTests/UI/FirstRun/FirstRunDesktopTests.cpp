@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,10 +160,10 @@ public:
     }
 };
 
-/// The box of the pixels of a picture that `matches` picks, above `belowY`.
-std::optional<QRect> pixelBox(const QImage& image, int belowY, const std::function<bool(QColor)>& matches) {
+/// The box of the pixels of a picture that `matches` picks, in the rows above `untilY`.
+std::optional<QRect> pixelBox(const QImage& image, int untilY, const std::function<bool(QColor)>& matches) {
     QRect box;
-    for (int y = 0; y < std::min(belowY, image.height()); ++y) {
+    for (int y = 0; y < std::min(untilY, image.height()); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (matches(image.pixelColor(x, y))) box = box.united(QRect(x, y, 1, 1));
         }
@@ -212,8 +213,9 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     desktop.key("Return");
     const auto accessibilityOff = firstRunLogCount("Accessibility is on");
     QImage permission = desktop.pictureShowing(*panel, [](const QImage& i) {
-        // The row's red dot: the welcome page has none.
-        return pixelBox(i, 380, [](QColor c) { return c.red() > 180 && c.green() < 110 && c.blue() < 110; }).has_value();
+        // The row's red dot, settled at its place: the welcome page has none.
+        const auto dot = pixelBox(i, 200, [](QColor c) { return c.red() > 180 && c.green() < 110 && c.blue() < 110; });
+        return dot && std::abs(dot->x() - 36) <= 2;  // 24 of the panel, 12 of the row
     });
     EXPECT_TRUE(bartest::saveArtifact(permission, "onboarding-permission"));
     // From the primary pill, back past Back to the grant button, and press it.
@@ -223,8 +225,12 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.accessibilityEnabled() == true; }, 10s)) << firstRunLog();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return firstRunLogCount("Accessibility is on") > accessibilityOff; }, 10s))
         << firstRunLog();
-    const auto granted = desktop.pictureShowing(*panel, [](const QImage& i) { return pixelBox(i, 380, greenish).has_value(); });
-    EXPECT_TRUE(pixelBox(granted, 380, greenish)) << "the row's dot turns green";
+    const auto granted = desktop.pictureShowing(*panel, [](const QImage& i) {
+        // Above the privacy card, whose lock is green too.
+        const auto dot = pixelBox(i, 200, greenish);
+        return dot && std::abs(dot->x() - 36) <= 2;  // 24 of the panel, 12 of the row
+    });
+    EXPECT_TRUE(pixelBox(granted, 200, greenish)) << "the row's dot turns green";
     EXPECT_TRUE(bartest::saveArtifact(granted, "onboarding-permission-granted"));
 
     // The done page; a double-click on the sample's first word shows the real bar for it.

@@ -13,7 +13,6 @@
 #include "QuorinAction/UI/Design/KitButton.hpp"
 #include "QuorinAction/UI/FirstRun/Views/FirstRunLabel.hpp"
 #include "QuorinAction/UI/Design/KitTokens.hpp"
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 namespace app {
 
@@ -33,7 +32,7 @@ CoachMarkPanel::CoachMarkPanel(bool accessibilityGranted, DesktopAppearance& app
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolIcons::icon(accessibilityGranted ? "hand.tap" : "gearshape.fill").pixmap(18, 18));
+    icon->setPixmap(firstRunSymbol(accessibilityGranted ? "hand.tap" : "gearshape.fill", 18, appearance_.controlAccent()));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -56,7 +55,9 @@ CoachMarkPanel::CoachMarkPanel(bool accessibilityGranted, DesktopAppearance& app
     }
     auto* dismiss = new QToolButton(this);
     dismiss->setAutoRaise(true);
-    dismiss->setIcon(SymbolIcons::icon("xmark.circle.fill"));
+    QColor secondary = appearance_.textColor();
+    secondary.setAlphaF(0.6f * 0.6f);
+    dismiss->setIcon(QIcon(firstRunSymbol("xmark.circle.fill", 14, secondary)));
     dismiss->setIconSize({14, 14});
     dismiss->setAccessibleName(firstRunText("Dismiss"));
     dismiss->setToolTip(dismiss->accessibleName());

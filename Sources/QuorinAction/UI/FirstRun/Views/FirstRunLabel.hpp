@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 
 #include <string_view>
 
 #include "Core/System/Localization.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 
 namespace app {
 
@@ -19,6 +22,15 @@ inline QLabel* firstRunLabel(const QString& text, int pixelSize, QFont::Weight w
     font.setWeight(weight);
     label->setFont(font);
     return label;
+}
+
+/// A symbol of `size` pixels in one colour, as the kit draws its symbols.
+inline QPixmap firstRunSymbol(std::string_view symbol, int size, const QColor& colour) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintTintedSymbol(painter, QRectF(0, 0, size, size), symbol, colour);
+    return pixmap;
 }
 
 }  // namespace app

@@ -18,7 +18,6 @@
 #include "QuorinAction/UI/Design/SpringAnimation.hpp"
 #include "QuorinAction/UI/FirstRun/Views/FirstRunLabel.hpp"
 #include "QuorinAction/UI/FirstRun/Views/SandboxTextView.hpp"
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 namespace app {
 
@@ -89,23 +88,23 @@ private:
     double borderWidth_ = 0;
 };
 
-/// A symbol of the icon theme at a pixel size.
-QLabel* symbol(std::string_view name, int size, QWidget* parent) {
+/// A symbol at a pixel size in one colour.
+QLabel* symbol(std::string_view name, int size, const QColor& colour, QWidget* parent) {
     auto* l = new QLabel(parent);
-    l->setPixmap(SymbolIcons::icon(name).pixmap(size, size));
+    l->setPixmap(firstRunSymbol(name, size, colour));
     l->setFixedSize(size, size);
     l->setStyleSheet(QStringLiteral("background: transparent"));
     return l;
 }
 
 /// One pill of the mock bar: a symbol and a label on a rounded fill.
-QWidget* mockPill(std::string_view icon, const QString& text, const FontToken& font, const QColor& fill,
-                  double hPadding, QWidget* parent) {
+QWidget* mockPill(std::string_view icon, const QColor& iconColour, const QString& text, const FontToken& font,
+                  const QColor& fill, double hPadding, QWidget* parent) {
     auto* pill = new RoundedBox(6, fill, parent);
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(int(hPadding), 4, int(hPadding), 4);
     row->setSpacing(4);
-    row->addWidget(symbol(icon, 12, pill));
+    row->addWidget(symbol(icon, 12, iconColour, pill));
     row->addWidget(label(text, font, QuorinTheme::textPrimary, pill));
     return pill;
 }
@@ -182,11 +181,11 @@ QWidget* OnboardingView::makeWelcomePage() {
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(6, 6, 6, 6);
     barRow->setSpacing(6);
-    barRow->addWidget(mockPill("equal.circle.fill", QStringLiteral("1,590"), {12, FontWeight::bold},
+    barRow->addWidget(mockPill("equal.circle.fill", token(QuorinTheme::accent), QStringLiteral("1,590"), {12, FontWeight::bold},
                                token(QuorinTheme::accent, 0.22), 9, bar));
     for (const auto& [icon, text] : {std::pair{"doc.on.doc", "Copy"}, std::pair{"character.book.closed.fill", "Translate"},
                                      std::pair{"speaker.wave.2.fill", "Speak"}, std::pair{"sparkle", "AI"}}) {
-        barRow->addWidget(mockPill(icon, firstRunText(text), {11.5, FontWeight::medium}, token(QuorinTheme::surface), 7, bar));
+        barRow->addWidget(mockPill(icon, token(QuorinTheme::textSecondary), firstRunText(text), {11.5, FontWeight::medium}, token(QuorinTheme::surface), 7, bar));
     }
     auto* barLine = new QHBoxLayout;
     barLine->addWidget(bar);
@@ -241,7 +240,7 @@ QWidget* OnboardingView::makePermissionPage() {
     auto* privacyRow = new QHBoxLayout(privacy);
     privacyRow->setContentsMargins(14, 14, 14, 14);
     privacyRow->setSpacing(12);
-    privacyRow->addWidget(symbol("lock.shield.fill", 20, privacy), 0, Qt::AlignTop);
+    privacyRow->addWidget(symbol("lock.shield.fill", 20, token(QuorinTheme::statusGranted), privacy), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(label(firstRunText("100% Private & On-Device"), QuorinTheme::Font::rowTitle, QuorinTheme::textPrimary, privacy));

@@ -12,7 +12,6 @@
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/KitButton.hpp"
 #include "QuorinAction/UI/FirstRun/Views/FirstRunLabel.hpp"
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 
 namespace app {
 
@@ -125,7 +124,7 @@ void PermissionRecoveryWindow::present() {
 void PermissionRecoveryWindow::showState(bool granted) {
     const char* name = granted ? "checkmark.shield.fill"
                                : (isUpdate_ ? "arrow.triangle.2.circlepath.circle.fill" : "hand.raised.square.fill");
-    symbol_->setPixmap(SymbolIcons::icon(name).pixmap(40, 40));
+    symbol_->setPixmap(firstRunSymbol(name, 40, granted ? grantedGreen : s_.appearance.controlAccent()));
     grantedRow_->setVisible(granted);
     grantBlock_->setVisible(!granted);
 }
