@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomAction.hpp"
@@ -122,6 +123,13 @@ void awaitPrewarmedInlineResults(std::function<void()> handOff) {
     InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
 }
 
+/// Tests of other parts start this program with an empty home, where the first-run windows
+/// would stand in their way: a test host ("VELLOQ_TEST_HOST" set, and not "0") goes without.
+bool isTestHost() {
+    const char* value = std::getenv("VELLOQ_TEST_HOST");
+    return value && *value && std::string_view(value) != "0";
+}
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -220,6 +228,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       replies_([this] {
           if (updates_) updates_->checkForUpdates();
       }),
+      firstRun_(makeFirstRun()),
       shell_(shellServices()) {
     PermissionManager::installShared(permissions_);
     router_.configure([this] { showPreferences(); });
@@ -273,11 +282,26 @@ AppShell::Services TrayApplication::shellServices() {
         std::bind_front(&TrayApplication::makePopup, this),
         std::bind_front(&TrayApplication::makeSelectionMonitor, this),
         std::bind_front(&TrayApplication::setupHotkeys, this),
-        nullptr,
+        firstRun_,
         std::bind_front(&TrayApplication::showPreferences, this),
         std::bind_front(&TrayApplication::runStartUpTask, this),
         std::bind_front(&TrayApplication::runInBackground, this),
     };
+}
+
+std::shared_ptr<FirstRunAssembly> TrayApplication::makeFirstRun() {
+    if (isTestHost()) return nullptr;
+    return std::make_shared<FirstRunAssembly>(FirstRunAssembly::Services{
+        .settings = settings_,
+        .hub = hub_,
+        .permissions = permissions_,
+        .clock = clock_,
+        .appearance = DesktopAppearance::shared(),
+        .version = version_.first,
+        .build = version_.second,
+        .bundleIdentifier = ownBundleIdentifier,
+        .trayIconFrame = [this] { return statusBar_.statusItemButtonFrame(); },
+    });
 }
 
 void TrayApplication::makeResultHandler() {
