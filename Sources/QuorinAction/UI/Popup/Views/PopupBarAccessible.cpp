@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "QuorinAction/UI/Popup/Views/PopupBarWidget.hpp"
+#include "QuorinAction/UI/Popup/Views/SubBarContentView.hpp"
 
 namespace app {
 
 namespace {
 
-/// One drawn button of the bar, named by its element's hover target; it answers nothing once the
-/// bar's layout no longer has it.
+/// One drawn button of a bar (`Row`: the bar or the sub-bar), named by its element's hover
+/// target; it answers nothing once the bar's layout no longer has it.
+template <class Row>
 class ElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ElementAccessible(PopupBarWidget* bar, PopupHoverTarget target) : bar_(bar), target_(std::move(target)) {}
+    ElementAccessible(Row* bar, PopupHoverTarget target) : bar_(bar), target_(std::move(target)) {}
 
     bool isValid() const override { return element() != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -60,13 +62,21 @@ private:
         return bar_ ? PopupBarWidget::Element::named(bar_->elements(), target_) : nullptr;
     }
 
-    QPointer<PopupBarWidget> bar_;
+    QPointer<Row> bar_;
     PopupHoverTarget target_;
 };
 
-class BarAccessible final : public QAccessibleWidget {
+/// Made for a bar before any of its children.
+class RowAccessibleBase : public QAccessibleWidget {
 public:
-    explicit BarAccessible(PopupBarWidget* bar) : QAccessibleWidget(bar, QAccessible::ToolBar) {}
+    using QAccessibleWidget::QAccessibleWidget;
+    virtual void dropChildren() const = 0;
+};
+
+template <class Row>
+class BarAccessible final : public RowAccessibleBase {
+public:
+    explicit BarAccessible(Row* bar) : RowAccessibleBase(bar, QAccessible::ToolBar) {}
     ~BarAccessible() override { dropChildren(); }
 
     int childCount() const override { return static_cast<int>(bar()->elements().size()); }
@@ -81,7 +91,7 @@ public:
         auto& id = children_[static_cast<std::size_t>(index)];
         if (id == 0) {
             id = QAccessible::registerAccessibleInterface(
-                new ElementAccessible(bar(), elements[static_cast<std::size_t>(index)].target));
+                new ElementAccessible<Row>(bar(), elements[static_cast<std::size_t>(index)].target));
         }
         return QAccessible::accessibleInterface(id);
     }
@@ -100,7 +110,7 @@ public:
         return nullptr;
     }
 
-    void dropChildren() const {
+    void dropChildren() const override {
         for (const auto id : children_) {
             if (id != 0) QAccessible::deleteAccessibleInterface(id);
         }
@@ -108,14 +118,28 @@ public:
     }
 
 private:
-    PopupBarWidget* bar() const { return static_cast<PopupBarWidget*>(widget()); }
+    Row* bar() const { return static_cast<Row*>(widget()); }
 
     mutable std::vector<QAccessible::Id> children_;
 };
 
 QAccessibleInterface* barFactory(const QString& className, QObject* object) {
-    auto* bar = className == QLatin1String("app::PopupBarWidget") ? qobject_cast<PopupBarWidget*>(object) : nullptr;
-    return bar ? new BarAccessible(bar) : nullptr;
+    if (className == QLatin1String("app::PopupBarWidget")) {
+        if (auto* bar = qobject_cast<PopupBarWidget*>(object)) return new BarAccessible<PopupBarWidget>(bar);
+    }
+    if (className == QLatin1String("app::SubBarContentView")) {
+        if (auto* bar = qobject_cast<SubBarContentView*>(object)) return new BarAccessible<SubBarContentView>(bar);
+    }
+    return nullptr;
+}
+
+void tellElementsChanged(QWidget& bar) {
+    if (!QAccessible::isActive()) return;
+    if (auto* accessible = dynamic_cast<RowAccessibleBase*>(QAccessible::queryAccessibleInterface(&bar))) {
+        accessible->dropChildren();
+    }
+    QAccessibleEvent event(&bar, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace
@@ -128,13 +152,8 @@ void PopupBarAccessible::install() {
     (void)installed;
 }
 
-void PopupBarAccessible::elementsChanged(PopupBarWidget& bar) {
-    if (!QAccessible::isActive()) return;
-    if (auto* accessible = dynamic_cast<BarAccessible*>(QAccessible::queryAccessibleInterface(&bar))) {
-        accessible->dropChildren();
-    }
-    QAccessibleEvent event(&bar, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
-}
+void PopupBarAccessible::elementsChanged(PopupBarWidget& bar) { tellElementsChanged(bar); }
+
+void PopupBarAccessible::elementsChanged(SubBarContentView& bar) { tellElementsChanged(bar); }
 
 }  // namespace app

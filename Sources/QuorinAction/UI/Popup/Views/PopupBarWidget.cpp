@@ -366,15 +366,9 @@ void PopupBarWidget::leaveActionsMode() {
 std::string PopupBarWidget::accessibleName(const PopupHoverTarget& target) const {
     const auto* element = elementFor(target);
     if (!element || !env_.presenter) return {};
-    if (element->kind == Element::Kind::action && element->action) {
-        auto name = element->action->displayTitle(*env_.presenter);
-        if (element->action->chrome().isInlineResult() && store_) {
-            const auto& results = store_->inlineResults.get();
-            if (const auto found = results.find(element->action->id()); found != results.end()) {
-                name += ": " + found->second;
-            }
-        }
-        return name;
+    if (element->action) {
+        return PopupBarLayout::accessibilityLabel(*element->action, *env_.presenter,
+                                                  store_ ? store_->inlineResults.get() : PopupBarLayout::InlineResults{});
     }
     return PopupBarLayout::tooltipText(target, layout_.visibleBarActions, completions_, *env_.presenter).value_or("");
 }
