@@ -1,7 +1,7 @@
 // The sub-bar's content, the toast and the tooltip offscreen: what they report and how they look.
 #include <gtest/gtest.h>
-#include <QAccessible>
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -125,6 +125,7 @@ TEST_F(PopupPanelViewsTest, ToastShowsCancelTaskOnHoverAtTheSameWidthAndCancelsO
     toast.setInset(8);
     toast.setToast({"Copied to the clipboard", core::StatusFeedback::Style::success, "checkmark", false, false});
     EXPECT_EQ(toast.displayedText(), "Copied to the clipboard");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&toast)->text(QAccessible::Name), "Copied to the clipboard");
     EXPECT_TRUE(saveArtifact(grab(toast), "toast-plain"));
 
     int cancels = 0;
