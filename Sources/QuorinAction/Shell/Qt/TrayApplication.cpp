@@ -18,6 +18,7 @@
 #include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 #include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
@@ -188,6 +189,13 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          .iconCatalogue = [] { return &UnifiedIconProvider::shared(); },
+          .customIcons = [this] { return customIcons_.get(); },
+          .hotkeys = [this]() -> GlobalShortcuts* {
+              auto* desktop = input_.get();
+              return desktop ? desktop->shortcuts() : nullptr;
+          },
+          .optionStore = [] { return &ActionCatalogue::shared().options(); },
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {

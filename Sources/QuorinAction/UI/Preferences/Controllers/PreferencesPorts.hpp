@@ -15,6 +15,10 @@
 namespace app {
 
 class AIServiceManager;
+class CustomIconManager;
+class GlobalShortcuts;
+class SecretOptionStore;
+class UnifiedIconProvider;
 
 /// The Settings window as its controller drives it (PreferencesWindow in the application, a
 /// recording fake in tests). Frames are in the desktop's top-left coordinates. Main thread.
@@ -64,6 +68,14 @@ struct PreferencesServices {
     /// The catalogue's actions as they are now (empty before the catalogue has loaded).
     std::function<core::ActionList()> actions;
     AIServiceManager* ai = nullptr;
+    /// What the editing controls use, each null until the part of the application that makes
+    /// it has started: the symbol catalogue and the imported icons of the icon picker, the
+    /// named global hotkeys of the shortcut recorder, and the option values (secrets in the
+    /// keyring) of the option forms.
+    std::function<UnifiedIconProvider*()> iconCatalogue = {};
+    std::function<CustomIconManager*()> customIcons = {};
+    std::function<GlobalShortcuts*()> hotkeys = {};
+    std::function<SecretOptionStore*()> optionStore = {};
 };
 
 }  // namespace app
