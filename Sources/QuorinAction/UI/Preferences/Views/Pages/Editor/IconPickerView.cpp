@@ -16,6 +16,7 @@
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/KitSearchField.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
+#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Preferences/ItemModels/IconGridModel.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinButton.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
@@ -255,7 +256,8 @@ QWidget* IconPickerView::makeCustomTab() {
         if (id.empty()) return;
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(editorview::qs(core::L("Delete Icon")), this, [this, id] { deleteSavedIcon(id); });
+        menu->addAction(SymbolIcons::icon("trash"), editorview::qs(core::L("Delete Icon")), this,
+                        [this, id] { deleteSavedIcon(id); });
         menu->popup(savedGrid_->viewport()->mapToGlobal(at));
     });
     column->addWidget(savedGrid_, fills_ ? 1 : 0);
