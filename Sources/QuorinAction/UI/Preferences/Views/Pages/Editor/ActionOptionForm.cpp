@@ -15,7 +15,6 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Editor/EditorViewSupport.hpp"
 
@@ -139,6 +138,7 @@ OptionRowView::OptionRowView(std::unique_ptr<OptionRowModel> model, DesktopAppea
         }
     }
     refresh();
+    connect(&appearance_, &DesktopAppearance::changed, this, &OptionRowView::refresh);
 }
 
 OptionRowView::~OptionRowView() = default;
@@ -196,7 +196,15 @@ void OptionRowView::refresh() {
     if (reveal_) {
         const bool revealed = model_->isSecretRevealed();
         field_->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
-        reveal_->setIcon(SymbolIcons::icon(revealed ? "eye.slash" : "eye"));
+        QPixmap symbol(32, 32);
+        symbol.setDevicePixelRatio(2);
+        symbol.fill(Qt::transparent);
+        {
+            QPainter painter(&symbol);
+            paintTintedSymbol(painter, QRectF(1, 1, 14, 14), revealed ? "eye.slash" : "eye",
+                              SettingsDesignTokens(appearance_).color(EditorPalette::secondaryText));
+        }
+        reveal_->setIcon(QIcon(symbol));
         const auto help = editorview::qs(core::L(revealed ? "Hide Secret" : "Show Secret"));
         reveal_->setToolTip(help);
         reveal_->setAccessibleName(help);
