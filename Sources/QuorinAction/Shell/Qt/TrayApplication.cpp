@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
@@ -15,6 +16,7 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Apps/InstalledAppsScanner.hpp"
 #include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
@@ -23,6 +25,7 @@
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Links/XdgLinkHandlerEntry.hpp"
+#include "QuorinAction/Logging/RotatingFileLogSink.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/GioAppLauncher.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
@@ -117,6 +120,15 @@ void awaitPrewarmedInlineResults(std::function<void()> handOff) {
     InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
 }
 
+/// The desktop entry of an installed application, found as the menus find it.
+std::optional<std::filesystem::path> installedDesktopEntry(const std::string& id) {
+    for (const auto& folder : InstalledAppsScanner::defaultSearchDirectories()) {
+        std::error_code error;
+        if (auto entry = folder / (id + ".desktop"); std::filesystem::is_regular_file(entry, error)) return entry;
+    }
+    return std::nullopt;
+}
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -188,6 +200,16 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          // The members below are made after the Settings window's assembly, which reads them
+          // only once the window shows.
+          .login = &login_,
+          .permissions = [this] { return permissions_; },
+          .updates = [this] { return updates_.get(); },
+          .openURL = [this](const core::URL& url) { opener_->openInBackground(url); },
+          .logDirectory = RotatingFileLogSink::defaultLogDirectory(paths_),
+          .temporaryDirectory = paths_.temporaryDirectory,
+          .presenter = &core::ActionCustomizationManager::shared(),
+          .locateApplication = &installedDesktopEntry,
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {

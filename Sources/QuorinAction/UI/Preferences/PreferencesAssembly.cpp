@@ -6,6 +6,7 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
@@ -56,6 +57,9 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
         .makeWindow =
             [this](SettingsWindowController& controller) -> std::unique_ptr<SettingsWindowPort> {
                 core::Log::shell().info("Settings window made");
+                // The process's look and defaults, unless the application gave its own.
+                if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
+                if (!services_.defaults) services_.defaults = core::UserDefaults::standard();
                 PageFactory factory{services_, controller.router()};
                 return std::make_unique<PreferencesWindow>(
                     controller, services_.settings, [factory](const SettingsPage& page) { return factory.make(page); },
