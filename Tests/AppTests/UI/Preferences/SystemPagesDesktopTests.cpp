@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "AppTests/Support/SyntheticInput.hpp"
-#include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
 #include "Support/DesktopSession.hpp"
@@ -81,13 +80,35 @@ std::optional<ScreenBox> findOnScreen(app::AtspiConnection& bus, AtspiRole role,
         for (int i = 0; i < apps && !result; ++i) {
             AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
             gchar* appName = application ? atspi_accessible_get_name(application, nullptr) : nullptr;
-            if (appName && std::string(appName) == "Velloq") result = walk(application, 0);
+            // Named after the application ("Velloq") or its program ("velloq").
+            if (appName && g_ascii_strcasecmp(appName, "velloq") == 0) {
+                result = walk(application, 0);
+            }
             g_free(appName);
             if (application) g_object_unref(application);
         }
         g_object_unref(desktop);
         return result;
     }).value_or(std::nullopt);
+}
+
+/// The applications on the accessibility bus, for a failure's message.
+std::string accessibleApplications(app::AtspiConnection& bus) {
+    return bus.call<std::string>(10.0, [] {
+        std::string names;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < apps; ++i) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+            gchar* name = application ? atspi_accessible_get_name(application, nullptr) : nullptr;
+            names += std::string(name ? name : "?") + " (" +
+                     std::to_string(application ? atspi_accessible_get_child_count(application, nullptr) : 0) + ") ";
+            g_free(name);
+            if (application) g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        return names;
+    }).value_or("(no answer)");
 }
 
 /// What the settings store holds for a switch, read from the user-defaults file as another
@@ -143,25 +164,40 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     const auto click = [&](const std::string& name) {
         std::string output;
         if (session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, 60s) != 0) return false;
-        if (!DesktopSession::waitFor([&] { return activeWindowTitle(session) == "General"; }, 20s)) return false;
-        std::optional<ScreenBox> box;
-        if (!DesktopSession::waitFor([&] { return (box = findOnScreen(bus, ATSPI_ROLE_CHECK_BOX, name)).has_value(); }, 30s))
+        if (!DesktopSession::waitFor([&] { return activeWindowTitle(session) == "General"; }, 20s)) {
+            ADD_FAILURE() << "in front: " << activeWindowTitle(session);
             return false;
+        }
+        std::optional<ScreenBox> box;
+        if (!DesktopSession::waitFor([&] { return (box = findOnScreen(bus, ATSPI_ROLE_CHECK_BOX, name)).has_value(); }, 30s)) {
+            ADD_FAILURE() << "no showing check box " << name << " among: " << accessibleApplications(bus);
+            return false;
+        }
         input.moveTo(box->x + box->width / 2, box->y + box->height / 2);
         input.button(true);
         input.button(false);
         return true;
     };
     const std::string handOff = "monitor: hand-off app=";
+    // The fixture in front again, as a user clicks back into the document.
+    const auto selectInFixture = [&](int toX) {
+        ASSERT_EQ(session.run({"xdotool", "search", "--onlyvisible", "--name", "VelloqTextFixture", "windowactivate",
+                               "--sync"}),
+                  0);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowTitle(session) == "VelloqTextFixture"; }, 20s));
+        input.drag(left + 12, toX, lineY);
+    };
 
     // Off: a selection in the fixture shows no bar.
     ASSERT_TRUE(click("Appear Automatically")) << velloqLog();
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedSwitch("isAppEnabled") == false; }, 10s));
-    input.drag(left + 12, left + 200, lineY);
+    selectInFixture(left + 200);
+    ASSERT_FALSE(HasFatalFailure());
     // On again: the next selection shows it, and the earlier one never did.
     ASSERT_TRUE(click("Appear Automatically"));
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedSwitch("isAppEnabled") == true; }, 10s));
-    input.drag(left + 12, left + 300, lineY);
+    selectInFixture(left + 300);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(DesktopSession::waitFor([&] { return velloqLogCount(handOff) >= 1; }, 30s)) << velloqLog();
     EXPECT_EQ(velloqLogCount(handOff), 1u) << "no bar while it was off";
 

@@ -44,23 +44,13 @@ void PopupThemeSelection::setThemeSelection(core::SettingsStore& settings, std::
 }
 
 bool PopupThemeSelection::isAllDefault(const core::SettingsStore& settings) {
-    const auto isDefault = [&settings](const auto& key) { return settings.get(key) == key.defaultValue; };
-    return isDefault(SettingKeys::popupTheme()) && isDefault(SettingKeys::popupThemeColor()) &&
-           isDefault(SettingKeys::popupScale()) && isDefault(SettingKeys::popupBarWidth()) &&
-           isDefault(SettingKeys::popupAlignment()) && isDefault(SettingKeys::popupVerticalPosition()) &&
-           isDefault(SettingKeys::contextualActionsEnabled()) && isDefault(SettingKeys::disabledContextualActionIDs());
+    bool all = true;
+    forEachKey([&](const auto& key) { all = all && settings.get(key) == key.defaultValue; });
+    return all;
 }
 
 void PopupThemeSelection::resetToDefaults(core::SettingsStore& settings) {
-    const auto reset = [&settings](const auto& key) { settings.set(key, key.defaultValue); };
-    reset(SettingKeys::popupTheme());
-    reset(SettingKeys::popupThemeColor());
-    reset(SettingKeys::popupScale());
-    reset(SettingKeys::popupBarWidth());
-    reset(SettingKeys::popupAlignment());
-    reset(SettingKeys::popupVerticalPosition());
-    reset(SettingKeys::contextualActionsEnabled());
-    reset(SettingKeys::disabledContextualActionIDs());
+    forEachKey([&](const auto& key) { settings.set(key, key.defaultValue); });
 }
 
 std::string PopupThemeSelection::scaleLabel(std::int64_t level) {

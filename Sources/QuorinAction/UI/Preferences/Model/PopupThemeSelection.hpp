@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/Settings/SettingKeys.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 
 namespace app {
@@ -30,6 +31,20 @@ struct PopupThemeSelection {
     /// "glass" for the glass theme, "classic" for every other stored value.
     static std::string themeSelection(const core::SettingsStore& settings);
     static void setThemeSelection(core::SettingsStore& settings, std::string_view value);
+
+    /// Calls `visit` with each of the eight look settings' keys, in their order.
+    template <class Visit>
+    static void forEachKey(Visit&& visit) {
+        using K = core::SettingKeys;
+        visit(K::popupTheme());
+        visit(K::popupThemeColor());
+        visit(K::popupScale());
+        visit(K::popupBarWidth());
+        visit(K::popupAlignment());
+        visit(K::popupVerticalPosition());
+        visit(K::contextualActionsEnabled());
+        visit(K::disabledContextualActionIDs());
+    }
 
     /// Whether all eight settings hold their defaults (the bar width too, which has no control
     /// here).

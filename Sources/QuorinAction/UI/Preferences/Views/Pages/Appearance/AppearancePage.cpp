@@ -94,19 +94,7 @@ PopupThemeSelector::PopupThemeSelector(PreferencesServices& services, QWidget* p
     column->addWidget(positionCard());
     column->addWidget(behaviorCard());
     column->addWidget(resetRow());
-    const auto follow = [this](auto key) {
-        auto binding = std::make_unique<SettingBinding<std::decay_t<decltype(key.defaultValue)>>>(services_.settings, key);
-        connect(binding.get(), &SettingBindingBase::changed, this, &PopupThemeSelector::showSettings);
-        bindings_.push_back(std::move(binding));
-    };
-    follow(SettingKeys::popupTheme());
-    follow(SettingKeys::popupThemeColor());
-    follow(SettingKeys::popupScale());
-    follow(SettingKeys::popupBarWidth());
-    follow(SettingKeys::popupAlignment());
-    follow(SettingKeys::popupVerticalPosition());
-    follow(SettingKeys::contextualActionsEnabled());
-    follow(SettingKeys::disabledContextualActionIDs());
+    bindings_ = followPopupLook(services_.settings, this, [this] { showSettings(); });
     showSettings();
 }
 

@@ -14,6 +14,7 @@
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
+#include "QuorinAction/UI/Preferences/Model/PopupThemeSelection.hpp"
 
 namespace app {
 
@@ -71,6 +72,17 @@ public:
     core::ActionIcon popupIcon(const core::Action& action) const override { return action.icon(); }
 };
 
+std::vector<std::unique_ptr<SettingBindingBase>> followPopupLook(core::SettingsStore& settings, QObject* receiver,
+                                                                 std::function<void()> onChange) {
+    std::vector<std::unique_ptr<SettingBindingBase>> bindings;
+    PopupThemeSelection::forEachKey([&](const auto& key) {
+        auto binding = std::make_unique<SettingBinding<std::decay_t<decltype(key.defaultValue)>>>(settings, key);
+        QObject::connect(binding.get(), &SettingBindingBase::changed, receiver, onChange);
+        bindings.push_back(std::move(binding));
+    });
+    return bindings;
+}
+
 PopupSwatch::PopupSwatch(core::SettingsStore& settings, DesktopAppearance& appearance,
                          const core::ActionPresenting* presenter, QWidget* parent)
     : QWidget(parent),
@@ -97,18 +109,7 @@ PopupSwatch::PopupSwatch(core::SettingsStore& settings, DesktopAppearance& appea
     store_->subBarAbove.set(true);
     actions_ = {std::make_shared<core::SearchAction>(settings_), std::make_shared<core::CopyAction>(),
                 std::make_shared<core::CutAction>(), std::make_shared<core::PasteAction>()};
-    using K = core::SettingKeys;
-    const auto follow = [this](auto key) {
-        auto binding = std::make_unique<SettingBinding<std::decay_t<decltype(key.defaultValue)>>>(settings_, key);
-        connect(binding.get(), &SettingBindingBase::changed, this, &PopupSwatch::rebind);
-        bindings_.push_back(std::move(binding));
-    };
-    follow(K::popupTheme());
-    follow(K::popupThemeColor());
-    follow(K::popupScale());
-    follow(K::popupBarWidth());
-    follow(K::contextualActionsEnabled());
-    follow(K::disabledContextualActionIDs());
+    bindings_ = followPopupLook(settings_, this, [this] { rebind(); });
     connect(&appearance_, &DesktopAppearance::changed, this, &PopupSwatch::rebind);
     rebind();
     rebinds_ = 0;

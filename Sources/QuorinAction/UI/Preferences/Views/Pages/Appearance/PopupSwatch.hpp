@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,11 @@ class PopupModeStore;
 class PopupRootView;
 class SettingBindingBase;
 class PopupPanelPort;
+
+/// Bindings that call `onChange` after every write of one of the popup's eight look settings,
+/// on the main queue, in `receiver`'s thread, while both live.
+std::vector<std::unique_ptr<SettingBindingBase>> followPopupLook(core::SettingsStore& settings, QObject* receiver,
+                                                                 std::function<void()> onChange);
 
 /// The live preview of the Appearance page: a band 116 high showing the real bar, static, with
 /// search, copy, cut and paste in the stored theme, colour mode and scale, 12 from the top,
