@@ -180,23 +180,24 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     };
     const std::string handOff = "monitor: hand-off app=";
     // The fixture in front again, as a user clicks back into the document.
-    const auto selectInFixture = [&](int toX) {
+    const auto selectInFixture = [&](int fromX, int toX) {
         ASSERT_EQ(session.run({"xdotool", "search", "--onlyvisible", "--name", "VelloqTextFixture", "windowactivate",
                                "--sync"}),
                   0);
         ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowTitle(session) == "VelloqTextFixture"; }, 20s));
-        input.drag(left + 12, toX, lineY);
+        input.drag(fromX, toX, lineY);
     };
 
     // Off: a selection in the fixture shows no bar.
     ASSERT_TRUE(click("Appear Automatically")) << velloqLog();
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedSwitch("isAppEnabled") == false; }, 10s));
-    selectInFixture(left + 200);
+    selectInFixture(left + 220, left + 420);
     ASSERT_FALSE(HasFatalFailure());
     // On again: the next selection shows it, and the earlier one never did.
     ASSERT_TRUE(click("Appear Automatically"));
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedSwitch("isAppEnabled") == true; }, 10s));
-    selectInFixture(left + 300);
+    // Away from the first selection: a press inside a selection would drag its text.
+    selectInFixture(left + 12, left + 200);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(DesktopSession::waitFor([&] { return velloqLogCount(handOff) >= 1; }, 30s)) << velloqLog();
     EXPECT_EQ(velloqLogCount(handOff), 1u) << "no bar while it was off";
