@@ -9,6 +9,7 @@
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
+#include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 #include "QuorinAction/UI/Preferences/Views/PreferencesWindow.hpp"
 
@@ -60,15 +61,22 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
                 // The process's look and defaults, unless the application gave its own.
                 if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
                 if (!services_.defaults) services_.defaults = core::UserDefaults::standard();
-                PageFactory factory{services_, controller.router()};
+                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router());
                 return std::make_unique<PreferencesWindow>(
-                    controller, services_.settings, [factory](const SettingsPage& page) { return factory.make(page); },
+                    controller, services_.settings,
+                    PreferencesWindow::Root{services_.hub, *rootServices_, services_.customIconsDirectory},
+                    [this, &controller](const SettingsPage& page, PreferencesRoot& root) {
+                        return PageFactory{services_, controller.router(), root}.make(page);
+                    },
                     &X11WindowRaise::bringToCurrentWorkspaceAndActivate);
             },
     });
 }
 
-PreferencesAssembly::~PreferencesAssembly() = default;
+PreferencesAssembly::~PreferencesAssembly() {
+    // The window borrows the root's services: it goes with the controller, before them.
+    controller_.reset();
+}
 
 PreferencesWindow* PreferencesAssembly::window() const { return dynamic_cast<PreferencesWindow*>(controller_->window()); }
 

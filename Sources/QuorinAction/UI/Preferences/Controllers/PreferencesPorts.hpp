@@ -11,9 +11,15 @@
 #include "Core/Selection/Geometry.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
+#include "Core/System/Subject.hpp"
 #include "Core/System/URL.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
+
+namespace core {
+class ActionCustomizationManager;
+class ExtensionManager;
+}  // namespace core
 
 namespace app {
 
@@ -113,11 +119,16 @@ struct PreferencesServices {
     std::filesystem::path temporaryDirectory{};
     /// Qt's dialogs when none is given.
     FileDialogPort* dialogs = nullptr;
-    /// How actions are titled and drawn (the appearance preview's bar); their own title and
-    /// icon when none is given.
-    const core::ActionPresenting* presenter = nullptr;
     /// The desktop entry of an installed application by its id, for the About page's family row.
     std::function<std::optional<std::filesystem::path>(const std::string& id)> locateApplication{};
+
+    // The Settings root's: where packages and custom icons live, the user's titles and icons,
+    // Core's package work, and the catalogue's changes (a later main-thread turn).
+    std::filesystem::path extensionsDirectory = {};
+    std::filesystem::path customIconsDirectory = {};
+    core::ActionCustomizationManager* customizations = nullptr;
+    core::ExtensionManager* extensions = nullptr;
+    std::function<core::Subscription(std::function<void()> changed)> observeCatalogue = {};
 };
 
 }  // namespace app

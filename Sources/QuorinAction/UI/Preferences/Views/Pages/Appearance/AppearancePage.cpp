@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
@@ -107,7 +108,7 @@ QWidget* PopupThemeSelector::themeCard() {
     auto* preview = new QWidget;
     auto* previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(14, 8, 14, 8);
-    swatch_ = new PopupSwatch(settings, appearance, services_.presenter);
+    swatch_ = new PopupSwatch(settings, appearance, services_.customizations);
     previewLayout->addWidget(swatch_);
     card->addRow(preview);
     card->addDivider();
