@@ -100,6 +100,16 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"circle.lefthalf.filled", "preferences-desktop-appearance"},
         {"menubar.rectangle", "view-paged"},
         {"asterisk.circle", "emblem-important"},
+        // The General, About and Appearance pages.
+        {"cursorarrow", "input-mouse"},
+        {"keyboard", "input-keyboard"},
+        {"questionmark.circle", "help-contents"},
+        {"hand.raised", "security-medium"},
+        {"sun.max.fill", "weather-clear"},
+        {"moon.fill", "weather-clear-night"},
+        {"text.alignleft", "format-justify-left"},
+        {"text.aligncenter", "format-justify-center"},
+        {"text.alignright", "format-justify-right"},
     };
     return entries;
 }

@@ -12,6 +12,8 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
 #include "Core/System/Subject.hpp"
+#include "Core/System/URL.hpp"
+#include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 
 namespace core {
@@ -22,10 +24,34 @@ class ExtensionManager;
 namespace app {
 
 class AIServiceManager;
+class AppUpdateManager;
 class CustomIconManager;
+class DesktopAppearance;
 class GlobalShortcuts;
+class LaunchAtLoginManager;
+class PermissionManager;
 class SecretOptionStore;
 class UnifiedIconProvider;
+
+/// The file dialogs of the pages (Qt's in the application, scripted in tests). Modal; main
+/// thread. None means the user cancelled.
+class FileDialogPort {
+public:
+    struct FolderRequest {
+        std::string prompt;
+        std::string message;
+        std::optional<std::filesystem::path> start;
+    };
+    struct SaveRequest {
+        std::string title;
+        std::string proposedName;
+        /// Only files of this extension ("zip") are offered.
+        std::string extension;
+    };
+    virtual ~FileDialogPort() = default;
+    virtual std::optional<std::filesystem::path> chooseFolder(const FolderRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> chooseSaveFile(const SaveRequest& request) = 0;
+};
 
 /// The Settings window as its controller drives it (PreferencesWindow in the application, a
 /// recording fake in tests). Frames are in the desktop's top-left coordinates. Main thread.
@@ -75,6 +101,30 @@ struct PreferencesServices {
     /// The catalogue's actions as they are now (empty before the catalogue has loaded).
     std::function<core::ActionList()> actions;
     AIServiceManager* ai = nullptr;
+
+    /// The look the pages draw with and set (the assembly fills in the process's).
+    DesktopAppearance* appearance = nullptr;
+    /// The plain user defaults (the application's look, the mascot switch); the assembly fills
+    /// in the standard ones.
+    std::shared_ptr<core::UserDefaults> defaults{};
+
+    // The General and About pages'; each may be missing (tests, a start-up not done yet), and
+    // the page leaves out what it cannot show.
+    /// The login item.
+    LaunchAtLoginManager* login = nullptr;
+    /// The accessibility permission.
+    std::function<std::shared_ptr<PermissionManager>()> permissions{};
+    /// The updater's manager, made by the start-up task.
+    std::function<AppUpdateManager*()> updates{};
+    /// Hands a link or a folder to the desktop (never blocks the main thread).
+    std::function<void(const core::URL&)> openURL{};
+    /// Where the log files are, and where a log export makes its archive.
+    std::filesystem::path logDirectory{};
+    std::filesystem::path temporaryDirectory{};
+    /// Qt's dialogs when none is given.
+    FileDialogPort* dialogs = nullptr;
+    /// The desktop entry of an installed application by its id, for the About page's family row.
+    std::function<std::optional<std::filesystem::path>(const std::string& id)> locateApplication{};
 
     // The Settings root's: where packages and custom icons live, the user's titles and icons,
     // Core's package work, and the catalogue's changes (a later main-thread turn).
