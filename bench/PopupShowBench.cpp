@@ -74,6 +74,7 @@ public:
     void setAllowsKey(bool allowsKey) override { state_.allowsKey = allowsKey; }
     void makeKeyAndOrderFront() override { visible_ = true; }
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
+    bool pinsBottomEdgeOnResize() const override { return state_.pinBottomEdgeOnResize; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(app::PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
     void setHeightCap(double height) override { state_.heightCap = height; }
