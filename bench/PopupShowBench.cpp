@@ -191,7 +191,7 @@ void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
         state.SetIterationTime(seconds(framed - start));
         journal->clear();
     }
-    state.counters["actions"] = double(controller.currentActions()->size());
+    state.counters["actions"] = double(controller.showing().actions->size());
 }
 BENCHMARK(BM_ShowFiftyActionsOverFakes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

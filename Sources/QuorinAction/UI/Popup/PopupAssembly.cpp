@@ -160,7 +160,7 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
                      [weak = std::weak_ptr<PopupWindowController>(controller)](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) return;
-                         if (auto popup = weak.lock()) popup->appDidDeactivate();
+                         if (auto popup = weak.lock()) popup->pointer().appDidDeactivate();
                      });
     return controller;
 }

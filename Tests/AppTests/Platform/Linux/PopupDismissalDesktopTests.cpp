@@ -219,7 +219,7 @@ TEST_F(PopupDismissalDesktopTest, PointerWheelAndKeysThroughTheRecording) {
     controller->hide();
 
     show();
-    controller->handleSubBarToggle(group, 1, {{70, 28}, {34, 29}});
+    controller->pointer().handleSubBarToggle(group, 1, {{70, 28}, {34, 29}});
     ASSERT_TRUE(subBar->isShowing());
     input.key(XK_Escape, true), input.key(XK_Escape, false);
     EXPECT_TRUE(pumpUntil([&] { return !subBar->isShowing(); }));
