@@ -12,6 +12,7 @@
 #include "Core/Actions/ActionCoordinator.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "Support/FakeProcessRunner.hpp"
@@ -173,8 +174,10 @@ void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
     Catalogue catalogue;
     auto journal = popuptest::makeJournal();
     Clock::time_point framed;
+    app::AIServiceManager ai{catalogue.store};
     app::PopupWindowController controller(app::PopupWindowController::Collaborators{
         .settings = catalogue.store,
+        .ai = ai,
         .clock = std::make_shared<testsupport::ManualClock>(),
         .makePanel = [&framed] { return std::make_unique<TimedPanel>(framed); },
         .barView = std::make_shared<SizedBarView>(),

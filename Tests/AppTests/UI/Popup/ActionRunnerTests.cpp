@@ -12,6 +12,7 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Overloaded.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
@@ -92,6 +93,7 @@ protected:
         active = editor();
         controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
             .settings = settings,
+            .ai = ai,
             .clock = clock,
             .makePanel =
                 [this] {
@@ -149,6 +151,7 @@ protected:
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeFocus> focus = std::make_shared<FakeFocus>(journal);

@@ -8,6 +8,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
@@ -68,6 +69,7 @@ public:
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
@@ -94,7 +96,7 @@ public:
             [](app::WorkspaceWatcher::WindowId window) { return window == ownWindow; }, nullptr, nullptr, &barHover,
             &subBarHover, &menus});
         app::PopupWindowController::Collaborators collaborators{
-            settings, clock,
+            settings, ai, clock,
             [this] {
                 auto made = std::make_unique<FakePanel>(journal);
                 panel = made.get();
@@ -545,7 +547,7 @@ TEST_F(PopupDismissalTest, WithoutTheHubTheFallbackDeliversAndNothingIsGlobal) {
         &hub, &workspace, [this] { return screens->screenSpace(); }, nullptr, nullptr, fallback, &barHover,
         &subBarHover});
     app::PopupWindowController::Collaborators collaborators{
-        settings, clock,
+        settings, ai, clock,
         [this] {
             auto made = std::make_unique<FakePanel>(journal);
             panel = made.get();

@@ -7,6 +7,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "Support/ManualClock.hpp"
@@ -76,6 +77,7 @@ protected:
         controller.reset();
         controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
             settings,
+            ai,
             clock,
             [this] {
                 ++panelsMade;
@@ -117,6 +119,7 @@ protected:
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();

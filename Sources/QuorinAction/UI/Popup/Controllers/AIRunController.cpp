@@ -84,7 +84,7 @@ AIRunController::RunID AIRunController::startStream(core::CancellationToken toke
                                                     std::string text, std::function<void(std::string)> onBatch,
                                                     std::function<void(Outcome)> onEnd) {
     const RunID id = ++currentRun_;
-    auto provider = h_.ai().currentProvider();  // once per run
+    auto provider = h_.ai.currentProvider();  // once per run
     auto pipe = std::make_shared<Pipe>();
     // Jobs of a run that is no longer the newest are dropped.
     auto current = [this, id] { return id == currentRun_; };
@@ -417,10 +417,10 @@ void AIRunController::runAIPrompt(std::string_view text, bool, bool includeConte
 void AIRunController::saveAndRunAIPrompt(std::string_view text, bool) {
     const auto instruction = PaletteAIPrompt::instruction(text);
     if (instruction.empty()) return;
-    auto found = AIServiceManager::presetMatchingPrompt(h_.ai().presets(), instruction);
+    auto found = AIServiceManager::presetMatchingPrompt(h_.ai.presets(), instruction);
     const bool isNew = !found;
     auto preset = std::make_shared<AIActionPreset>(
-        found ? *found : h_.ai().addCustomPreset(PaletteAIPrompt::toolTitle(instruction), instruction));
+        found ? *found : h_.ai.addCustomPreset(PaletteAIPrompt::toolTitle(instruction), instruction));
     if (h_.recordUsage) h_.recordUsage(std::string(AIServiceManager::actionIDPrefix) + preset->id);
     if (isNew) core::Log::ai().notice("Saved a palette prompt as AI tool {}", core::pub(preset->title));
     // Written only when the name changes, not once per piece.
@@ -428,7 +428,7 @@ void AIRunController::saveAndRunAIPrompt(std::string_view text, bool) {
         const auto title = core::text::trim(generated);
         if (title.empty() || title == preset->title) return;
         preset->title = title;
-        h_.ai().updatePreset(*preset);
+        h_.ai.updatePreset(*preset);
     };
     runAIPreset(PaletteAIPrompt::saveToolTaskPrompt(instruction), preset->title,
                 isNew ? std::optional<std::string>(core::L("Saved as AI tool · Generating…")) : std::nullopt,

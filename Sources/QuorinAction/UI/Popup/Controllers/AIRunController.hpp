@@ -36,8 +36,7 @@ public:
     /// The popup window controller as the AI runs see it. The references are its members and
     /// outlive this object.
     struct Host {
-        /// Asked only when a run needs it (the shared manager is made on first use).
-        std::function<AIServiceManager&()> ai;
+        AIServiceManager& ai;
         PopupModeStore& store;
         /// Its session, selection, streaming task and the bar's last frame.
         PopupShowingState& showing;

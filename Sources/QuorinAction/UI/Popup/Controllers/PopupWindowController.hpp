@@ -45,6 +45,8 @@ public:
 
     struct Collaborators {
         core::SettingsStore& settings;
+        /// The AI presets and providers the runs read.
+        AIServiceManager& ai;
         std::shared_ptr<core::Clock> clock;
         /// Makes the panel on the first showing; it is kept after.
         std::function<std::unique_ptr<PopupPanelPort>()> makePanel;
@@ -81,8 +83,6 @@ public:
         std::function<core::Point()> pointerLocation = nullptr;
         /// Makes the card's editable field the first responder; false when there is none.
         std::function<bool()> focusCardField = nullptr;
-        /// None: the shared manager.
-        AIServiceManager* aiService = nullptr;
         std::function<void(const std::string& actionID)> recordUsage = nullptr;
         /// None: a thread per AI run.
         std::shared_ptr<core::Workers::Launcher> aiWorkers = nullptr;
@@ -207,8 +207,6 @@ private:
     void makeCardAndAIRuns();
     void makePointer();
     void makeRunner();
-    /// The AI service the collaborators name, else the shared one.
-    AIServiceManager& aiService() const;
     /// `hide()` for a dismissal rule, saying which one in the log.
     void dismiss(std::string_view why);
 

@@ -50,7 +50,7 @@ void PopupWindowController::makeCardAndAIRuns() {
         .appearance = c_.appearance,
     });
     aiRuns_ = std::make_unique<AIRunController>(AIRunController::Host{
-        .ai = [this]() -> AIServiceManager& { return aiService(); },
+        .ai = c_.ai,
         .store = modeStore_,
         .showing = showing_,
         .card = *resultCard_,
@@ -162,12 +162,8 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
 
 // The bar's reports
 
-AIServiceManager& PopupWindowController::aiService() const {
-    return c_.aiService ? *c_.aiService : AIServiceManager::shared();
-}
-
 void PopupWindowController::runAIAction(const std::string& actionID) {
-    auto& ai = aiService();
+    auto& ai = c_.ai;
     const auto preset = ai.presetForActionID(actionID);
     if (!preset) {
         core::Log::presentation().notice("No AI preset for action {}", core::pub(actionID));
@@ -218,7 +214,7 @@ SubBarCallbacks PopupWindowController::makeSubBarCallbacks() {
         } else {
             runner_->recordUsage(id);
         }
-        if (!aiService().presetForActionID(id)) return;
+        if (!c_.ai.presetForActionID(id)) return;
         pointer_->closeSubBar();
         runAIAction(id);
     });

@@ -15,6 +15,7 @@
 #include "AppTests/UI/Popup/FilePreviews/FilePreviewSupport.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
@@ -76,8 +77,7 @@ protected:
     void SetUp() override { testsupport::qtApplication(); }
 
     ResultCardView::Services services() {
-        ResultCardView::Services s;
-        s.presenter = &presenter_;
+        ResultCardView::Services s{app::DesktopAppearance::shared(), presenter_, app::QtTextBlockMeasurer::shared()};
         s.previewLauncher = launcher_;
         s.clock = clock_;
         return s;
