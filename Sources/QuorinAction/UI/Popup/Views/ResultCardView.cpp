@@ -31,7 +31,7 @@
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/CardFooterButton.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 
 namespace app {
@@ -129,7 +129,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->viewport()->setAutoFillBackground(false);
     text_->setAutoFillBackground(false);
-    text_->setFont(QtTextBlockMeasurer::font(ResultCardSizing::bodyFont()));
+    text_->setFont(QtTextMeasurer::font(ResultCardSizing::bodyFont()));
     text_->document()->setDocumentMargin(0);
     text_->installEventFilter(this);
     layout->addWidget(text_, 1);
@@ -159,7 +159,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     followUpIndicator_->setGraphicsEffect(indicatorOpacity_);
     followUpField_ = new QLineEdit(followUpRow_);
     followUpField_->setFrame(false);
-    followUpField_->setFont(QtTextBlockMeasurer::font({12.5, 400, false, 0}));
+    followUpField_->setFont(QtTextMeasurer::font({12.5, 400, false, 0}));
     followUpField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     followUpField_->installEventFilter(this);
     send_ = new QToolButton(followUpRow_);

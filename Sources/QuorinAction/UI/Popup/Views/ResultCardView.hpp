@@ -77,7 +77,7 @@ public:
     struct Services {
         DesktopAppearance& appearance;
         PreviewPresenter& presenter;
-        const TextBlockMeasurer& measurer;
+        const TextMeasurer& measurer;
         std::shared_ptr<core::Workers::Launcher> previewLauncher = nullptr;
         /// Steps the header's and footer's animations; none: the process's clock.
         std::shared_ptr<core::Clock> clock = nullptr;

@@ -10,7 +10,7 @@
 #include "AppTests/UI/Popup/FilePreviews/FilePreviewSupport.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override { testsupport::qtApplication(); }
 
     QImage render(const char* name, ResultCardView::Inputs inputs) {
-        ResultCardView::Services services{app::DesktopAppearance::shared(), presenter_, app::QtTextBlockMeasurer::shared()};
+        ResultCardView::Services services{app::DesktopAppearance::shared(), presenter_, app::QtTextMeasurer::shared()};
         services.previewLauncher = launcher_;
         ResultCardView::Callbacks callbacks;
         callbacks.onExit = [] {};

@@ -15,7 +15,6 @@
 #include "QuorinAction/UI/Popup/Views/PopupInsetSurface.hpp"
 #include "QuorinAction/UI/Popup/Views/PresenterTooltipTiming.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace app {
@@ -79,7 +78,7 @@ QWidget* DrawnPopup::makeCard(PopupModeStore& store, const PopupShowing& showing
     const bool dark = isDark();
     ResultCardView::Services services{.appearance = DesktopAppearance::shared(),
                                       .presenter = PreviewPresenter::shared(),
-                                      .measurer = QtTextBlockMeasurer::shared(),
+                                      .measurer = QtTextMeasurer::shared(),
                                       .clock = core::Clock::system(),
                                       .reduceMotion = [this] { return reducesMotion(); }};
     auto* card = new ResultCardSurface(store, showing.callbacks,
