@@ -357,7 +357,7 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(popupAssembly_.make(settings_, clock_, input_.get(), resultHandler_));
+    return PopupSlot(popupAssembly_.make(settings_, AIServiceManager::shared(), clock_, input_.get(), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {

@@ -17,7 +17,7 @@
 #include "QuorinAction/UI/Popup/Views/PopupBarAccessible.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
-#include "QuorinAction/UI/Popup/Views/TextMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Model/TextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/TooltipTiming.hpp"
 
 namespace app {
@@ -103,7 +103,7 @@ double PopupBarWidget::buttonWidthFor(const core::Action& action) const {
         const auto& results = store_->inlineResults.get();
         if (const auto found = results.find(action.id()); found != results.end()) {
             const double text = std::min(PopupMetrics::inlineResultMaxWidth * m,
-                                         env_.measurer->width(found->second, 13 * m, regularWeight));
+                                         env_.measurer->width(found->second, {13 * m, regularWeight}));
             return std::max(minimum, std::ceil(text + 2 * PopupMetrics::inlineResultHorizontalPadding * m));
         }
     }
@@ -145,7 +145,7 @@ void PopupBarWidget::relayout() {
         const double start = x;
         add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.up"), {}, nullptr, {}}, chevron);
         for (std::size_t i = 0; i < completions_.size(); ++i) {
-            const double text = std::min(154 * m, env_.measurer->width(completions_[i], 13 * m, regularWeight));
+            const double text = std::min(154 * m, env_.measurer->width(completions_[i], {13 * m, regularWeight}));
             const double width = std::max(PopupMetrics::actionButtonWidth * m, std::ceil(text + 22 * m));
             add({Element::Kind::completion, PopupHoverTarget::completion(static_cast<int>(i)), {}, nullptr,
                  completions_[i]},
@@ -508,7 +508,7 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
                                           foreground, env_.customIconsDirectory);
                     break;
                 case Element::Kind::completion: {
-                    painter.setFont(QtTextMeasurer::font(13 * m, regularWeight));
+                    painter.setFont(QtTextMeasurer::font({13 * m, regularWeight}));
                     painter.setPen(foreground);
                     const QRectF text = element.frame.adjusted(11 * m, 0, -11 * m, 0);
                     const QString elided = QFontMetricsF(painter.font())
@@ -525,7 +525,7 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
                         if (const auto found = results.find(action.id()); found != results.end()) inlineText = found->second;
                     }
                     if (inlineText) {
-                        painter.setFont(QtTextMeasurer::font(13 * m, regularWeight));
+                        painter.setFont(QtTextMeasurer::font({13 * m, regularWeight}));
                         painter.setPen(foreground);
                         const QRectF text = element.frame.adjusted(8 * m, 0, -8 * m, 0);
                         const QString elided =

@@ -96,7 +96,7 @@ void SubBarContentView::relayout() {
         double width = minimum;
         const auto found = inlineResults.find(action->id());
         if (action->chrome().isInlineResult() && found != inlineResults.end()) {
-            width = std::max(minimum, std::ceil(std::min(150 * m, env_.measurer->width(found->second, 13 * m, 400)) + 16 * m));
+            width = std::max(minimum, std::ceil(std::min(150 * m, env_.measurer->width(found->second, {13 * m, 400})) + 16 * m));
         } else if (const auto icon = action->displayIcon(*env_.presenter);
                    std::holds_alternative<core::ActionIcon::Text>(icon.value)) {
             const double content = ActionIconView::contentSize(icon, 13.5, m, env_.customIconsDirectory).width();
@@ -304,7 +304,7 @@ void SubBarContentView::paintEvent(QPaintEvent*) {
             if (const auto found = results.find(action.id()); found != results.end()) inlineText = found->second;
         }
         if (inlineText) {
-            painter.setFont(QtTextMeasurer::font(13 * m, 400));
+            painter.setFont(QtTextMeasurer::font({13 * m, 400}));
             painter.setPen(foreground);
             const QRectF text = element.frame.adjusted(8 * m, 0, -8 * m, 0);
             painter.drawText(text, Qt::AlignCenter,
