@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "QuorinAction/Settings/PreferenceTab.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPage.hpp"
 
 namespace app {
-
-/// The coarse tabs with which the rest of the application opens the Settings window.
-enum class PreferenceTab { general, customize, appearance, actions, shortcuts, ai, appRules, about };
 
 /// Every tab, in declaration order.
 inline constexpr PreferenceTab allPreferenceTabs[] = {
