@@ -1,6 +1,7 @@
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 
 #include "Core/System/Overloaded.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
 namespace app {
@@ -23,7 +24,7 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::Action& c) { return placeholder(c); },
                           [&](const P::NewCustomAction& c) { return placeholder(c); },
                           [&](const P::NewGroup& c) { return placeholder(c); },
-                          [&](const P::IconPicker& c) { return placeholder(c); },
+                          [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
                           [&](const P::AIPreset& c) { return placeholder(c); },
                           [&](const P::AINewPreset& c) { return placeholder(c); },
                           [&](const P::AddApplication& c) { return placeholder(c); },
