@@ -41,9 +41,10 @@ const std::vector<std::string> queries = {"p", "pa", "pac", "pack", "packa", "pa
 void BM_SidebarKeystroke(benchmark::State& state) {
     const Rows rows;
     app::SidebarItemModel model;
+    model.setRows(rows.system, rows.extension, "");
     std::size_t next = 0;
     for (auto _ : state) {
-        model.setRows(rows.system, rows.extension, queries[next++ % queries.size()]);
+        model.setQuery(queries[next++ % queries.size()]);
         benchmark::DoNotOptimize(model.rowCount());
     }
 }

@@ -62,8 +62,8 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
                 // The process's look and defaults, unless the application gave its own.
                 if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
                 if (!services_.defaults) services_.defaults = core::UserDefaults::standard();
-                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router(),
-                                                                          std::make_unique<DBusFileManager>());
+                fileManager_ = std::make_unique<DBusFileManager>();
+                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router(), *fileManager_);
                 return std::make_unique<PreferencesWindow>(
                     controller, services_.settings,
                     PreferencesWindow::Root{services_.hub, *rootServices_, services_.customIconsDirectory},

@@ -10,6 +10,7 @@
 
 namespace app {
 
+class FileManagerShowing;
 class PreferencesRootServices;
 class PreferencesWindow;
 
@@ -41,6 +42,7 @@ private:
 
     PreferencesServices services_;
     std::unique_ptr<QtActivation> activation_;
+    std::unique_ptr<FileManagerShowing> fileManager_;
     std::unique_ptr<SettingsWindowController> controller_;
     // Made with the window, which borrows it; the controller (and with it the window) goes first.
     std::unique_ptr<PreferencesRootServices> rootServices_;

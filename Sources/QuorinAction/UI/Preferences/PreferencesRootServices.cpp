@@ -34,8 +34,8 @@ core::Subscription together(std::vector<core::Subscription> parts) {
 }  // namespace
 
 PreferencesRootServices::PreferencesRootServices(PreferencesServices& services, SettingsRouter& router,
-                                                 std::unique_ptr<FileManagerShowing> fileManager)
-    : services_(services), router_(router), fileManager_(std::move(fileManager)),
+                                                 FileManagerShowing& fileManager)
+    : services_(services), router_(router), fileManager_(fileManager),
       workers_(std::make_unique<core::Workers>("Settings")) {}
 
 PreferencesRootServices::~PreferencesRootServices() = default;
@@ -174,7 +174,7 @@ void PreferencesRootServices::openReadme(const std::filesystem::path& readme, co
 }
 
 void PreferencesRootServices::revealFolder(const std::filesystem::path& folder) {
-    fileManager_->showItem(core::URL::fileURL(folder), [folder](bool shown) {
+    fileManager_.showItem(core::URL::fileURL(folder), [folder](bool shown) {
         if (!shown) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
     });
 }

@@ -19,9 +19,8 @@ class SettingsRouter;
 /// manager. Main thread; the services outlive it.
 class PreferencesRootServices final : public PreferencesRootPort {
 public:
-    /// `fileManager` reveals folders (the desktop's file manager).
-    PreferencesRootServices(PreferencesServices& services, SettingsRouter& router,
-                            std::unique_ptr<FileManagerShowing> fileManager);
+    /// `fileManager` shows a package folder; borrowed, it outlives the services.
+    PreferencesRootServices(PreferencesServices& services, SettingsRouter& router, FileManagerShowing& fileManager);
     ~PreferencesRootServices() override;
 
     PreferencesCatalogue catalogue() const override;
@@ -40,7 +39,7 @@ public:
 private:
     PreferencesServices& services_;
     SettingsRouter& router_;
-    std::unique_ptr<FileManagerShowing> fileManager_;
+    FileManagerShowing& fileManager_;
     // Last: its runs are cancelled before anything they read goes.
     std::unique_ptr<core::Workers> workers_;
 };

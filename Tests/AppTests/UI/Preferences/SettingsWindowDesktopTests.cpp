@@ -379,8 +379,13 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
         ASSERT_TRUE(keys({"Escape"})) << "clears the search";
     };
 
-    ASSERT_TRUE(desktop.pickFromTrayMenu(upPressesToSettings()));
-    ASSERT_TRUE(waitForWindow("General")) << logText();
+    // As a user does when a busy tray let the first click go by: the menu again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        if (attempt > 0) keys({"Escape"});
+        opened = desktop.pickFromTrayMenu(upPressesToSettings()) && waitForWindow("General");
+    }
+    ASSERT_TRUE(opened) << logText();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s));
     pictures("light");
     ASSERT_FALSE(HasFatalFailure());

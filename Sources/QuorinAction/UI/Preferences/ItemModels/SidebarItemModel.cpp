@@ -4,17 +4,32 @@
 
 namespace app {
 
-void SidebarItemModel::setRows(const std::vector<SettingsSidebarRow>& systemRows,
-                               const std::vector<SettingsSidebarRow>& extensionRows, const std::string& query) {
+void SidebarItemModel::setRows(std::vector<SettingsSidebarRow> systemRows, std::vector<SettingsSidebarRow> extensionRows,
+                               const std::string& query) {
+    beginResetModel();
+    items_.clear();
+    systemRows_ = std::move(systemRows);
+    extensionRows_ = std::move(extensionRows);
+    endResetModel();
+    setQuery(query);
+}
+
+void SidebarItemModel::setQuery(const std::string& query) {
+    // The filter and the split of the sidebar, without copying a row.
+    const auto words = SettingsSidebarRow::words(query);
     std::vector<Item> items;
-    const auto system = SettingsSidebarFilter::filter(systemRows, query);
-    const auto [actions, installed] = SettingsSidebarOrder::split(SettingsSidebarFilter::filter(extensionRows, query));
-    items.reserve(system.size() + actions.size() + installed.size() + 2);
-    for (const auto& row : system) items.emplace_back(row);
-    const auto group = [&](const char* header, const std::vector<SettingsSidebarRow>& rows) {
+    std::vector<const SettingsSidebarRow*> actions, installed;
+    for (const auto& row : systemRows_) {
+        if (row.matchesWords(words)) items.emplace_back(&row);
+    }
+    for (const auto& row : extensionRows_) {
+        if (!row.matchesWords(words)) continue;
+        (SettingsSidebarOrder::isInstalledExtension(row.page) ? installed : actions).push_back(&row);
+    }
+    const auto group = [&](const char* header, const std::vector<const SettingsSidebarRow*>& rows) {
         if (rows.empty()) return;
         items.emplace_back(Header{core::L(header)});
-        for (const auto& row : rows) items.emplace_back(row);
+        items.insert(items.end(), rows.begin(), rows.end());
     };
     group("Actions", actions);
     group("Installed", installed);
@@ -35,13 +50,14 @@ const SidebarItemModel::Item* SidebarItemModel::item(const QModelIndex& index) c
 
 const SettingsSidebarRow* SidebarItemModel::row(const QModelIndex& index) const {
     const auto* found = item(index);
-    return found ? std::get_if<SettingsSidebarRow>(found) : nullptr;
+    const auto* row = found ? std::get_if<const SettingsSidebarRow*>(found) : nullptr;
+    return row ? *row : nullptr;
 }
 
 QModelIndex SidebarItemModel::indexOf(const SettingsPage& page) const {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const auto* row = std::get_if<SettingsSidebarRow>(&items_[i]);
-        if (row && row->page == page) return index(static_cast<int>(i));
+        const auto* row = std::get_if<const SettingsSidebarRow*>(&items_[i]);
+        if (row && (*row)->page == page) return index(static_cast<int>(i));
     }
     return {};
 }
@@ -49,7 +65,7 @@ QModelIndex SidebarItemModel::indexOf(const SettingsPage& page) const {
 QVariant SidebarItemModel::data(const QModelIndex& index, int role) const {
     const auto* found = item(index);
     if (!found) return {};
-    if (const auto* row = std::get_if<SettingsSidebarRow>(found)) {
+    if (const auto* row = this->row(index)) {
         switch (role) {
             case Qt::DisplayRole:
             case Qt::AccessibleTextRole: return QString::fromStdString(row->title);

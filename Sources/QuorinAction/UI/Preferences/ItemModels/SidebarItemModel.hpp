@@ -22,16 +22,18 @@ public:
         std::string text;
     };
     struct NoResults {};
-    using Item = std::variant<SettingsSidebarRow, Header, NoResults>;
+    using Item = std::variant<const SettingsSidebarRow*, Header, NoResults>;
 
     enum Role { ItemKindRole = Qt::UserRole + 1, PageIDRole, DisabledRole };
     enum class Kind { row, header, noResults };
 
     using QAbstractListModel::QAbstractListModel;
 
-    /// Rebuilds the list from both row lists and the query.
-    void setRows(const std::vector<SettingsSidebarRow>& systemRows, const std::vector<SettingsSidebarRow>& extensionRows,
+    /// Takes both row lists (the extension rows in display order) and lists them for `query`.
+    void setRows(std::vector<SettingsSidebarRow> systemRows, std::vector<SettingsSidebarRow> extensionRows,
                  const std::string& query);
+    /// Lists the same rows for another query (each keystroke).
+    void setQuery(const std::string& query);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -43,7 +45,9 @@ public:
     QModelIndex indexOf(const SettingsPage& page) const;
 
 private:
-    std::vector<Item> items_;
+    std::vector<SettingsSidebarRow> systemRows_;
+    std::vector<SettingsSidebarRow> extensionRows_;
+    std::vector<Item> items_;  // points into the two lists
 };
 
 }  // namespace app

@@ -12,7 +12,16 @@ namespace {
 
 /// The form the search compares: lower-cased and composed, so a decomposed accent finds the
 /// precomposed one.
-std::string searchForm(std::string_view text) { return core::text::nfc(core::text::lowercasedRoot(text)); }
+std::string searchForm(std::string_view text) {
+    // Most titles and keywords are ASCII, which needs neither the Unicode lowercasing nor the
+    // composition (a keystroke matches every row).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lower(text);
+        for (auto& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return lower;
+    }
+    return core::text::nfc(core::text::lowercasedRoot(text));
+}
 
 }  // namespace
 
@@ -36,15 +45,14 @@ std::vector<std::string> SettingsSidebarRow::words(std::string_view text) {
     return result;
 }
 
-bool SettingsSidebarRow::matches(std::string_view query) const {
-    const auto queryWords = words(query);
+bool SettingsSidebarRow::matchesWords(const std::vector<std::string>& queryWords) const {
     if (queryWords.empty()) return true;
     std::vector<std::string> texts;
     texts.reserve(keywords.size() + 1);
     texts.push_back(searchForm(title));
     for (const auto& keyword : keywords) texts.push_back(searchForm(keyword));
     return std::all_of(queryWords.begin(), queryWords.end(), [&](const std::string& word) {
-        const auto needle = core::text::nfc(word);
+        const auto needle = searchForm(word);
         return std::any_of(texts.begin(), texts.end(),
                            [&](const std::string& text) { return text.find(needle) != std::string::npos; });
     });
@@ -52,10 +60,11 @@ bool SettingsSidebarRow::matches(std::string_view query) const {
 
 std::vector<SettingsSidebarRow> SettingsSidebarFilter::filter(const std::vector<SettingsSidebarRow>& rows,
                                                               std::string_view query) {
-    if (SettingsSidebarRow::words(query).empty()) return rows;
+    const auto queryWords = SettingsSidebarRow::words(query);
+    if (queryWords.empty()) return rows;
     std::vector<SettingsSidebarRow> result;
     for (const auto& row : rows) {
-        if (row.matches(query)) result.push_back(row);
+        if (row.matchesWords(queryWords)) result.push_back(row);
     }
     return result;
 }

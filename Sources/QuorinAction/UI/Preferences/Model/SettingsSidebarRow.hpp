@@ -48,7 +48,9 @@ struct SettingsSidebarRow {
     static std::vector<std::string> words(std::string_view text);
     /// Every word of the query is a substring of the title or of one keyword (lower-cased,
     /// canonically composed, nothing else folded); a query without words matches.
-    bool matches(std::string_view query) const;
+    bool matches(std::string_view query) const { return matchesWords(words(query)); }
+    /// The same test for the words of a query, split once for many rows.
+    bool matchesWords(const std::vector<std::string>& queryWords) const;
 
     bool operator==(const SettingsSidebarRow&) const = default;
 };

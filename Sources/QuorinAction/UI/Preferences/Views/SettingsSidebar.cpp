@@ -68,7 +68,7 @@ public:
                            painter->setFont(Tokens::calloutFont());
                            painter->drawText(area, Qt::AlignCenter, QString::fromStdString(core::L("No Results")));
                        },
-                       [&](const SettingsSidebarRow& row) { paintRow(*painter, option, area, row, tokens); },
+                       [&](const SettingsSidebarRow* row) { paintRow(*painter, option, area, *row, tokens); },
                    },
                    *item);
         painter->restore();
@@ -174,14 +174,18 @@ SettingsSidebar::SettingsSidebar(PreferencesRoot& root, NotificationHub& hub, De
 SettingsSidebar::~SettingsSidebar() = default;
 
 void SettingsSidebar::refresh() {
-    systemRows_ = root_.systemRows();
-    extensionRows_ = root_.secondGroupRows();
-    refilter();
+    const auto current = list_->currentIndex().data(SidebarItemModel::PageIDRole).toString();
+    model_->setRows(root_.systemRows(), root_.secondGroupRows(), root_.sidebarQuery().get());
+    keepCurrent(current);
 }
 
 void SettingsSidebar::refilter() {
     const auto current = list_->currentIndex().data(SidebarItemModel::PageIDRole).toString();
-    model_->setRows(systemRows_, extensionRows_, root_.sidebarQuery().get());
+    model_->setQuery(root_.sidebarQuery().get());
+    keepCurrent(current);
+}
+
+void SettingsSidebar::keepCurrent(const QString& current) {
     // The keyboard's row stays where it was while it is still listed, else on the selected row.
     QModelIndex keep;
     for (int i = 0; i < model_->rowCount() && !current.isEmpty(); ++i) {

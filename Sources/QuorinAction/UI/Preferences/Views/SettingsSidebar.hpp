@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "Core/System/Subject.hpp"
-#include "QuorinAction/UI/Preferences/Model/SettingsSidebarRow.hpp"
 
 namespace app {
 
@@ -49,13 +48,14 @@ private:
     class Delegate;
 
     void activate(const QModelIndex& index);
+    /// The keyboard's row stays on `current` (a page id) while it is listed, else goes to the
+    /// selected row.
+    void keepCurrent(const QString& current);
 
     PreferencesRoot& root_;
     KitSearchField* search_;
     QListView* list_;
     SidebarItemModel* model_;
-    std::vector<SettingsSidebarRow> systemRows_;
-    std::vector<SettingsSidebarRow> extensionRows_;
     std::vector<core::Subscription> subscriptions_;
 };
 
