@@ -34,6 +34,7 @@
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
 #include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/PackagesAndRulesAssembly.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
 #include "QuorinAction/Updates/HttpFeedFetcher.hpp"
 
@@ -182,12 +183,14 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       paths_(core::SystemPaths::forCurrentUser()),
       clock_(std::move(clock)),
       version_(CommandLineModes::runningVersion()),
+      packagesAndRules_(makePackagesAndRulesServices(paths_, ownBundleIdentifier)),
       preferences_(PreferencesServices{
           .settings = settings_,
           .hub = hub_,
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          .packagesAndRules = packagesAndRules_.get(),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {

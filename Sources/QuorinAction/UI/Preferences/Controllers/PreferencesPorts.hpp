@@ -15,6 +15,7 @@
 namespace app {
 
 class AIServiceManager;
+struct PackagesAndRulesServices;
 
 /// The Settings window as its controller drives it (PreferencesWindow in the application, a
 /// recording fake in tests). Frames are in the desktop's top-left coordinates. Main thread.
@@ -64,6 +65,9 @@ struct PreferencesServices {
     /// The catalogue's actions as they are now (empty before the catalogue has loaded).
     std::function<core::ActionList()> actions;
     AIServiceManager* ai = nullptr;
+    /// The custom action, extension and application rule pages' services; none: those pages
+    /// show their placeholders.
+    PackagesAndRulesServices* packagesAndRules = nullptr;
 };
 
 }  // namespace app

@@ -1,6 +1,12 @@
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 
 #include "Core/System/Overloaded.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
 namespace app {
@@ -14,19 +20,33 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::Appearance& c) { return placeholder(c); },
                           [&](const P::Customize& c) { return placeholder(c); },
                           [&](const P::Shortcuts& c) { return placeholder(c); },
-                          [&](const P::AppRules& c) { return placeholder(c); },
+                          [&](const P::AppRules& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new AppRulesPage(*services.packagesAndRules, router, DesktopAppearance::shared());
+                          },
                           [&](const P::About& c) { return placeholder(c); },
                           [&](const P::AI& c) { return placeholder(c); },
-                          [&](const P::ExtensionPackage& c) { return placeholder(c); },
+                          [&](const P::ExtensionPackage& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new ExtensionPackagePage(c.id, services, *services.packagesAndRules, router,
+                                                              DesktopAppearance::shared());
+                          },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
-                          [&](const P::CustomActions& c) { return placeholder(c); },
+                          [&](const P::CustomActions&) -> QWidget* { return new CustomActionsPage(router, DesktopAppearance::shared()); },
                           [&](const P::Action& c) { return placeholder(c); },
-                          [&](const P::NewCustomAction& c) { return placeholder(c); },
+                          [&](const P::NewCustomAction& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new NewCustomActionPage(c.kind, services, *services.packagesAndRules, router,
+                                                             DesktopAppearance::shared());
+                          },
                           [&](const P::NewGroup& c) { return placeholder(c); },
                           [&](const P::IconPicker& c) { return placeholder(c); },
                           [&](const P::AIPreset& c) { return placeholder(c); },
                           [&](const P::AINewPreset& c) { return placeholder(c); },
-                          [&](const P::AddApplication& c) { return placeholder(c); },
+                          [&](const P::AddApplication& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new AddApplicationPage(*services.packagesAndRules, router, DesktopAppearance::shared());
+                          },
                       },
                       page.value);
 }

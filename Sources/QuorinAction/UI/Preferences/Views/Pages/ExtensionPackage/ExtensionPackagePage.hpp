@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Core/System/Subject.hpp"
+#include "Core/System/Workers.hpp"
+#include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
+
+class QVBoxLayout;
+
+namespace app {
+
+class DesktopAppearance;
+class QuorinToggle;
+class SettingsRouter;
+struct PackagesAndRulesServices;
+struct PreferencesServices;
+
+/// One installed extension package: its header, why the gate holds it back, its switch (on
+/// trusts the files the user is shown, after a confirmation naming its commands), its commands,
+/// the link to the group's name and icon, and its identifier. Everything is read again from the
+/// catalogue on each change; the manifest and readme are read on a worker.
+class ExtensionPackagePage final : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum class Section { gate, actions, naming };
+    /// The optional sections shown for a package, in order; the identifier goes under the last.
+    static std::vector<Section> sections(const InstalledExtensionInfo& info);
+    /// The note under the commands.
+    static std::string commandsNote(std::size_t count);
+    /// The confirmation's text before the package is trusted.
+    static std::string trustQuestion(const InstalledExtensionInfo& info);
+
+    /// Asks the user; answers whether to go on. The page's own asks with a message box.
+    using Confirm = std::function<bool(const QString& title, const QString& text)>;
+
+    ExtensionPackagePage(std::string packageID, PreferencesServices& services, PackagesAndRulesServices& packages,
+                         SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent = nullptr);
+    ~ExtensionPackagePage() override;
+
+    void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+    const std::optional<ExtensionPackageDetails>& details() const { return details_; }
+    QuorinToggle* packageSwitch() const { return switch_; }
+    void rebuild();
+
+  private:
+    void setEnabled(const InstalledExtensionInfo& info, bool on);
+
+    std::string packageID_;
+    PreferencesServices& services_;
+    PackagesAndRulesServices& packages_;
+    SettingsRouter& router_;
+    DesktopAppearance& appearance_;
+    Confirm confirm_;
+    std::optional<ExtensionPackageDetails> details_;
+    QWidget* body_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    QuorinToggle* switch_ = nullptr;
+    core::Subscription actions_;
+    // Last: its runs are cancelled before the page goes.
+    core::Workers workers_{"Package page"};
+};
+
+}  // namespace app
