@@ -1,6 +1,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/PageParts.hpp"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,6 +70,7 @@ FormFooter formFooter(const QString& confirmTitle, DesktopAppearance& appearance
     layout->addStretch(1);
     auto* cancelButton = new QuorinButton(QObject::tr("Cancel"), QuorinButton::ControlSize::regular, appearance, row);
     cancelButton->setAccessibleName(QObject::tr("Cancel"));
+    cancelButton->setProminent(false);
     auto* confirmButton = new QuorinButton(confirmTitle, QuorinButton::ControlSize::regular, appearance, row);
     confirmButton->setAccessibleName(confirmTitle);
     confirmButton->setProminent(true);
@@ -87,6 +89,16 @@ FormFooter formFooter(const QString& confirmTitle, DesktopAppearance& appearance
         });
     }
     return {row, cancelButton, confirmButton};
+}
+
+QPixmap tintedSymbol(std::string_view symbol, int size, SettingsColor color, DesktopAppearance& appearance) {
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintTintedSymbol(painter, QRectF(0, 0, size, size), symbol, SettingsDesignTokens(appearance).color(color));
+    return pixmap;
 }
 
 QIcon applicationIcon(const std::string& desktopEntryPath) {

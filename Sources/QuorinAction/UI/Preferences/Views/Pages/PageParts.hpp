@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
+#include <string_view>
 #include <functional>
 
 #include "QuorinAction/UI/Preferences/Model/SettingsColor.hpp"
@@ -33,6 +35,8 @@ struct FormFooter {
 };
 FormFooter formFooter(const QString& confirmTitle, DesktopAppearance& appearance, std::function<void()> cancel,
                       std::function<void()> confirm, QWidget* parent = nullptr);
+/// A symbol drawn in one colour of the kit (for both schemes), `size` pixels square.
+QPixmap tintedSymbol(std::string_view symbol, int size, SettingsColor color, DesktopAppearance& appearance);
 /// The icon a desktop entry names (a theme name or a file), none when it names none.
 QIcon applicationIcon(const std::string& desktopEntryPath);
 /// A settings row with a chevron that is one button: a click, Return or Space opens what it

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
 #include "QuorinAction/UI/Preferences/Kit/KitLabel.hpp"
@@ -28,7 +27,11 @@ constexpr int bundleIDRole = Qt::UserRole + 1;
 
 AddApplicationPage::AddApplicationPage(PackagesAndRulesServices& services, SettingsRouter& router,
                                        DesktopAppearance& appearance, QWidget* parent)
-    : QWidget(parent), services_(services), router_(router), scanner_(services.applicationFolders) {
+    : QWidget(parent),
+      services_(services),
+      router_(router),
+      scanner_(services.applicationFolders),
+      appSymbol_(PageParts::tintedSymbol("app.fill", 20, SettingsDesignRules::Palette::secondaryText, appearance)) {
     setObjectName("SettingsPage:addApplication");
     setAccessibleName(tr("Add Application"));
     auto* layout = new QVBoxLayout(this);
@@ -90,6 +93,7 @@ AddApplicationPage::AddApplicationPage(PackagesAndRulesServices& services, Setti
     barLayout->addStretch(1);
     auto* cancel = new QuorinButton(tr("Cancel"), QuorinButton::ControlSize::regular, appearance, bar);
     cancel->setAccessibleName(tr("Cancel"));
+    cancel->setProminent(false);
     connect(cancel, &QAbstractButton::clicked, this, [this] { router_.pop(); });
     barLayout->addWidget(cancel);
     appsLayout->addWidget(bar);
@@ -158,7 +162,7 @@ void AddApplicationPage::showApplications() {
     for (const auto& app : filteredApplicationChoices(choices_, search_->text().toStdString())) {
         auto* item = new QListWidgetItem(QString::fromStdString(app.name + "\n" + app.bundleIdentifier), list_);
         auto icon = PageParts::applicationIcon(app.path);
-        item->setIcon(icon.isNull() ? SymbolIcons::icon("app.fill") : icon);
+        item->setIcon(icon.isNull() ? QIcon(appSymbol_) : icon);
         item->setData(bundleIDRole, QString::fromStdString(app.bundleIdentifier));
         item->setToolTip(tr("Add a rule for %1").arg(QString::fromStdString(app.name)));
         item->setData(Qt::AccessibleTextRole, QString::fromStdString(app.name));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 #include <memory>
 
@@ -41,6 +42,7 @@ class AddApplicationPage final : public QWidget {
     PackagesAndRulesServices& services_;
     SettingsRouter& router_;
     InstalledAppsScanner scanner_;
+    QPixmap appSymbol_;
     std::vector<InstalledAppInfo> choices_;
     bool scanned_ = false;
     QTabBar* tabs_ = nullptr;

@@ -60,7 +60,7 @@ void AppRulesPage::rebuild() {
         layout->setContentsMargins(16, 24, 16, 24);
         layout->setSpacing(8);
         auto* symbol = new QLabel(empty);
-        symbol->setPixmap(SymbolIcons::icon("shield").pixmap(32, 32));
+        symbol->setPixmap(PageParts::tintedSymbol("shield", 32, SettingsDesignRules::Palette::secondaryText, appearance_));
         symbol->setAlignment(Qt::AlignCenter);
         layout->addWidget(symbol);
         auto* title = new KitLabel(tr("No App Rules Configured"), SettingsDesignTokens::font(15, FontWeight::semibold),
@@ -74,6 +74,7 @@ void AppRulesPage::rebuild() {
         layout->addWidget(description);
         auto* add = new QuorinButton(tr("Add Application"), QuorinButton::ControlSize::regular, appearance_, empty);
         add->setAccessibleName(tr("Add Application"));
+        add->setProminent(false);
         connect(add, &QAbstractButton::clicked, this, [this] { router_.push(SettingsPage::addApplication()); });
         layout->addWidget(add, 0, Qt::AlignCenter);
         rows->addWidget(empty);
@@ -121,10 +122,10 @@ AppRuleRow::AppRuleRow(const core::AppRule& rule, const InstalledAppInfo* app, D
     layout->setSpacing(12);
 
     auto* icon = new QLabel(this);
-    QIcon image = app ? PageParts::applicationIcon(app->path) : QIcon();
-    const bool symbol = image.isNull();
-    if (symbol) image = SymbolIcons::icon(AppRuleEdits::isPattern(id) ? "asterisk.circle" : "app.dashed");
-    icon->setPixmap(image.pixmap(symbol ? 24 : 28, symbol ? 24 : 28));
+    const QIcon image = app ? PageParts::applicationIcon(app->path) : QIcon();
+    icon->setPixmap(image.isNull() ? PageParts::tintedSymbol(AppRuleEdits::isPattern(id) ? "asterisk.circle" : "app.dashed", 24,
+                                                             SettingsDesignRules::Palette::secondaryText, appearance)
+                                   : image.pixmap(28, 28));
     icon->setFixedSize(28, 28);
     icon->setAlignment(Qt::AlignCenter);
     auto* opacity = new QGraphicsOpacityEffect(icon);
@@ -151,7 +152,7 @@ AppRuleRow::AppRuleRow(const core::AppRule& rule, const InstalledAppInfo* app, D
     layout->addWidget(toggle_);
 
     auto* more = new QToolButton(this);
-    more->setIcon(SymbolIcons::icon("ellipsis.circle"));
+    more->setIcon(QIcon(PageParts::tintedSymbol("ellipsis.circle", 18, SettingsDesignRules::Palette::secondaryText, appearance)));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet("QToolButton::menu-indicator { image: none; }");

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "Core/System/Localization.hpp"
-#include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
@@ -127,7 +126,8 @@ void ExtensionPackagePage::rebuild() {
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(14, 10, 14, 10);
             auto* symbol = new QLabel(row);
-            symbol->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill").pixmap(18, 18));
+            symbol->setPixmap(PageParts::tintedSymbol("exclamationmark.triangle.fill", 18,
+                                                      SettingsDesignRules::Palette::warningOrange, appearance_));
             rowLayout->addWidget(symbol, 0, Qt::AlignTop);
             auto* text = PageParts::text(QString::fromStdString(*note), SettingsDesignTokens::calloutFont(),
                                          SettingsDesignRules::Palette::primaryText, appearance_, row);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -165,14 +164,15 @@ QWidget* NewCustomActionPage::kindFields(DesktopAppearance& appearance) {
         layout->addWidget(new SettingsDivider(appearance, {.insetLeading = 12, .insetTrailing = 12}, box));
     }
 
-    fields_ = new QStackedWidget(box);
+    // One block of fields per kind; only the chosen kind's shows, the others keep their text.
     const auto page = [&](std::initializer_list<QWidget*> widgets) {
         auto* fields = new QWidget;
         auto* fieldsLayout = new QVBoxLayout(fields);
         fieldsLayout->setContentsMargins(12, 10, 12, 10);
         fieldsLayout->setSpacing(6);
         for (auto* widget : widgets) fieldsLayout->addWidget(widget);
-        fields_->addWidget(fields);
+        layout->addWidget(fields);
+        fields_.push_back(fields);
     };
     const auto caption = [&](const QString& text) {
         return new KitLabel(text, SettingsDesignTokens::captionFont(), SettingsDesignRules::Palette::secondaryText, appearance);
@@ -219,7 +219,6 @@ QWidget* NewCustomActionPage::kindFields(DesktopAppearance& appearance) {
                          [this](bool on) { form_.javaScriptIsAsync = on; });
     page({caption(tr("JavaScript (JSC)")), script, scriptReplaces_, async,
           help(tr("Return a value from **action(text)**, or use **velloq.copy()**, **velloq.paste()**, **velloq.fetch()**, etc."))});
-    layout->addWidget(fields_);
     return box;
 }
 
@@ -230,7 +229,9 @@ void NewCustomActionPage::setKind(NewCustomActionForm::Kind kind) {
 }
 
 void NewCustomActionPage::refresh() {
-    fields_->setCurrentIndex(static_cast<int>(form_.kind));
+    for (std::size_t index = 0; index < fields_.size(); ++index) {
+        fields_[index]->setVisible(index == static_cast<std::size_t>(form_.kind));
+    }
     // Both script kinds show the one replace-selection switch of the form.
     for (auto* check : {shellReplaces_, scriptReplaces_}) {
         if (check && check->isChecked() != form_.replaceSelection) {

@@ -3,13 +3,13 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QuorinAction/UI/Preferences/Model/NewCustomActionForm.hpp"
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QStackedWidget;
 
 namespace app {
 
@@ -48,7 +48,7 @@ class NewCustomActionPage final : public QWidget {
     PackagesAndRulesServices& packages_;
     SettingsRouter& router_;
     QuorinPicker* kindPicker_ = nullptr;
-    QStackedWidget* fields_ = nullptr;
+    std::vector<QWidget*> fields_;
     QuorinButton* add_ = nullptr;
     QCheckBox* shellReplaces_ = nullptr;
     QCheckBox* scriptReplaces_ = nullptr;
