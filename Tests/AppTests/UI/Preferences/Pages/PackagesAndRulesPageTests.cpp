@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QPointer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionInstallPanel.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
 
@@ -281,6 +284,58 @@ TEST_F(PackagesAndRulesPages, SwitchingAPackageOnAsksAndTrustsTheFilesShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.packageSwitch() && !page.packageSwitch()->isChecked(); }, 5000));
     page.packageSwitch()->click();
     EXPECT_EQ(enabled, std::vector<std::string>{"com.locked@digest"});
+}
+
+TEST_F(PackagesAndRulesPages, TheInstallPanelHandsThePickedItemOverAndReportsTheOutcome) {
+    PagesFixture f;
+    std::filesystem::create_directories(f.root / "picked" / "tools.velloqext");
+    std::ofstream(f.root / "picked" / "tools.zip") << "zip";
+    std::vector<std::filesystem::path> installs;
+    std::optional<std::string> failure;
+    f.packages.installExtension = [&](const std::filesystem::path& item, app::PackagesAndRulesServices::Outcome done) {
+        installs.push_back(item);
+        done(failure);
+    };
+    int posted = 0;
+    const auto observed = f.hub.extensionsDidChange.observe([&](const app::NoObject&) { ++posted; });
+
+    const struct {
+        app::ExtensionInstallPick pick;
+        std::filesystem::path item;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {app::ExtensionInstallPick::archiveOrScript, f.root / "picked" / "tools.zip", std::nullopt},
+        {app::ExtensionInstallPick::folder, f.root / "picked" / "tools.velloqext", std::nullopt},
+        {app::ExtensionInstallPick::archiveOrScript, f.root / "picked" / "tools.zip", "The archive holds an unsafe entry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.string());
+        failure = c.failure;
+        installs.clear();
+        const int before = posted;
+        f.router.dismissNotice();
+        QPointer<QFileDialog> dialog = app::presentInstallExtensionPanel(c.pick, f.packages, f.router, f.hub);
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->isModal()) << "a window of its own that blocks nothing";
+        EXPECT_EQ(dialog->windowTitle(), "Select Extension to Install");
+        dialog->selectFile(QString::fromStdString(c.item.string()));
+        static_cast<QDialog*>(dialog.data())->accept();
+        ASSERT_EQ(installs, std::vector{c.item}) << "the item as picked";
+        if (c.failure) {
+            EXPECT_EQ(posted, before);
+            ASSERT_TRUE(f.router.notice().get());
+            EXPECT_EQ(f.router.notice().get()->title, "Extension Install Failed");
+            EXPECT_EQ(f.router.notice().get()->message, *c.failure);
+        } else {
+            EXPECT_EQ(posted, before + 1) << "posted once";
+            EXPECT_FALSE(f.router.notice().get());
+        }
+    }
+
+    installs.clear();
+    QPointer<QFileDialog> cancelled = app::presentInstallExtensionPanel(app::ExtensionInstallPick::folder, f.packages, f.router, f.hub);
+    cancelled->reject();
+    EXPECT_TRUE(installs.empty()) << "cancelling installs nothing";
 }
 
 }  // namespace
