@@ -183,7 +183,12 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       paths_(core::SystemPaths::forCurrentUser()),
       clock_(std::move(clock)),
       version_(CommandLineModes::runningVersion()),
-      packagesAndRules_(makePackagesAndRulesServices(paths_, ownBundleIdentifier)),
+      packagesAndRules_(makePackagesAndRulesServices(paths_, ownBundleIdentifier,
+                                                     [this] {
+                                                         auto* desktop = input_.get();
+                                                         return desktop ? desktop->runningApplications()
+                                                                        : std::vector<core::RunningApplication>{};
+                                                     })),
       preferences_(PreferencesServices{
           .settings = settings_,
           .hub = hub_,

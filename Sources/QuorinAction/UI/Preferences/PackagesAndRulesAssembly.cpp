@@ -7,8 +7,6 @@
 #include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
-#include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
-#include "QuorinAction/Platform/Linux/Input/X11RunningApplications.hpp"
 
 namespace app {
 
@@ -26,8 +24,9 @@ std::string messageOf(const std::exception_ptr& error) {
 
 }  // namespace
 
-std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(const core::SystemPaths& paths,
-                                                                       std::string ownBundleIdentifier) {
+std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(
+    const core::SystemPaths& paths, std::string ownBundleIdentifier,
+    std::function<std::vector<core::RunningApplication>()> runningApplications) {
     const auto extensions = paths.extensionsDirectory;
     return std::make_unique<PackagesAndRulesServices>(PackagesAndRulesServices{
         .rules = core::RuleEngine::shared(),
@@ -70,11 +69,7 @@ std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(const cor
             [](std::function<void()> changed) {
                 return ActionCatalogue::shared().actions().subscribe([changed = std::move(changed)](const core::ActionList&) { changed(); });
             },
-        .runningApplications =
-            [] {
-                WindowIdentityResolver identities;
-                return x11RunningApplications(identities);
-            },
+        .runningApplications = std::move(runningApplications),
         .ownBundleIdentifier = std::move(ownBundleIdentifier),
         .applicationFolders = std::nullopt,
     });

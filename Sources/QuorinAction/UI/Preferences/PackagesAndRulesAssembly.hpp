@@ -9,8 +9,9 @@ namespace app {
 
 /// The running application's services for the custom action, extension and rule pages: the
 /// process's catalogue, extension manager and rule engine, the user's folders, and the
-/// applications of this X display. Main thread.
-std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(const core::SystemPaths& paths,
-                                                                       std::string ownBundleIdentifier);
+/// desktop's running applications (from the input library). Main thread.
+std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(
+    const core::SystemPaths& paths, std::string ownBundleIdentifier,
+    std::function<std::vector<core::RunningApplication>()> runningApplications);
 
 }  // namespace app

@@ -298,3 +298,75 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SettingsWindowDesktopTest, ANewUserAddsARuleForAnApplicationFromTheAppRulesPage) {
+    // A new user whose last page was App Rules, without rules.
+    std::filesystem::remove(core::UserDefaults::standardFile());
+    std::filesystem::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
+    const auto rulesFile = testsupport::home() / ".quorinaction/rules.json";
+    std::filesystem::remove(rulesFile);
+    core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("appRules"), "quorin.settings.lastPane");
+    SettingsDesktop desktop;
+    ASSERT_TRUE(desktop.start()) << desktop.session.error();
+    ASSERT_GT(desktop.launch(), 0) << logText();
+    std::string output;
+    ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
+    std::optional<std::string> window;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow("App Rules")).has_value(); }, 20s))
+        << logText();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s));
+    const QImage empty = desktop.paintedPicture(*window);
+    EXPECT_TRUE(bartest::saveArtifact(empty, "app-rules-empty-light"));
+    // Each key's effect shows as a new picture of the window (the window keeps the top-level
+    // page's title), once the page's slide has come to rest: the picture unchanged for longer
+    // than a slide lasts (and shorter than a text cursor's blink).
+    const auto settled = [&] {
+        QImage last = desktop.picture(*window);
+        auto since = std::chrono::steady_clock::now();
+        return DesktopSession::waitFor([&] {
+            QImage now = desktop.picture(*window);
+            if (now != last) {
+                last = std::move(now);
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > 350ms;
+        }, 20s);
+    };
+    const auto pressAndWaitForChange = [&](const char* key) {
+        const QImage before = desktop.picture(*window);
+        desktop.session.run({"xdotool", "key", key});
+        return DesktopSession::waitFor([&] { return desktop.picture(*window) != before; }, 10s) && settled();
+    };
+
+    // The empty state's "Add Application" is the page's first control and has the keyboard.
+    ASSERT_TRUE(pressAndWaitForChange("space")) << "the add page opens";
+    // The Custom tab (its field takes the keyboard), an identifier typed with spaces around it,
+    // and Return. The tab bar takes the keyboard once the page's slide ends: a Right that came
+    // before found nothing to move, and is pressed again.
+    const auto written = [&] { return fileText(rulesFile).find("\"fixture-app\"") != std::string::npos; };
+    for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
+        pressAndWaitForChange("Right");
+        if (attempt == 0) {
+            EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "add-application-custom-light"));
+        }
+        desktop.session.run({"xdotool", "type", "--delay", "20", "  fixture-app  "});
+        desktop.session.run({"xdotool", "key", "Return"});
+        DesktopSession::waitFor(written, 5s);
+    }
+    ASSERT_TRUE(written()) << fileText(rulesFile) << logText();
+    EXPECT_EQ(fileText(rulesFile).find(" fixture-app"), std::string::npos) << "trimmed";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.settingsWindow("App Rules").has_value(); }, 10s)) << "back to the rules";
+    EXPECT_TRUE(settled());
+    EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "app-rules-light"));
+}
+
+}  // namespace

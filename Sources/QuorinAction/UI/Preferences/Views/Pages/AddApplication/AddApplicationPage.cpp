@@ -139,6 +139,8 @@ AddApplicationPage::AddApplicationPage(PackagesAndRulesServices& services, Setti
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         pages_->setCurrentIndex(index);
         if (index == 0) scanOnce();
+        // The tab's field takes the keyboard, so a user switching tabs can type at once.
+        if (tabs_->hasFocus()) (index == 0 ? search_ : custom_)->setFocus(Qt::TabFocusReason);
     });
     scanOnce();
 }
