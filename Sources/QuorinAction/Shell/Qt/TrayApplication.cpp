@@ -9,6 +9,7 @@
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomAction.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -77,6 +78,10 @@ const core::Published<core::ActionList>& publishedActions() {
 core::ActionList catalogueActions() {
     auto& catalogue = ActionCatalogue::shared();
     return catalogue.isLoaded() ? catalogue.actions().get() : core::ActionList{};
+}
+
+core::Subscription observeCatalogue(std::function<void()> changed) {
+    return ActionCatalogue::shared().actions().subscribe([changed = std::move(changed)](const auto&) { changed(); });
 }
 
 std::vector<core::TopLevelActionItem> catalogueRows(const std::set<std::string>& disabledIDs, bool isAIEnabled) {
@@ -195,6 +200,11 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          .extensionsDirectory = paths_.extensionsDirectory,
+          .customIconsDirectory = paths_.customIconsDirectory,
+          .customizations = &core::ActionCustomizationManager::shared(),
+          .extensions = &core::ExtensionManager::shared(),
+          .observeCatalogue = &observeCatalogue,
           .packagesAndRules = packagesAndRules_.get(),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
@@ -407,6 +417,14 @@ void TrayApplication::installJavaScriptRunner() {
 
 void TrayApplication::registerBuiltinActions(core::ActionCoordinator& coordinator) {
     completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
+    if (!completion_) return;
+    // The tray shows already: the dictionary is read now rather than while the first word's bar
+    // waits for it.
+    try {
+        prewarmWorkers_.run([action = completion_] { action->preload(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first word reads it.
+    }
 }
 
 void TrayApplication::startExtensionsWatcher() {

@@ -31,8 +31,6 @@ std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(
     return std::make_unique<PackagesAndRulesServices>(PackagesAndRulesServices{
         .rules = core::RuleEngine::shared(),
         .rulesFile = paths.rulesFile,
-        .extensionsDirectory = extensions,
-        .customIconsDirectory = paths.customIconsDirectory,
         .customActionServices = [] { return ActionCatalogue::shared().customActionServices(); },
         .saveCustomAction = [](const core::CustomAction& action) { ActionCatalogue::shared().coordinator().saveCustomAction(action); },
         .setIconText =
@@ -64,10 +62,6 @@ std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(
         .disablePackage =
             [extensions](const std::string& packageID, std::function<void()> done) {
                 core::ExtensionManager::shared().disablePackage(packageID, extensions, std::move(done));
-            },
-        .observeActions =
-            [](std::function<void()> changed) {
-                return ActionCatalogue::shared().actions().subscribe([changed = std::move(changed)](const core::ActionList&) { changed(); });
             },
         .runningApplications = std::move(runningApplications),
         .ownBundleIdentifier = std::move(ownBundleIdentifier),

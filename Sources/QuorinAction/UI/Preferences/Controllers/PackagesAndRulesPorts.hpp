@@ -22,8 +22,6 @@ struct PackagesAndRulesServices {
 
     core::RuleEngine& rules;
     std::filesystem::path rulesFile;
-    std::filesystem::path extensionsDirectory;
-    std::filesystem::path customIconsDirectory;
     /// The services new custom actions are made with.
     std::function<std::shared_ptr<const core::CustomActionServices>()> customActionServices;
     /// Stores the custom action (replacing one of its id) and puts it in the catalogue.
@@ -39,8 +37,6 @@ struct PackagesAndRulesServices {
     /// since.
     std::function<void(const std::string& packageID, const std::string& reviewedDigest, Outcome done)> enablePackage;
     std::function<void(const std::string& packageID, std::function<void()> done)> disablePackage;
-    /// Calls back whenever the catalogue publishes a new list.
-    std::function<core::Subscription(std::function<void()>)> observeActions;
     /// The applications with a window on the desktop now.
     std::function<std::vector<core::RunningApplication>()> runningApplications;
     /// This application's own identifier, never offered for a rule.

@@ -11,60 +11,53 @@
 
 namespace app {
 
-/// What the catalogue knows of one installed extension package, from its actions alone.
+/// What the catalogue knows of one installed extension package, from its actions alone: its
+/// name and icon (from the container, else the gate placeholder, else the first action), the
+/// container, the runnable commands and why it may not run. Rebuilt from the current catalogue
+/// whenever it is needed; never touches the disk.
 struct InstalledExtensionInfo {
     std::string packageID;
     std::string name;
     core::ActionIcon icon;
-    /// The action whose click opens the package's sub-bar; none for a package without.
-    std::optional<std::string> containerActionID;
-    /// The runnable actions in catalogue order: neither the container nor a gate placeholder.
-    core::ActionList commands;
+    std::optional<std::string> containerActionID;  // the action that opens the package's sub-actions
+    core::ActionList commands;                     // catalogue order, no container, no gate placeholder
     std::optional<core::ExtensionGateReason> gatedReason;
 
     const std::string& id() const { return packageID; }
     bool isGroup() const { return containerActionID.has_value(); }
-    /// What the uninstall of the action list is given: the container, else the first command,
-    /// else the package itself.
+    /// The container, else the first command, else the package id.
     std::string uninstallActionID() const;
 
-    /// Every installed package of the catalogue, the user's own script packages left out,
-    /// sorted by name as a file browser sorts (digit runs by value), equal names in catalogue
-    /// order.
+    /// One summary per extension package of the catalogue (the user's own script packages left
+    /// out), by name in the file browser's order; equal names keep their first appearance.
     static std::vector<InstalledExtensionInfo> all(const core::ActionList& actions);
-    /// The package with exactly this identifier, custom packages included; none when no action
+    /// The summary of exactly this package id, custom packages included; none when no action
     /// belongs to it.
     static std::optional<InstalledExtensionInfo> info(const std::string& packageID, const core::ActionList& actions);
-    /// The packages the user made from their own scripts ("com.custom." and "custom.").
+    /// "com.custom." and "custom." packages are the user's own custom actions.
     static bool isCustomPackage(const std::string& packageID);
-    /// The package an action comes from, none for one that is not a package's.
-    static std::optional<std::string> packageOf(const core::Action& action);
 };
 
-/// The note shown for a package the gate holds back; none for one the user switched off.
+/// The localized `english` with its "%@" replaced by `value` (inserted, not part of the key).
+std::string localizedWith(std::string_view english, const std::string& value);
+
+/// The note shown for a gated package; none for one the user switched off.
 std::optional<std::string> extensionGateDescription(const core::ExtensionGateReason& reason);
 
-/// What the package's folder holds: the manifest that declares the identifier, the folder, and
-/// its readme.
+/// What a package's folder holds: its manifest, the folder and its README.
 struct ExtensionPackageDetails {
     std::string packageID;
     std::optional<core::ExtensionMetadata> manifest;
-    std::optional<std::filesystem::path> directory;
-    std::optional<std::filesystem::path> readme;
+    std::optional<std::filesystem::path> directoryURL;
+    std::optional<std::filesystem::path> readmeURL;
 
-    /// The readme file names in order of preference.
-    static const std::vector<std::string>& readmeNames();
+    static constexpr const char* readmeNames[] = {"README.md", "readme.md", "README.markdown", "README.txt", "README"};
+
     static ExtensionPackageDetails empty(std::string packageID) { return {std::move(packageID), {}, {}, {}}; }
-
-    /// Blocking file reads: callers run it on a worker. The first folder of `extensionsFolder`
-    /// (dot folders skipped) whose manifest declares `packageID`; empty details otherwise,
-    /// whatever fails.
-    static ExtensionPackageDetails load(const std::string& packageID, const std::filesystem::path& extensionsFolder);
-
-    /// "Version x · author", either alone, or none.
-    std::optional<std::string> byline() const;
-    /// The manifest's description in the user's language, none without one.
-    std::optional<std::string> description() const;
+    /// Reads the extensions folder for the package whose manifest declares `packageID`: the
+    /// first folder (never a dot folder) that matches, and its first README by `readmeNames`.
+    /// Blocking; never fails (anything unreadable gives the empty details). Any thread.
+    static ExtensionPackageDetails load(const std::string& packageID, const std::filesystem::path& folder);
 
     bool operator==(const ExtensionPackageDetails&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "Core/System/Overloaded.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
@@ -28,8 +29,8 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::AI& c) { return placeholder(c); },
                           [&](const P::ExtensionPackage& c) -> QWidget* {
                               if (!services.packagesAndRules) return placeholder(c);
-                              return new ExtensionPackagePage(c.id, services, *services.packagesAndRules, router,
-                                                              DesktopAppearance::shared());
+                              return new ExtensionPackagePage(c.id, root.packageDetails(), services, *services.packagesAndRules,
+                                                              router, DesktopAppearance::shared());
                           },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
                           [&](const P::CustomActions&) -> QWidget* { return new CustomActionsPage(router, DesktopAppearance::shared()); },

@@ -196,11 +196,11 @@ TEST(ExtensionPackageDetails, FindsTheFolderThatDeclaresThePackage) {
 
     const auto details = app::ExtensionPackageDetails::load("com.a", root);
     ASSERT_TRUE(details.manifest) << "the manifest file name the store reads";
-    EXPECT_EQ(details.directory, root / "pkg");
-    EXPECT_EQ(details.readme, root / "pkg" / "README.md");
-    EXPECT_EQ(details.byline(), "Version 1.2 \u00B7 Ann");
-    EXPECT_EQ(details.description(), "Does");
-    EXPECT_EQ(app::ExtensionPackageDetails::load("com.c", root).byline(), "Bo");
+    EXPECT_EQ(details.directoryURL, root / "pkg");
+    EXPECT_EQ(details.readmeURL, root / "pkg" / "README.md");
+    EXPECT_EQ(app::ExtensionPackagePage::byline(details), "Version 1.2 \u00B7 Ann");
+    EXPECT_EQ(app::ExtensionPackagePage::description(details), "Does");
+    EXPECT_EQ(app::ExtensionPackagePage::byline(app::ExtensionPackageDetails::load("com.c", root)), "Bo");
 
     const auto hiddenOnly = app::ExtensionPackageDetails::load("com.none", root);
     EXPECT_EQ(hiddenOnly, app::ExtensionPackageDetails::empty("com.none"));

@@ -63,8 +63,6 @@ struct PagesFixture {
     app::PackagesAndRulesServices packages{
         .rules = rules,
         .rulesFile = root / "rules.json",
-        .extensionsDirectory = root / "extensions",
-        .customIconsDirectory = root / "icons",
         .customActionServices = [] { return std::shared_ptr<const core::CustomActionServices>(); },
         .saveCustomAction = [this](const core::CustomAction& action) { saved.push_back(action); },
         .setIconText = [this](const std::string& id, const std::string& text) { iconTexts.emplace_back(id, text); },
@@ -72,7 +70,6 @@ struct PagesFixture {
         .packageDigest = [](const std::string&) { return std::optional<std::string>("digest"); },
         .enablePackage = {},
         .disablePackage = {},
-        .observeActions = {},
         .runningApplications =
             [] {
                 return std::vector<core::RunningApplication>{
@@ -83,6 +80,7 @@ struct PagesFixture {
         .applicationFolders = std::vector<std::filesystem::path>{root / "applications"},
     };
     app::SettingsRouter router;
+    core::Published<std::optional<app::ExtensionPackageDetails>> details;
 
     PagesFixture() {
         std::filesystem::create_directories(root / "applications");
@@ -138,8 +136,8 @@ TEST_F(PackagesAndRulesPages, EveryPageInLightAndDark) {
     picture([&] { return new app::CustomActionsPage(f.router, appearance); }, "custom-actions");
     picture([&] { return new app::NewCustomActionPage(std::nullopt, f.services, f.packages, f.router, appearance); }, "new-custom-action");
     picture([&] { return new app::NewCustomActionPage("js", f.services, f.packages, f.router, appearance); }, "new-javascript-action");
-    picture([&] { return new app::ExtensionPackagePage("com.tools", f.services, f.packages, f.router, appearance); }, "extension-package");
-    picture([&] { return new app::ExtensionPackagePage("com.locked", f.services, f.packages, f.router, appearance); }, "extension-gated");
+    picture([&] { return new app::ExtensionPackagePage("com.tools", f.details, f.services, f.packages, f.router, appearance); }, "extension-package");
+    picture([&] { return new app::ExtensionPackagePage("com.locked", f.details, f.services, f.packages, f.router, appearance); }, "extension-gated");
     picture([&] { return new app::AppRulesPage(f.packages, f.router, appearance); }, "app-rules-empty");
     f.rules.addOrUpdateRule(app::AppRuleEdits::plain("org.example.Editor"), f.packages.rulesFile);
     f.rules.addOrUpdateRule(app::AppRuleEdits::plain("*"), f.packages.rulesFile);
@@ -267,7 +265,7 @@ TEST_F(PackagesAndRulesPages, SwitchingAPackageOnAsksAndTrustsTheFilesShown) {
         enabled.push_back(id + "@" + digest);
         done(std::nullopt);
     };
-    app::ExtensionPackagePage page("com.locked", f.services, f.packages, f.router, kittest::kitAppearance());
+    app::ExtensionPackagePage page("com.locked", f.details, f.services, f.packages, f.router, kittest::kitAppearance());
     page.show();
     QString asked;
     bool answer = false;
@@ -300,13 +298,12 @@ TEST_F(PackagesAndRulesPages, TheInstallPanelHandsThePickedItemOverAndReportsThe
     const auto observed = f.hub.extensionsDidChange.observe([&](const app::NoObject&) { ++posted; });
 
     const struct {
-        app::ExtensionInstallPick pick;
         std::filesystem::path item;
         std::optional<std::string> failure;
     } cases[] = {
-        {app::ExtensionInstallPick::archiveOrScript, f.root / "picked" / "tools.zip", std::nullopt},
-        {app::ExtensionInstallPick::folder, f.root / "picked" / "tools.velloqext", std::nullopt},
-        {app::ExtensionInstallPick::archiveOrScript, f.root / "picked" / "tools.zip", "The archive holds an unsafe entry."},
+        {f.root / "picked" / "tools.zip", std::nullopt},
+        {f.root / "picked" / "tools.velloqext", std::nullopt},
+        {f.root / "picked" / "tools.zip", "The archive holds an unsafe entry."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.string());
@@ -314,12 +311,12 @@ TEST_F(PackagesAndRulesPages, TheInstallPanelHandsThePickedItemOverAndReportsThe
         installs.clear();
         const int before = posted;
         f.router.dismissNotice();
-        QPointer<QFileDialog> dialog = app::presentInstallExtensionPanel(c.pick, f.packages, f.router, f.hub);
+        QPointer<QFileDialog> dialog = app::presentInstallExtensionPanel(f.packages, f.router, f.hub);
         ASSERT_TRUE(dialog);
         EXPECT_FALSE(dialog->isModal()) << "a window of its own that blocks nothing";
         EXPECT_EQ(dialog->windowTitle(), "Select Extension to Install");
         dialog->selectFile(QString::fromStdString(c.item.string()));
-        static_cast<QDialog*>(dialog.data())->accept();
+        QMetaObject::invokeMethod(dialog.data(), "accept");
         ASSERT_EQ(installs, std::vector{c.item}) << "the item as picked";
         if (c.failure) {
             EXPECT_EQ(posted, before);
@@ -333,7 +330,7 @@ TEST_F(PackagesAndRulesPages, TheInstallPanelHandsThePickedItemOverAndReportsThe
     }
 
     installs.clear();
-    QPointer<QFileDialog> cancelled = app::presentInstallExtensionPanel(app::ExtensionInstallPick::folder, f.packages, f.router, f.hub);
+    QPointer<QFileDialog> cancelled = app::presentInstallExtensionPanel(f.packages, f.router, f.hub);
     cancelled->reject();
     EXPECT_TRUE(installs.empty()) << "cancelling installs nothing";
 }

@@ -1,7 +1,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionInstallPanel.hpp"
 
 #include <QFileDialog>
-#include <QPointer>
+#include <QFileInfo>
 
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
@@ -9,20 +9,38 @@
 
 namespace app {
 
-QFileDialog* presentInstallExtensionPanel(ExtensionInstallPick pick, PackagesAndRulesServices& services,
-                                          SettingsRouter& router, NotificationHub& hub, QWidget* parent) {
-    auto* dialog = new QFileDialog(parent, QObject::tr("Select Extension to Install"));
+namespace {
+
+/// Qt's own dialog in folder mode, which lists files too: a chosen file is taken as well as a
+/// chosen folder.
+class FileOrFolderDialog final : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+  protected:
+    void accept() override {
+        const auto chosen = selectedFiles();
+        if (chosen.size() == 1 && QFileInfo(chosen.front()).isFile()) {
+            emit fileSelected(chosen.front());
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
+QFileDialog* presentInstallExtensionPanel(PackagesAndRulesServices& services, SettingsRouter& router, NotificationHub& hub,
+                                          QWidget* parent) {
+    auto* dialog = new FileOrFolderDialog(parent, QObject::tr("Select Extension to Install"));
     dialog->setObjectName("ExtensionInstallPanel");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
     dialog->setLabelText(QFileDialog::LookIn, QObject::tr("Choose a .velloqext folder, .zip archive, or script file"));
-    if (pick == ExtensionInstallPick::folder) {
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly);
-    } else {
-        dialog->setFileMode(QFileDialog::ExistingFile);
-    }
+    dialog->setLabelText(QFileDialog::Accept, QObject::tr("Install"));
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [&services, &router, &hub](const QString& file) {
         if (file.isEmpty()) return;
         services.installExtension(file.toStdString(), [&router, &hub](std::optional<std::string> error) {

@@ -46,15 +46,33 @@ std::string ExtensionPackagePage::trustQuestion(const InstalledExtensionInfo& in
     return text + names + "\n\n" + core::L("Only turn it on if you trust where it came from.");
 }
 
-ExtensionPackagePage::ExtensionPackagePage(std::string packageID, PreferencesServices& services,
-                                           PackagesAndRulesServices& packages, SettingsRouter& router,
-                                           DesktopAppearance& appearance, QWidget* parent)
+std::optional<std::string> ExtensionPackagePage::byline(const ExtensionPackageDetails& details) {
+    if (!details.manifest) return std::nullopt;
+    const auto& manifest = *details.manifest;
+    std::vector<std::string> parts;
+    if (manifest.version && !manifest.version->empty()) parts.push_back(localizedWith("Version %@", *manifest.version));
+    if (manifest.author && !manifest.author->empty()) parts.push_back(*manifest.author);
+    if (parts.empty()) return std::nullopt;
+    return parts.size() == 1 ? parts[0] : parts[0] + " \u00B7 " + parts[1];
+}
+
+std::optional<std::string> ExtensionPackagePage::description(const ExtensionPackageDetails& details) {
+    if (!details.manifest) return std::nullopt;
+    if (details.manifest->localizedDescription) return details.manifest->localizedDescription->description();
+    return details.manifest->description;
+}
+
+ExtensionPackagePage::ExtensionPackagePage(std::string packageID,
+                                           const core::Published<std::optional<ExtensionPackageDetails>>& details,
+                                           PreferencesServices& services, PackagesAndRulesServices& packages,
+                                           SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent)
     : QWidget(parent),
       packageID_(std::move(packageID)),
       services_(services),
       packages_(packages),
       router_(router),
       appearance_(appearance),
+      details_(details),
       confirm_([this](const QString& title, const QString& text) {
           return QMessageBox::question(this, title, text, QMessageBox::Cancel | QMessageBox::Ok, QMessageBox::Cancel) ==
                  QMessageBox::Ok;
@@ -62,13 +80,8 @@ ExtensionPackagePage::ExtensionPackagePage(std::string packageID, PreferencesSer
     setObjectName(QString::fromStdString("SettingsPage:extension:" + packageID_));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    if (packages_.observeActions) actions_ = packages_.observeActions([this] { rebuild(); });
-    workers_.start<ExtensionPackageDetails>(
-        "Package details", [id = packageID_, folder = packages_.extensionsDirectory] { return ExtensionPackageDetails::load(id, folder); },
-        [this](ExtensionPackageDetails details) {
-            details_ = std::move(details);
-            rebuild();
-        });
+    if (services_.observeCatalogue) actions_ = services_.observeCatalogue([this] { rebuild(); });
+    detailsChanges_ = details_.subscribe([this](const std::optional<ExtensionPackageDetails>&) { rebuild(); });
     rebuild();
 }
 
@@ -92,15 +105,16 @@ void ExtensionPackagePage::rebuild() {
     auto* page = new QuorinSettingsPage(this);
     body_ = page;
     layout_->addWidget(page);
-    const auto details = details_ && details_->packageID == packageID_ ? details_ : std::nullopt;
+    const auto& shown = details_.get();
+    const auto details = shown && shown->packageID == packageID_ ? shown : std::nullopt;
     page->addPart(new SettingsHeroHeader(
-        {SettingsHeroHeader::Icon{info->icon, SettingsTint::neutral}, info->name, details ? details->description() : std::nullopt,
-         details ? details->byline() : std::nullopt, 50},
-        appearance_, packages_.customIconsDirectory));
+        {SettingsHeroHeader::Icon{info->icon, SettingsTint::neutral}, info->name, details ? description(*details) : std::nullopt,
+         details ? byline(*details) : std::nullopt, 50},
+        appearance_, services_.customIconsDirectory));
 
-    const auto shown = sections(*info);
+    const auto parts = sections(*info);
     const auto identifierUnder = [&](Section section) -> QWidget* {
-        if (shown.empty() || shown.back() != section) return nullptr;
+        if (parts.empty() || parts.back() != section) return nullptr;
         auto* label = new KitLabel(QString::fromStdString(packageID_), SettingsDesignTokens::captionFont(),
                                    SettingsDesignRules::Palette::tertiaryText, appearance_);
         label->setObjectName("PackageIdentifier");

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Core/System/Subject.hpp"
-#include "Core/System/Workers.hpp"
 #include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
 
 class QVBoxLayout;
@@ -34,16 +33,22 @@ class ExtensionPackagePage final : public QWidget {
     static std::string commandsNote(std::size_t count);
     /// The confirmation's text before the package is trusted.
     static std::string trustQuestion(const InstalledExtensionInfo& info);
+    /// "Version x · author", either alone, or none.
+    static std::optional<std::string> byline(const ExtensionPackageDetails& details);
+    /// The manifest's description in the user's language, none without one.
+    static std::optional<std::string> description(const ExtensionPackageDetails& details);
 
     /// Asks the user; answers whether to go on. The page's own asks with a message box.
     using Confirm = std::function<bool(const QString& title, const QString& text)>;
 
-    ExtensionPackagePage(std::string packageID, PreferencesServices& services, PackagesAndRulesServices& packages,
-                         SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent = nullptr);
+    /// `details` are the ones the Settings window loads for the package shown (none while they
+    /// load, or for another package).
+    ExtensionPackagePage(std::string packageID, const core::Published<std::optional<ExtensionPackageDetails>>& details,
+                         PreferencesServices& services, PackagesAndRulesServices& packages, SettingsRouter& router,
+                         DesktopAppearance& appearance, QWidget* parent = nullptr);
     ~ExtensionPackagePage() override;
 
     void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
-    const std::optional<ExtensionPackageDetails>& details() const { return details_; }
     QuorinToggle* packageSwitch() const { return switch_; }
     void rebuild();
 
@@ -55,14 +60,13 @@ class ExtensionPackagePage final : public QWidget {
     PackagesAndRulesServices& packages_;
     SettingsRouter& router_;
     DesktopAppearance& appearance_;
+    const core::Published<std::optional<ExtensionPackageDetails>>& details_;
     Confirm confirm_;
-    std::optional<ExtensionPackageDetails> details_;
     QWidget* body_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     QuorinToggle* switch_ = nullptr;
     core::Subscription actions_;
-    // Last: its runs are cancelled before the page goes.
-    core::Workers workers_{"Package page"};
+    core::Subscription detailsChanges_;
 };
 
 }  // namespace app
