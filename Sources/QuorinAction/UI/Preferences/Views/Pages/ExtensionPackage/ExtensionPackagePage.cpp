@@ -96,11 +96,9 @@ void ExtensionPackagePage::rebuild() {
         switch_ = nullptr;
     }
     const auto info = InstalledExtensionInfo::info(packageID_, services_.actions());
-    if (!info) {
-        // Uninstalled while its page was open: back to the action list.
-        QTimer::singleShot(0, this, [this] { router_.select(SettingsPage::customize()); });
-        return;
-    }
+    // None while a reload has taken the package's actions out and not yet put them back: the
+    // page waits for the next catalogue; the Settings root leaves a package that is gone.
+    if (!info) return;
     setAccessibleName(QString::fromStdString(info->name));
     auto* page = new QuorinSettingsPage(this);
     body_ = page;
