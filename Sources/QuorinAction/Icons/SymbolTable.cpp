@@ -55,6 +55,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"checkmark.circle.fill", "emblem-ok"},
         {"xmark.circle.fill", "window-close"},
         {"trash.circle.fill", "user-trash"},
+        {"trash", "user-trash"},
         // The result card's header and file preview.
         {"xmark", "window-close"},
         {"pin", "view-pin"},
@@ -78,6 +79,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"arrow.up.doc", "document-send"},
         {"arrow.clockwise.circle", "view-refresh"},
         {"arrow.triangle.2.circlepath", "view-refresh"},
+        {"arrow.triangle.2.circlepath.circle.fill", "view-refresh"},
         {"arrow.counterclockwise", "edit-undo"},
         {"arrowshape.turn.up.left", "edit-undo"},
         {"doc.text", "text-x-generic"},
@@ -100,6 +102,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"photo.on.rectangle.angled", "image-x-generic"},
         {"hand.tap", "selection-mode"},
         {"hand.draw", "selection-mode"},
+        {"hand.raised.square.fill", "dialog-warning"},
         {"bolt.fill", "system-run"},
         {"paintbrush.fill", "color-select"},
         {"circle.lefthalf.filled", "preferences-desktop-appearance"},

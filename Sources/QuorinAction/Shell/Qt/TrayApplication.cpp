@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomAction.hpp"
@@ -19,6 +20,7 @@
 #include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 #include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
@@ -123,6 +125,13 @@ void awaitPrewarmedInlineResults(std::function<void()> handOff) {
     InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
 }
 
+/// Tests of other parts start this program with an empty home, where the first-run windows
+/// would stand in their way: a test host ("VELLOQ_TEST_HOST" set, and not "0") goes without.
+bool isTestHost() {
+    const char* value = std::getenv("VELLOQ_TEST_HOST");
+    return value && *value && std::string_view(value) != "0";
+}
+
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -205,6 +214,13 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .customizations = &core::ActionCustomizationManager::shared(),
           .extensions = &core::ExtensionManager::shared(),
           .observeCatalogue = &observeCatalogue,
+          .iconCatalogue = [] { return &UnifiedIconProvider::shared(); },
+          .customIcons = [this] { return customIcons_.get(); },
+          .hotkeys = [this]() -> GlobalShortcuts* {
+              auto* desktop = input_.get();
+              return desktop ? desktop->shortcuts() : nullptr;
+          },
+          .optionStore = [] { return &ActionCatalogue::shared().options(); },
           .packagesAndRules = packagesAndRules_.get(),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
@@ -228,6 +244,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       replies_([this] {
           if (updates_) updates_->checkForUpdates();
       }),
+      firstRun_(makeFirstRun()),
       shell_(shellServices()) {
     PermissionManager::installShared(permissions_);
     router_.configure([this] { showPreferences(); });
@@ -281,11 +298,26 @@ AppShell::Services TrayApplication::shellServices() {
         std::bind_front(&TrayApplication::makePopup, this),
         std::bind_front(&TrayApplication::makeSelectionMonitor, this),
         std::bind_front(&TrayApplication::setupHotkeys, this),
-        nullptr,
+        firstRun_,
         std::bind_front(&TrayApplication::showPreferences, this),
         std::bind_front(&TrayApplication::runStartUpTask, this),
         std::bind_front(&TrayApplication::runInBackground, this),
     };
+}
+
+std::shared_ptr<FirstRunAssembly> TrayApplication::makeFirstRun() {
+    if (isTestHost()) return nullptr;
+    return std::make_shared<FirstRunAssembly>(FirstRunAssembly::Services{
+        .settings = settings_,
+        .hub = hub_,
+        .permissions = permissions_,
+        .clock = clock_,
+        .appearance = DesktopAppearance::shared(),
+        .version = version_.first,
+        .build = version_.second,
+        .bundleIdentifier = ownBundleIdentifier,
+        .trayIconFrame = [this] { return statusBar_.statusItemButtonFrame(); },
+    });
 }
 
 void TrayApplication::makeResultHandler() {

@@ -6,6 +6,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
@@ -41,7 +42,7 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                                                              DesktopAppearance::shared());
                           },
                           [&](const P::NewGroup& c) { return placeholder(c); },
-                          [&](const P::IconPicker& c) { return placeholder(c); },
+                          [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
                           [&](const P::AIPreset& c) { return placeholder(c); },
                           [&](const P::AINewPreset& c) { return placeholder(c); },
                           [&](const P::AddApplication& c) -> QWidget* {

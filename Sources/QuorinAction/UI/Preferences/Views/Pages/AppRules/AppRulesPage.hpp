@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 #include "Core/Rules/AppRule.hpp"

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 
+#include <QAbstractButton>
 #include <QWidget>
+#include <vector>
 
 namespace app {
 
