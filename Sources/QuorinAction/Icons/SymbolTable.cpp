@@ -32,6 +32,14 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"safari.fill", "web-browser"},
         {"globe", "web-browser"},
         {"speaker.wave.2.fill", "audio-volume-high"},
+        // Custom action kinds, extension packages and application rules.
+        {"text.quote", "format-justify-left"},
+        {"terminal.fill", "utilities-terminal"},
+        {"curlybraces", "text-x-script"},
+        {"shield", "security-high"},
+        {"app.dashed", "application-x-executable"},
+        {"trash", "user-trash"},
+        {"lock", "changes-prevent"},
         // The icon view's own cases.
         {"star", "starred"},
         {"puzzlepiece.extension", "application-x-addon"},

@@ -39,6 +39,7 @@
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
 #include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/PackagesAndRulesAssembly.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
 #include "QuorinAction/Updates/HttpFeedFetcher.hpp"
 
@@ -207,6 +208,12 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       paths_(core::SystemPaths::forCurrentUser()),
       clock_(std::move(clock)),
       version_(CommandLineModes::runningVersion()),
+      packagesAndRules_(makePackagesAndRulesServices(paths_, ownBundleIdentifier,
+                                                     [this] {
+                                                         auto* desktop = input_.get();
+                                                         return desktop ? desktop->runningApplications()
+                                                                        : std::vector<core::RunningApplication>{};
+                                                     })),
       preferences_(PreferencesServices{
           .settings = settings_,
           .hub = hub_,
@@ -234,6 +241,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
               return desktop ? desktop->shortcuts() : nullptr;
           },
           .optionStore = [] { return &ActionCatalogue::shared().options(); },
+          .packagesAndRules = packagesAndRules_.get(),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {

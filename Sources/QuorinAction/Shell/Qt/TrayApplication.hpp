@@ -108,6 +108,8 @@ private:
     const core::SystemPaths paths_;
     const std::shared_ptr<QtClock> clock_;
     const std::pair<std::string, std::string> version_;
+    /// What the custom action, extension and rule pages change; before the window's services.
+    const std::unique_ptr<PackagesAndRulesServices> packagesAndRules_;
     /// The Settings window's controller and router, made now; the window on its first showing.
     PreferencesAssembly preferences_;
     ShellMenuActions menuActions_;

@@ -18,6 +18,7 @@
 #include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
 #include "QuorinAction/UI/Preferences/Model/ReadmeOpening.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionInstallPanel.hpp"
 
 namespace app {
 
@@ -132,6 +133,11 @@ std::vector<std::string> PreferencesRootServices::groupCandidates(const std::set
 }
 
 void PreferencesRootServices::presentInstallExtensionPanel() {
+    // The panel that also takes a package folder, where the application gives its services.
+    if (services_.packagesAndRules) {
+        app::presentInstallExtensionPanel(*services_.packagesAndRules, router_, services_.hub);
+        return;
+    }
     auto* extensions = services_.extensions;
     if (!extensions) return;
     const auto chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(core::L("Select Extension to Install")),

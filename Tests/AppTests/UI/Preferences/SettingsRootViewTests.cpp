@@ -16,6 +16,7 @@
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/KitSearchField.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinButton.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/ItemModels/SidebarItemModel.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+// After Qt: Xlib's macros (None, Status) break Qt's headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -439,3 +440,4 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
 }
 
 }  // namespace
+

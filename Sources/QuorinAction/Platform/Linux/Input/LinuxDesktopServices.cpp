@@ -7,6 +7,7 @@
 #include "QuorinAction/Platform/Linux/Input/LinuxAccessibilityTrust.hpp"
 #include "QuorinAction/Platform/Linux/Input/LinuxShellInput.hpp"
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11RunningApplications.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11FrontWindowSource.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
@@ -26,6 +27,8 @@ public:
     }
 
     FrontmostApplicationSource& frontmost() override { return *frontmost_; }
+
+    std::vector<core::RunningApplication> runningApplications() override { return x11RunningApplications(*identities_); }
 
     std::shared_ptr<gleaner::Clipboard> clipboard() override { return x11Clipboard(); }
 

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Actions/Action.hpp"
+#include "Core/Selection/RunningApplication.hpp"
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
@@ -53,6 +55,9 @@ public:
 
     virtual std::shared_ptr<AccessibilityTrust> accessibilityTrust() = 0;
     virtual FrontmostApplicationSource& frontmost() = 0;
+    /// The applications with a window on the desktop now, each once; none where the display
+    /// lists no windows.
+    virtual std::vector<core::RunningApplication> runningApplications() { return {}; }
     /// The CLIPBOARD selection, the one the selection library copies through; null when the
     /// display has none to offer.
     virtual std::shared_ptr<gleaner::Clipboard> clipboard() = 0;

@@ -32,6 +32,7 @@ class LaunchAtLoginManager;
 class PermissionManager;
 class SecretOptionStore;
 class UnifiedIconProvider;
+struct PackagesAndRulesServices;
 
 /// The file dialogs of the pages (Qt's in the application, scripted in tests). Modal; main
 /// thread. None means the user cancelled.
@@ -141,6 +142,9 @@ struct PreferencesServices {
     std::function<CustomIconManager*()> customIcons = {};
     std::function<GlobalShortcuts*()> hotkeys = {};
     std::function<SecretOptionStore*()> optionStore = {};
+    /// The custom action, extension and application rule pages' services; none: those pages
+    /// show their placeholders.
+    PackagesAndRulesServices* packagesAndRules = nullptr;
 };
 
 }  // namespace app

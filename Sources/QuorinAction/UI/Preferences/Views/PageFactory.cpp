@@ -1,10 +1,17 @@
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 
 #include "Core/System/Overloaded.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/About/AboutPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Appearance/AppearancePage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/General/GeneralPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
 namespace app {
@@ -18,19 +25,33 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::Appearance&) -> QWidget* { return new AppearancePage(services); },
                           [&](const P::Customize& c) { return placeholder(c); },
                           [&](const P::Shortcuts& c) { return placeholder(c); },
-                          [&](const P::AppRules& c) { return placeholder(c); },
+                          [&](const P::AppRules& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new AppRulesPage(*services.packagesAndRules, router, DesktopAppearance::shared());
+                          },
                           [&](const P::About&) -> QWidget* { return new AboutPage(services, router); },
                           [&](const P::AI& c) { return placeholder(c); },
-                          [&](const P::ExtensionPackage& c) { return placeholder(c); },
+                          [&](const P::ExtensionPackage& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new ExtensionPackagePage(c.id, root.packageDetails(), services, *services.packagesAndRules,
+                                                              router, DesktopAppearance::shared());
+                          },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
-                          [&](const P::CustomActions& c) { return placeholder(c); },
+                          [&](const P::CustomActions&) -> QWidget* { return new CustomActionsPage(router, DesktopAppearance::shared()); },
                           [&](const P::Action& c) { return placeholder(c); },
-                          [&](const P::NewCustomAction& c) { return placeholder(c); },
+                          [&](const P::NewCustomAction& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new NewCustomActionPage(c.kind, services, *services.packagesAndRules, router,
+                                                             DesktopAppearance::shared());
+                          },
                           [&](const P::NewGroup& c) { return placeholder(c); },
                           [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
                           [&](const P::AIPreset& c) { return placeholder(c); },
                           [&](const P::AINewPreset& c) { return placeholder(c); },
-                          [&](const P::AddApplication& c) { return placeholder(c); },
+                          [&](const P::AddApplication& c) -> QWidget* {
+                              if (!services.packagesAndRules) return placeholder(c);
+                              return new AddApplicationPage(*services.packagesAndRules, router, DesktopAppearance::shared());
+                          },
                       },
                       page.value);
 }

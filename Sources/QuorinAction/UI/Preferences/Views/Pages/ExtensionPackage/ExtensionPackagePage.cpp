@@ -1,0 +1,211 @@
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Core/System/Localization.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
+#include "QuorinAction/UI/Preferences/Kit/KitLabel.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinRowWithControl.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinSection.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinSettingsPage.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsHeroHeader.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsRowLabel.hpp"
+#include "QuorinAction/UI/Preferences/Model/SettingsTint.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/PageParts.hpp"
+
+namespace app {
+
+std::vector<ExtensionPackagePage::Section> ExtensionPackagePage::sections(const InstalledExtensionInfo& info) {
+    std::vector<Section> result;
+    if (info.gatedReason) result.push_back(Section::gate);
+    if (!info.commands.empty()) result.push_back(Section::actions);
+    if (info.containerActionID) result.push_back(Section::naming);
+    return result;
+}
+
+std::string ExtensionPackagePage::commandsNote(std::size_t count) {
+    return count == 1 ? core::L("Turn the action off to hide it from the popup bar. Open it to change its name, icon, shortcut and options.")
+                      : core::L("Turn an action off to hide it from the popup bar. Open one to change its name, icon, shortcut and options.");
+}
+
+std::string ExtensionPackagePage::trustQuestion(const InstalledExtensionInfo& info) {
+    std::string names;
+    for (const auto& command : info.commands) names += "\n\u2022 " + command->title();
+    if (names.empty()) names = "\n\u2022 " + info.name;
+    auto text = core::L("Turn on \"%@\"? Its commands run scripts and programs on this computer with your rights:");
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, info.name);
+    return text + names + "\n\n" + core::L("Only turn it on if you trust where it came from.");
+}
+
+std::optional<std::string> ExtensionPackagePage::byline(const ExtensionPackageDetails& details) {
+    if (!details.manifest) return std::nullopt;
+    const auto& manifest = *details.manifest;
+    std::vector<std::string> parts;
+    if (manifest.version && !manifest.version->empty()) parts.push_back(localizedWith("Version %@", *manifest.version));
+    if (manifest.author && !manifest.author->empty()) parts.push_back(*manifest.author);
+    if (parts.empty()) return std::nullopt;
+    return parts.size() == 1 ? parts[0] : parts[0] + " \u00B7 " + parts[1];
+}
+
+std::optional<std::string> ExtensionPackagePage::description(const ExtensionPackageDetails& details) {
+    if (!details.manifest) return std::nullopt;
+    if (details.manifest->localizedDescription) return details.manifest->localizedDescription->description();
+    return details.manifest->description;
+}
+
+ExtensionPackagePage::ExtensionPackagePage(std::string packageID,
+                                           const core::Published<std::optional<ExtensionPackageDetails>>& details,
+                                           PreferencesServices& services, PackagesAndRulesServices& packages,
+                                           SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent)
+    : QWidget(parent),
+      packageID_(std::move(packageID)),
+      services_(services),
+      packages_(packages),
+      router_(router),
+      appearance_(appearance),
+      details_(details),
+      confirm_([this](const QString& title, const QString& text) {
+          return QMessageBox::question(this, title, text, QMessageBox::Cancel | QMessageBox::Ok, QMessageBox::Cancel) ==
+                 QMessageBox::Ok;
+      }) {
+    setObjectName(QString::fromStdString("SettingsPage:extension:" + packageID_));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    if (services_.observeCatalogue) actions_ = services_.observeCatalogue([this] { rebuild(); });
+    detailsChanges_ = details_.subscribe([this](const std::optional<ExtensionPackageDetails>&) { rebuild(); });
+    rebuild();
+}
+
+ExtensionPackagePage::~ExtensionPackagePage() = default;
+
+void ExtensionPackagePage::rebuild() {
+    if (body_) {
+        layout_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+        body_ = nullptr;
+        switch_ = nullptr;
+    }
+    const auto info = InstalledExtensionInfo::info(packageID_, services_.actions());
+    // None while a reload has taken the package's actions out and not yet put them back: the
+    // page waits for the next catalogue; the Settings root leaves a package that is gone.
+    if (!info) return;
+    setAccessibleName(QString::fromStdString(info->name));
+    auto* page = new QuorinSettingsPage(this);
+    body_ = page;
+    layout_->addWidget(page);
+    const auto& shown = details_.get();
+    const auto details = shown && shown->packageID == packageID_ ? shown : std::nullopt;
+    page->addPart(new SettingsHeroHeader(
+        {SettingsHeroHeader::Icon{info->icon, SettingsTint::neutral}, info->name, details ? description(*details) : std::nullopt,
+         details ? byline(*details) : std::nullopt, 50},
+        appearance_, services_.customIconsDirectory));
+
+    const auto parts = sections(*info);
+    const auto identifierUnder = [&](Section section) -> QWidget* {
+        if (parts.empty() || parts.back() != section) return nullptr;
+        auto* label = new KitLabel(QString::fromStdString(packageID_), SettingsDesignTokens::captionFont(),
+                                   SettingsDesignRules::Palette::tertiaryText, appearance_);
+        label->setObjectName("PackageIdentifier");
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+
+    // The package's switch: on runs its commands, off holds them all back.
+    const bool trusted = !info->gatedReason || std::holds_alternative<core::ExtensionGateReason::NeedsNewerApp>(info->gatedReason->value);
+    auto* enable = new QuorinToggleRow(tr("Enabled").toStdString(), std::nullopt, trusted, appearance_);
+    switch_ = &enable->toggle();
+    switch_->setAccessibleName(tr("Enable %1").arg(QString::fromStdString(info->name)));
+    connect(enable, &QuorinToggleRow::toggled, this, [this, info = *info](bool on) { setEnabled(info, on); });
+    auto* switchSection = new QuorinSection(std::nullopt, std::nullopt, appearance_);
+    switchSection->addRow(enable);
+    page->addPart(switchSection);
+
+    if (info->gatedReason) {
+        if (const auto note = extensionGateDescription(*info->gatedReason)) {
+            auto* section = new QuorinSection(nullptr, identifierUnder(Section::gate), appearance_);
+            auto* row = new QWidget;
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(14, 10, 14, 10);
+            auto* symbol = new QLabel(row);
+            symbol->setPixmap(PageParts::tintedSymbol("exclamationmark.triangle.fill", 18,
+                                                      SettingsDesignRules::Palette::warningOrange, appearance_));
+            rowLayout->addWidget(symbol, 0, Qt::AlignTop);
+            auto* text = PageParts::text(QString::fromStdString(*note), SettingsDesignTokens::calloutFont(),
+                                         SettingsDesignRules::Palette::primaryText, appearance_, row);
+            text->setObjectName("GateNote");
+            rowLayout->addWidget(text, 1);
+            section->addRow(row);
+            page->addPart(section);
+        }
+    }
+
+    if (!info->commands.empty()) {
+        auto* footer = new QWidget;
+        auto* footerLayout = new QVBoxLayout(footer);
+        footerLayout->setContentsMargins(0, 0, 0, 0);
+        footerLayout->setSpacing(10);
+        auto* note = PageParts::text(QString::fromStdString(commandsNote(info->commands.size())), SettingsDesignTokens::captionFont(),
+                                     SettingsDesignRules::Palette::secondaryText, appearance_, footer);
+        note->setObjectName("CommandsNote");
+        footerLayout->addWidget(note);
+        if (auto* identifier = identifierUnder(Section::actions)) footerLayout->addWidget(identifier);
+        auto* header = new KitLabel(tr("Actions"), SettingsDesignTokens::captionFont(), SettingsDesignRules::Palette::sectionHeaderColor,
+                                    appearance_);
+        auto* section = new QuorinSection(header, footer, appearance_);
+        // The plain rows until the action list's own rows (switch, alias, hotkey) land here.
+        for (const auto& command : info->commands) {
+            section->addRow(PageParts::disclosureRow(
+                SettingsRowContent(command->title(), std::nullopt, std::nullopt, std::nullopt), appearance_,
+                [this, id = command->id()] { router_.push(SettingsPage::action(id)); }));
+        }
+        page->addPart(section);
+    }
+
+    if (info->containerActionID) {
+        auto* section = new QuorinSection(nullptr, identifierUnder(Section::naming), appearance_);
+        section->addRow(PageParts::disclosureRow(
+            SettingsRowContent("Name and Icon in Popup Bar", "Rename the group or change the icon its actions sit behind.",
+                               std::nullopt, "square.grid.2x2"),
+            appearance_, [this, id = *info->containerActionID] { router_.push(SettingsPage::action(id)); }));
+        page->addPart(section);
+    }
+}
+
+void ExtensionPackagePage::setEnabled(const InstalledExtensionInfo& info, bool on) {
+    const auto refresh = [page = QPointer(this)] {
+        if (page) page->rebuild();
+    };
+    if (!on) {
+        packages_.disablePackage(packageID_, [refresh] { QTimer::singleShot(0, refresh); });
+        return;
+    }
+    // The digest is of the files as they are when the user is asked: files changed after the
+    // question are refused by the manager instead of being trusted unseen.
+    const auto digest = packages_.packageDigest(packageID_);
+    if (!digest) {
+        router_.notifyError(tr("Extension Not Enabled").toStdString(), core::L("The extension's files could not be read."));
+        QTimer::singleShot(0, this, refresh);
+        return;
+    }
+    if (!confirm_(tr("Turn On Extension"), QString::fromStdString(trustQuestion(info)))) {
+        QTimer::singleShot(0, this, refresh);
+        return;
+    }
+    packages_.enablePackage(packageID_, *digest, [this, refresh, page = QPointer(this)](std::optional<std::string> error) {
+        if (error && page) router_.notifyError(tr("Extension Not Enabled").toStdString(), *error);
+        QTimer::singleShot(0, refresh);
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,338 @@
+// The custom action, extension package and application rule pages offscreen: each page light
+// and dark as pictures, the new-action form across kinds, and the rules page writing the file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPointer>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "AppTests/Support/QtApplication.hpp"
+#include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
+#include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
+#include "AppTests/UI/Preferences/PreferencesFakes.hpp"
+#include "Core/Extensions/Trust/GatedExtensionAction.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinPicker.hpp"
+#include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
+#include "QuorinAction/UI/Preferences/Model/AppRuleEdits.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionInstallPanel.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
+
+namespace {
+
+using app::SettingsPage;
+
+core::ActionPtr packageAction(std::string id, std::string package, bool container = false) {
+    return preferencestest::stub(std::move(id), {.popupBehavior = container ? core::ActionChrome::PopupBehavior::showSubActions
+                                                                          : core::ActionChrome::PopupBehavior::perform,
+                                                  .source = core::ActionChrome::Source::extensionPkg(std::move(package))});
+}
+
+struct PagesFixture {
+    QTemporaryDir home;
+    std::filesystem::path root = home.path().toStdString();
+    preferencestest::MemoryStore memory;
+    app::NotificationHub hub;
+    core::ActionList actions{
+        packageAction("com.tools.box", "com.tools", true), packageAction("com.tools.upper", "com.tools"),
+        packageAction("com.tools.lower", "com.tools"),
+        std::make_shared<core::GatedExtensionAction>(
+            "com.locked", "Locked Tools", core::ActionIcon::symbol("lock"),
+            core::ActionChrome(core::ActionChrome::Fields{.source = core::ActionChrome::Source::extensionPkg("com.locked")}),
+            core::ExtensionGateReason{core::ExtensionGateReason::NotEnabled{}})};
+    app::PreferencesServices services{memory.store, hub, core::Clock::system(), [this] { return actions; }, nullptr};
+    core::RuleEngine rules;
+    std::vector<core::CustomAction> saved;
+    std::vector<std::pair<std::string, std::string>> iconTexts;
+    app::PackagesAndRulesServices packages{
+        .rules = rules,
+        .rulesFile = root / "rules.json",
+        .customActionServices = [] { return std::shared_ptr<const core::CustomActionServices>(); },
+        .saveCustomAction = [this](const core::CustomAction& action) { saved.push_back(action); },
+        .setIconText = [this](const std::string& id, const std::string& text) { iconTexts.emplace_back(id, text); },
+        .installExtension = {},
+        .packageDigest = [](const std::string&) { return std::optional<std::string>("digest"); },
+        .enablePackage = {},
+        .disablePackage = {},
+        .runningApplications =
+            [] {
+                return std::vector<core::RunningApplication>{
+                    {.processIdentifier = 7, .bundleIdentifier = "fixture-app", .localizedName = "Fixture App"},
+                    {.processIdentifier = 8, .bundleIdentifier = "velloq", .localizedName = "Velloq"}};
+            },
+        .ownBundleIdentifier = "velloq",
+        .applicationFolders = std::vector<std::filesystem::path>{root / "applications"},
+    };
+    app::SettingsRouter router;
+    core::Published<std::optional<app::ExtensionPackageDetails>> details;
+
+    PagesFixture() {
+        std::filesystem::create_directories(root / "applications");
+        std::ofstream(root / "applications" / "org.example.Editor.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=true\nIcon=accessories-text-editor\n";
+        router.select(SettingsPage::appRules());
+    }
+
+    std::string rulesFile() const {
+        std::ifstream in(packages.rulesFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+class PackagesAndRulesPages : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::qtApplication();
+        previous_ = core::MainQueue::installed();
+        core::MainQueue::install(std::make_shared<app::QtMainQueue>());
+    }
+    void TearDown() override {
+        kittest::kitAppearance().apply(app::QuorinAppearance::system);
+        core::MainQueue::install(previous_);
+    }
+
+    /// Shows the page in a window of the Settings window's size and saves it in both schemes.
+    static void picture(const std::function<QWidget*()>& make, const std::string& name) {
+        auto& appearance = kittest::kitAppearance();
+        for (const auto scheme : {app::QuorinAppearance::light, app::QuorinAppearance::dark}) {
+            appearance.apply(scheme);
+            QWidget window;
+            window.setAutoFillBackground(true);
+            window.setPalette(appearance.palette(appearance.effectiveScheme()));
+            window.resize(600, 640);
+            QWidget* page = make();
+            page->setParent(&window);
+            page->setGeometry(window.rect());
+            window.show();
+            QTest::qWait(20);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(bartest::saveArtifact(window.grab().toImage(), name + "-" + std::string(toRaw(scheme))));
+        }
+    }
+
+private:
+    std::shared_ptr<core::MainQueue::Backend> previous_;
+};
+
+TEST_F(PackagesAndRulesPages, EveryPageInLightAndDark) {
+    PagesFixture f;
+    auto& appearance = kittest::kitAppearance();
+    picture([&] { return new app::CustomActionsPage(f.router, appearance); }, "custom-actions");
+    picture([&] { return new app::NewCustomActionPage(std::nullopt, f.services, f.packages, f.router, appearance); }, "new-custom-action");
+    picture([&] { return new app::NewCustomActionPage("js", f.services, f.packages, f.router, appearance); }, "new-javascript-action");
+    picture([&] { return new app::ExtensionPackagePage("com.tools", f.details, f.services, f.packages, f.router, appearance); }, "extension-package");
+    picture([&] { return new app::ExtensionPackagePage("com.locked", f.details, f.services, f.packages, f.router, appearance); }, "extension-gated");
+    picture([&] { return new app::AppRulesPage(f.packages, f.router, appearance); }, "app-rules-empty");
+    f.rules.addOrUpdateRule(app::AppRuleEdits::plain("org.example.Editor"), f.packages.rulesFile);
+    f.rules.addOrUpdateRule(app::AppRuleEdits::plain("*"), f.packages.rulesFile);
+    picture([&] { return new app::AppRulesPage(f.packages, f.router, appearance); }, "app-rules");
+    picture([&] {
+        auto* page = new app::AddApplicationPage(f.packages, f.router, appearance);
+        EXPECT_TRUE(QTest::qWaitFor([page] { return page->list().count() > 0; }, 5000));
+        return page;
+    }, "add-application");
+    picture([&] {
+        auto* page = new app::AddApplicationPage(f.packages, f.router, appearance);
+        page->tabs().setCurrentIndex(1);
+        return page;
+    }, "add-application-custom");
+}
+
+TEST_F(PackagesAndRulesPages, TheNewActionFormSwitchesKindsWithoutLosingFields) {
+    PagesFixture f;
+    f.router.push(SettingsPage::customActions());
+    f.router.push(SettingsPage::newCustomAction(std::nullopt));
+    app::NewCustomActionPage page(std::nullopt, f.services, f.packages, f.router, kittest::kitAppearance());
+    page.show();
+    auto* type = page.findChild<app::QuorinPicker*>("Type");
+    ASSERT_NE(type, nullptr) << "no kind given: the kind can be picked";
+    // As the picker's menu does: the new value, then the signal.
+    const auto choose = [](app::QuorinPicker* picker, const std::string& value) {
+        picker->setSelection(value);
+        emit picker->selectionChanged(value);
+    };
+    auto* url = page.findChild<QLineEdit*>("URL Template");
+    url->setText("https://example.org/?q={text}");
+    choose(type, "shellScript");
+    EXPECT_EQ(page.form().kind, app::NewCustomActionForm::Kind::shellScript);
+    page.findChild<QPlainTextEdit*>("Shell Script (Zsh)")->setPlainText("echo shell");
+    choose(type, "javaScript");
+    EXPECT_EQ(page.form().iconSymbol, "safari.fill") << "the icon stays";
+    EXPECT_FALSE(page.form().replaceSelection);
+    choose(type, "openURL");
+    EXPECT_EQ(url->text(), "https://example.org/?q={text}");
+    EXPECT_EQ(page.form().shellScript, "echo shell");
+
+    auto* add = page.findChildren<QAbstractButton*>().back();
+    ASSERT_EQ(add->accessibleName(), "Add Action");
+    EXPECT_FALSE(add->isEnabled());
+    page.findChild<QLineEdit*>("ActionName")->setText("  Search Example ");
+    choose(page.findChild<app::QuorinPicker*>("ShowAs"), "1");
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.saved[0].title(), "Search Example");
+    EXPECT_EQ(f.saved[0].type(), core::CustomActionType::openURL("https://example.org/?q={text}"));
+    EXPECT_TRUE(f.saved[0].id().starts_with("custom.")) << f.saved[0].id();
+    EXPECT_EQ(f.iconTexts, (std::vector<std::pair<std::string, std::string>>{{f.saved[0].id(), "Search Example"}}));
+    EXPECT_EQ(f.router.currentPage(), SettingsPage::customActions()) << "back to the page under it";
+}
+
+TEST_F(PackagesAndRulesPages, TheRulesPageSwitchAndMenuWriteTheRulesFile) {
+    PagesFixture f;
+    ASSERT_TRUE(f.rules.addOrUpdateRule(app::AppRuleEdits::plain("org.example.Editor"), f.packages.rulesFile));
+    ASSERT_TRUE(f.rules.addOrUpdateRule(app::AppRuleEdits::plain("org.other"), f.packages.rulesFile));
+    app::AppRulesPage page(f.packages, f.router, kittest::kitAppearance());
+    page.show();
+    const auto row = [&](const char* id) { return page.findChild<app::AppRuleRow*>(QString("AppRule:") + id); };
+    ASSERT_NE(row("org.example.Editor"), nullptr);
+
+    row("org.example.Editor")->toggle().click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rules.userRules()[0].disabled == true; }, 5000));
+    EXPECT_NE(f.rulesFile().find("\"disabled\""), std::string::npos);
+    row("org.example.Editor")->toggle().click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rules.userRules()[0].disabled.has_value(); }, 5000));
+    EXPECT_EQ(f.rulesFile().find("\"disabled\""), std::string::npos) << "switched back on: absent, not false";
+
+    const auto choose = [&](const char* id, const QString& item) {
+        auto* menu = row(id)->menuButton().findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        for (auto* action : menu->actions()) {
+            if (action->text() == item) action->trigger();
+        }
+    };
+    choose("org.example.Editor", "Hotkey Only");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rules.userRules()[0].hotkeyOnly == true; }, 5000));
+    choose("org.example.Editor", "Copy Result Only");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rules.userRules()[0].denyPaste == true; }, 5000));
+    EXPECT_EQ(f.rules.userRules()[0].hotkeyOnly, true) << "the other flag stays";
+    EXPECT_EQ(f.rules.userRules()[0].id(), "org.example.Editor") << "and the rule its place";
+    choose("org.example.Editor", "Hotkey Only");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rules.userRules()[0].hotkeyOnly.has_value(); }, 5000));
+    EXPECT_NE(f.rulesFile().find("\"deny-paste\""), std::string::npos) << f.rulesFile();
+
+    choose("org.other", "Remove Rule");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rules.userRules().size() == 1; }, 5000));
+    EXPECT_EQ(f.rulesFile().find("org.other"), std::string::npos);
+}
+
+TEST_F(PackagesAndRulesPages, TheAddPageListsApplicationsAndKeepsAnExistingRule) {
+    PagesFixture f;
+    auto kept = app::AppRuleEdits::enabled(app::AppRuleEdits::plain("fixture-app"), false);
+    ASSERT_TRUE(f.rules.addOrUpdateRule(kept, f.packages.rulesFile));
+    f.router.push(SettingsPage::addApplication());
+    app::AddApplicationPage page(f.packages, f.router, kittest::kitAppearance());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.list().count() == 2; }, 5000)) << "the entry and the running fixture, not this application";
+    page.search().setText("EDITOR");
+    ASSERT_EQ(page.list().count(), 1);
+    page.search().clear();
+    for (int i = 0; i < page.list().count(); ++i) {
+        if (page.list().item(i)->text().contains("fixture-app")) emit page.list().itemActivated(page.list().item(i));
+    }
+    EXPECT_EQ(f.rules.userRules(), std::vector{kept}) << "the rule there is kept as it was";
+    EXPECT_EQ(f.router.currentPage(), SettingsPage::appRules());
+
+    f.router.push(SettingsPage::addApplication());
+    app::AddApplicationPage custom(f.packages, f.router, kittest::kitAppearance());
+    custom.tabs().setCurrentIndex(1);
+    custom.customField().setText("  org.typed.App \n");
+    custom.submitCustom();
+    ASSERT_EQ(f.rules.userRules().size(), 2u);
+    EXPECT_EQ(f.rules.userRules()[1], app::AppRuleEdits::plain("org.typed.App"));
+}
+
+TEST_F(PackagesAndRulesPages, SwitchingAPackageOnAsksAndTrustsTheFilesShown) {
+    PagesFixture f;
+    std::vector<std::string> enabled;
+    f.packages.enablePackage = [&](const std::string& id, const std::string& digest, app::PackagesAndRulesServices::Outcome done) {
+        enabled.push_back(id + "@" + digest);
+        done(std::nullopt);
+    };
+    app::ExtensionPackagePage page("com.locked", f.details, f.services, f.packages, f.router, kittest::kitAppearance());
+    page.show();
+    QString asked;
+    bool answer = false;
+    page.setConfirm([&](const QString&, const QString& text) {
+        asked = text;
+        return answer;
+    });
+    ASSERT_NE(page.packageSwitch(), nullptr);
+    EXPECT_FALSE(page.packageSwitch()->isChecked()) << "a new package is gated";
+    page.packageSwitch()->click();
+    EXPECT_TRUE(asked.contains("Locked Tools")) << asked.toStdString();
+    EXPECT_TRUE(enabled.empty()) << "declined: nothing trusted";
+    answer = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.packageSwitch() && !page.packageSwitch()->isChecked(); }, 5000));
+    page.packageSwitch()->click();
+    EXPECT_EQ(enabled, std::vector<std::string>{"com.locked@digest"});
+}
+
+TEST_F(PackagesAndRulesPages, TheInstallPanelHandsThePickedItemOverAndReportsTheOutcome) {
+    PagesFixture f;
+    std::filesystem::create_directories(f.root / "picked" / "tools.velloqext");
+    std::ofstream(f.root / "picked" / "tools.zip") << "zip";
+    std::vector<std::filesystem::path> installs;
+    std::optional<std::string> failure;
+    f.packages.installExtension = [&](const std::filesystem::path& item, app::PackagesAndRulesServices::Outcome done) {
+        installs.push_back(item);
+        done(failure);
+    };
+    int posted = 0;
+    const auto observed = f.hub.extensionsDidChange.observe([&](const app::NoObject&) { ++posted; });
+
+    const struct {
+        std::filesystem::path item;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {f.root / "picked" / "tools.zip", std::nullopt},
+        {f.root / "picked" / "tools.velloqext", std::nullopt},
+        {f.root / "picked" / "tools.zip", "The archive holds an unsafe entry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.string());
+        failure = c.failure;
+        installs.clear();
+        const int before = posted;
+        f.router.dismissNotice();
+        QPointer<QFileDialog> dialog = app::presentInstallExtensionPanel(f.packages, f.router, f.hub);
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->isModal()) << "a window of its own that blocks nothing";
+        EXPECT_EQ(dialog->windowTitle(), "Select Extension to Install");
+        dialog->selectFile(QString::fromStdString(c.item.string()));
+        QMetaObject::invokeMethod(dialog.data(), "accept");
+        ASSERT_EQ(installs, std::vector{c.item}) << "the item as picked";
+        if (c.failure) {
+            EXPECT_EQ(posted, before);
+            ASSERT_TRUE(f.router.notice().get());
+            EXPECT_EQ(f.router.notice().get()->title, "Extension Install Failed");
+            EXPECT_EQ(f.router.notice().get()->message, *c.failure);
+        } else {
+            EXPECT_EQ(posted, before + 1) << "posted once";
+            EXPECT_FALSE(f.router.notice().get());
+        }
+    }
+
+    installs.clear();
+    QPointer<QFileDialog> cancelled = app::presentInstallExtensionPanel(f.packages, f.router, f.hub);
+    cancelled->reject();
+    EXPECT_TRUE(installs.empty()) << "cancelling installs nothing";
+}
+
+}  // namespace
