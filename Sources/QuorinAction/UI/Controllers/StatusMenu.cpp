@@ -188,10 +188,11 @@ std::vector<MenuEntry> StatusMenu::actionsMenu() {
                                     : std::vector<core::TopLevelActionItem>{};
     for (const auto& row : rows) {
         if (row.offReason) {
-            // Switched on only where the package is reviewed: the row says so and does nothing.
-            auto gated = item(row.title + " \u2014 " + *row.offReason, Command::none);
-            gated.isEnabled = false;
+            // Switched on only where the package is reviewed: the row says so and opens the
+            // package's page in Settings, where it is reviewed; it never changes a switch.
+            auto gated = item(row.title + " \u2014 " + *row.offReason, Command::openPackagePage);
             gated.icon = row.icon;
+            gated.row = row;
             menu.push_back(std::move(gated));
             continue;
         }
@@ -222,6 +223,10 @@ void StatusMenu::perform(const MenuEntry& entry) {
         case Command::openActionsTab: return c_.actions.showPreferences(PreferenceTab::actions);
         case Command::toggleAction:
             if (entry.row) toggleActionItem(*entry.row);
+            return;
+        case Command::openPackagePage:
+            // The configuration of a gated action opens its package's page.
+            if (entry.row) c_.actions.openActionConfiguration({.actionID = entry.row->id});
             return;
         case Command::reportIssue: return c_.actions.openReportIssue();
         case Command::settings: return c_.actions.showPreferences(std::nullopt);

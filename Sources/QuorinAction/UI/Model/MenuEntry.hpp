@@ -21,6 +21,7 @@ struct MenuEntry {
         pauseUntilTomorrow,
         openActionsTab,
         toggleAction,
+        openPackagePage,
         reportIssue,
         settings,
         checkForUpdates,

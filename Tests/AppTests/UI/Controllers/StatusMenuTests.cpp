@@ -34,6 +34,9 @@ struct RecordingActions final : app::StatusMenuActions {
                         : tab == app::PreferenceTab::about ? "about"
                                                            : "settings");
     }
+    void openActionConfiguration(const core::ConfigurationRequest& request) override {
+        calls.push_back("configure " + request.actionID);
+    }
     void checkForUpdates() override { calls.push_back("updates"); }
     void openReportIssue() override { calls.push_back("report"); }
     void quit() override { calls.push_back("quit"); }
@@ -245,23 +248,21 @@ TEST_F(StatusMenuTest, ActionsSubmenuTogglesActionsAndTheAISwitch) {
     EXPECT_TRUE(settings.get(K::disabledActionIDs()).empty()) << "the AI row leaves the action switches alone";
 }
 
-TEST_F(StatusMenuTest, AGatedPackagesRowSaysWhyItIsOffAndChangesNothing) {
+TEST_F(StatusMenuTest, AGatedPackagesRowSaysWhyItIsOffOpensItsPackageAndChangesNothing) {
     core::TopLevelActionItem gated{"com.example.pkg", "Shout", core::ActionIcon::symbol("megaphone")};
     gated.offReason = "Needs approval";
     rows = {gated};
     const auto entries = menu->actionsMenu();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].title, "Shout \u2014 Needs approval");
-    EXPECT_FALSE(entries[2].isEnabled);
     EXPECT_FALSE(entries[2].isCheckable);
-    const auto callsBefore = actions.calls.size();
     menu->perform(entries[2]);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"configure com.example.pkg"});
     auto forced = entries[2];
     forced.command = MenuEntry::Command::toggleAction;
-    forced.row = gated;
     menu->perform(forced);
     EXPECT_TRUE(settings.get(K::disabledActionIDs()).empty());
-    EXPECT_EQ(actions.calls.size(), callsBefore);
+    EXPECT_EQ(actions.calls.size(), 1u);
 }
 
 TEST_F(StatusMenuTest, TargetIsTheLastValidApplicationWhenVelloqOrAPanelIsFrontmost) {
