@@ -53,10 +53,26 @@ void QuorinPicker::setSelection(std::string value) {
     update();
 }
 
+void QuorinPicker::setOptions(std::vector<QuorinPickerOption> options) {
+    if (options == options_) return;
+    options_ = std::move(options);
+    setText(currentTitle());
+    updateGeometry();
+    update();
+    if (menu_ && menu_->isVisible()) fillMenu();
+}
+
 void QuorinPicker::openMenu() {
+    emit menuAboutToOpen();
     if (menu_) menu_->deleteLater();
     menu_ = new QMenu(this);
     menu_->setAccessibleName(accessibleName());
+    fillMenu();
+    menu_->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void QuorinPicker::fillMenu() {
+    menu_->clear();
     for (const auto& option : options_) {
         QAction* item = menu_->addAction(QString::fromStdString(option.title));
         item->setCheckable(true);
@@ -67,7 +83,8 @@ void QuorinPicker::openMenu() {
             emit selectionChanged(selection_);
         });
     }
-    menu_->popup(mapToGlobal(QPoint(0, height())));
+    // A menu already on screen takes its new size.
+    if (menu_->isVisible()) menu_->adjustSize();
 }
 
 QSize QuorinPicker::sizeHint() const {

@@ -1,6 +1,9 @@
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 
 #include "Core/System/Overloaded.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPresetPages.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
 namespace app {
@@ -16,7 +19,10 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::Shortcuts& c) { return placeholder(c); },
                           [&](const P::AppRules& c) { return placeholder(c); },
                           [&](const P::About& c) { return placeholder(c); },
-                          [&](const P::AI& c) { return placeholder(c); },
+                          [&](const P::AI& c) -> QWidget* {
+                              if (!services.ai) return placeholder(c);
+                              return new AIPage(services, router, DesktopAppearance::shared());
+                          },
                           [&](const P::ExtensionPackage& c) { return placeholder(c); },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
                           [&](const P::CustomActions& c) { return placeholder(c); },
@@ -24,8 +30,14 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::NewCustomAction& c) { return placeholder(c); },
                           [&](const P::NewGroup& c) { return placeholder(c); },
                           [&](const P::IconPicker& c) { return placeholder(c); },
-                          [&](const P::AIPreset& c) { return placeholder(c); },
-                          [&](const P::AINewPreset& c) { return placeholder(c); },
+                          [&](const P::AIPreset& c) -> QWidget* {
+                              if (!services.ai) return placeholder(c);
+                              return new AIPresetPage(*services.ai, router, c.id, DesktopAppearance::shared());
+                          },
+                          [&](const P::AINewPreset& c) -> QWidget* {
+                              if (!services.ai) return placeholder(c);
+                              return new AINewPresetPage(*services.ai, router, DesktopAppearance::shared());
+                          },
                           [&](const P::AddApplication& c) { return placeholder(c); },
                       },
                       page.value);
