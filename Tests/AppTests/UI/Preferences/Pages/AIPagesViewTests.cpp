@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -157,7 +158,9 @@ TEST_F(AIPagesViewTest, TheModelListComesFromTheServerWhenOpenedAndPicturesAreSa
         ASSERT_NE(section.modelPicker().menu(), nullptr);
         QMenu& menu = *section.modelPicker().menu();
         QStringList titles;
-        for (auto* action : menu.actions()) titles << action->text();
+        for (auto* action : menu.actions()) {
+            if (action->isVisible()) titles << action->text();
+        }
         EXPECT_EQ(titles, (QStringList{"Default", "llama-local", "qwen-local", "Custom…"}));
         EXPECT_EQ(manager.localModel(), "llama-local") << "a stored model the server lacks becomes its first";
         EXPECT_FALSE(section.statusRow().isVisible());

@@ -107,9 +107,11 @@ void AIProviderForm::apply(int generation, const std::string& asked, AIModelList
         return;
     }
     if (answer.error) {
+        core::Log::ai().info("Model listing failed: {}", core::pub(*answer.error));
         listing_.error = answer.error;
         listing_.fetchedModels.clear();
     } else {
+        core::Log::ai().info("Model listing: {} model(s)", core::pub(answer.models.size()));
         listing_.fetchedModels = std::move(answer.models);
         const auto stored = model();
         const auto& models = listing_.fetchedModels;
