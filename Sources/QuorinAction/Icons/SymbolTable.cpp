@@ -47,6 +47,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"checkmark.circle.fill", "emblem-ok"},
         {"xmark.circle.fill", "window-close"},
         {"trash.circle.fill", "user-trash"},
+        {"trash", "user-trash"},
         // The result card's header and file preview.
         {"xmark", "window-close"},
         {"pin", "view-pin"},

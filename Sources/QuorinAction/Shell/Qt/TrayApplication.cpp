@@ -20,6 +20,7 @@
 #include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 #include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
@@ -206,6 +207,13 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .customizations = &core::ActionCustomizationManager::shared(),
           .extensions = &core::ExtensionManager::shared(),
           .observeCatalogue = &observeCatalogue,
+          .iconCatalogue = [] { return &UnifiedIconProvider::shared(); },
+          .customIcons = [this] { return customIcons_.get(); },
+          .hotkeys = [this]() -> GlobalShortcuts* {
+              auto* desktop = input_.get();
+              return desktop ? desktop->shortcuts() : nullptr;
+          },
+          .optionStore = [] { return &ActionCatalogue::shared().options(); },
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {

@@ -6,6 +6,7 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
 #include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
@@ -57,7 +58,8 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
         .makeWindow =
             [this](SettingsWindowController& controller) -> std::unique_ptr<SettingsWindowPort> {
                 core::Log::shell().info("Settings window made");
-                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router());
+                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router(),
+                                                                          std::make_unique<DBusFileManager>());
                 return std::make_unique<PreferencesWindow>(
                     controller, services_.settings,
                     PreferencesWindow::Root{services_.hub, *rootServices_, services_.customIconsDirectory},

@@ -14,6 +14,7 @@
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/WordCompletionCandidateAction.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupBarAccessible.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/TextMeasurer.hpp"
@@ -35,6 +36,7 @@ bool isTextIcon(const core::ActionIcon& icon) { return std::holds_alternative<co
 
 PopupBarWidget::PopupBarWidget(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)), tooltipTiming_(std::make_shared<ImmediateTooltipTiming>()) {
+    PopupBarAccessible::install();
     if (!env_.measurer) env_.measurer = std::make_shared<QtTextMeasurer>();
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -181,6 +183,7 @@ void PopupBarWidget::relayout() {
     contentSize_ = size;
     updateGeometry();
     update();
+    PopupBarAccessible::elementsChanged(*this);
     // A hovered element may have moved or gone with the new layout.
     if (hoveredTarget_ && !elementFor(*hoveredTarget_)) {
         hoveredTarget_.reset();
@@ -359,6 +362,16 @@ void PopupBarWidget::leaveActionsMode() {
 }
 
 // Clicks
+
+std::string PopupBarWidget::accessibleName(const PopupHoverTarget& target) const {
+    const auto* element = elementFor(target);
+    if (!element || !env_.presenter) return {};
+    if (element->action) {
+        return PopupBarLayout::accessibilityLabel(*element->action, *env_.presenter,
+                                                  store_ ? store_->inlineResults.get() : PopupBarLayout::InlineResults{});
+    }
+    return PopupBarLayout::tooltipText(target, layout_.visibleBarActions, completions_, *env_.presenter).value_or("");
+}
 
 void PopupBarWidget::click(const PopupHoverTarget& target) {
     const auto* found = elementFor(target);

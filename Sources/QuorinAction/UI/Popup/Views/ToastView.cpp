@@ -1,5 +1,7 @@
 #include "QuorinAction/UI/Popup/Views/ToastView.hpp"
 
+#include <QAccessible>
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -62,6 +64,12 @@ void ToastView::setToast(core::StatusFeedback feedback, std::function<void()> on
     else spin_.stop();
     updateGeometry();
     update();
+    // A status announcement: a screen reader says the message as it comes.
+    setAccessibleName(QString::fromStdString(ToastMessage::formatMessage(feedback_.message, PopupMetrics::toastMaxCharacterLength)));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent announced(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announced);
+    }
 }
 
 void ToastView::setAppearance(Appearance appearance) {

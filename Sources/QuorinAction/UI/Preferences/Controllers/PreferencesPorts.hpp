@@ -22,6 +22,10 @@ class ExtensionManager;
 namespace app {
 
 class AIServiceManager;
+class CustomIconManager;
+class GlobalShortcuts;
+class SecretOptionStore;
+class UnifiedIconProvider;
 
 /// The Settings window as its controller drives it (PreferencesWindow in the application, a
 /// recording fake in tests). Frames are in the desktop's top-left coordinates. Main thread.
@@ -79,6 +83,14 @@ struct PreferencesServices {
     core::ActionCustomizationManager* customizations = nullptr;
     core::ExtensionManager* extensions = nullptr;
     std::function<core::Subscription(std::function<void()> changed)> observeCatalogue = {};
+    /// What the editing controls use, each null until the part of the application that makes
+    /// it has started: the symbol catalogue and the imported icons of the icon picker, the
+    /// named global hotkeys of the shortcut recorder, and the option values (secrets in the
+    /// keyring) of the option forms.
+    std::function<UnifiedIconProvider*()> iconCatalogue = {};
+    std::function<CustomIconManager*()> customIcons = {};
+    std::function<GlobalShortcuts*()> hotkeys = {};
+    std::function<SecretOptionStore*()> optionStore = {};
 };
 
 }  // namespace app

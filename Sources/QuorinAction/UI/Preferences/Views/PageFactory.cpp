@@ -4,6 +4,7 @@
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPresetPages.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
 namespace app {
@@ -29,7 +30,7 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           [&](const P::Action& c) { return placeholder(c); },
                           [&](const P::NewCustomAction& c) { return placeholder(c); },
                           [&](const P::NewGroup& c) { return placeholder(c); },
-                          [&](const P::IconPicker& c) { return placeholder(c); },
+                          [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
                           [&](const P::AIPreset& c) -> QWidget* {
                               if (!services.ai) return placeholder(c);
                               return new AIPresetPage(*services.ai, router, c.id, DesktopAppearance::shared());

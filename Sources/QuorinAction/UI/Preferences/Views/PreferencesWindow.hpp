@@ -10,6 +10,7 @@
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesToolbarModel.hpp"
+#include "QuorinAction/UI/Preferences/Model/SettingsPage.hpp"
 
 namespace app {
 
