@@ -14,6 +14,7 @@ core::SettingKey<std::string> AppSettingKeys::aiLocalURL() { return {"aiLocalURL
 core::SettingKey<std::string> AppSettingKeys::aiLocalModel() { return {"aiLocalModel", "default"}; }
 core::SettingKey<std::string> AppSettingKeys::aiLocalCustomModel() { return {"aiLocalCustomModel", ""}; }
 core::SettingKey<std::string> AppSettingKeys::aiActionPresetsJSON() { return {"aiActionPresetsJSON", ""}; }
+core::SettingKey<std::vector<std::string>> AppSettingKeys::aiUnencryptedHosts() { return {"aiUnencryptedHosts", {}}; }
 
 std::string AppSettingKeys::hotkeyStorageName(const std::string& shortcutName) { return "Hotkey_" + shortcutName; }
 
@@ -21,7 +22,8 @@ std::vector<core::AnySettingKey> AppSettingsCatalog::appKeys() {
     using K = AppSettingKeys;
     return {K::showMenuBarIcon().erased(),  K::resultCardWidth().erased(),    K::resultCardHeight().erased(),
             K::aiActiveProvider().erased(), K::aiLocalPreset().erased(),      K::aiLocalURL().erased(),
-            K::aiLocalModel().erased(),     K::aiLocalCustomModel().erased(), K::aiActionPresetsJSON().erased()};
+            K::aiLocalModel().erased(),     K::aiLocalCustomModel().erased(), K::aiActionPresetsJSON().erased(),
+            K::aiUnencryptedHosts().erased()};
 }
 
 std::vector<core::AnySettingKey> AppSettingsCatalog::hotkeyKeys(const std::vector<std::string>& actionIDs) {

@@ -21,6 +21,8 @@ struct AppSettingKeys {
     static core::SettingKey<std::string> aiLocalModel();
     static core::SettingKey<std::string> aiLocalCustomModel();
     static core::SettingKey<std::string> aiActionPresetsJSON();
+    /// The hosts off this machine the user agreed to reach over plain http (lower-cased).
+    static core::SettingKey<std::vector<std::string>> aiUnencryptedHosts();
 
     /// The settings entry under which the global shortcut layer keeps a named shortcut.
     static std::string hotkeyStorageName(const std::string& shortcutName);
@@ -30,7 +32,7 @@ struct AppSettingKeys {
 struct AppSettingsCatalog {
     AppSettingsCatalog() = delete;
 
-    /// The nine application keys, built anew on each call.
+    /// The ten application keys, built anew on each call.
     static std::vector<core::AnySettingKey> appKeys();
     /// "togglePopup", "paletteRow1" to "paletteRow9", then "actionHotkey." + each id.
     static std::vector<core::AnySettingKey> hotkeyKeys(const std::vector<std::string>& actionIDs);

@@ -128,7 +128,7 @@ TEST(AppSettingsCatalogTest, HotkeysFollowTheFixedNamesThenTheActions) {
     EXPECT_EQ(keys[0].name, "Hotkey_togglePopup");
     EXPECT_EQ(keys[9].name, "Hotkey_paletteRow9");
     EXPECT_EQ(keys[11].name, "Hotkey_actionHotkey.a");
-    EXPECT_EQ(app::AppSettingsCatalog::appKeys().size(), 9u);
+    EXPECT_EQ(app::AppSettingsCatalog::appKeys().size(), 10u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMimeDatabase>

@@ -53,21 +53,46 @@ void QuorinPicker::setSelection(std::string value) {
     update();
 }
 
+void QuorinPicker::setOptions(std::vector<QuorinPickerOption> options) {
+    if (options == options_) return;
+    options_ = std::move(options);
+    setText(currentTitle());
+    updateGeometry();
+    update();
+    if (menu_ && menu_->isVisible()) fillMenu();
+}
+
 void QuorinPicker::openMenu() {
+    emit menuAboutToOpen();
     if (menu_) menu_->deleteLater();
     menu_ = new QMenu(this);
     menu_->setAccessibleName(accessibleName());
-    for (const auto& option : options_) {
-        QAction* item = menu_->addAction(QString::fromStdString(option.title));
+    connect(menu_, &QMenu::triggered, this, [this](QAction* item) {
+        const auto value = item->data().toString().toStdString();
+        if (value == selection_) return;
+        setSelection(value);
+        emit selectionChanged(selection_);
+    });
+    fillMenu();
+    menu_->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void QuorinPicker::fillMenu() {
+    // The items of an open menu are kept and rewritten, never deleted: a screen reader may be
+    // reading them as the options change.
+    const auto items = menu_->actions();
+    for (std::size_t i = 0; i < options_.size(); ++i) {
+        const auto& option = options_[i];
+        QAction* item = i < static_cast<std::size_t>(items.size()) ? items[static_cast<qsizetype>(i)] : menu_->addAction(QString());
+        item->setText(QString::fromStdString(option.title));
+        item->setData(QString::fromStdString(option.value));
         item->setCheckable(true);
         item->setChecked(option.value == selection_);
-        connect(item, &QAction::triggered, this, [this, value = option.value] {
-            if (value == selection_) return;
-            setSelection(value);
-            emit selectionChanged(selection_);
-        });
+        item->setVisible(true);
     }
-    menu_->popup(mapToGlobal(QPoint(0, height())));
+    for (auto i = static_cast<qsizetype>(options_.size()); i < items.size(); ++i) items[i]->setVisible(false);
+    // A menu already on screen takes its new size.
+    if (menu_->isVisible()) menu_->adjustSize();
 }
 
 QSize QuorinPicker::sizeHint() const {

@@ -28,6 +28,8 @@ class QuorinPicker final : public QAbstractButton {
     /// Shows another selection (the page's value); reports nothing.
     void setSelection(std::string value);
     const std::vector<QuorinPickerOption>& options() const { return options_; }
+    /// Replaces the options (a list that arrives later); an open menu shows them at once.
+    void setOptions(std::vector<QuorinPickerOption> options);
     /// The face's title now.
     QString currentTitle() const;
     /// Opens the menu below the face (not waiting for it); the open menu, for tests.
@@ -39,12 +41,16 @@ class QuorinPicker final : public QAbstractButton {
 
   signals:
     void selectionChanged(const std::string& value);
+    /// The user is opening the menu; the owner may still change the options.
+    void menuAboutToOpen();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void fillMenu();
+
     std::vector<QuorinPickerOption> options_;
     std::string selection_;
     DesktopAppearance& appearance_;

@@ -3,6 +3,8 @@
 #include "Core/System/Overloaded.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPresetPages.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/About/AboutPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
@@ -30,7 +32,10 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                               return new AppRulesPage(*services.packagesAndRules, router, DesktopAppearance::shared());
                           },
                           [&](const P::About&) -> QWidget* { return new AboutPage(services, router); },
-                          [&](const P::AI& c) { return placeholder(c); },
+                          [&](const P::AI& c) -> QWidget* {
+                              if (!services.ai) return placeholder(c);
+                              return new AIPage(services, router, DesktopAppearance::shared());
+                          },
                           [&](const P::ExtensionPackage& c) -> QWidget* {
                               if (!services.packagesAndRules) return placeholder(c);
                               return new ExtensionPackagePage(c.id, root.packageDetails(), services, *services.packagesAndRules,
@@ -46,8 +51,14 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           },
                           [&](const P::NewGroup& c) { return placeholder(c); },
                           [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
-                          [&](const P::AIPreset& c) { return placeholder(c); },
-                          [&](const P::AINewPreset& c) { return placeholder(c); },
+                          [&](const P::AIPreset& c) -> QWidget* {
+                              if (!services.ai) return placeholder(c);
+                              return new AIPresetPage(*services.ai, router, c.id, DesktopAppearance::shared());
+                          },
+                          [&](const P::AINewPreset& c) -> QWidget* {
+                              if (!services.ai) return placeholder(c);
+                              return new AINewPresetPage(*services.ai, router, DesktopAppearance::shared());
+                          },
                           [&](const P::AddApplication& c) -> QWidget* {
                               if (!services.packagesAndRules) return placeholder(c);
                               return new AddApplicationPage(*services.packagesAndRules, router, DesktopAppearance::shared());
