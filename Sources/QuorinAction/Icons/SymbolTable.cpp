@@ -92,6 +92,9 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"circle.lefthalf.filled", "preferences-desktop-appearance"},
         {"menubar.rectangle", "view-paged"},
         {"asterisk.circle", "emblem-important"},
+        // The Actions outline's package headers.
+        {"shippingbox", "package-x-generic"},
+        {"trash", "user-trash"},
     };
     return entries;
 }

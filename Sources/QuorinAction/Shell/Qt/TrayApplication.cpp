@@ -188,6 +188,15 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          .catalogue = std::make_shared<const CatalogueServices>(CatalogueServices{
+              .coordinator = [] { return &ActionCatalogue::shared().coordinator(); },
+              .customizations = core::ActionCustomizationManager::shared(),
+              .bindings = core::ActionBindingStore::shared(),
+              .extensions = core::ExtensionManager::shared(),
+              .extensionsDirectory = paths_.extensionsDirectory,
+              .customIconsDirectory = paths_.customIconsDirectory,
+              .customIcons = [this] { return customIcons_.get(); },
+          }),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {

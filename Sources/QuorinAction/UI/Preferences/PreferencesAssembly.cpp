@@ -41,6 +41,7 @@ private:
 
 PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options options)
     : services_(std::move(services)), activation_(std::make_unique<QtActivation>()) {
+    if (!services_.actionsPage) services_.actionsPage = &actionsPage_;
     auto* ai = services_.ai;
     controller_ = std::make_unique<SettingsWindowController>(SettingsWindowController::Collaborators{
         .paneMemory = options.remembersPane ? std::optional(SettingsPaneRestoration::appMemory(services_.settings))

@@ -5,6 +5,7 @@
 
 #include "Core/Actions/ConfigurationRequest.hpp"
 #include "QuorinAction/Settings/PreferenceTab.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/Pages/ActionsOutlineCoordinator.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsWindowController.hpp"
 
@@ -39,6 +40,7 @@ private:
     class QtActivation;
 
     PreferencesServices services_;
+    ActionsPageState actionsPage_;
     std::unique_ptr<QtActivation> activation_;
     std::unique_ptr<SettingsWindowController> controller_;
 };

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionBindingStore.hpp"
+#include "Core/Actions/ActionCoordinator.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Selection/Geometry.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
@@ -15,6 +21,21 @@
 namespace app {
 
 class AIServiceManager;
+class CustomIconManager;
+struct ActionsPageState;
+
+/// What the catalogue pages read and change, beside the actions.
+struct CatalogueServices {
+    /// The catalogue's coordinator (asked at each use).
+    std::function<core::ActionCoordinator*()> coordinator;
+    core::ActionCustomizationManager& customizations;
+    core::ActionBindingStore& bindings;
+    core::ExtensionManager& extensions;
+    std::filesystem::path extensionsDirectory;
+    std::filesystem::path customIconsDirectory;
+    /// None until the start-up task has made it.
+    std::function<CustomIconManager*()> customIcons = {};
+};
 
 /// The Settings window as its controller drives it (PreferencesWindow in the application, a
 /// recording fake in tests). Frames are in the desktop's top-left coordinates. Main thread.
@@ -64,6 +85,10 @@ struct PreferencesServices {
     /// The catalogue's actions as they are now (empty before the catalogue has loaded).
     std::function<core::ActionList()> actions;
     AIServiceManager* ai = nullptr;
+    /// None: the catalogue pages show their placeholder.
+    std::shared_ptr<const CatalogueServices> catalogue = nullptr;
+    /// The Actions page's search text and selection; the assembly owns one when none is given.
+    ActionsPageState* actionsPage = nullptr;
 };
 
 }  // namespace app

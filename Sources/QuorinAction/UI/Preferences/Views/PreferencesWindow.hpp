@@ -6,6 +6,7 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
+#include "QuorinAction/UI/Preferences/Model/SettingsPage.hpp"
 
 namespace app {
 
