@@ -165,9 +165,12 @@ TEST_F(ActionsPageViewTest, TheKeyboardMovesTogglesOpensAndExpands) {
     EXPECT_EQ(packages.calls, (std::vector<std::string>{"confirm fresh"}));
 
     // Selection goes to the page's state.
-    outline.selectionModel()->select(row("builtin.copy"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    outline.selectionModel()->select(row("builtin.copy"), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     outline.selectionModel()->select(row("builtin.search"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_TRUE(state.selectedRowIDs.get().contains("builtin.copy") && state.selectedRowIDs.get().contains("builtin.search"));
+    catalog.ineligible = {"builtin.search"};
+    p.createGroupFromSelection();
+    EXPECT_EQ(router.currentPage(), app::SettingsPage::newGroup({"builtin.copy"}));
 }
 
 TEST_F(ActionsPageViewTest, ASearchWithoutResultsShowsThePlaceholderAndThePageIsSavedAsPictures) {

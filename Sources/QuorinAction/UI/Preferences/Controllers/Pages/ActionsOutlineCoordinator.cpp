@@ -23,15 +23,35 @@ void ActionsOutlineCoordinator::attach(OutlineViewPort* view) {
     view_->reload(rootNodes_);
 }
 
+ActionsOutlineCoordinator::Inputs ActionsOutlineCoordinator::currentInputs() const {
+    Inputs inputs{.actions = {},
+                  .groups = c_.catalog.groups(),
+                  .overrides = c_.catalog.customizations().overrides().get(),
+                  .aliases = c_.catalog.bindings().aliases().get(),
+                  .query = c_.state.query.get()};
+    const auto& actions = c_.catalog.actions();
+    inputs.actions.reserve(actions.size());
+    for (const auto& action : actions) inputs.actions.push_back(action.get());
+    return inputs;
+}
+
 bool ActionsOutlineCoordinator::rebuildTree() {
+    auto inputs = currentInputs();
+    if (lastInputs_ && *lastInputs_ == inputs) return false;
+    bool readPresets = false;
     const OutlineCatalogue catalogue{
         .actions = c_.catalog.actions(),
         .groups = c_.catalog.groups(),
         .customizations = c_.catalog.customizations(),
         .bindings = c_.catalog.bindings(),
-        .presetActions = [this] { return c_.catalog.presetActions(); },
+        .presetActions =
+            [this, &readPresets] {
+                readPresets = true;
+                return c_.catalog.presetActions();
+            },
     };
     auto tree = buildOutline(catalogue, c_.state.query.get());
+    lastInputs_ = readPresets ? std::nullopt : std::optional(std::move(inputs));
     if (OutlineNode::treesEqual(tree, rootNodes_)) return false;
     rootNodes_ = std::move(tree);
     return true;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,11 +93,23 @@ class ActionsOutlineCoordinator final {
     void open(const OutlineNode& node) const;
 
   private:
+    /// Everything a build reads. Actions never change once made, so the same actions in the
+    /// same order with the same groups, overrides, aliases and query build the same tree.
+    struct Inputs {
+        std::vector<const core::Action*> actions;
+        std::vector<core::ActionGroupDef> groups;
+        core::ActionCustomizationManager::Overrides overrides;
+        core::StringMap aliases;
+        std::string query;
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs currentInputs() const;
     void scheduleSync();
 
     Collaborators c_;
     OutlineViewPort* view_ = nullptr;
     OutlineTree rootNodes_;
+    std::optional<Inputs> lastInputs_;  // none while the last tree read the AI presets, which it cannot compare
     std::set<std::string> expandedNodeIDs_;
     bool isSyncingSelection_ = false;
     bool syncPending_ = false;

@@ -199,6 +199,13 @@ void ActionsPage::openNode(const OutlineNode& node) {
     }
 }
 
+void ActionsPage::createGroupFromSelection() {
+    const auto& catalog = c_.catalog;
+    c_.router.push(SettingsPage::newGroup(CustomizePage::groupCandidates(
+        c_.state.selectedRowIDs.get(), catalog.actions(), catalog.groups(),
+        [&catalog](const std::string& id) { return catalog.isEligibleForGrouping(id); })));
+}
+
 void ActionsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeholder_->setGeometry(outline_->geometry());

@@ -60,6 +60,8 @@ class ActionsPage final : public QWidget {
     /// Opens a row as a double click does: a package header its package's page, any other row
     /// its action's settings.
     void openNode(const OutlineNode& node);
+    /// Opens the new-group page with the selected rows that may join a group ("New Group").
+    void createGroupFromSelection();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
