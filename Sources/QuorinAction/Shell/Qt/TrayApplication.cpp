@@ -189,7 +189,11 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
           .catalogue = std::make_shared<const CatalogueServices>(CatalogueServices{
-              .coordinator = [] { return &ActionCatalogue::shared().coordinator(); },
+              .coordinator = [this] { return catalogueLoaded_ ? &ActionCatalogue::shared().coordinator() : nullptr; },
+              .observeLoaded =
+                  [this](std::function<void()> loaded) {
+                      return catalogueDidLoad_.subscribe([loaded = std::move(loaded)](const auto&) { loaded(); });
+                  },
               .customizations = core::ActionCustomizationManager::shared(),
               .bindings = core::ActionBindingStore::shared(),
               .extensions = core::ExtensionManager::shared(),
@@ -385,7 +389,10 @@ void TrayApplication::runStartUpTask() {
         .registerBuiltinActions = std::bind_front(&TrayApplication::registerBuiltinActions, this),
         .startExtensionsWatcher = std::bind_front(&TrayApplication::startExtensionsWatcher, this),
     });
-    startUp_->run();
+    startUp_->run([this] {
+        catalogueLoaded_ = true;
+        catalogueDidLoad_.send({});
+    });
 }
 
 void TrayApplication::installActionFactory(ActionCatalogue& catalogue) {

@@ -106,6 +106,9 @@ private:
     const core::SystemPaths paths_;
     const std::shared_ptr<QtClock> clock_;
     const std::pair<std::string, std::string> version_;
+    /// The start-up task's catalogue has loaded: the Settings pages may read it.
+    bool catalogueLoaded_ = false;
+    core::Subject<std::monostate> catalogueDidLoad_;
     /// The Settings window's controller and router, made now; the window on its first showing.
     PreferencesAssembly preferences_;
     ShellMenuActions menuActions_;

@@ -26,8 +26,10 @@ struct ActionsPageState;
 
 /// What the catalogue pages read and change, beside the actions.
 struct CatalogueServices {
-    /// The catalogue's coordinator (asked at each use).
+    /// The catalogue's coordinator (asked at each use); none until the catalogue has loaded.
     std::function<core::ActionCoordinator*()> coordinator;
+    /// Calls back once the catalogue has loaded (a Settings window may open before).
+    std::function<core::Subscription(std::function<void()>)> observeLoaded = {};
     core::ActionCustomizationManager& customizations;
     core::ActionBindingStore& bindings;
     core::ExtensionManager& extensions;

@@ -79,6 +79,13 @@ TEST_F(OutlineModelTest, TheTreeFollowsTheBarOrderWithGroupsPackagesAndAIToolsIn
     EXPECT_TRUE(std::holds_alternative<OutlineNode::GroupMember>(tree[7]->children[0]->kind));
     EXPECT_TRUE(std::holds_alternative<OutlineNode::ExtensionSubAction>(tree[4]->children[0]->kind));
 
+    // Sub-actions named after a group action outside any package show under it alone.
+    catalog.list = {packageGroup("builtin.transform", "x"), action("builtin.transform.upper", "UPPERCASE")};
+    catalog.list[0] = action("builtin.transform", "Transform Case", {.rowStyle = Chrome::RowStyle::actionGroup,
+                                                                     .popupBehavior = Chrome::PopupBehavior::showSubActions});
+    catalog.groupDefs.clear();
+    EXPECT_EQ(shape(build()), (Ids{"builtin.transform[builtin.transform.upper]"}));
+
     // A header before a package's first action that is not a member; a group without its action, none.
     catalog.list = {action("p.a", "A", packaged("p")), action("p.b", "B", packaged("p")), action("p.c", "C", packaged("p"))};
     catalog.groupDefs = {{"vgroup.00000002", "Lost", "folder", {"p.a"}}};

@@ -72,14 +72,22 @@ class ActionsDesktop {
         return copy;
     }
 
-    /// The centre of the topmost switch that is on (the accent's blue), in window coordinates.
+    /// The centre of the topmost switch that is on: a short run of the accent's blue (a focus
+    /// ring's lines are longer or thinner).
     std::optional<QPoint> firstSwitchOn(const QImage& image) {
+        const auto blue = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return c.blue() > 150 && c.red() < 120 && c.blue() - c.red() > 80;
+        };
         for (int y = 0; y < image.height(); ++y) {
             int run = 0;
-            for (int x = image.width() / 2; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                run = (c.blue() > 150 && c.red() < 120 && c.blue() - c.red() > 80) ? run + 1 : 0;
-                if (run == 24) return QPoint(x - 12, y + 8);
+            for (int x = image.width() / 2; x <= image.width(); ++x) {
+                if (x < image.width() && blue(x, y)) {
+                    ++run;
+                    continue;
+                }
+                if (run >= 16 && run <= 32) return QPoint(x - run / 2, y + 7);
+                run = 0;
             }
         }
         return std::nullopt;
@@ -103,28 +111,36 @@ TEST(ActionsPageDesktopTest, TheActionsPageShowsTheCatalogueSwitchesAnActionAndO
             defaults.set(core::PropertyList("customize"), "quorin.settings.lastPane");
             defaults.set(core::PropertyList(scheme), "quorin.appearance");
         }
+        const auto log = testsupport::home() / ".local/state/QuorinAction/velloq.log";
+        std::filesystem::remove(log);
         ActionsDesktop desktop;
         ASSERT_TRUE(desktop.start()) << desktop.session.error();
         ASSERT_GT(desktop.session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
+        // The link goes to the running application once it owns the session.
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return fileText(log).find("Tray icon shown") != std::string::npos; }, 60s))
+            << fileText(log);
         std::string output;
+        ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, 60s), 0);
         std::optional<std::string> window;
-        ASSERT_TRUE(DesktopSession::waitFor([&] {
-            desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, 30s);
-            return DesktopSession::waitFor([&] { return (window = desktop.window("Actions")).has_value(); }, 10s);
-        }, 60s));
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.window("Actions")).has_value(); }, 30s))
+            << fileText(log);
 
         // The catalogue has landed once a switch shows.
         QImage image;
         std::optional<QPoint> toggle;
-        ASSERT_TRUE(DesktopSession::waitFor([&] {
+        const bool shown = DesktopSession::waitFor([&] {
             image = desktop.picture(*window);
             return (toggle = desktop.firstSwitchOn(image)).has_value();
-        }, 30s));
+        }, 30s);
         EXPECT_TRUE(bartest::saveArtifact(image, "settings-actions-app-" + scheme));
+        ASSERT_TRUE(shown) << "a switch that is on shows";
 
         // Off, then on again: the stored set follows the switch.
         desktop.clickAt(*window, *toggle);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return fileText(defaultsFile()).find("disabledActionIDs") != std::string::npos; }, 10s));
+        const bool stored = DesktopSession::waitFor(
+            [&] { return fileText(defaultsFile()).find("disabledActionIDs") != std::string::npos; }, 10s);
+        EXPECT_TRUE(bartest::saveArtifact(desktop.picture(*window), "settings-actions-app-off-" + scheme));
+        ASSERT_TRUE(stored) << "clicked at " << toggle->x() << "," << toggle->y() << "\n" << fileText(defaultsFile());
         EXPECT_TRUE(DesktopSession::waitFor([&] { return !desktop.firstSwitchOn(desktop.picture(*window)) ||
                                                          desktop.firstSwitchOn(desktop.picture(*window))->y() > toggle->y() + 10; }, 10s))
             << "the switch shows off";

@@ -36,9 +36,25 @@ bool CoreActionsCatalog::isEligibleForGrouping(const std::string& actionID) cons
 std::vector<core::Subscription> CoreActionsCatalog::observeChanges(std::function<void()> notice) const {
     std::vector<core::Subscription> subscriptions;
     subscriptions.push_back(s_.customizations.overrides().subscribe([notice](const auto&) { notice(); }));
-    if (auto* c = coordinator()) subscriptions.push_back(c->willChange().subscribe([notice](const auto&) { notice(); }));
-    if (auto* icons = s_.customIcons ? s_.customIcons() : nullptr)
-        subscriptions.push_back(icons->customIcons().subscribe([notice](const auto&) { notice(); }));
+    // The coordinator and the icon manager of a loaded catalogue; followed anew once it loads.
+    struct Loaded {
+        core::Subscription coordinator;
+        core::Subscription icons;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    const auto follow = [this, loaded, notice] {
+        if (auto* c = coordinator()) loaded->coordinator = c->willChange().subscribe([notice](const auto&) { notice(); });
+        if (auto* icons = s_.customIcons ? s_.customIcons() : nullptr)
+            loaded->icons = icons->customIcons().subscribe([notice](const auto&) { notice(); });
+    };
+    follow();
+    if (s_.observeLoaded) {
+        subscriptions.push_back(s_.observeLoaded([follow, notice] {
+            follow();
+            notice();
+        }));
+    }
+    subscriptions.push_back(core::Subscription([loaded] { *loaded = Loaded{}; }));
     subscriptions.push_back(s_.bindings.aliases().subscribe([notice](const auto&) { notice(); }));
     if (s_.ai) subscriptions.push_back(s_.ai->objectWillChange().subscribe([notice](const auto&) { notice(); }));
     return subscriptions;

@@ -21,6 +21,7 @@ class CoreActionsCatalog final : public ActionsCatalogPort {
         core::ActionBindingStore& bindings;
         AIServiceManager* ai = nullptr;
         std::function<CustomIconManager*()> customIcons = {};
+        std::function<core::Subscription(std::function<void()>)> observeLoaded = {};
     };
 
     explicit CoreActionsCatalog(Sources sources) : s_(std::move(sources)) {}

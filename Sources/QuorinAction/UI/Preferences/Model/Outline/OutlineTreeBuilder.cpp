@@ -36,9 +36,10 @@ class Builder {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const auto& e = entries_[i];
             byID_.try_emplace(e.id, i);
-            if (e.packageID) {
-                packageActions_[*e.packageID].push_back(i);
-                if (e.chrome.popupBehavior() == Chrome::PopupBehavior::showSubActions) groupedPackages_.insert(*e.packageID);
+            if (e.packageID) packageActions_[*e.packageID].push_back(i);
+            if (e.chrome.popupBehavior() == Chrome::PopupBehavior::showSubActions) {
+                subActionParents_.insert(e.id);
+                if (e.packageID) groupedPackages_.insert(*e.packageID);
             }
         }
         for (const auto& group : c_.groups) {
@@ -62,6 +63,8 @@ class Builder {
                 continue;
             }
             if (a.packageID && groupedPackages_.contains(*a.packageID)) continue;
+            // A sub-action shows under the action it is named after, never again at the root.
+            if (isSubAction(a.id)) continue;
             if (a.packageID) {
                 if (auto header = packageHeader(a)) roots.push_back(std::move(header));
             }
@@ -75,6 +78,13 @@ class Builder {
     }
 
   private:
+    bool isSubAction(const std::string& id) const {
+        for (auto dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1)) {
+            if (subActionParents_.contains(id.substr(0, dot))) return true;
+        }
+        return false;
+    }
+
     bool matches(const Entry& e) const { return search_.matches(*e.action); }
 
     OutlineNodePtr make(std::string id, OutlineNode::Kind kind, std::vector<OutlineNodePtr> children) const {
@@ -146,6 +156,7 @@ class Builder {
     std::unordered_map<std::string, std::size_t> byID_;
     std::unordered_map<std::string, std::vector<std::size_t>> packageActions_;
     std::unordered_set<std::string> groupedPackages_;
+    std::unordered_set<std::string> subActionParents_;
     std::unordered_map<std::string, const core::ActionGroupDef*> groupByID_;
     std::unordered_set<std::string> members_;
     std::unordered_set<std::string> shownPackages_;

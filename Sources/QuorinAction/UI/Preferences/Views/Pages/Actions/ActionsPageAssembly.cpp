@@ -21,7 +21,8 @@ struct ActionsPageParts {
                    .customizations = services.catalogue->customizations,
                    .bindings = services.catalogue->bindings,
                    .ai = services.ai,
-                   .customIcons = services.catalogue->customIcons}),
+                   .customIcons = services.catalogue->customIcons,
+                   .observeLoaded = services.catalogue->observeLoaded}),
           trust(services.catalogue->extensions, services.catalogue->extensionsDirectory),
           packages(router, services.hub, trust, services.actions) {}
 
