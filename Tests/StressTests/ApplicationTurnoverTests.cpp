@@ -225,6 +225,8 @@ TEST_F(ApplicationTurnover, TheBarComesForTheNextGestureAfterEveryApplicationTha
     }
     EXPECT_FALSE(session.hasExited(velloq)) << state();
     EXPECT_EQ(sanitizerReports(reports), "");
+    // The accessibility thread alone dispatched every application's connection.
+    EXPECT_EQ(log().find("connections start on the main loop"), std::string::npos) << tail(log());
     std::cout << total << " cycles, " << bars << " bars" << std::endl;
 }
 

@@ -164,6 +164,9 @@ bool DesktopSession::startServer(const DesktopOptions& options) {
     setVariable("XDG_SESSION_TYPE", std::string("x11"));
     setVariable("GDK_BACKEND", std::string("x11"));
     setVariable("QT_QPA_PLATFORM", std::string("xcb"));
+    // The application started here is a test host: no onboarding, recovery window or coach
+    // mark in the way of the test, unless the test starts it with "VELLOQ_TEST_HOST=0".
+    setVariable("VELLOQ_TEST_HOST", std::string("1"));
     return true;
 }
 

@@ -23,7 +23,8 @@ struct DesktopOptions {
 /// A private desktop for one test process: its own Xvfb, window manager and D-Bus session bus
 /// (and AT-SPI bus when asked), never the desktop of the machine. While it lives, DISPLAY,
 /// DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS of this process point at it, so the code
-/// under test and every program started with `spawn` use it. Every process it started is killed
+/// under test and every program started with `spawn` use it; VELLOQ_TEST_HOST is set, so the
+/// application started in it shows no first-run windows. Every process it started is killed
 /// on destruction, and with the test process should that one die first.
 ///
 /// Construct it after the test's isolated HOME (TestMain's), since the bus and AT-SPI keep their

@@ -84,8 +84,8 @@ class Catalogue final : public app::ActionsCatalogPort {
 
 struct Outline {
     Catalogue catalogue;
-    app::ActionsPageState state;
-    app::ActionsOutlineCoordinator coordinator{{.catalog = catalogue, .state = state, .later = [](auto task) { task(); }}};
+    app::OwnedActionsPageState state;
+    app::ActionsOutlineCoordinator coordinator{{.catalog = catalogue, .state = state.state, .later = [](auto task) { task(); }}};
     app::DesktopAppearance appearance{QDBusConnection(QStringLiteral("velloq-no-bus"))};
     app::ActionsOutlineTableView view{coordinator, {}, appearance, {}};
 

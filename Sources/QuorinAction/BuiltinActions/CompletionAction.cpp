@@ -71,9 +71,14 @@ std::vector<std::string> CompletionAction::compute(const std::string& word) cons
 
 std::vector<std::string> CompletionAction::fetchCompletions(const std::string& word) const {
     std::lock_guard lock(cacheMutex_);
-    if (cache_ && cache_->first == word) return cache_->second;
+    const auto kept = std::ranges::find(cache_, word, &decltype(cache_)::value_type::first);
+    if (kept != cache_.end()) {
+        std::rotate(cache_.begin(), kept, kept + 1);
+        return cache_.front().second;
+    }
     auto completions = compute(word);
-    cache_.emplace(word, completions);
+    cache_.emplace_front(word, completions);
+    if (cache_.size() > keptWords) cache_.pop_back();
     return completions;
 }
 
@@ -91,6 +96,10 @@ std::optional<std::string> candidateWord(std::string_view selection) {
 void CompletionAction::prewarm(const std::string& selectionText) const {
     const auto word = candidateWord(selectionText);
     if (word && hasWordShape(*word)) fetchCompletions(*word);
+}
+
+void CompletionAction::preload() const {
+    if (dictionary_) dictionary_->isAvailable();
 }
 
 bool CompletionAction::isEnabled(const core::ActionContext& context) const {

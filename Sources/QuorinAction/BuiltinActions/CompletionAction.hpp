@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,9 @@ namespace app {
 /// the user's dictionary that start with it (or, when none does, its spelling guesses). The bar
 /// shows them as a strip of choices; performing the action pastes the first.
 ///
-/// The completions of the last word asked for are kept, so the selection monitor's `prewarm`,
-/// off the main thread, leaves them ready for the catalogue's filtering. Thread-safe.
+/// The completions of the last few words asked for are kept, so the selection monitor's
+/// `prewarm`, off the main thread, leaves them ready for the catalogue's filtering, and a word
+/// selected again costs no lookup. Thread-safe.
 class CompletionAction final : public core::ConfigurableAction, public core::WordCompletionProviding {
 public:
     static constexpr std::size_t maximumCompletions = 4;
@@ -38,6 +40,12 @@ public:
     /// Computes the completions of a selection's text ahead, when it could qualify. Blocking:
     /// call it on a worker.
     void prewarm(const std::string& selectionText) const;
+    /// Reads the dictionary ahead, so the first word selected does not wait for it. Blocking:
+    /// call it on a worker.
+    void preload() const;
+
+    /// How many words' completions are kept.
+    static constexpr std::size_t keptWords = 8;
 
     /// Whether a trimmed text has the shape of a word to complete (every test but the last).
     static bool hasWordShape(const std::string& trimmed);
@@ -47,7 +55,8 @@ private:
 
     std::shared_ptr<SpellDictionary> dictionary_;
     mutable std::mutex cacheMutex_;  // held while computing, so a second caller waits for the first
-    mutable std::optional<std::pair<std::string, std::vector<std::string>>> cache_;
+    // The most recent first.
+    mutable std::deque<std::pair<std::string, std::vector<std::string>>> cache_;
 };
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Workers.hpp"
+#include "QuorinAction/Extensions/FolderEventTicker.hpp"
 
 namespace app {
 
@@ -44,7 +45,7 @@ private:
 }  // namespace
 
 ExtensionsDirectoryWatcher::ExtensionsDirectoryWatcher(Reload reload, std::unique_ptr<Ticker> ticker)
-    : reload_(std::move(reload)), ticker_(ticker ? std::move(ticker) : std::make_unique<WorkerTicker>()) {}
+    : reload_(std::move(reload)), ticker_(std::move(ticker)) {}
 
 ExtensionsDirectoryWatcher::~ExtensionsDirectoryWatcher() = default;
 
@@ -64,6 +65,9 @@ void ExtensionsDirectoryWatcher::start(const std::filesystem::path& folder, doub
             if (alive.lock()) changeConfirmed();
         });
     };
+    // The kernel's file events pace the polls where it reports every change; a clock elsewhere.
+    if (!ticker_) ticker_ = FolderEventTicker::make(folder);
+    if (!ticker_) ticker_ = std::make_unique<WorkerTicker>();
     try {
         ticker_->start(std::chrono::milliseconds(static_cast<std::int64_t>(interval * 1000)),
                        std::chrono::milliseconds(static_cast<std::int64_t>(leeway(interval) * 1000)),

@@ -11,10 +11,11 @@
 namespace app {
 
 /// Notices that anything in the extensions folder was added, removed, replaced or edited and has
-/// the catalogue reloaded, without a file-system event stream: every interval the watcher's own
-/// thread takes the folder's snapshot; a change is acted upon once the same changed snapshot is
-/// seen on two polls in a row (so a copy still in progress causes one reload, after it). Only a
-/// confirmed change reaches the main thread, so an idle folder never wakes it. Reloads never
+/// the catalogue reloaded: the watcher's own thread takes the folder's snapshot at each poll; a
+/// change is acted upon once the same changed snapshot is seen on two polls in a row (so a copy
+/// still in progress causes one reload, after it). The polls follow the kernel's file events
+/// (`FolderEventTicker`), so an idle folder wakes no thread; every interval where the file system
+/// does not report changes. Only a confirmed change reaches the main thread. Reloads never
 /// overlap; a change confirmed during one causes exactly one more after it.
 ///
 /// Main thread only; the polls run on the ticker's thread. No stop: destroying the watcher stops it.
@@ -33,7 +34,8 @@ public:
                            std::function<void()> poll) = 0;
     };
 
-    /// `ticker` paces the polls (the default: a worker thread that sleeps between them).
+    /// `ticker` paces the polls (the default: the folder's file events, else a worker thread that
+    /// sleeps between them).
     explicit ExtensionsDirectoryWatcher(Reload reload, std::unique_ptr<Ticker> ticker = nullptr);
     ~ExtensionsDirectoryWatcher();
     ExtensionsDirectoryWatcher(const ExtensionsDirectoryWatcher&) = delete;

@@ -1,6 +1,7 @@
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 
 #include "Core/Log.hpp"
+#include "Core/System/Localization.hpp"
 
 namespace app {
 
@@ -10,6 +11,11 @@ std::shared_ptr<PermissionManager>& sharedManager() {
     return manager;
 }
 }  // namespace
+
+std::string AccessibilityStatus::unsupportedSessionExplanation() {
+    return core::L("Velloq needs an X11 session: a Wayland session does not let it read other applications' "
+                   "selections. Log in with an X11 session to use it.");
+}
 
 AccessibilityMonitoringToken::AccessibilityMonitoringToken(std::weak_ptr<PermissionManager> manager)
     : manager_(std::move(manager)) {}

@@ -19,6 +19,11 @@ namespace app {
 /// What the session allows: reading selections and posting key presses need an X11 session
 /// with the XTest, XFixes and RECORD extensions, and AT-SPI switched on.
 struct AccessibilityStatus {
+    /// The reason of a session where nothing can be granted (Wayland).
+    static constexpr const char* unsupportedSession = "unsupported session";
+    /// What a user in such a session is told.
+    static std::string unsupportedSessionExplanation();
+
     AccessibilityStatus() = default;
     AccessibilityStatus(bool isGranted, std::string why, std::string whatToDo = {})
         : granted(isGranted), reason(std::move(why)), advice(std::move(whatToDo)) {}
@@ -100,6 +105,8 @@ public:
     const core::Published<bool>& isAccessibilityGrantedPublisher() const { return granted_; }
     /// Why the permission is missing (empty when granted).
     const std::string& reason() const { return reason_; }
+    /// Whether this session cannot grant it whatever the user does (a Wayland session).
+    bool isUngrantable() const { return reason_ == AccessibilityStatus::unsupportedSession; }
 
     /// One query; on a change stores it and posts `accessibilityChanged` with the new state.
     void checkStatus();

@@ -116,7 +116,7 @@ void AppShell::recordRunningVersion() {
 
 void AppShell::showOnboarding() {
     if (!s_.firstRun) {
-        core::Log::shell().notice("Onboarding is not part of this build; setting up directly");
+        core::Log::shell().notice("No first-run guidance in this process (a test host); setting up directly");
         finishSetup();
         return;
     }
@@ -136,7 +136,7 @@ void AppShell::showPermissionRecovery(bool isUpdate) {
         showPostOnboardingCoachMark();
     });
     if (!s_.firstRun) {
-        core::Log::shell().notice("The permission-recovery window is not part of this build: {}",
+        core::Log::shell().notice("No permission-recovery window in this process (a test host): {}",
                                   core::pub(s_.permissions ? s_.permissions->reason() : std::string()));
         done();
         return;

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomAction.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -78,6 +80,10 @@ core::ActionList catalogueActions() {
     return catalogue.isLoaded() ? catalogue.actions().get() : core::ActionList{};
 }
 
+core::Subscription observeCatalogue(std::function<void()> changed) {
+    return ActionCatalogue::shared().actions().subscribe([changed = std::move(changed)](const auto&) { changed(); });
+}
+
 std::vector<core::TopLevelActionItem> catalogueRows(const std::set<std::string>& disabledIDs, bool isAIEnabled) {
     return ActionCatalogue::shared().topLevelItems(disabledIDs, isAIEnabled);
 }
@@ -115,6 +121,13 @@ void prewarmInlineResults(const core::SelectionContext& selection) {
 /// The popup waits at most 25 ms for prewarmed inline results, on a later turn.
 void awaitPrewarmedInlineResults(std::function<void()> handOff) {
     InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
+}
+
+/// Tests of other parts start this program with an empty home, where the first-run windows
+/// would stand in their way: a test host ("VELLOQ_TEST_HOST" set, and not "0") goes without.
+bool isTestHost() {
+    const char* value = std::getenv("VELLOQ_TEST_HOST");
+    return value && *value && std::string_view(value) != "0";
 }
 
 bool hasDisplay() {
@@ -188,6 +201,11 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          .extensionsDirectory = paths_.extensionsDirectory,
+          .customIconsDirectory = paths_.customIconsDirectory,
+          .customizations = &core::ActionCustomizationManager::shared(),
+          .extensions = &core::ExtensionManager::shared(),
+          .observeCatalogue = &observeCatalogue,
           .catalogue = std::make_shared<const CatalogueServices>(CatalogueServices{
               .coordinator = [this] { return catalogueLoaded_ ? &ActionCatalogue::shared().coordinator() : nullptr; },
               .observeLoaded =
@@ -223,6 +241,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       replies_([this] {
           if (updates_) updates_->checkForUpdates();
       }),
+      firstRun_(makeFirstRun()),
       shell_(shellServices()) {
     PermissionManager::installShared(permissions_);
     router_.configure([this] { showPreferences(); });
@@ -276,11 +295,26 @@ AppShell::Services TrayApplication::shellServices() {
         std::bind_front(&TrayApplication::makePopup, this),
         std::bind_front(&TrayApplication::makeSelectionMonitor, this),
         std::bind_front(&TrayApplication::setupHotkeys, this),
-        nullptr,
+        firstRun_,
         std::bind_front(&TrayApplication::showPreferences, this),
         std::bind_front(&TrayApplication::runStartUpTask, this),
         std::bind_front(&TrayApplication::runInBackground, this),
     };
+}
+
+std::shared_ptr<FirstRunAssembly> TrayApplication::makeFirstRun() {
+    if (isTestHost()) return nullptr;
+    return std::make_shared<FirstRunAssembly>(FirstRunAssembly::Services{
+        .settings = settings_,
+        .hub = hub_,
+        .permissions = permissions_,
+        .clock = clock_,
+        .appearance = DesktopAppearance::shared(),
+        .version = version_.first,
+        .build = version_.second,
+        .bundleIdentifier = ownBundleIdentifier,
+        .trayIconFrame = [this] { return statusBar_.statusItemButtonFrame(); },
+    });
 }
 
 void TrayApplication::makeResultHandler() {
@@ -415,6 +449,14 @@ void TrayApplication::installJavaScriptRunner() {
 
 void TrayApplication::registerBuiltinActions(core::ActionCoordinator& coordinator) {
     completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
+    if (!completion_) return;
+    // The tray shows already: the dictionary is read now rather than while the first word's bar
+    // waits for it.
+    try {
+        prewarmWorkers_.run([action = completion_] { action->preload(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first word reads it.
+    }
 }
 
 void TrayApplication::startExtensionsWatcher() {

@@ -36,6 +36,7 @@
 #include "QuorinAction/Shell/Qt/ShellMenuActions.hpp"
 #include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
 #include "QuorinAction/Shell/StartUpTask.hpp"
+#include "QuorinAction/UI/FirstRun/FirstRunAssembly.hpp"
 #include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/UI/StatusBarController.hpp"
 #include "QuorinAction/Updates/AppUpdateManager.hpp"
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<StatusMenu> makeStatusMenu();
     UpdateState updateState() const;
     AppShell::Services shellServices();
+    std::shared_ptr<FirstRunAssembly> makeFirstRun();
 
     // The shell's slots, in the order its launch calls them.
     void makeResultHandler();
@@ -156,6 +158,8 @@ private:
     std::unique_ptr<StartUpTask> startUp_;
     std::unique_ptr<ExtensionsDirectoryWatcher> extensionsWatcher_;
 
+    /// Onboarding, the permission-recovery window and the coach mark; none under a test host.
+    std::shared_ptr<FirstRunAssembly> firstRun_;
     AppShell shell_;
 };
 

@@ -8,6 +8,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
+#include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
 #include "QuorinAction/UI/Preferences/Views/PreferencesWindow.hpp"
 
@@ -41,7 +42,6 @@ private:
 
 PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options options)
     : services_(std::move(services)), activation_(std::make_unique<QtActivation>()) {
-    if (!services_.actionsPage) services_.actionsPage = &actionsPage_;
     auto* ai = services_.ai;
     controller_ = std::make_unique<SettingsWindowController>(SettingsWindowController::Collaborators{
         .paneMemory = options.remembersPane ? std::optional(SettingsPaneRestoration::appMemory(services_.settings))
@@ -57,15 +57,22 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
         .makeWindow =
             [this](SettingsWindowController& controller) -> std::unique_ptr<SettingsWindowPort> {
                 core::Log::shell().info("Settings window made");
-                PageFactory factory{services_, controller.router()};
+                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router());
                 return std::make_unique<PreferencesWindow>(
-                    controller, services_.settings, [factory](const SettingsPage& page) { return factory.make(page); },
+                    controller, services_.settings,
+                    PreferencesWindow::Root{services_.hub, *rootServices_, services_.customIconsDirectory},
+                    [this, &controller](const SettingsPage& page, PreferencesRoot& root) {
+                        return PageFactory{services_, controller.router(), root}.make(page);
+                    },
                     &X11WindowRaise::bringToCurrentWorkspaceAndActivate);
             },
     });
 }
 
-PreferencesAssembly::~PreferencesAssembly() = default;
+PreferencesAssembly::~PreferencesAssembly() {
+    // The window borrows the root's services: it goes with the controller, before them.
+    controller_.reset();
+}
 
 PreferencesWindow* PreferencesAssembly::window() const { return dynamic_cast<PreferencesWindow*>(controller_->window()); }
 

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "Core/Actions/ConfigurationRequest.hpp"
-#include "QuorinAction/Settings/PreferenceTab.hpp"
-#include "QuorinAction/UI/Preferences/Controllers/Pages/ActionsOutlineCoordinator.hpp"
+#include "QuorinAction/UI/Preferences/Model/PreferenceTab.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsWindowController.hpp"
 
 namespace app {
 
+class PreferencesRootServices;
 class PreferencesWindow;
 
 /// The Settings window as the shell sees it: the controller with its router, made at once
@@ -40,9 +40,10 @@ private:
     class QtActivation;
 
     PreferencesServices services_;
-    ActionsPageState actionsPage_;
     std::unique_ptr<QtActivation> activation_;
     std::unique_ptr<SettingsWindowController> controller_;
+    // Made with the window, which borrows it; the controller (and with it the window) goes first.
+    std::unique_ptr<PreferencesRootServices> rootServices_;
 };
 
 }  // namespace app

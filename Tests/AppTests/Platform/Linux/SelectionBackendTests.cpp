@@ -31,6 +31,7 @@
 #include "Gleaner/GleanerLogging.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
 #include "Gleaner/SelectionRetrievalCoordinator.hpp"
+#include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiElement.hpp"
 #include "QuorinAction/Platform/Linux/Input/LinuxSelectionServices.hpp"
 #include "QuorinAction/Platform/Linux/Input/SessionCheck.hpp"
@@ -192,6 +193,8 @@ TEST_F(SelectionBackends, GtkSelectionReadsEveryTimeWhileTheQtEventLoopRuns) {
     loop.exec();
     worker.join();
     EXPECT_EQ(readsInTime, reads) << (misses.empty() ? std::string() : misses.front());
+    // The application's connection never visited the default context at all.
+    EXPECT_TRUE(app::AtspiConnection::shared()->keepsConnectionsOnThread());
 }
 
 // A browser's focused document reads its selection as the embedded object it selected (one

@@ -7,7 +7,7 @@
 #include "Core/Actions/CustomAction.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "QuorinAction/UI/Preferences/Model/NavigationPathDiff.hpp"
-#include "QuorinAction/UI/Preferences/Model/PreferenceTabPage.hpp"
+#include "QuorinAction/UI/Preferences/Model/PreferenceTab.hpp"
 #include "QuorinAction/UI/Preferences/Model/QuorinPaneMemory.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsDestination.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"

@@ -20,6 +20,7 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/UserDefaults.hpp"
+#include "Core/System/Files.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
@@ -295,6 +296,140 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     EXPECT_EQ(restoredSize->height, 720);
     EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *restored; }, 10s)) << "in front";
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*restored), "settings-about-dark"));
+}
+
+/// Two packages as a user would have dropped them into the extensions folder: one of two
+/// commands with a README, one of a single command.
+std::filesystem::path installFixturePackages() {
+    const auto extensions = testsupport::home() / ".quorinaction/extensions";
+    std::filesystem::remove_all(extensions);
+    core::files::createDirectories(extensions / "notes");
+    core::files::atomicWrite(extensions / "notes/velloq.json",
+                             R"({"identifier":"com.example.notes","name":"Field Notes","keywords":["jotting"],"actions":[)"
+                             R"({"id":"look","title":"Look Up Note","url":"https://example.com/?q={text}","keywords":["jotting"]},)"
+                             R"({"id":"file","title":"File Note","url":"https://example.com/f?q={text}"}]})");
+    core::files::atomicWrite(extensions / "notes/README.md", "# Field Notes\n\nNotes for the field.\n");
+    core::files::createDirectories(extensions / "zip");
+    core::files::atomicWrite(extensions / "zip/velloq.json",
+                             R"({"identifier":"com.example.zipper","name":"Zipper","actions":[)"
+                             R"({"id":"zip","title":"Zipper","url":"https://example.com/z?q={text}"}]})");
+    return extensions;
+}
+
+std::optional<std::string> trustOf(const std::string& packageID) {
+    const auto trust = core::UserDefaults(core::UserDefaults::standardFile()).object("extension.trust");
+    const auto* map = trust ? trust->getIf<core::PropertyList::Dictionary>() : nullptr;
+    if (!map) return std::nullopt;
+    const auto found = map->find(packageID);
+    const auto* state = found == map->end() ? nullptr : found->second.getIf<std::string>();
+    return state ? std::optional(*state) : std::nullopt;
+}
+
+TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAndUninstallsIt) {
+    std::filesystem::remove(core::UserDefaults::standardFile());
+    std::filesystem::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
+    const auto extensions = installFixturePackages();
+    SettingsDesktop desktop;
+    ASSERT_TRUE(desktop.start()) << desktop.session.error();
+    auto pid = desktop.launch();
+    ASSERT_GT(pid, 0) << logText();
+
+    std::optional<std::string> window;
+    const auto waitForWindow = [&](const std::string& title) {
+        return DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s);
+    };
+    // Points of the window at its first size (860 wide), as the user aims at them.
+    const auto clickAt = [&](int x, int y) {
+        return desktop.session.run({"xdotool", "mousemove", "--window", *window, std::to_string(x), std::to_string(y),
+                                    "click", "1"}) == 0;
+    };
+    const auto keys = [&](std::vector<std::string> names) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
+        argv.insert(argv.end(), names.begin(), names.end());
+        return desktop.session.run(argv) == 0;
+    };
+    const auto typeText = [&](const std::string& text) {
+        return desktop.session.run({"xdotool", "type", "--delay", "60", text}) == 0;
+    };
+    constexpr int searchX = 90, searchY = 52;
+    constexpr int switchX = 766, moreX = 818, barY = 34;
+    const auto search = [&](const std::string& text) {
+        EXPECT_TRUE(clickAt(searchX, searchY));
+        EXPECT_TRUE(keys({"ctrl+a", "BackSpace"}));
+        if (!text.empty()) {
+            EXPECT_TRUE(typeText(text));
+        }
+    };
+    const auto openFirstMatch = [&](const std::string& text, const std::string& title) {
+        search(text);
+        EXPECT_TRUE(keys({"Down", "Return"}));
+        return waitForWindow(title);
+    };
+    // The General page, found by its name (the list scrolls to keep the selected row in view).
+    const auto showGeneral = [&] {
+        return openFirstMatch("general", "General");
+    };
+    const auto pictures = [&](const std::string& scheme) {
+        ASSERT_TRUE(showGeneral()) << logText();
+        search("");
+        EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-general-" + scheme));
+        search("nothing matches this");
+        EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-no-results-" + scheme));
+        ASSERT_TRUE(keys({"Escape"})) << "clears the search";
+    };
+
+    ASSERT_TRUE(desktop.pickFromTrayMenu(upPressesToSettings()));
+    ASSERT_TRUE(waitForWindow("General")) << logText();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s));
+    pictures("light");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A new package lands switched off (its commands are not known until it may run): found by
+    // its name, switched on, and then found by a keyword of its commands.
+    ASSERT_TRUE(openFirstMatch("field", "Settings")) << logText();
+    EXPECT_NE(trustOf("com.example.notes"), "trusted");
+    ASSERT_TRUE(clickAt(switchX, barY));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
+    ASSERT_TRUE(showGeneral());
+    ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << logText();
+    EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-light"));
+    ASSERT_TRUE(clickAt(switchX, barY));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << logText();
+    ASSERT_TRUE(clickAt(switchX, barY));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
+
+    // Its README, from the "…" menu.
+    ASSERT_TRUE(clickAt(moreX, barY));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.isKeyboardGrabbed(); }, 10s)) << "the menu is open";
+    ASSERT_TRUE(keys({"Down", "Return"}));
+    EXPECT_TRUE(DesktopSession::waitFor(
+        [&] { return logCount("README of type text/markdown handed to the desktop's viewer") == 1; }, 20s))
+        << logText();
+
+    // Uninstalled after the confirmation: the folder and the row go, the Actions page shows.
+    ASSERT_TRUE(clickAt(moreX, barY));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.isKeyboardGrabbed(); }, 10s)) << "the menu is open";
+    ASSERT_TRUE(keys({"Up", "Return"}));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return !desktop.isKeyboardGrabbed(); }, 10s));
+    EXPECT_TRUE(std::filesystem::exists(extensions / "notes")) << "nothing before the confirmation";
+    ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Uninstall";
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !std::filesystem::exists(extensions / "notes"); }, 20s)) << logText();
+    EXPECT_TRUE(waitForWindow("Actions")) << logText();
+    EXPECT_TRUE(std::filesystem::exists(extensions / "zip"));
+
+    // Dark this time, for the other pictures.
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.session.hasExited(pid); }, 10s));
+    core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("dark"), "quorin.appearance");
+    pid = desktop.launch();
+    ASSERT_GT(pid, 0) << logText();
+    std::string output;
+    ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
+    ASSERT_TRUE(waitForWindow("Actions")) << logText();
+    pictures("dark");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(openFirstMatch("zipper", "Settings")) << logText();
+    EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-dark"));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Core/Log.hpp"
 #include "QuorinAction/Platform/Linux/Input/ThreadSanitizerHandOff.hpp"
 
 namespace app {
@@ -33,6 +35,19 @@ gboolean adoptBeforePolling(GSource* source, gint* timeout) {
 }
 
 }  // namespace
+
+void AtspiConnection::setUpOnThreadContext(DBusConnection* bus, GMainContext* context) {
+    using SetUp = void (*)(DBusConnection*, GMainContext*);
+    static const auto library =
+        reinterpret_cast<SetUp>(::dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    if (!library) return;
+    AtspiConnection* self = currentConnection;
+    if (self && self->context_ && (!context || context == g_main_context_default())) {
+        context = self->context_;
+        self->keepsConnectionsOnThread_ = true;
+    }
+    library(bus, context);
+}
 
 std::shared_ptr<AtspiConnection> AtspiConnection::shared() {
     static std::mutex mutex;
@@ -70,6 +85,11 @@ void AtspiConnection::run(std::promise<bool>* started) {
     const int status = atspi_init();
     // 0: connected now; 1: already connected in this process.
     const bool connected = status == 0 || status == 1;
+    if (connected && !keepsConnectionsOnThread_) {
+        // libatspi resolved its set-up call inside itself: each application's connection then
+        // spends a moment on the default context until adoptConnections moves it.
+        core::Log::selection().warning("libatspi's connections start on the main loop");
+    }
     AtspiEventListener* focusListener = nullptr;
     AtspiEventListener* selectionListener = nullptr;
     GSource* adoptingSource = nullptr;
@@ -314,3 +334,15 @@ void AtspiConnection::unrefLater(AtspiAccessible* object) {
 }
 
 }  // namespace app
+
+// libatspi sets up every D-Bus connection it opens through this exported function, and the
+// direct connection an application hands out always on GLib's default context, whatever
+// atspi_set_main_context asked. Qt's event loop dispatches that context on the main thread, which
+// would read that connection at the same time as the accessibility thread, and free its watches
+// under it when the thread moves the connection. Defined here, ahead of libatspi in the lookup
+// order, the call made on the accessibility thread sets the connection up on that thread's
+// context from the start.
+extern "C" __attribute__((visibility("default"))) void atspi_dbus_connection_setup_with_g_main(
+    DBusConnection* connection, GMainContext* context) {
+    app::AtspiConnection::setUpOnThreadContext(connection, context);
+}

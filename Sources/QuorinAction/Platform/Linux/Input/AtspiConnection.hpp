@@ -36,8 +36,10 @@ namespace app {
 /// Every D-Bus connection of the client is dispatched by this thread's own GLib main context and
 /// by nothing else. libatspi attaches the direct connection an application hands out to the
 /// process's default main context, which Qt's event loop dispatches on the main thread: the main
-/// thread would then read the replies that this thread waits for. So each application's
-/// connection is moved onto this thread's context before any message goes out on it.
+/// thread would then read the replies that this thread waits for. So libatspi's set-up call is
+/// taken over on this thread (`setUpOnThreadContext`) and each connection starts on this thread's
+/// context; should the library bind that call inside itself, each application's connection is
+/// still moved onto this thread's context before any message goes out on it.
 class AtspiConnection {
 public:
     using Clock = std::chrono::steady_clock;
@@ -99,6 +101,13 @@ public:
     /// Moves the connections of the applications seen so far onto this thread's context
     /// (connection thread only).
     void adoptConnections();
+
+    /// libatspi's set-up of a D-Bus connection: on the connection's thread, the default context
+    /// is replaced by the thread's own.
+    static void setUpOnThreadContext(DBusConnection* bus, GMainContext* context);
+
+    /// Whether libatspi's connections are set up on this thread's context from the start.
+    bool keepsConnectionsOnThread() const { return keepsConnectionsOnThread_; }
 
     /// Whether a job runs on this thread now.
     bool isConnectionThread() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -164,6 +173,8 @@ private:
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     bool available_ = false;
+    // Written by the thread before `available_` is answered.
+    bool keepsConnectionsOnThread_ = false;
     AtspiAccessible* focused_ = nullptr;
     AtspiAccessible* selectionSource_ = nullptr;
     // Connection thread only.

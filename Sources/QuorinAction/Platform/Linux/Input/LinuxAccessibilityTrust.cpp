@@ -123,8 +123,7 @@ AccessibilityStatus LinuxAccessibilityTrust::query() {
 
 std::string LinuxAccessibilityTrust::request() {
     if (isWaylandSession()) {
-        return core::L("Velloq needs an X11 session: a Wayland session does not let it read other applications' "
-                       "selections. Log in with an X11 session to use it.");
+        return AccessibilityStatus::unsupportedSessionExplanation();
     }
     if (!setAccessibilityBusEnabled(true)) {
         return core::L("Velloq could not switch on accessibility for this session: the accessibility bus "

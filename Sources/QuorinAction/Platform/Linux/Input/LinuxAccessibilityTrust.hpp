@@ -12,7 +12,7 @@ namespace app {
 /// input and key posting do not exist there for other applications' windows.
 class LinuxAccessibilityTrust final : public AccessibilityTrust {
 public:
-    static constexpr const char* unsupportedSession = "unsupported session";
+    static constexpr const char* unsupportedSession = AccessibilityStatus::unsupportedSession;
 
     AccessibilityStatus query() override;
     /// Sets IsEnabled for the session.

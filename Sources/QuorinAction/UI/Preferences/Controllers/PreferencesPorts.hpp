@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,13 +17,18 @@
 #include "Core/Selection/Geometry.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
+#include "Core/System/Subject.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
+
+namespace core {
+class ActionCustomizationManager;
+class ExtensionManager;
+}  // namespace core
 
 namespace app {
 
 class AIServiceManager;
 class CustomIconManager;
-struct ActionsPageState;
 
 /// What the catalogue pages read and change, beside the actions.
 struct CatalogueServices {
@@ -87,10 +93,16 @@ struct PreferencesServices {
     /// The catalogue's actions as they are now (empty before the catalogue has loaded).
     std::function<core::ActionList()> actions;
     AIServiceManager* ai = nullptr;
+
+    // The Settings root's: where packages and custom icons live, the user's titles and icons,
+    // Core's package work, and the catalogue's changes (a later main-thread turn).
+    std::filesystem::path extensionsDirectory = {};
+    std::filesystem::path customIconsDirectory = {};
+    core::ActionCustomizationManager* customizations = nullptr;
+    core::ExtensionManager* extensions = nullptr;
+    std::function<core::Subscription(std::function<void()> changed)> observeCatalogue = {};
     /// None: the catalogue pages show their placeholder.
     std::shared_ptr<const CatalogueServices> catalogue = nullptr;
-    /// The Actions page's search text and selection; the assembly owns one when none is given.
-    ActionsPageState* actionsPage = nullptr;
 };
 
 }  // namespace app

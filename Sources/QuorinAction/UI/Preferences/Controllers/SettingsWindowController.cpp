@@ -1,7 +1,7 @@
 #include "QuorinAction/UI/Preferences/Controllers/SettingsWindowController.hpp"
 
 #include "Core/Log.hpp"
-#include "QuorinAction/UI/Preferences/Model/PreferenceTabPage.hpp"
+#include "QuorinAction/UI/Preferences/Model/PreferenceTab.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsWindowGeometry.hpp"
 
 namespace app {

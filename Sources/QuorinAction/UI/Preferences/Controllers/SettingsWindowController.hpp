@@ -6,7 +6,7 @@
 
 #include "Core/Actions/ConfigurationRequest.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
-#include "QuorinAction/Settings/PreferenceTab.hpp"
+#include "QuorinAction/UI/Preferences/Model/PreferenceTab.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/AppActivationPolicy.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"

@@ -13,7 +13,7 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
     return std::visit(core::Overloaded{
                           [&](const P::General& c) { return placeholder(c); },
                           [&](const P::Appearance& c) { return placeholder(c); },
-                          [&](const P::Customize& c) { return services.catalogue ? makeActionsPage(services, router) : placeholder(c); },
+                          [&](const P::Customize& c) { return services.catalogue ? makeActionsPage(services, router, root) : placeholder(c); },
                           [&](const P::Shortcuts& c) { return placeholder(c); },
                           [&](const P::AppRules& c) { return placeholder(c); },
                           [&](const P::About& c) { return placeholder(c); },

@@ -11,9 +11,11 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsWindowController.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsWindowGeometry.hpp"
 #include "QuorinAction/UI/Preferences/Views/NavigationStackView.hpp"
+#include "QuorinAction/UI/Preferences/Views/PreferencesView.hpp"
 
 namespace app {
 
@@ -33,9 +35,8 @@ std::optional<int> frameNumber(std::string_view text) {
 
 }  // namespace
 
-PreferencesWindow::PreferencesWindow(SettingsWindowController& controller, core::SettingsStore& settings,
-                                     std::function<QWidget*(const SettingsPage&)> buildPage,
-                                     std::function<void(QWidget&)> bringToFront, QWidget* parent)
+PreferencesWindow::PreferencesWindow(SettingsWindowController& controller, core::SettingsStore& settings, Root root,
+                                     PageBuilder buildPage, std::function<void(QWidget&)> bringToFront, QWidget* parent)
     : QWidget(parent, Qt::Window), controller_(controller), settings_(settings), bringToFront_(std::move(bringToFront)) {
     setObjectName("VelloqSettingsWindow");
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -43,20 +44,16 @@ PreferencesWindow::PreferencesWindow(SettingsWindowController& controller, core:
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The detail top bar's place; its controls come with the root view.
-    auto* topBar = new QWidget(this);
-    topBar->setObjectName("SettingsDetailTopBar");
-    topBar->setFixedHeight(38);
-    layout->addWidget(topBar);
-    stack_ = new NavigationStackView(std::move(buildPage), this);
-    stack_->setReducedMotion([] { return DesktopAppearance::shared().reduceMotion(); });
-    layout->addWidget(stack_, 1);
-
     auto& router = controller_.router();
-    pathSubscription_ = router.path().subscribeWithCurrent([this, &router](const SettingsPath& path) {
-        stack_->setPath(path, router.isAnimatingPathChange());
-        updateTitle();
-    });
+    root_ = std::make_unique<PreferencesRoot>(
+        PreferencesRoot::Collaborators{settings_, root.hub, router, toolbar_, root.port});
+    auto* ownRoot = root_.get();
+    view_ = new PreferencesView(
+        {router, toolbar_, *root_, root.hub, DesktopAppearance::shared(), root.customIconsDirectory,
+         [ownRoot, build = std::move(buildPage)](const SettingsPage& page) { return build(page, *ownRoot); }},
+        this);
+    layout->addWidget(view_, 1);
+    pathSubscription_ = router.path().subscribeWithCurrent([this](const SettingsPath&) { updateTitle(); });
 
     // One shortcut per direction: the same keys on two shortcuts would make both ambiguous.
     const auto keys = [](QKeySequence::StandardKey standard, std::initializer_list<QKeySequence> own) {
@@ -89,6 +86,15 @@ PreferencesWindow::PreferencesWindow(SettingsWindowController& controller, core:
 
 PreferencesWindow::~PreferencesWindow() {
     if (qApp) qApp->removeEventFilter(this);
+    // The pages and views read the root: they go first.
+    delete view_;
+}
+
+NavigationStackView& PreferencesWindow::navigationStack() const { return view_->navigationStack(); }
+
+void PreferencesWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    root_->start();
 }
 
 void PreferencesWindow::updateTitle() {

@@ -1,21 +1,28 @@
 #pragma once
 
 #include <QTimer>
+
+#include <filesystem>
+#include <memory>
 #include <QWidget>
 
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesToolbarModel.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPage.hpp"
 
 namespace app {
 
 class NavigationStackView;
+class PreferencesRoot;
+class PreferencesRootPort;
+class PreferencesView;
 class SettingsWindowController;
 
 /// The one Settings window: an ordinary decorated top-level window (the window manager draws
-/// its title bar, titled after the current top-level page) holding the detail top bar and the
-/// navigation stack of the router's path. 860 x 640 at first, never smaller than 760 x 560;
+/// its title bar, titled after the current top-level page) holding the root view, with the
+/// toolbar model and the root it shares with the pages. 860 x 640 at first, never smaller than 760 x 560;
 /// its frame is saved under "VelloqSettingsWindow" in the settings store whenever it settles
 /// and on closing, and a new window takes the saved size, centred. Closing only hides it and
 /// tells the controller. Ctrl+[ and Ctrl+], the desktop's Back and Forward keys and the
@@ -27,12 +34,21 @@ class PreferencesWindow final : public QWidget, public SettingsWindowPort {
 public:
     /// `bringToFront` asks the window system to bring the shown window to the user (the current
     /// workspace, activated); none leaves it to Qt's raise and activation.
-    PreferencesWindow(SettingsWindowController& controller, core::SettingsStore& settings,
-                      std::function<QWidget*(const SettingsPage&)> buildPage,
+    struct Root {
+        NotificationHub& hub;
+        PreferencesRootPort& port;
+        std::filesystem::path customIconsDirectory;
+    };
+    using PageBuilder = std::function<QWidget*(const SettingsPage&, PreferencesRoot&)>;
+
+    PreferencesWindow(SettingsWindowController& controller, core::SettingsStore& settings, Root root, PageBuilder buildPage,
                       std::function<void(QWidget&)> bringToFront = {}, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
-    NavigationStackView& navigationStack() const { return *stack_; }
+    NavigationStackView& navigationStack() const;
+    PreferencesView& view() const { return *view_; }
+    PreferencesRoot& root() const { return *root_; }
+    PreferencesToolbarModel& toolbar() { return toolbar_; }
 
     bool isVisible() const override { return QWidget::isVisible(); }
     bool isMinimized() const override { return QWidget::isMinimized(); }
@@ -48,6 +64,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,7 +75,9 @@ private:
 
     SettingsWindowController& controller_;
     core::SettingsStore& settings_;
-    NavigationStackView* stack_;
+    PreferencesToolbarModel toolbar_;
+    std::unique_ptr<PreferencesRoot> root_;
+    PreferencesView* view_;
     std::function<void(QWidget&)> bringToFront_;
     QTimer saveTimer_;
     core::Subscription pathSubscription_;

@@ -29,7 +29,7 @@ PaletteKeyPress ctrlDigit(const char* digit, bool shift = false) {
 }
 
 /// What left the palette, in order.
-struct Journal {
+struct SearchModelJournal {
     std::vector<std::string> calls;
     std::vector<core::ActionContext> performed;
     std::function<void(const std::optional<std::string>&)> pendingInline;
@@ -86,7 +86,7 @@ protected:
     palettetest::Prompts prompts;
     palettetest::CountingMeasurer measurer;
     app::PaletteRowMeasure measure{measurer};
-    Journal journal;
+    SearchModelJournal journal;
 
     core::ActionList catalog = {
         action("t.upper", "Uppercase"),

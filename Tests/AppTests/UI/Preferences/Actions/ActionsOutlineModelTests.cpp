@@ -359,10 +359,10 @@ TEST_F(OutlineModelTest, TheCoordinatorRebuildsOnceALaterTurnReloadsOnlyRealChan
                     userGroup("vgroup.00000002", "More"), action("builtin.lower", "Lower")};
     catalog.groupDefs = {{"vgroup.00000001", "Text", "folder", {"builtin.upper"}},
                          {"vgroup.00000002", "More", "folder", {"builtin.lower"}}};
-    app::ActionsPageState state;
+    app::OwnedActionsPageState state;
     std::vector<std::string> opened;
     app::ActionsOutlineCoordinator coordinator({.catalog = catalog,
-                                                .state = state,
+                                                .state = state.state,
                                                 .later = [](std::function<void()> task) { core::MainQueue::post(std::move(task)); },
                                                 .onOpenNode = [&](const OutlineNode& node) { opened.push_back(node.id); }});
     FakeOutline view;

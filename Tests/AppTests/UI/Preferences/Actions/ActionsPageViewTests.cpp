@@ -68,7 +68,7 @@ class ActionsPageViewTest : public testing::Test {
     app::ActionsPage& makePage() {
         page = std::make_unique<app::ActionsPage>(app::ActionsPage::Collaborators{
             .catalog = catalog,
-            .state = state,
+            .state = state.state,
             .disabledActionIDs = disabledActions.binding(),
             .disabledPackages = disabledPackages.binding(),
             .observeSwitches = {},
@@ -96,7 +96,7 @@ class ActionsPageViewTest : public testing::Test {
     QtQueueScope queue;
     app::DesktopAppearance& appearance = kittest::kitAppearance();
     FakeCatalog catalog;
-    app::ActionsPageState state;
+    app::OwnedActionsPageState state;
     FakeSet disabledActions, disabledPackages;
     FakePackages packages;
     app::AIServiceManager ai{catalog.memory.store};

@@ -75,7 +75,7 @@ void ActionsOutlineCoordinator::syncWithParent() {
 void ActionsOutlineCoordinator::selectionDidChange(const std::set<std::string>& ids) {
     if (!view_ || isSyncingSelection_) return;
     isSyncingSelection_ = true;
-    c_.state.selectedRowIDs.set(ids);
+    c_.state.setSelectedRowIDs(ids);
     isSyncingSelection_ = false;
 }
 

@@ -33,11 +33,19 @@ class ActionsCatalogPort {
     virtual std::vector<core::Subscription> observeChanges(std::function<void()> notice) const = 0;
 };
 
-/// The Actions page's state that the Settings window owns: the toolbar's search text and the
+/// The Actions page's state that the Settings root owns: the toolbar's search text and the
 /// selected rows (the toolbar's "New Group" reads them).
 struct ActionsPageState {
+    const core::Published<std::string>& query;
+    const core::Published<std::set<std::string>>& selectedRowIDs;
+    std::function<void(std::set<std::string>)> setSelectedRowIDs;
+};
+
+/// The page state kept here, for a page without a root (tests, benchmarks).
+struct OwnedActionsPageState {
     core::Published<std::string> query;
     core::Published<std::set<std::string>> selectedRowIDs;
+    ActionsPageState state{query, selectedRowIDs, [this](std::set<std::string> ids) { selectedRowIDs.set(std::move(ids)); }};
 };
 
 /// The outline as its coordinator drives it.
@@ -62,7 +70,7 @@ class ActionsOutlineCoordinator final {
   public:
     struct Collaborators {
         const ActionsCatalogPort& catalog;
-        ActionsPageState& state;
+        ActionsPageState state;
         /// Runs a task on a later turn of the main loop.
         std::function<void(std::function<void()>)> later;
         /// A double click or Return on a row.

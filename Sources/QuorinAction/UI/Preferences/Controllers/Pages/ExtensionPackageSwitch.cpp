@@ -5,6 +5,8 @@
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesRootPort.hpp"
+#include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
 
 namespace app {
 
@@ -50,19 +52,9 @@ void ExtensionPackageSwitch::enable(const std::string& packageID, std::function<
     });
 }
 
-std::string ExtensionPackageSwitch::uninstallActionID(const std::string& packageID, const core::ActionList& actions) {
-    std::optional<std::string> first;
-    for (const auto& action : actions) {
-        const auto chrome = action->chrome();
-        if (core::ActionIdentity::extensionPackageID(chrome) != packageID) continue;
-        if (chrome.popupBehavior() == core::ActionChrome::PopupBehavior::showSubActions) return action->id();
-        if (!first) first = action->id();
-    }
-    return first.value_or(packageID);
-}
-
 void ExtensionPackageSwitch::uninstall(const std::string& packageID) {
-    const auto actionID = uninstallActionID(packageID, actions_ ? actions_() : core::ActionList{});
+    const auto info = InstalledExtensionInfo::info(packageID, actions_ ? actions_() : core::ActionList{});
+    const auto actionID = info ? info->uninstallActionID() : packageID;
     trust_.uninstall(actionID, [this](std::optional<std::string> error) {
         if (error) {
             router_.notifyError("Remove Failed", "Velloq could not remove extension: " + *error);
@@ -104,13 +96,7 @@ void CorePackageTrust::disable(const std::string& packageID, std::function<void(
 void CorePackageTrust::uninstall(const std::string& actionID, std::function<void(std::optional<std::string>)> done) {
     extensions_.uninstallExtension(actionID, folder_, [done = std::move(done)](std::exception_ptr error) {
         if (!error) return done(std::nullopt);
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            done(std::string(e.what()));
-        } catch (...) {
-            done(std::string("unknown error"));
-        }
+        done(describeError(error));
     });
 }
 

@@ -62,9 +62,6 @@ class ExtensionPackageSwitch final : public PackageSwitching {
     /// a failure shows "Remove Failed".
     void uninstall(const std::string& packageID);
 
-    /// The action id a package is uninstalled through.
-    static std::string uninstallActionID(const std::string& packageID, const core::ActionList& actions);
-
     /// The confirmation's title and message: the package's name and its command titles.
     static std::pair<std::string, std::string> confirmationTexts(const std::string& packageID,
                                                                  const core::ActionList& actions);

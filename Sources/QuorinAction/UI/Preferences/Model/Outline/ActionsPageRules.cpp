@@ -38,23 +38,6 @@ std::vector<std::string> CustomizePage::groupCandidates(const std::set<std::stri
     return result;
 }
 
-std::optional<std::string> extensionGateDescription(const core::ExtensionGateReason& reason) {
-    return std::visit(
-        core::Overloaded{
-            [](const core::ExtensionGateReason::NeedsNewerApp& n) -> std::optional<std::string> {
-                return "This extension requires Velloq " + n.required + " or newer.";
-            },
-            [](const core::ExtensionGateReason::NotEnabled&) -> std::optional<std::string> {
-                return "New extension found in folder. Toggle on to enable.";
-            },
-            [](const core::ExtensionGateReason::FilesChanged&) -> std::optional<std::string> {
-                return "This extension was modified externally. Toggle on to verify and re-enable.";
-            },
-            [](const core::ExtensionGateReason::Revoked&) -> std::optional<std::string> { return std::nullopt; },
-        },
-        reason.value);
-}
-
 core::ActionList ContextualActionsList::eligible(const core::ActionList& actions) {
     core::ActionList result;
     std::copy_if(actions.begin(), actions.end(), std::back_inserter(result),

@@ -11,7 +11,7 @@
 #include "Core/Actions/ActionBindingStore.hpp"
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionGroupDef.hpp"
-#include "Core/Extensions/Trust/GatedExtensionAction.hpp"
+#include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
 
 namespace app {
 
@@ -33,9 +33,6 @@ struct CustomizePage {
                                                     const std::vector<core::ActionGroupDef>& groups,
                                                     const std::function<bool(const std::string&)>& isEligibleForGrouping);
 };
-
-/// The note a row shows beside a package that may not run; none for one the user switched off.
-std::optional<std::string> extensionGateDescription(const core::ExtensionGateReason& reason);
 
 /// The contextual-actions popover's list: the catalogue's actions that have detection rules.
 struct ContextualActionsList {

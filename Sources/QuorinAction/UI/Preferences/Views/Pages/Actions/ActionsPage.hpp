@@ -29,7 +29,7 @@ class ActionsPage final : public QWidget {
   public:
     struct Collaborators {
         const ActionsCatalogPort& catalog;
-        ActionsPageState& state;
+        ActionsPageState state;
         SetBinding disabledActionIDs;
         SetBinding disabledPackages;
         /// Calls back (synchronously) whenever a disabled set or the AI switch changed.

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "Core/Settings/SettingKeys.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/Pages/CoreActionsCatalog.hpp"
@@ -31,29 +31,31 @@ struct ActionsPageParts {
     ExtensionPackageSwitch packages;
 };
 
-SetBinding settingBinding(core::SettingsStore& settings, const core::SettingKey<std::set<std::string>>& key) {
-    return {[&settings, key] { return settings.get(key); },
-            [&settings, key](const std::set<std::string>& ids) { settings.set(key, ids); }};
+/// One of the root's two enablement sets; a change is saved and re-syncs the top bar there.
+SetBinding enablementBinding(PreferencesRoot& root, std::set<std::string> EnablementSets::* set) {
+    return {[&root, set] { return root.enablement().get().*set; },
+            [&root, set](const std::set<std::string>& ids) {
+                auto sets = root.enablement().get();
+                sets.*set = ids;
+                root.setEnablement(std::move(sets));
+            }};
 }
 
 }  // namespace
 
-QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router) {
-    auto& settings = services.settings;
+QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, PreferencesRoot& root) {
     auto* ai = services.ai ? services.ai : &AIServiceManager::shared();
     auto parts = std::make_shared<ActionsPageParts>(services, router);
-    const auto disabledActions = core::SettingKeys::disabledActionIDs();
-    const auto disabledPackages = core::SettingKeys::disabledPackages();
     return new ActionsPage(ActionsPage::Collaborators{
         .catalog = parts->catalog,
-        .state = *services.actionsPage,
-        .disabledActionIDs = settingBinding(settings, disabledActions),
-        .disabledPackages = settingBinding(settings, disabledPackages),
+        .state = {root.customizeQuery(), root.selectedRowIDs(),
+                  [&root](std::set<std::string> ids) { root.setSelectedRowIDs(std::move(ids)); }},
+        .disabledActionIDs = enablementBinding(root, &EnablementSets::disabledActionIDs),
+        .disabledPackages = enablementBinding(root, &EnablementSets::disabledPackages),
         .observeSwitches =
-            [&settings, ai, disabledActions, disabledPackages](std::function<void()> changed) {
+            [&root, ai](std::function<void()> changed) {
                 std::vector<core::Subscription> subscriptions;
-                subscriptions.push_back(settings.publisher(disabledActions).subscribe([changed](const auto&) { changed(); }));
-                subscriptions.push_back(settings.publisher(disabledPackages).subscribe([changed](const auto&) { changed(); }));
+                subscriptions.push_back(root.enablement().subscribe([changed](const auto&) { changed(); }));
                 subscriptions.push_back(ai->objectWillChange().subscribe([changed](const auto&) { changed(); }));
                 return subscriptions;
             },

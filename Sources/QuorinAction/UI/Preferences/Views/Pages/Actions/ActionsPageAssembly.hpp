@@ -6,10 +6,11 @@
 
 namespace app {
 
+class PreferencesRoot;
 class SettingsRouter;
 
-/// The Actions page over the application's catalogue, settings and extension manager; needs
-/// `services.catalogue` and `services.actionsPage`.
-QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router);
+/// The Actions page over the application's catalogue and extension manager and the root's
+/// shared state (the query, the selection, the enablement sets); needs `services.catalogue`.
+QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, PreferencesRoot& root);
 
 }  // namespace app

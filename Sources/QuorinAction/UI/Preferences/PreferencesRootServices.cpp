@@ -1,0 +1,181 @@
+#include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMimeDatabase>
+#include <QTimer>
+#include <QUrl>
+
+#include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Extensions/ExtensionManager.hpp"
+#include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
+#include "Core/Log.hpp"
+#include "Core/Settings/SettingKeys.hpp"
+#include "Core/System/Localization.hpp"
+#include "Core/System/Workers.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
+#include "QuorinAction/UI/Preferences/Model/ReadmeOpening.hpp"
+
+namespace app {
+
+namespace {
+
+using K = core::SettingKeys;
+
+/// Holds several subscriptions as one.
+core::Subscription together(std::vector<core::Subscription> parts) {
+    auto held = std::make_shared<std::vector<core::Subscription>>(std::move(parts));
+    return core::Subscription([held] { held->clear(); });
+}
+
+}  // namespace
+
+PreferencesRootServices::PreferencesRootServices(PreferencesServices& services, SettingsRouter& router)
+    : services_(services), router_(router), fileManager_(std::make_unique<DBusFileManager>()),
+      workers_(std::make_unique<core::Workers>("Settings")) {}
+
+PreferencesRootServices::~PreferencesRootServices() = default;
+
+PreferencesCatalogue PreferencesRootServices::catalogue() const {
+    PreferencesCatalogue catalogue;
+    catalogue.actions = services_.actions ? services_.actions() : core::ActionList{};
+    if (auto* customizations = services_.customizations) {
+        catalogue.displayTitle = [customizations](const core::Action& action) { return customizations->displayTitle(action); };
+        catalogue.tableIcon = [customizations](const core::Action& action) { return customizations->tableIcon(action); };
+    }
+    auto* ai = services_.ai;
+    catalogue.aiEnabled = ai ? ai->isAIEnabled() : services_.settings.get(K::isAIEnabled());
+    if (ai) {
+        catalogue.presetTitle = [ai](const std::string& id) -> std::optional<std::string> {
+            for (const auto& preset : ai->presets()) {
+                if (preset.id == id) return preset.title;
+            }
+            return std::nullopt;
+        };
+    }
+    return catalogue;
+}
+
+core::Subscription PreferencesRootServices::observeCatalogue(std::function<void()> changed) {
+    // Told before or while the change happens: read it on a later turn, once it has settled.
+    auto later = [changed = std::move(changed)] { QTimer::singleShot(0, qApp, changed); };
+    std::vector<core::Subscription> parts;
+    if (services_.observeCatalogue) parts.push_back(services_.observeCatalogue(later));
+    if (auto* customizations = services_.customizations) {
+        parts.push_back(customizations->overrides().subscribe([later](const auto&) { later(); }));
+    }
+    if (auto* ai = services_.ai) parts.push_back(ai->objectWillChange().subscribe([later](const auto&) { later(); }));
+    return together(std::move(parts));
+}
+
+void PreferencesRootServices::setAIEnabled(bool isOn) {
+    if (services_.ai) {
+        services_.ai->setAIEnabled(isOn);
+    } else {
+        services_.settings.set(K::isAIEnabled(), isOn);
+    }
+}
+
+void PreferencesRootServices::setActionEnabled(const core::Action& action, bool isOn, EnablementSets& sets) {
+    // The Actions page's rules, as far as the page switch needs them: the AI entry follows the
+    // AI switch, an extension command switched on also switches its package on.
+    if (action.chrome().launchesAI()) {
+        setAIEnabled(isOn);
+        return;
+    }
+    const auto id = action.id();
+    if (!isOn) {
+        sets.disabledActionIDs.insert(id);
+        return;
+    }
+    sets.disabledActionIDs.erase(id);
+    if (const auto packageID = core::ActionIdentity::extensionPackageID(action)) sets.disabledPackages.erase(*packageID);
+}
+
+void PreferencesRootServices::setPackageEnabled(const std::string& packageID,
+                                                const std::optional<core::ExtensionGateReason>& gate, bool isOn,
+                                                EnablementSets& sets) {
+    auto* extensions = services_.extensions;
+    const auto folder = services_.extensionsDirectory;
+    if (!isOn) {
+        sets.disabledPackages.insert(packageID);
+        if (extensions) extensions->disablePackage(packageID, folder, [] {});
+        return;
+    }
+    sets.disabledPackages.erase(packageID);
+    if (!extensions) return;
+    if (gate && std::holds_alternative<core::ExtensionGateReason::NeedsNewerApp>(gate->value)) return;
+    // Trusts the files as they are now, which the user is looking at on the package's page.
+    const auto digest = core::ExtensionPackageHashResolver::packageHash(packageID, folder);
+    if (!digest) {
+        core::Log::extensions().error("No digest for extension '{}'; not enabled", core::pub(packageID));
+        return;
+    }
+    extensions->enablePackage(packageID, folder, *digest, [packageID](core::ExtensionManager::EnableOutcome outcome) {
+        if (outcome != core::ExtensionManager::EnableOutcome::enabled) {
+            core::Log::extensions().error("Extension '{}' not enabled", core::pub(packageID));
+        }
+    });
+}
+
+std::vector<std::string> PreferencesRootServices::groupCandidates(const std::set<std::string>& selectedRowIDs) const {
+    std::vector<std::string> ids;
+    for (const auto& action : services_.actions ? services_.actions() : core::ActionList{}) {
+        const auto id = action->id();
+        if (selectedRowIDs.contains(id) && core::ActionIdentity::isEligibleForGrouping(*action)) ids.push_back(id);
+    }
+    return ids;
+}
+
+void PreferencesRootServices::presentInstallExtensionPanel() {
+    auto* extensions = services_.extensions;
+    if (!extensions) return;
+    const auto chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(core::L("Select Extension to Install")),
+                                                     {}, QString::fromStdString(core::L("Extensions")) + " (*.zip *.js *.sh *.py)");
+    if (chosen.isEmpty()) return;
+    extensions->installExtension(chosen.toStdString(), services_.extensionsDirectory, std::nullopt,
+                                 [this, &hub = services_.hub](core::ActionList, std::exception_ptr error) {
+                                     if (!error) {
+                                         hub.extensionsDidChange.post();
+                                         return;
+                                     }
+                                     router_.notifyError(core::L("Extension Install Failed"), describeError(error));
+                                 });
+}
+
+void PreferencesRootServices::uninstallExtension(const std::string& actionID, std::function<void(std::exception_ptr)> done) {
+    if (!services_.extensions) {
+        QTimer::singleShot(0, qApp, [done] { done(std::make_exception_ptr(std::runtime_error("no extension manager"))); });
+        return;
+    }
+    services_.extensions->uninstallExtension(actionID, services_.extensionsDirectory, std::move(done));
+}
+
+void PreferencesRootServices::loadPackageDetails(const std::string& packageID,
+                                                 std::function<void(ExtensionPackageDetails)> done) {
+    workers_->start<ExtensionPackageDetails>(
+        "Package details", [packageID, folder = services_.extensionsDirectory] { return ExtensionPackageDetails::load(packageID, folder); },
+        std::move(done));
+}
+
+void PreferencesRootServices::openReadme(const std::filesystem::path& readme, const std::filesystem::path& packageFolder) {
+    const auto type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(readme.string())).name().toStdString();
+    if (!isViewableReadme(readme, packageFolder, type)) {
+        core::Log::shell().info("README of type {} not opened; the package folder is shown", core::pub(type));
+        revealFolder(packageFolder);
+        return;
+    }
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(readme.string())));
+    core::Log::shell().info("README of type {} handed to the desktop's viewer: {}", core::pub(type), core::pub(opened));
+}
+
+void PreferencesRootServices::revealFolder(const std::filesystem::path& folder) {
+    fileManager_->showItem(core::URL::fileURL(folder), [folder](bool shown) {
+        if (!shown) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    });
+}
+
+}  // namespace app
