@@ -124,10 +124,13 @@ class Presenter final : public core::ActionPresenting {
 };
 
 /// Text widths without a toolkit: 7 points per byte.
-class Measurer final : public app::PaletteTextMeasuring {
+class Measurer final : public app::TextMeasurer {
   public:
-    double width(std::string_view text, const app::PaletteFont&) const override {
+    double width(std::string_view text, const app::TextFont&) const override {
         return 7.0 * static_cast<double>(text.size());
+    }
+    core::Size measure(std::string_view text, const app::TextFont& font, std::optional<double>) const override {
+        return {width(text, font), font.pixelSize};
     }
 };
 

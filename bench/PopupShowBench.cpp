@@ -12,6 +12,7 @@
 #include "Core/Actions/ActionCoordinator.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "Support/FakeProcessRunner.hpp"
@@ -74,6 +75,7 @@ public:
     void setAllowsKey(bool allowsKey) override { state_.allowsKey = allowsKey; }
     void makeKeyAndOrderFront() override { visible_ = true; }
     void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
+    bool pinsBottomEdgeOnResize() const override { return state_.pinBottomEdgeOnResize; }
     void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
     void setHorizontalAnchor(app::PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
     void setHeightCap(double height) override { state_.heightCap = height; }
@@ -172,8 +174,10 @@ void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
     Catalogue catalogue;
     auto journal = popuptest::makeJournal();
     Clock::time_point framed;
+    app::AIServiceManager ai{catalogue.store};
     app::PopupWindowController controller(app::PopupWindowController::Collaborators{
         .settings = catalogue.store,
+        .ai = ai,
         .clock = std::make_shared<testsupport::ManualClock>(),
         .makePanel = [&framed] { return std::make_unique<TimedPanel>(framed); },
         .barView = std::make_shared<SizedBarView>(),
@@ -190,7 +194,7 @@ void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
         state.SetIterationTime(seconds(framed - start));
         journal->clear();
     }
-    state.counters["actions"] = double(controller.currentActions()->size());
+    state.counters["actions"] = double(controller.showing().actions->size());
 }
 BENCHMARK(BM_ShowFiftyActionsOverFakes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

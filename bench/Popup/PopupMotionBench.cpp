@@ -15,6 +15,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
@@ -117,6 +118,7 @@ void BM_MotionThroughPopup(benchmark::State& state) {
     using namespace popuptest;
     auto clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     auto journal = makeJournal();
     auto bar = std::make_shared<FakeBarView>(journal);
     bar->size = core::Size{356, 101};
@@ -132,7 +134,7 @@ void BM_MotionThroughPopup(benchmark::State& state) {
     auto monitors = std::make_shared<app::PopupInputMonitors>(app::PopupInputMonitors::Collaborators{
         &hub, &workspace, [&] { return screens->screenSpace(); }, nullptr, nullptr, nullptr, &barHover, &subBarHover});
     FakePanel* panel = nullptr;
-    app::PopupWindowController::Collaborators collaborators{settings, clock,
+    app::PopupWindowController::Collaborators collaborators{settings, ai, clock,
                                                             [&] {
                                                                 auto made = std::make_unique<FakePanel>(journal);
                                                                 panel = made.get();

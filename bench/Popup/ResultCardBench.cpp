@@ -20,9 +20,10 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardSizing.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
 
@@ -66,8 +67,7 @@ app::ResultCardView::Callbacks callbacks() {
 void BM_CardTakesAStreamedPiece(benchmark::State& state) {
     core::ScopedMainQueue queue;
     app::PreviewPresenter presenter{app::PreviewPresenter::Policy{false, nullptr}};
-    app::ResultCardView::Services services;
-    services.presenter = &presenter;
+    app::ResultCardView::Services services{app::DesktopAppearance::shared(), presenter, app::QtTextMeasurer::shared()};
     const std::string text = streamedText();
     app::ResultCardView card(streamingInputs(text.substr(0, text.size() - 1)), callbacks(), services);
     card.show();
@@ -85,7 +85,7 @@ BENCHMARK(BM_CardTakesAStreamedPiece)->Unit(benchmark::kMillisecond);
 
 void BM_TwoTextLayoutPasses(benchmark::State& state) {
     const QString text = QString::fromStdString(streamedText()).replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const QFont font = app::QtTextBlockMeasurer::font(app::ResultCardSizing::bodyFont());
+    const QFont font = app::QtTextMeasurer::font(app::ResultCardSizing::bodyFont());
     const double width = app::ResultCardSizing::followUpWidthCeiling - 2 * app::ResultCardSizing::textHorizontalPadding;
     for (auto _ : state) {
         for (const bool wrapped : {false, true}) {
@@ -122,8 +122,7 @@ void showImageCard(benchmark::State& state, const fs::path& file) {
     core::ScopedMainQueue queue;
     auto launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
     app::PreviewPresenter presenter{app::PreviewPresenter::Policy{false, launcher}};
-    app::ResultCardView::Services services;
-    services.presenter = &presenter;
+    app::ResultCardView::Services services{app::DesktopAppearance::shared(), presenter, app::QtTextMeasurer::shared()};
     // The preview loads on the card's own workers, as in the application: the decoding runs on
     // a thread of its own while this one waits, untimed (run here, even untimed, it left this
     // thread's caches and heap as no main thread finds them).

@@ -23,6 +23,7 @@
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
@@ -57,6 +58,7 @@ struct Desktop {
     std::shared_ptr<app::X11Clipboard> observer;   // who sees the owner change
     core::ScopedMainQueue mainQueue;
     std::unique_ptr<core::DefaultSettingsStore> settings;
+    std::unique_ptr<app::AIServiceManager> ai;
     std::shared_ptr<app::PopupWindowController> controller;
     std::shared_ptr<app::DefaultActionResultHandler> handler;
     std::string error;
@@ -71,6 +73,7 @@ struct Desktop {
         other = app::X11Clipboard::open();
         observer = app::X11Clipboard::open();
         settings = std::make_unique<core::DefaultSettingsStore>(std::make_shared<core::InMemorySettingsBackend>());
+        ai = std::make_unique<app::AIServiceManager>(*settings);
         handler = std::make_shared<app::DefaultActionResultHandler>(app::DefaultActionResultHandler::Ports{
             .settings = *settings,
             .clipboard = clipboard,
@@ -89,6 +92,7 @@ struct Desktop {
         auto journal = popuptest::makeJournal();
         controller = std::make_shared<app::PopupWindowController>(app::PopupWindowController::Collaborators{
             .settings = *settings,
+            .ai = *ai,
             .clock = std::make_shared<testsupport::ManualClock>(),
             .makePanel = [journal] { return std::make_unique<popuptest::FakePanel>(journal); },
             .barView = std::make_shared<popuptest::FakeBarView>(journal),

@@ -78,6 +78,8 @@ public:
     core::ActionCoordinator& coordinator() { return *coordinator_; }
     /// Option values, secrets through the keyring: what extension actions read their options from.
     std::shared_ptr<const core::ActionOptionReading> optionStore() const;
+    /// The same store as reader and writer, for the Settings window's option forms.
+    SecretOptionStore& options() { return *options_; }
     /// The runner and folders custom actions and package scripts run with.
     const std::shared_ptr<const core::CustomActionServices>& customActionServices() const {
         return customActionServices_;

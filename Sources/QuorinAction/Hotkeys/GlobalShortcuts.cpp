@@ -92,7 +92,7 @@ GlobalShortcuts::Status GlobalShortcuts::status(const std::string& name) const {
 GlobalShortcuts::Status GlobalShortcuts::refresh(const std::string& name) {
     auto& entry = entries_[name];
     const auto wanted = shortcut(name);
-    const bool wants = started_ && entry.enabled && wanted && (entry.keyDown || entry.keyUp);
+    const bool wants = started_ && suspensions_ == 0 && entry.enabled && wanted && (entry.keyDown || entry.keyUp);
     if (wants && entry.grabbed == wanted) return entry.status;
     release(entry);
     if (!wants) return entry.status = Status::inactive;
@@ -123,6 +123,22 @@ void GlobalShortcuts::release(Entry& entry) {
     }
     entry.grabbed.reset();
     entry.status = Status::inactive;
+}
+
+std::unique_ptr<GlobalShortcuts::Suspension> GlobalShortcuts::suspend() {
+    if (suspensions_++ == 0) {
+        for (auto& [name, entry] : entries_) release(entry);
+    }
+    return std::unique_ptr<Suspension>(new Suspension(*this, alive_));
+}
+
+void GlobalShortcuts::resume() {
+    if (suspensions_ == 0 || --suspensions_ > 0) return;
+    for (const auto& [name, entry] : entries_) refresh(name);
+}
+
+GlobalShortcuts::Suspension::~Suspension() {
+    if (alive_.lock()) owner_.resume();
 }
 
 void GlobalShortcuts::dispatch(const Shortcut& shortcut, bool pressed) {

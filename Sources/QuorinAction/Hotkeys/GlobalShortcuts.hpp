@@ -64,6 +64,24 @@ public:
     Status setEnabled(const std::string& name, bool enabled);
     Status status(const std::string& name) const;
 
+    /// While one lives, no shortcut is grabbed, so every combination reaches the focused
+    /// window (a recorder can take one already bound here); the grabs come back when the last
+    /// one goes. Harmless after the shortcuts are gone.
+    class Suspension final {
+    public:
+        Suspension(const Suspension&) = delete;
+        Suspension& operator=(const Suspension&) = delete;
+        ~Suspension();
+
+    private:
+        friend class GlobalShortcuts;
+        Suspension(GlobalShortcuts& owner, std::weak_ptr<bool> alive) : owner_(owner), alive_(std::move(alive)) {}
+        GlobalShortcuts& owner_;
+        std::weak_ptr<bool> alive_;
+    };
+    [[nodiscard]] std::unique_ptr<Suspension> suspend();
+    bool isSuspended() const { return suspensions_ > 0; }
+
     /// Told when a combination cannot be grabbed because another program holds it.
     std::function<void(const std::string& name, const Shortcut& shortcut)> onConflict;
 
@@ -80,12 +98,14 @@ private:
     Status refresh(const std::string& name);
     void release(Entry& entry);
     void dispatch(const Shortcut& shortcut, bool pressed);
+    void resume();
 
     core::SettingsStore& settings_;
     std::shared_ptr<ShortcutGrabbing> grabber_;
     std::map<std::string, Entry> entries_;
     std::map<Shortcut, int> grabCounts_;
     bool started_ = false;
+    int suspensions_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -30,6 +30,8 @@ std::string describe(CustomIconErrorKind kind) {
             return core::L("Unsupported file format. Please choose a PNG, SVG, JPG, or ICNS file.");
         case CustomIconErrorKind::fileTooLarge:
             return core::L("The image file is too large. Please choose a file of at most 5 MB.");
+        case CustomIconErrorKind::imageTooLarge:
+            return core::L("The image is too large. Please choose an image of at most 1024 × 1024 pixels.");
     }
     return {};
 }
@@ -133,9 +135,10 @@ std::string CustomIconManager::importIcon(const fs::path& source) {
     }
     if (!isImageFileName(source.filename())) throw CustomIconError(CustomIconErrorKind::unsupportedFileType);
     const auto bytes = readSmallRegularFile(source, maximumFileSize);
-    if (bytes.empty() || !decodesAsImage_ || !decodesAsImage_(bytes, lowerExtension(source))) {
-        throw CustomIconError(CustomIconErrorKind::invalidImageData);
-    }
+    const auto verdict =
+        bytes.empty() || !decodesAsImage_ ? ImageVerdict::notAnImage : decodesAsImage_(bytes, lowerExtension(source));
+    if (verdict == ImageVerdict::tooManyPixels) throw CustomIconError(CustomIconErrorKind::imageTooLarge);
+    if (verdict != ImageVerdict::image) throw CustomIconError(CustomIconErrorKind::invalidImageData);
     ensureDirectoryExists();
     const auto name = iconFileName(source, core::text::lowercasedRoot(core::makeUUID().substr(0, 6)));
     const auto target = directory_ / name;

@@ -13,7 +13,10 @@
 namespace app {
 
 /// Why an icon import was refused.
-enum class CustomIconErrorKind { invalidImageData, fileNotFound, unsupportedFileType, fileTooLarge };
+enum class CustomIconErrorKind { invalidImageData, fileNotFound, unsupportedFileType, fileTooLarge, imageTooLarge };
+
+/// What an image probe found in a file's bytes.
+enum class ImageVerdict { image, notAnImage, tooManyPixels };
 
 /// An import refusal with its user-readable description.
 class CustomIconError : public core::Error {
@@ -32,13 +35,16 @@ class CustomIconError : public core::Error {
 /// outside the folder. Main thread.
 class CustomIconManager {
   public:
-    /// Whether bytes decode as an image of the given lower-case extension (".png", ...).
-    using ImageProbe = std::function<bool(std::string_view bytes, std::string_view extension)>;
+    /// Whether bytes decode as an image of the given lower-case extension (".png", ...) of at
+    /// most `maximumPixelSide` on either side, checked before it is decoded.
+    using ImageProbe = std::function<ImageVerdict(std::string_view bytes, std::string_view extension)>;
     /// Drops a cached image of a path that changed.
     using CacheInvalidation = std::function<void(const std::filesystem::path&)>;
 
     /// Icons are small; a bigger file is refused before it is read whole.
     static constexpr std::uintmax_t maximumFileSize = 5 * 1024 * 1024;
+    /// Icons are drawn at most a few dozen pixels wide; a bigger image is refused undecoded.
+    static constexpr int maximumPixelSide = 1024;
 
     /// Creates the folder when missing and scans it at once.
     CustomIconManager(std::filesystem::path directory, ImageProbe decodesAsImage,

@@ -47,6 +47,7 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"checkmark.circle.fill", "emblem-ok"},
         {"xmark.circle.fill", "window-close"},
         {"trash.circle.fill", "user-trash"},
+        {"trash", "user-trash"},
         // The result card's header and file preview.
         {"xmark", "window-close"},
         {"pin", "view-pin"},
@@ -99,6 +100,16 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"circle.lefthalf.filled", "preferences-desktop-appearance"},
         {"menubar.rectangle", "view-paged"},
         {"asterisk.circle", "emblem-important"},
+        // The General, About and Appearance pages.
+        {"cursorarrow", "input-mouse"},
+        {"keyboard", "input-keyboard"},
+        {"questionmark.circle", "help-contents"},
+        {"hand.raised", "security-medium"},
+        {"sun.max.fill", "weather-clear"},
+        {"moon.fill", "weather-clear-night"},
+        {"text.alignleft", "format-justify-left"},
+        {"text.aligncenter", "format-justify-center"},
+        {"text.alignright", "format-justify-right"},
         // The Actions outline's package headers.
         {"shippingbox", "package-x-generic"},
         {"trash", "user-trash"},

@@ -7,7 +7,7 @@
 #include "Core/Selection/SelectionContext.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Subject.hpp"
-#include "QuorinAction/UI/Preferences/Model/PreferenceTab.hpp"
+#include "QuorinAction/Settings/PreferenceTab.hpp"
 
 namespace app {
 

@@ -117,6 +117,33 @@ TEST_F(HotkeyTest, CombinationHeldByAnotherProgramIsReported) {
     EXPECT_EQ(conflicts, std::vector<std::string>{"togglePopup"});
 }
 
+TEST_F(HotkeyTest, ASuspensionReleasesEveryGrabUntilTheLastOneGoes) {
+    ASSERT_TRUE(shortcuts.start());
+    int downs = 0;
+    shortcuts.declare("togglePopup", ctrlAltC);
+    shortcuts.onKeyDown("togglePopup", [&] { ++downs; });
+    auto first = shortcuts.suspend();
+    auto second = shortcuts.suspend();
+    EXPECT_TRUE(grabber->grabs.empty());
+    EXPECT_EQ(shortcuts.status("togglePopup"), Status::inactive);
+    // A binding stored while suspended is grabbed only when the grabs come back.
+    EXPECT_EQ(shortcuts.setShortcut("togglePopup", Shortcut{'u', Shortcut::control | Shortcut::alt}), Status::inactive);
+    EXPECT_TRUE(grabber->grabs.empty());
+    first.reset();
+    EXPECT_TRUE(grabber->grabs.empty()) << "one suspension still lives";
+    second.reset();
+    EXPECT_EQ(shortcuts.status("togglePopup"), Status::active);
+    EXPECT_EQ(grabber->grabs, (std::multiset<Shortcut>{Shortcut{'u', Shortcut::control | Shortcut::alt}}));
+    grabber->type(Shortcut{'u', Shortcut::control | Shortcut::alt});
+    EXPECT_EQ(downs, 1);
+
+    // A suspension that outlives the shortcuts does nothing when it goes.
+    auto late = std::make_unique<GlobalShortcuts>(settings, std::make_shared<FakeGrabber>());
+    auto suspension = late->suspend();
+    late.reset();
+    suspension.reset();
+}
+
 TEST_F(HotkeyTest, PaletteRowsAreGrabbedOnlyWhileActiveAndInstallOnce) {
     ASSERT_TRUE(shortcuts.start());
     app::PaletteRowShortcuts rows(shortcuts);

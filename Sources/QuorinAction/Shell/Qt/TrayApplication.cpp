@@ -17,14 +17,17 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Apps/InstalledAppsScanner.hpp"
 #include "QuorinAction/Apps/ProgramLocation.hpp"
 #include "QuorinAction/BuiltinActions/BuiltinActionSet.hpp"
 #include "QuorinAction/Catalogue/ActionCatalogue.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
 #include "QuorinAction/Dictionary/DictionaryLookupFactory.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Extensions/DefaultActionFactory.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Links/XdgLinkHandlerEntry.hpp"
+#include "QuorinAction/Logging/RotatingFileLogSink.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/GioAppLauncher.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
@@ -123,6 +126,15 @@ void awaitPrewarmedInlineResults(std::function<void()> handOff) {
     InlineResultEvaluator::shared()->awaitPrewarmed(0.025, std::move(handOff));
 }
 
+/// The desktop entry of an installed application, found as the menus find it.
+std::optional<std::filesystem::path> installedDesktopEntry(const std::string& id) {
+    for (const auto& folder : InstalledAppsScanner::defaultSearchDirectories()) {
+        std::error_code error;
+        if (auto entry = folder / (id + ".desktop"); std::filesystem::is_regular_file(entry, error)) return entry;
+    }
+    return std::nullopt;
+}
+
 /// Tests of other parts start this program with an empty home, where the first-run windows
 /// would stand in their way: a test host ("VELLOQ_TEST_HOST" set, and not "0") goes without.
 bool isTestHost() {
@@ -201,11 +213,27 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .clock = clock_,
           .actions = &catalogueActions,
           .ai = &AIServiceManager::shared(),
+          // The members below are made after the Settings window's assembly, which reads them
+          // only once the window shows.
+          .login = &login_,
+          .permissions = [this] { return permissions_; },
+          .updates = [this] { return updates_.get(); },
+          .openURL = [this](const core::URL& url) { opener_->openInBackground(url); },
+          .logDirectory = RotatingFileLogSink::defaultLogDirectory(paths_),
+          .temporaryDirectory = paths_.temporaryDirectory,
+          .locateApplication = &installedDesktopEntry,
           .extensionsDirectory = paths_.extensionsDirectory,
           .customIconsDirectory = paths_.customIconsDirectory,
           .customizations = &core::ActionCustomizationManager::shared(),
           .extensions = &core::ExtensionManager::shared(),
           .observeCatalogue = &observeCatalogue,
+          .iconCatalogue = [] { return &UnifiedIconProvider::shared(); },
+          .customIcons = [this] { return customIcons_.get(); },
+          .hotkeys = [this]() -> GlobalShortcuts* {
+              auto* desktop = input_.get();
+              return desktop ? desktop->shortcuts() : nullptr;
+          },
+          .optionStore = [] { return &ActionCatalogue::shared().options(); },
           .catalogue = std::make_shared<const CatalogueServices>(CatalogueServices{
               .coordinator = [this] { return catalogueLoaded_ ? &ActionCatalogue::shared().coordinator() : nullptr; },
               .observeLoaded =
@@ -342,7 +370,7 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(popupAssembly_.make(settings_, clock_, input_.get(), resultHandler_));
+    return PopupSlot(popupAssembly_.make(settings_, AIServiceManager::shared(), clock_, input_.get(), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {

@@ -33,8 +33,8 @@
 
 namespace app {
 
-std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& settings, std::shared_ptr<core::Clock> clock,
-                                                           DesktopServices* desktop,
+std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& settings, AIServiceManager& ai,
+                                                           std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
                                                            std::shared_ptr<ActionResultHandler> resultHandler) {
     auto screens = std::make_shared<QtPopupScreens>();
     auto* layer = desktop ? &desktop->windowLayer() : nullptr;
@@ -120,6 +120,7 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
     });
     auto controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
         .settings = settings,
+        .ai = ai,
         .clock = std::move(clock),
         .makePanel = [drawn] { return drawn->takePanel(); },
         .barView = drawn,
@@ -160,7 +161,7 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
                      [weak = std::weak_ptr<PopupWindowController>(controller)](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive) return;
-                         if (auto popup = weak.lock()) popup->appDidDeactivate();
+                         if (auto popup = weak.lock()) popup->pointer().appDidDeactivate();
                      });
     return controller;
 }

@@ -11,6 +11,7 @@
 
 namespace app {
 
+class AIServiceManager;
 class DesktopServices;
 
 /// The one entry the shell calls for the popup: it builds the popup window controller over this
@@ -31,9 +32,9 @@ public:
     /// The popup window controller; the panel window and its root view are made on an idle turn
     /// after the call. `desktop` may be null (no input library): then nothing is remembered,
     /// probed or grabbed, and the panel has no window layer. Results are carried out by
-    /// `resultHandler` (null: they fail with an error toast).
-    std::shared_ptr<PopupWindowController> make(core::SettingsStore& settings, std::shared_ptr<core::Clock> clock,
-                                                DesktopServices* desktop,
+    /// `resultHandler` (null: they fail with an error toast). The AI runs read `ai`.
+    std::shared_ptr<PopupWindowController> make(core::SettingsStore& settings, AIServiceManager& ai,
+                                                std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
                                                 std::shared_ptr<ActionResultHandler> resultHandler = nullptr);
 
 private:

@@ -6,7 +6,9 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
 #include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
 #include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
@@ -57,7 +59,11 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
         .makeWindow =
             [this](SettingsWindowController& controller) -> std::unique_ptr<SettingsWindowPort> {
                 core::Log::shell().info("Settings window made");
-                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router());
+                // The process's look and defaults, unless the application gave its own.
+                if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
+                if (!services_.defaults) services_.defaults = core::UserDefaults::standard();
+                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router(),
+                                                                          std::make_unique<DBusFileManager>());
                 return std::make_unique<PreferencesWindow>(
                     controller, services_.settings,
                     PreferencesWindow::Root{services_.hub, *rootServices_, services_.customIconsDirectory},

@@ -15,7 +15,7 @@
 #include "Core/System/Localization.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
+#include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
 #include "QuorinAction/UI/Preferences/Model/ReadmeOpening.hpp"
 
@@ -33,8 +33,9 @@ core::Subscription together(std::vector<core::Subscription> parts) {
 
 }  // namespace
 
-PreferencesRootServices::PreferencesRootServices(PreferencesServices& services, SettingsRouter& router)
-    : services_(services), router_(router), fileManager_(std::make_unique<DBusFileManager>()),
+PreferencesRootServices::PreferencesRootServices(PreferencesServices& services, SettingsRouter& router,
+                                                 std::unique_ptr<FileManagerShowing> fileManager)
+    : services_(services), router_(router), fileManager_(std::move(fileManager)),
       workers_(std::make_unique<core::Workers>("Settings")) {}
 
 PreferencesRootServices::~PreferencesRootServices() = default;

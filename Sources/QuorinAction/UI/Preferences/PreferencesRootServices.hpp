@@ -11,7 +11,7 @@ class Workers;
 
 namespace app {
 
-class DBusFileManager;
+class FileManagerShowing;
 class SettingsRouter;
 
 /// The Settings root's port over the application: the catalogue and the user's titles from
@@ -19,7 +19,9 @@ class SettingsRouter;
 /// manager. Main thread; the services outlive it.
 class PreferencesRootServices final : public PreferencesRootPort {
 public:
-    PreferencesRootServices(PreferencesServices& services, SettingsRouter& router);
+    /// `fileManager` reveals folders (the desktop's file manager).
+    PreferencesRootServices(PreferencesServices& services, SettingsRouter& router,
+                            std::unique_ptr<FileManagerShowing> fileManager);
     ~PreferencesRootServices() override;
 
     PreferencesCatalogue catalogue() const override;
@@ -38,7 +40,7 @@ public:
 private:
     PreferencesServices& services_;
     SettingsRouter& router_;
-    std::unique_ptr<DBusFileManager> fileManager_;
+    std::unique_ptr<FileManagerShowing> fileManager_;
     // Last: its runs are cancelled before anything they read goes.
     std::unique_ptr<core::Workers> workers_;
 };

@@ -136,4 +136,28 @@ TEST_F(GlobalInputTest, GrabbedShortcutFiresOncePerPressAndHeldCombinationsAreRe
     shortcuts.stop();
 }
 
+TEST_F(GlobalInputTest, WhileSuspendedACombinationIsNotGrabbedAndAfterwardsItFiresAgain) {
+    ASSERT_TRUE(session.ready()) << session.error();
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    auto grabber = std::make_shared<app::X11ShortcutGrabber>();
+    app::GlobalShortcuts shortcuts(settings, grabber);
+    ASSERT_TRUE(shortcuts.start());
+    int downs = 0;
+    shortcuts.declare("actionHotkey.builtin.uppercase", app::Shortcut{'u', app::Shortcut::control | app::Shortcut::alt});
+    shortcuts.onKeyDown("actionHotkey.builtin.uppercase", [&] { ++downs; });
+    ASSERT_EQ(shortcuts.status("actionHotkey.builtin.uppercase"), app::GlobalShortcuts::Status::active);
+
+    Input input;
+    ASSERT_TRUE(input.ok());
+    auto suspension = shortcuts.suspend();
+    input.chord({XK_Control_L, XK_Alt_L, XK_u});
+    suspension.reset();
+    EXPECT_EQ(shortcuts.status("actionHotkey.builtin.uppercase"), app::GlobalShortcuts::Status::active);
+    // The server delivers in order: once the later press arrived, the earlier one would have.
+    input.chord({XK_Control_L, XK_Alt_L, XK_u});
+    ASSERT_TRUE(pumpUntil([&] { return downs >= 1; }));
+    EXPECT_EQ(downs, 1) << "the press while suspended fired nothing";
+    shortcuts.stop();
+}
+
 }  // namespace

@@ -7,10 +7,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/Settings/SettingsActionOptionStore.hpp"
 #include "Core/System/Files.hpp"
 #include "CoreTests/Enablement/RecordingLogSink.hpp"
 #include "QuorinAction/Platform/Linux/Keyring/LoginKeychainSecretStorage.hpp"
+#include "QuorinAction/Secrets/SecretOptionStore.hpp"
 #include "QuorinAction/Secrets/SecretStore.hpp"
+#include "QuorinAction/UI/Preferences/Model/Editor/OptionRowModel.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 
@@ -136,6 +141,37 @@ TEST_F(KeyringTest, RefusesWithoutAKeyringWorksUnlockedAndRefusesLocked) {
         EXPECT_FALSE(fs::exists(legacyFile.parent_path()));
         EXPECT_FALSE(anyFileHolds(testsupport::home(), "plain-text-must-not-leak"));
     }
+}
+
+TEST_F(KeyringTest, AnOptionRowsSecretLivesOnlyInTheKeyringAndOutlivesARestart) {
+    startKeyring("test-password");
+    core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    core::SettingsActionOptionStore plain(settings);
+    const core::ExtensionOption key{"apiKey", "API Key", core::ExtensionOptionType::secret};
+    const std::string secret = "sk-row-secret-7f3a";
+    {
+        app::SecretStore secrets(legacyFile, std::make_shared<LoginKeychainSecretStorage>());
+        app::SecretOptionStore options(plain, plain, secrets);
+        app::OptionRowModel row("com.example.translate.run", key, options, options);
+        row.paste("  " + secret + "\n");
+        EXPECT_EQ(row.storedValue(), secret);
+        EXPECT_FALSE(row.secretError());
+    }
+    // As after a restart: a new store over a new connection to the keyring.
+    app::SecretStore secrets(legacyFile, std::make_shared<LoginKeychainSecretStorage>());
+    app::SecretOptionStore options(plain, plain, secrets);
+    app::OptionRowModel row("com.example.translate.run", key, options, options);
+    EXPECT_EQ(row.storedValue(), secret);
+    EXPECT_FALSE(anyFileHolds(testsupport::home(), secret)) << "only the keyring holds it";
+    EXPECT_FALSE(settings.rawObject("action.com.example.translate.run.option.apiKey"));
+    for (const auto& entry : log->entries()) EXPECT_EQ(entry.message.find(secret), std::string::npos);
+
+    // A locked keyring refuses the change: the row keeps the value and says why.
+    lockDefaultCollection();
+    row.write("sk-other");
+    EXPECT_EQ(row.storedValue(), secret);
+    EXPECT_EQ(row.secretError(), "The secret couldn't be saved.");
+    EXPECT_FALSE(anyFileHolds(testsupport::home(), "sk-other"));
 }
 
 TEST(KeyringAbsentTest, NoSessionBusIsNotAvailable) {

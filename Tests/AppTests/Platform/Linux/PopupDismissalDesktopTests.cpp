@@ -13,6 +13,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowLayer.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WorkspaceWatcher.hpp"
@@ -76,6 +77,7 @@ protected:
     apptest::SyntheticInput input;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
@@ -114,7 +116,7 @@ protected:
             },
             nullptr, nullptr, &barHover, &subBarHover});
         app::PopupWindowController::Collaborators collaborators{
-            settings, clock,
+            settings, ai, clock,
             [this] {
                 auto made = std::make_unique<FakePanel>(journal);
                 panel = made.get();
@@ -219,7 +221,7 @@ TEST_F(PopupDismissalDesktopTest, PointerWheelAndKeysThroughTheRecording) {
     controller->hide();
 
     show();
-    controller->handleSubBarToggle(group, 1, {{70, 28}, {34, 29}});
+    controller->pointer().handleSubBarToggle(group, 1, {{70, 28}, {34, 29}});
     ASSERT_TRUE(subBar->isShowing());
     input.key(XK_Escape, true), input.key(XK_Escape, false);
     EXPECT_TRUE(pumpUntil([&] { return !subBar->isShowing(); }));

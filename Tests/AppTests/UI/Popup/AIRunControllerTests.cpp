@@ -51,7 +51,7 @@ TEST_F(AIRunTest, AnAnswerStreamsIntoTheCardUnderTheModelsTitle) {
     });
     const auto shownBefore = showings();
     controller->runAIPreset("Make it friendly", "Friendlier");
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     EXPECT_EQ(aiToast->loadingMessage, "Generating…");
     EXPECT_FALSE(panel->visible);
     play();
@@ -68,10 +68,10 @@ TEST_F(AIRunTest, AnAnswerStreamsIntoTheCardUnderTheModelsTitle) {
                      }));
     EXPECT_EQ(showings(), shownBefore + 1);  // brought back once, in the run's session
     EXPECT_EQ(bar->last().sessionID, session);
-    EXPECT_EQ(controller->aiSessionID(), session);
+    EXPECT_EQ(controller->showing().sessionID, session);
     EXPECT_EQ(store().mode.get(), PopupMode::content);
     EXPECT_FALSE(store().isProcessingAI.get());
-    EXPECT_FALSE(controller->activeStreamingTask());
+    EXPECT_FALSE(controller->showing().tasks.streaming);
     EXPECT_FALSE(aiToast->isShowing());
     EXPECT_EQ(controller->resultCard().cardConversation(),
               (app::AIConversation{"hello world", {{"Make it friendly", "Hello there"}}}));
@@ -149,7 +149,7 @@ TEST_F(AIRunTest, CancellingAtEachStageLeavesNothingBehind) {
         controller->runAIPreset("Shorten", "Shorter");
         play();
         EXPECT_FALSE(store().isProcessingAI.get());
-        EXPECT_FALSE(controller->activeStreamingTask());
+        EXPECT_FALSE(controller->showing().tasks.streaming);
         EXPECT_FALSE(aiToast->isShowing());
         EXPECT_EQ(cards.size(), c.cardWasShown ? 1u : 0u);
         for (const auto& shown : cards) EXPECT_EQ(shown.text, "Hal");
@@ -175,7 +175,7 @@ TEST_F(AIRunTest, ANewerRunOrSelectionTakesOverAndTheOldStreamReachesNothing) {
     mainQueue.drain();
     EXPECT_TRUE(cards.empty());
     EXPECT_TRUE(store().isProcessingAI.get());  // the second's flag and task are left alone
-    EXPECT_TRUE(controller->activeStreamingTask());
+    EXPECT_TRUE(controller->showing().tasks.streaming);
     EXPECT_EQ(aiToast->loadingMessage, "Generating…");
     play();
     ASSERT_EQ(cards.size(), 2u);
@@ -338,7 +338,7 @@ TEST_F(RefinementTest, LeavingTheCardEndsTheRefinementWithoutRestoring) {
     EXPECT_FALSE(card());
     EXPECT_EQ(store().mode.get(), PopupMode::actions);
     EXPECT_FALSE(store().isProcessingAI.get());
-    EXPECT_FALSE(controller->activeStreamingTask());
+    EXPECT_FALSE(controller->showing().tasks.streaming);
     EXPECT_FALSE(controller->resultCard().refiningPrevious());
     EXPECT_FALSE(controller->resultCard().cardConversation());
 }
@@ -389,7 +389,7 @@ TEST_F(RefinementTest, FollowUpsOnNoCardAStreamingCardOrAnErrorCardAreIgnored) {
 
 TEST_F(RefinementTest, TheFirstFollowUpOnADeliveredCardStartsFromItsOriginalOrText) {
     showBar();
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     controller->resultCard().showResultCard("RESULT", false, "Upper", std::nullopt, false, session, std::nullopt, true,
                                             true, std::nullopt);
     provider->script({Provider::piece("<result>Result</result>")});

@@ -60,7 +60,7 @@ TEST_F(AIRunLoopbackTest, APresetsAnswerStreamsIntoTheCardInOrderTitledByTheMode
     mainQueue.drain();
     cards.clear();
     controller->runAIPreset("Make it polite", "Polite");
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     ASSERT_TRUE(drainUntil([&] { return !cards.empty() && !cards.back().isStreaming; }));
 
     EXPECT_EQ(cards.back(), (app::ResultCardPayload{"Dear colleague, thanks for the report.", false, "Polite Note",
@@ -72,10 +72,10 @@ TEST_F(AIRunLoopbackTest, APresetsAnswerStreamsIntoTheCardInOrderTitledByTheMode
         EXPECT_TRUE(cards[i - 1].isStreaming);
         EXPECT_EQ(cards[i].text.compare(0, cards[i - 1].text.size(), cards[i - 1].text), 0);
     }
-    EXPECT_EQ(controller->aiSessionID(), session);
+    EXPECT_EQ(controller->showing().sessionID, session);
     EXPECT_EQ(store().mode.get(), PopupMode::content);
     EXPECT_FALSE(store().isProcessingAI.get());
-    EXPECT_FALSE(controller->activeStreamingTask());
+    EXPECT_FALSE(controller->showing().tasks.streaming);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto body = core::json::parse(requests[0].body).value_or(nullptr);

@@ -12,6 +12,7 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Overloaded.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/ManualClock.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
@@ -92,6 +93,7 @@ protected:
         active = editor();
         controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
             .settings = settings,
+            .ai = ai,
             .clock = clock,
             .makePanel =
                 [this] {
@@ -149,6 +151,7 @@ protected:
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeFocus> focus = std::make_shared<FakeFocus>(journal);
@@ -457,9 +460,9 @@ TEST_F(ActionRunnerTest, AHotkeyShowsTheHiddenPopupFirstOrOnlyUpdatesPasteAvaila
 
     auto card = std::make_shared<ScriptedAction>("card", result::Text{"t"});
     controller->show(selection(), std::nullopt);
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     controller->runBoundAction(card, context, false);
-    EXPECT_EQ(controller->aiSessionID(), session);  // the same showing
+    EXPECT_EQ(controller->showing().sessionID, session);  // the same showing
     EXPECT_EQ(controller->modeStore().canPaste.get(), false);
     settle();
     EXPECT_TRUE(controller->isVisible());
@@ -470,19 +473,19 @@ TEST_F(ActionRunnerTest, AHotkeyShowsTheHiddenPopupFirstOrOnlyUpdatesPasteAvaila
 TEST_F(ActionRunnerTest, ALoadingRunHidesThePopupBehindACancellableToastAndSettlesInItsPlace) {
     const core::ActionChrome::Fields loading{.showsLoading = true};
     showAndClick(std::make_shared<ScriptedAction>("slow", result::Copy{"done"}, loading));
-    const auto anchor = controller->lastPopupFrame();
+    const auto anchor = controller->showing().lastPopupFrame;
     EXPECT_FALSE(controller->isVisible());
     ASSERT_EQ(toast->shown.size(), 1u);
     EXPECT_EQ(toast->shown[0].message, "Opening Title slow\u2026");
     EXPECT_TRUE(toast->shown[0].isLoading);
     EXPECT_EQ(toast->anchors[0], anchor);
     EXPECT_TRUE(toast->onCancel);
-    EXPECT_TRUE(controller->activeLoadingTask());
+    EXPECT_TRUE(controller->showing().tasks.loading);
     settle();
     EXPECT_EQ(handler->handled, std::vector<std::string>{"copy done"});
     EXPECT_EQ(toast->swaps, 1);
     EXPECT_EQ(toastMessages().back(), "Copied");
-    EXPECT_FALSE(controller->activeLoadingTask());
+    EXPECT_FALSE(controller->showing().tasks.loading);
 
     // A result that needs no toast removes the loading toast; its own message is used.
     const auto hides = toast->hides;
@@ -505,14 +508,14 @@ TEST_F(ActionRunnerTest, ALoadingRunHidesThePopupBehindACancellableToastAndSettl
 TEST_F(ActionRunnerTest, ALoadingRunsTextReopensThePopupForItsSelectionWithTheCard) {
     const core::ActionChrome::Fields loading{.showsLoading = true, .outputKind = core::ExtensionOutputKind::file};
     controller->show(selection(editor(), "source text"), true);
-    const auto before = controller->aiSessionID();
+    const auto before = controller->showing().sessionID;
     controller->runAction(std::make_shared<ScriptedAction>("gen", result::Text{"generated"}, loading),
                           *controller->currentActionContext(), false);
     EXPECT_FALSE(controller->isVisible());
     probe->answer = false;
     settle();
     EXPECT_TRUE(controller->isVisible());
-    EXPECT_NE(controller->aiSessionID(), before);  // a new showing
+    EXPECT_NE(controller->showing().sessionID, before);  // a new showing
     EXPECT_EQ(controller->currentContext()->text, "source text");
     EXPECT_EQ(controller->modeStore().canPaste.get(), false);  // a fresh answer
     ASSERT_TRUE(controller->modeStore().resultCard.get());
@@ -528,7 +531,7 @@ TEST_F(ActionRunnerTest, CancelledSupersededAndLateLoadingRunsDeliverNothing) {
     showAndClick(first);
     toast->onCancel();
     EXPECT_FALSE(toast->feedback);
-    EXPECT_FALSE(controller->activeLoadingTask());
+    EXPECT_FALSE(controller->showing().tasks.loading);
     settle();
     EXPECT_TRUE(handler->handled.empty());
     EXPECT_FALSE(toast->feedback);
@@ -548,16 +551,16 @@ TEST_F(ActionRunnerTest, CancelledSupersededAndLateLoadingRunsDeliverNothing) {
     std::optional<core::CancellationToken> olderToken;
     older->body = [&](const core::ActionContext&) -> ActionResult { return result::Copy{"old"}; };
     showAndClick(older);
-    olderToken = controller->activeLoadingTask();
+    olderToken = controller->showing().tasks.loading;
     showAndClick(newer);
     ASSERT_TRUE(olderToken);
     EXPECT_TRUE(olderToken->isCancelled());
-    const auto newerToken = controller->activeLoadingTask();
+    const auto newerToken = controller->showing().tasks.loading;
     ASSERT_TRUE(newerToken);
     EXPECT_FALSE(newerToken->isCancelled());
     launcher->runNext();  // the older run returns late
     mainQueue.drain();
-    EXPECT_EQ(controller->activeLoadingTask(), newerToken);
+    EXPECT_EQ(controller->showing().tasks.loading, newerToken);
     EXPECT_TRUE(toast->loading);  // the newer run's toast stays
     EXPECT_EQ(toast->feedback->message, "Opening Title newer\u2026");
     settle();

@@ -8,6 +8,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
@@ -68,6 +69,7 @@ public:
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
@@ -94,7 +96,7 @@ public:
             [](app::WorkspaceWatcher::WindowId window) { return window == ownWindow; }, nullptr, nullptr, &barHover,
             &subBarHover, &menus});
         app::PopupWindowController::Collaborators collaborators{
-            settings, clock,
+            settings, ai, clock,
             [this] {
                 auto made = std::make_unique<FakePanel>(journal);
                 panel = made.get();
@@ -179,14 +181,14 @@ TEST_F(PopupDismissalTest, TheSinkRunsOnlyWhileAPopupShowsAndTheEventsHideIt) {
 TEST_F(PopupDismissalTest, ShiftClickAndRightClickMakeTheIntentSecondary) {
     show();
     send(GestureKind::buttonPress, onBar(), 1, 1);
-    EXPECT_EQ(controller->pendingClickIntent(), app::PopupWindowController::ClickIntent::secondary);
+    EXPECT_EQ(controller->showing().clickIntent, app::PopupWindowController::ClickIntent::secondary);
     send(GestureKind::buttonPress, onBar(), 1);
-    EXPECT_EQ(controller->pendingClickIntent(), app::PopupWindowController::ClickIntent::primary);
+    EXPECT_EQ(controller->showing().clickIntent, app::PopupWindowController::ClickIntent::primary);
 
     // A right click on a group scopes the palette to it; released outside, nothing happens.
-    controller->updateHoveredAction(group);
+    controller->pointer().updateHoveredAction(group);
     send(GestureKind::buttonPress, onBar(), 3);
-    EXPECT_TRUE(controller->isRightClickInProgress());
+    EXPECT_TRUE(controller->showing().pointer.isRightClickInProgress);
     send(GestureKind::buttonRelease, {5, 5}, 3);
     EXPECT_EQ(controller->mode(), PopupMode::actions);
     EXPECT_TRUE(showing());
@@ -267,23 +269,23 @@ TEST_F(PopupDismissalTest, TheFirstDesktopTheWindowManagerNamesIsNoChange) {
 TEST_F(PopupDismissalTest, AMenuOfOursKeepsTheBarUntilItCloses) {
     show();
     clock->advance(1s);
-    controller->menuDidBeginTracking();
+    controller->pointer().menuDidBeginTracking();
     send(GestureKind::buttonPress, {5, 5}, 1);
     send(GestureKind::keyPress);
     send(GestureKind::scroll, {5, 5}, 0, 0, false, {0, 1});
-    controller->appDidDeactivate();
+    controller->pointer().appDidDeactivate();
     EXPECT_TRUE(showing());
-    controller->menuDidEndTracking();
-    controller->appDidDeactivate();
+    controller->pointer().menuDidEndTracking();
+    controller->pointer().appDidDeactivate();
     EXPECT_FALSE(showing());
 
     // An application switch after the grace still hides while a menu tracks.
     show();
     clock->advance(1s);
-    controller->menuDidBeginTracking();
+    controller->pointer().menuDidBeginTracking();
     workspace.active.set(9);
     EXPECT_FALSE(showing());
-    EXPECT_FALSE(controller->isMenuTracking());  // reset by the hide
+    EXPECT_FALSE(controller->showing().pointer.isMenuTracking);  // reset by the hide
 }
 
 // The panel losing the keyboard it holds ends the showing, as a click elsewhere would; the
@@ -351,12 +353,12 @@ TEST_F(PopupDismissalTest, ADeactivationCountsOnlyOnceThePanelLostTheKeyboardOfI
         controller->enterSearch();
         panel->awaitingKeyboard = c.awaiting;
         panel->holdsKeyboardNow = c.holds;
-        controller->appDidDeactivate();
+        controller->pointer().appDidDeactivate();
         EXPECT_EQ(showing(), !c.hides);
         // The same showing once the panel's keyboard of this stretch is gone.
         panel->awaitingKeyboard = false;
         panel->holdsKeyboardNow = false;
-        controller->appDidDeactivate();
+        controller->pointer().appDidDeactivate();
         EXPECT_FALSE(showing());
     }
 }
@@ -366,19 +368,19 @@ TEST_F(PopupDismissalTest, TheTrayMenuKeepsTheBarWhileItIsOpen) {
     show();
     clock->advance(1s);
     menus.didBegin();
-    EXPECT_TRUE(controller->isMenuTracking());
+    EXPECT_TRUE(controller->showing().pointer.isMenuTracking);
     send(GestureKind::buttonPress, {5, 5}, 1);
-    controller->appDidDeactivate();
+    controller->pointer().appDidDeactivate();
     EXPECT_TRUE(showing());
     menus.didEnd();
-    EXPECT_FALSE(controller->isMenuTracking());
+    EXPECT_FALSE(controller->showing().pointer.isMenuTracking);
     send(GestureKind::buttonPress, {5, 5}, 1);
     EXPECT_FALSE(showing());
 
     // Between showings nothing listens; a menu left open does not carry into the next showing.
     menus.didBegin();
     show();
-    EXPECT_FALSE(controller->isMenuTracking());
+    EXPECT_FALSE(controller->showing().pointer.isMenuTracking);
     send(GestureKind::buttonPress, {5, 5}, 1);
     EXPECT_FALSE(showing());
     menus.didEnd();
@@ -410,7 +412,7 @@ TEST_F(PopupDismissalTest, DwellToggleAndCancel) {
     // The button's frame reaches the sub-bar in screen coordinates.
     EXPECT_EQ(subBar->activeState()->parentButtonFrame.origin,
               (core::Point{frame().origin.x + 100, frame().origin.y + 28}));
-    controller->handleSubBarToggle(group, 2, {{100, 28}, {34, 29}});
+    controller->pointer().handleSubBarToggle(group, 2, {{100, 28}, {34, 29}});
     EXPECT_FALSE(subBar->isShowing());
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());
 
@@ -423,7 +425,7 @@ TEST_F(PopupDismissalTest, DwellToggleAndCancel) {
 
     // A group without members closes what is open and says no sub-bar is active.
     openSubBar();
-    controller->handleSubBarToggle(std::make_shared<DismissalStubGroup>("empty", std::vector<std::string>{}),
+    controller->pointer().handleSubBarToggle(std::make_shared<DismissalStubGroup>("empty", std::vector<std::string>{}),
                                    4, {});
     EXPECT_FALSE(subBar->isShowing());
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());
@@ -449,7 +451,7 @@ TEST_F(PopupDismissalTest, PointerMovementKeepsClosesOrGracesTheSubBar) {
         openSubBar();
         const auto sub = subBar->panelFrame();
         for (const auto& a : actions->bar) {
-            if (a->id() == c.hovered) controller->updateHoveredAction(a);
+            if (a->id() == c.hovered) controller->pointer().updateHoveredAction(a);
         }
         pointer = c.overBar ? onBar() : core::Point{sub.origin.x + sub.size.width + 60, sub.origin.y - 60};
         send(GestureKind::pointerMotion, pointer);
@@ -545,7 +547,7 @@ TEST_F(PopupDismissalTest, WithoutTheHubTheFallbackDeliversAndNothingIsGlobal) {
         &hub, &workspace, [this] { return screens->screenSpace(); }, nullptr, nullptr, fallback, &barHover,
         &subBarHover});
     app::PopupWindowController::Collaborators collaborators{
-        settings, clock,
+        settings, ai, clock,
         [this] {
             auto made = std::make_unique<FakePanel>(journal);
             panel = made.get();

@@ -13,6 +13,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
 #include "Gleaner/SelectionReplacer.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
@@ -92,6 +93,7 @@ protected:
         focus = std::make_shared<popuptest::FakeFocus>(journal);
         controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
             .settings = settings,
+            .ai = ai,
             .clock = clock,
             .makePanel = [journal] { return std::make_unique<popuptest::FakePanel>(journal); },
             .barView = std::make_shared<popuptest::FakeBarView>(journal),
@@ -130,6 +132,7 @@ protected:
 
     core::ScopedMainQueue mainQueue;
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    AIServiceManager ai{settings};
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     DesktopSession session{{.windowManager = true}};
     const std::string userText = "the user's own clipboard";

@@ -7,6 +7,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "Support/ManualClock.hpp"
@@ -76,6 +77,7 @@ protected:
         controller.reset();
         controller = std::make_shared<PopupWindowController>(PopupWindowController::Collaborators{
             settings,
+            ai,
             clock,
             [this] {
                 ++panelsMade;
@@ -117,6 +119,7 @@ protected:
     core::ScopedMainQueue mainQueue;
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     Journal journal = makeJournal();
     std::shared_ptr<FakeBarView> bar = std::make_shared<FakeBarView>(journal);
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
@@ -151,11 +154,11 @@ TEST_F(PopupControllerTest, AFreshStoreHoldsTheInitialValues) {
 
 TEST_F(PopupControllerTest, ShowingOpensOneSessionOnOnePanelAndReShowingReplacesIt) {
     actions->bar = {action("a"), action("b")};
-    const auto before = controller->aiSessionID();
+    const auto before = controller->showing().sessionID;
     controller->show(selection(), true);
 
     ASSERT_NE(panel, nullptr);
-    const auto first = controller->aiSessionID();
+    const auto first = controller->showing().sessionID;
     EXPECT_NE(first, before);
     EXPECT_EQ(barIDs(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(bar->last().sessionID, first);
@@ -172,7 +175,7 @@ TEST_F(PopupControllerTest, ShowingOpensOneSessionOnOnePanelAndReShowingReplaces
     EXPECT_EQ(panelsMade, 1);
     EXPECT_EQ(monitors->installed, 1);
     EXPECT_EQ(monitors->setups, 2);
-    EXPECT_NE(controller->aiSessionID(), first);
+    EXPECT_NE(controller->showing().sessionID, first);
     EXPECT_EQ(inlineResults->cancelled.back(), first) << "the old session's evaluations stop";
     EXPECT_FALSE(controller->modeStore().canPaste.get().has_value());
 }
@@ -192,7 +195,7 @@ TEST_F(PopupControllerTest, HideRunsItsStepsInOrderAndResetsTheStore) {
     store.subBarAbove.set(false);
     toast->feedback = core::StatusFeedback{"Saved", core::StatusFeedback::Style::success, std::nullopt, false, true};
     focus->ownActive = true;
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     journal->clear();
 
     controller->hide();
@@ -202,10 +205,10 @@ TEST_F(PopupControllerTest, HideRunsItsStepsInOrderAndResetsTheStore) {
                                                   "focus.reactivate", "panel.orderOut", "monitors.remove",
                                                   "hover.clear"}));
     EXPECT_EQ(inlineResults->ended, std::vector<std::string>{session});
-    EXPECT_NE(controller->aiSessionID(), session);
+    EXPECT_NE(controller->showing().sessionID, session);
     EXPECT_FALSE(controller->isVisible());
     EXPECT_FALSE(controller->currentContext());
-    EXPECT_FALSE(controller->currentActions());
+    EXPECT_FALSE(controller->showing().actions);
     EXPECT_FALSE(store.resultCard.get());
     EXPECT_FALSE(store.isCardPinned.get());
     EXPECT_FALSE(store.canPaste.get().has_value());
@@ -216,23 +219,23 @@ TEST_F(PopupControllerTest, HideRunsItsStepsInOrderAndResetsTheStore) {
     EXPECT_EQ(panel->state.heightCap, 312);
     EXPECT_FALSE(panel->state.pinBottomEdgeOnResize || panel->state.releasesBottomPinAfterGrowth);
     EXPECT_EQ(panel->state.horizontalAnchor, Anchor::none);
-    EXPECT_TRUE(controller->lastPopupFrame()) << "toasts raised later are still placed where the bar was";
+    EXPECT_TRUE(controller->showing().lastPopupFrame) << "toasts raised later are still placed where the bar was";
 
     // Twice: nothing more to undo, another session, no second reactivation.
     journal->clear();
-    const auto second = controller->aiSessionID();
+    const auto second = controller->showing().sessionID;
     controller->hide();
-    EXPECT_NE(controller->aiSessionID(), second);
+    EXPECT_NE(controller->showing().sessionID, second);
     EXPECT_EQ(focus->reactivated.size(), 1u);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "toast.hide"), 0) << "no toast to hide";
 }
 
 TEST_F(PopupControllerTest, HideOnAControllerThatNeverShowedSkipsThePanelSteps) {
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     controller->hide();
     EXPECT_EQ(*journal, (std::vector<std::string>{"inline.endSession", "subBar.hide", "tooltip.hide", "rows.off",
                                                   "monitors.remove", "hover.clear"}));
-    EXPECT_NE(controller->aiSessionID(), session);
+    EXPECT_NE(controller->showing().sessionID, session);
     EXPECT_EQ(panel, nullptr);
 }
 
@@ -277,7 +280,7 @@ TEST_F(PopupControllerTest, InlineResultsArriveForTheirOwnSessionOnly) {
     EXPECT_EQ(inlineResults->pending[1].actionID, "paletteOnly");
     EXPECT_EQ(inlineResults->pending[2].actionID, "emptyPrewarm");
     EXPECT_EQ(inlineResults->pending[0].timeout, app::PopupMetrics::inlineEvaluationTimeout);
-    EXPECT_EQ(inlineResults->pending[0].sessionID, controller->aiSessionID());
+    EXPECT_EQ(inlineResults->pending[0].sessionID, controller->showing().sessionID);
 
     inlineResults->pending[1].onResult(std::string("palette"));
     inlineResults->pending[2].onResult(std::string());  // empty: never stored
@@ -302,17 +305,17 @@ TEST_F(PopupControllerTest, InlineResultsArriveForTheirOwnSessionOnly) {
 
 TEST_F(PopupControllerTest, APreservedSessionKeepsItsStream) {
     controller->show(selection(), true);
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     core::CancellationToken stream;
     controller->registerStreamingTask(stream);
     controller->modeStore().setInlineResult("kept", "x");
 
     inlineResults->cancelled.clear();
     controller->show(selection(), true, session, stream, PopupMode::actions);
-    EXPECT_EQ(controller->aiSessionID(), session);
+    EXPECT_EQ(controller->showing().sessionID, session);
     EXPECT_FALSE(stream.isCancelled());
-    ASSERT_TRUE(controller->activeStreamingTask());
-    EXPECT_TRUE(*controller->activeStreamingTask() == stream);
+    ASSERT_TRUE(controller->showing().tasks.streaming);
+    EXPECT_TRUE(*controller->showing().tasks.streaming == stream);
     EXPECT_TRUE(inlineResults->cancelled.empty());
     bar->last().callbacks->onAIStateChange(true, bar->last().sessionID);
     EXPECT_TRUE(controller->modeStore().isProcessingAI.get()) << "the stream still reports into the re-shown bar";
@@ -344,7 +347,7 @@ TEST_F(PopupControllerTest, OnlyADefiniteNoToPastingRemovesCutAndPaste) {
         SCOPED_TRACE(c.name);
         controller->show(selection(), c.flag);
         EXPECT_EQ(barIDs(), c.expected);
-        EXPECT_EQ(controller->currentActions()->size(), c.expected.size());
+        EXPECT_EQ(controller->showing().actions->size(), c.expected.size());
         EXPECT_EQ(controller->modeStore().canPaste.get(), c.flag);
     }
 }
@@ -370,11 +373,11 @@ TEST_F(PopupControllerTest, PlacementTakesTheMeasuredSizeAndOpensAboveWhenLowOnT
         SCOPED_TRACE(c.name);
         controller->show(selection(c.release), true, c.mode);
         EXPECT_EQ(panel->frame().size.width, c.expectWidth) << "second pass: the measured size";
-        EXPECT_EQ(controller->cardAbove(), c.expectAbove);
+        EXPECT_EQ(controller->showing().cardAbove, c.expectAbove);
         EXPECT_EQ(controller->modeStore().searchResultsAbove.get(), c.expectAbove);
         EXPECT_EQ(panel->state.pinBottomEdgeOnResize, c.expectPin);
         EXPECT_EQ(panel->state.heightCap, c.expectCap);
-        EXPECT_EQ(controller->lastPopupFrame(), panel->frame());
+        EXPECT_EQ(controller->showing().lastPopupFrame, panel->frame());
         const auto frame = panel->frame();
         EXPECT_EQ(controller->modeStore().subBarAbove.get(), frame.origin.y + frame.size.height <= c.release.y);
         controller->hide();
@@ -411,7 +414,7 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
 
     bar->last().callbacks->onEnterSearch(core::Rect{{150, 10}, {30, 30}});
     EXPECT_EQ(controller->mode(), PopupMode::search);
-    EXPECT_EQ(controller->preSearchFrame(), barFrame);
+    EXPECT_EQ(controller->showing().preSearchFrame, barFrame);
     EXPECT_FALSE(controller->modeStore().isSubBarActive.get());
     EXPECT_FALSE(controller->modeStore().activeSubGroupID.get());
     EXPECT_TRUE(rows->active);
@@ -427,7 +430,7 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
 
     // Asked again while the palette shows, with no scope: the first frame stays remembered.
     controller->enterSearch();
-    EXPECT_EQ(controller->preSearchFrame(), barFrame);
+    EXPECT_EQ(controller->showing().preSearchFrame, barFrame);
 
     focus->ownActive = true;
     panel->setFrame({{panel->frame().origin}, {396, 300}}, false);
@@ -440,10 +443,10 @@ TEST_F(PopupControllerTest, SearchEnteredFromTheBarAndLeftAgain) {
     EXPECT_EQ(panel->frame().size.width, barFrame.size.width);
     EXPECT_EQ(panel->frame().origin.y + panel->frame().size.height, barFrame.origin.y + barFrame.size.height)
         << "results above: back at the old bottom edge";
-    EXPECT_FALSE(controller->preSearchFrame());
+    EXPECT_FALSE(controller->showing().preSearchFrame);
     ASSERT_EQ(focus->reactivated.size(), 1u);
     EXPECT_EQ(focus->reactivated[0].processIdentifier, 42);
-    EXPECT_TRUE(controller->previousFrontmostApp()) << "kept until the bar hides";
+    EXPECT_TRUE(controller->showing().previousFrontmostApp) << "kept until the bar hides";
     EXPECT_TRUE(controller->isVisible());
 
     controller->exitSearch();  // not in search: nothing
@@ -459,9 +462,9 @@ TEST_F(PopupControllerTest, TheKeyboardHandedBackFromThePaletteKeepsTheBar) {
     focus->ownActive = true;
     controller->exitSearch();
     ASSERT_EQ(focus->reactivated.size(), 1u);
-    controller->appDidDeactivate();
+    controller->pointer().appDidDeactivate();
     EXPECT_TRUE(controller->isVisible()) << "our own hand-back";
-    controller->appDidDeactivate();
+    controller->pointer().appDidDeactivate();
     EXPECT_FALSE(controller->isVisible()) << "the user went elsewhere";
 
     // Without a hand-back (our application was not active) the first deactivation counts.
@@ -469,7 +472,7 @@ TEST_F(PopupControllerTest, TheKeyboardHandedBackFromThePaletteKeepsTheBar) {
     controller->enterSearch();
     focus->ownActive = false;
     controller->exitSearch();
-    controller->appDidDeactivate();
+    controller->pointer().appDidDeactivate();
     EXPECT_FALSE(controller->isVisible());
 }
 
@@ -494,7 +497,7 @@ TEST_F(PopupControllerTest, ScopedSearchListsTheGroupsMembersFromTheCatalogue) {
 TEST_F(PopupControllerTest, SearchOpenedByTheHotkeyHidesWhenLeft) {
     focus->front = core::RunningApplication{42, "org.example.Editor", std::nullopt, 7, true};
     controller->show(selection(), true, PopupMode::search);
-    EXPECT_TRUE(controller->openedDirectlyInSearch());
+    EXPECT_TRUE(controller->showing().openedDirectlyInSearch);
     EXPECT_EQ(controller->mode(), PopupMode::search);
     EXPECT_TRUE(panel->isKey);
     EXPECT_TRUE(rows->active);
@@ -508,7 +511,7 @@ TEST_F(PopupControllerTest, SearchOpenedByTheHotkeyHidesWhenLeft) {
     EXPECT_FALSE(rows->active);
     EXPECT_FALSE(panel->visible);
     ASSERT_EQ(focus->reactivated.size(), 1u) << "focus goes back to the editor";
-    EXPECT_FALSE(controller->previousFrontmostApp());
+    EXPECT_FALSE(controller->showing().previousFrontmostApp);
 }
 
 TEST_F(PopupControllerTest, DeferredFocusChecksTheSessionAndTheController) {
@@ -528,14 +531,14 @@ TEST_F(PopupControllerTest, FocusReturnsOnlyWhileOurWindowIsActive) {
     controller->show(selection(), true);
     focus->front = core::RunningApplication{43, "org.example.Other", std::nullopt, 8, true};
     controller->captureFrontmostAppIfNeeded();
-    EXPECT_EQ(controller->previousFrontmostApp()->processIdentifier, 42) << "the first capture wins";
+    EXPECT_EQ(controller->showing().previousFrontmostApp->processIdentifier, 42) << "the first capture wins";
     focus->ownActive = false;  // the user clicked elsewhere: that window keeps the focus
     controller->hide();
     EXPECT_TRUE(focus->reactivated.empty());
 
     focus->front.reset();  // ours, or none
     controller->show(selection(), true);
-    EXPECT_FALSE(controller->previousFrontmostApp());
+    EXPECT_FALSE(controller->showing().previousFrontmostApp);
 }
 
 TEST_F(PopupControllerTest, UnderTheTestPolicyPanelsAreFilledButNeverPutOnScreen) {
@@ -571,7 +574,7 @@ TEST_F(PopupControllerTest, TheSubBarFlagPinsTheBarOnlyInActionsMode) {
 
 TEST_F(PopupControllerTest, CancellingActiveTasksKeepsTheBarAndTheSession) {
     controller->show(selection(), true);
-    const auto session = controller->aiSessionID();
+    const auto session = controller->showing().sessionID;
     core::CancellationToken stream, loading;
     controller->registerStreamingTask(stream);
     controller->registerLoadingTask(loading, "run");
@@ -579,17 +582,17 @@ TEST_F(PopupControllerTest, CancellingActiveTasksKeepsTheBarAndTheSession) {
     toast->loading = true;
     controller->cancelActiveTasks();
     EXPECT_TRUE(stream.isCancelled() && loading.isCancelled());
-    EXPECT_FALSE(controller->activeStreamingTask() || controller->activeLoadingTask());
+    EXPECT_FALSE(controller->showing().tasks.streaming || controller->showing().tasks.loading);
     EXPECT_FALSE(controller->modeStore().isProcessingAI.get());
     EXPECT_EQ(toast->hides, 1);
-    EXPECT_EQ(controller->aiSessionID(), session);
+    EXPECT_EQ(controller->showing().sessionID, session);
     EXPECT_TRUE(controller->isVisible());
 }
 
 TEST_F(PopupControllerTest, TheCardIsModalOnlyWhenMovedInContentMode) {
     controller->show(selection(), true);
     bar->last().callbacks->onPinCard();
-    EXPECT_TRUE(controller->hasUserMovedCard());
+    EXPECT_TRUE(controller->showing().hasUserMovedCard);
     EXPECT_FALSE(controller->isCardModal()) << "actions mode";
     controller->modeStore().mode.set(PopupMode::content);
     EXPECT_TRUE(controller->isCardModal());
@@ -598,7 +601,7 @@ TEST_F(PopupControllerTest, TheCardIsModalOnlyWhenMovedInContentMode) {
     card.file = core::FileOutputPayload("/tmp/velloq-out/a.png");
     controller->modeStore().resultCard.set(card);
     EXPECT_EQ(controller->presentedFile(), std::filesystem::path("/tmp/velloq-out/a.png"));
-    EXPECT_EQ(controller->sourceAppBundleID(), std::optional<std::string>("org.example.Editor"));
+    EXPECT_EQ(controller->showing().context->selection.sourceApp.bundleIdentifier, std::optional<std::string>("org.example.Editor"));
 }
 
 TEST_F(PopupControllerTest, PaletteRowsRunOnlyWhileThePaletteShows) {

@@ -23,7 +23,7 @@ protected:
         controller->show(selection("hello world", release), true);
         mainQueue.drain();
         controller->resultCard().showResultCard(std::move(text), false, "Title", std::nullopt, false,
-                                                controller->aiSessionID(), std::nullopt, false, true, std::nullopt);
+                                                controller->showing().sessionID, std::nullopt, false, true, std::nullopt);
     }
     app::ResultCardController& cardController() { return controller->resultCard(); }
     core::Rect frame() const { return panel->frame(); }
@@ -137,7 +137,7 @@ TEST_F(ResultCardTest, AnUnmovedCardIsKeptOnScreenAndAMovedOneIsLeftAlone) {
     cardController().handleCardDrag(Phase::ended, core::Point{300, 250});
     const auto dragged = frame();
     EXPECT_EQ(dragged.origin, (core::Point{1592 + 200, 872 + 150}));
-    EXPECT_TRUE(controller->hasUserMovedCard());
+    EXPECT_TRUE(controller->showing().hasUserMovedCard);
     EXPECT_TRUE(controller->isCardModal());
     cardController().keepPanelOnScreen();
     EXPECT_EQ(frame(), dragged);
@@ -278,7 +278,7 @@ TEST_F(ResultCardTest, LeavingTheCardReturnsToTheBarAndGivesTheKeyboardBack) {
     EXPECT_FALSE(card());
     EXPECT_FALSE(store().resultCardSize.get());
     EXPECT_FALSE(store().isCardPinned.get());
-    EXPECT_FALSE(controller->hasUserMovedCard());
+    EXPECT_FALSE(controller->showing().hasUserMovedCard);
     EXPECT_FALSE(controller->resultCard().cardConversation());
     EXPECT_EQ(panel->state.heightCap, 312);
     EXPECT_FALSE(panel->state.allowsKey);
@@ -341,10 +341,10 @@ TEST_F(ResultCardTest, ThePressThatBeganADragIsTheCardsOwnWhenTheFeedReportsItLa
             callbacks.onCardDrag(Phase::changed, {press.x + 800, press.y + 500});
         }
         ASSERT_FALSE(app::rect::contains(frame(), press)) << "the card did not leave the press behind";
-        controller->handleInputEvent({Kind::leftMouseDown, press, false, false, {}});
+        controller->pointer().handleInputEvent({Kind::leftMouseDown, press, false, false, {}});
         EXPECT_TRUE(controller->isVisible()) << "the drag's own press counted as one outside the card";
         // Any later press there is one outside.
-        controller->handleInputEvent({Kind::leftMouseDown, press, false, false, {}});
+        controller->pointer().handleInputEvent({Kind::leftMouseDown, press, false, false, {}});
         EXPECT_FALSE(controller->isVisible());
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
+#include "Support/TestEnvironment.hpp"
 
 namespace preferencestest {
 
@@ -31,6 +35,25 @@ private:
 inline core::ActionPtr stub(std::string id, core::ActionChrome::Fields chrome = {}) {
     return std::make_shared<StubAction>(std::move(id), std::move(chrome));
 }
+
+/// A fresh folder inside the test process's home, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (testsupport::home() / "scratch-XXXXXX").string();
+        root_ = ::mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
 
 /// A settings store over memory.
 struct MemoryStore {

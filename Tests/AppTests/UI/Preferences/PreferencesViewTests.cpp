@@ -133,7 +133,8 @@ TEST_F(PreferencesViewTest, BackAndForwardFromKeysAndMouseButtons) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     router.push(SettingsPage::action("x"));
-    router.push(SettingsPage::iconPicker(1));
+    // (Not the icon picker: without a target it takes itself off the path.)
+    router.push(SettingsPage::extensionPackage("p"));
     const auto page = [&] { return router.currentPage(); };
 
     const struct {
@@ -144,7 +145,8 @@ TEST_F(PreferencesViewTest, BackAndForwardFromKeysAndMouseButtons) {
         {"Ctrl+[", [&] { QTest::keyClick(window, Qt::Key_BracketLeft, Qt::ControlModifier); }, SettingsPage::action("x")},
         {"Alt+Left", [&] { QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier); }, SettingsPage::about()},
         {"Ctrl+]", [&] { QTest::keyClick(window, Qt::Key_BracketRight, Qt::ControlModifier); }, SettingsPage::action("x")},
-        {"Alt+Right", [&] { QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier); }, SettingsPage::iconPicker(1)},
+        {"Alt+Right", [&] { QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier); },
+         SettingsPage::extensionPackage("p")},
         {"back button",
          [&] {
              auto* label = window->navigationStack().topPage()->findChild<QLabel*>("SettingsPageTitle");
@@ -152,7 +154,7 @@ TEST_F(PreferencesViewTest, BackAndForwardFromKeysAndMouseButtons) {
          },
          SettingsPage::action("x")},
         {"forward button", [&] { QTest::mousePress(&window->navigationStack(), Qt::ForwardButton); },
-         SettingsPage::iconPicker(1)},
+         SettingsPage::extensionPackage("p")},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

@@ -3,6 +3,7 @@
 // reopened, and reopened after the application was killed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QStyle>
 #include <QStyleFactory>

@@ -80,6 +80,7 @@ public:
     void setPaletteRowsActive(bool active) override {
         if (input_) input_->setPaletteRowsActive(active);
     }
+    GlobalShortcuts* shortcuts() override { return input_ ? input_->shortcuts() : nullptr; }
 
 private:
     std::shared_ptr<X11Clipboard> x11Clipboard() {

@@ -22,6 +22,8 @@
 
 namespace app {
 
+class GlobalShortcuts;
+
 /// What the shell uses of this X11 session: the accessibility check, the front application, the
 /// clipboard, key posting, window activation, the paste probe, the global input hub, the watcher
 /// of the active window and desktop, the window layer of floating panels, the selection monitor
@@ -72,6 +74,8 @@ public:
                               std::weak_ptr<core::SelectionMonitoring> monitor) = 0;
     /// Switches the nine palette-row hotkeys on while the search palette shows, off otherwise.
     virtual void setPaletteRowsActive(bool active) = 0;
+    /// The named global hotkeys once `setupHotkeys` has made them; null before.
+    virtual GlobalShortcuts* shortcuts() = 0;
 
     /// Opens the input library that lies next to this one. Throws `core::Error` naming the
     /// library when it cannot be loaded.

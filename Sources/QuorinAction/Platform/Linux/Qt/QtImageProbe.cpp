@@ -20,8 +20,8 @@ bool isICNS(std::string_view bytes) {
 
 }  // namespace
 
-bool QtImageProbe::decodesAsImage(std::string_view bytes, std::string_view extension) {
-    if (extension == ".icns") return isICNS(bytes);
+ImageVerdict QtImageProbe::decodesAsImage(std::string_view bytes, std::string_view extension) {
+    if (extension == ".icns") return isICNS(bytes) ? ImageVerdict::image : ImageVerdict::notAnImage;
     QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -29,8 +29,13 @@ bool QtImageProbe::decodesAsImage(std::string_view bytes, std::string_view exten
     if (format == "jpeg") format = "jpg";
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    constexpr int limit = CustomIconManager::maximumPixelSide;
+    if (size.width() > limit || size.height() > limit) return ImageVerdict::tooManyPixels;
     const QImage image = reader.read();
-    return !image.isNull();
+    if (image.isNull()) return ImageVerdict::notAnImage;
+    // A reader that cannot tell the size ahead still may not hand over a big image.
+    return image.width() > limit || image.height() > limit ? ImageVerdict::tooManyPixels : ImageVerdict::image;
 }
 
 }  // namespace app

@@ -84,7 +84,7 @@ AIRunController::RunID AIRunController::startStream(core::CancellationToken toke
                                                     std::string text, std::function<void(std::string)> onBatch,
                                                     std::function<void(Outcome)> onEnd) {
     const RunID id = ++currentRun_;
-    auto provider = h_.ai().currentProvider();  // once per run
+    auto provider = h_.ai.currentProvider();  // once per run
     auto pipe = std::make_shared<Pipe>();
     // Jobs of a run that is no longer the newest are dropped.
     auto current = [this, id] { return id == currentRun_; };
@@ -136,7 +136,7 @@ AIRunController::RunID AIRunController::startStream(core::CancellationToken toke
 
 void AIRunController::finishTask(const core::CancellationToken& token) {
     if (token.isCancelled()) return;  // whoever cancelled owns the task field and the flag
-    if (h_.activeStreamingTask && *h_.activeStreamingTask == token) h_.activeStreamingTask.reset();
+    if (h_.showing.tasks.streaming && *h_.showing.tasks.streaming == token) h_.showing.tasks.streaming.reset();
     h_.store.isProcessingAI.set(false);
 }
 
@@ -150,16 +150,16 @@ std::optional<core::Rect> AIRunController::panelAnchor() const {
 void AIRunController::runAIPreset(std::string prompt, std::string title, std::optional<std::string> loadingMessage,
                                   std::optional<std::string> inputText, OnGeneratedTitle onGeneratedTitle) {
     core::MainQueue::assertMainThread("AIRunController");
-    if (!h_.actionContext) {
+    if (!h_.showing.context) {
         core::Log::ai().error("Cannot run AI preset: currentActionContext is nil");
         return;
     }
-    if (h_.activeStreamingTask) h_.activeStreamingTask->cancel();
-    h_.activeStreamingTask.reset();
+    if (h_.showing.tasks.streaming) h_.showing.tasks.streaming->cancel();
+    h_.showing.tasks.streaming.reset();
 
     auto run = std::make_shared<PresetRun>();
     run->hadInputText = inputText.has_value();
-    run->inputText = inputText ? *inputText : h_.actionContext->selection.text;
+    run->inputText = inputText ? *inputText : h_.showing.context->selection.text;
     run->prompt = std::move(prompt);
 
     // The request goes out first, so the model starts while the run is set up, the bar hides
@@ -169,15 +169,15 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
         run->token, run->prompt, run->inputText, [this, run](std::string batch) { presetBatch(run, batch); },
         [this, run](Outcome outcome) { presetEnd(run, outcome); });
 
-    run->selection = h_.actionContext->selection;
+    run->selection = h_.showing.context->selection;
     if (inputText && !inputText->empty()) run->originalText = *inputText;
     run->overrideOriginal = inputText.has_value();
-    const auto anchor = h_.panel() ? panelAnchor() : h_.lastPopupFrame();
+    const auto anchor = h_.panel() ? panelAnchor() : h_.showing.lastPopupFrame;
     // Read before hiding, which forgets the paste flag.
     run->pasteFlag = core::PasteAvailability::effective(run->selection.appPolicy, h_.store.canPaste.get());
 
     h_.hidePopup();
-    run->session = h_.sessionID;
+    run->session = h_.showing.sessionID;
     run->title = title;
     run->cardTitle = std::move(title);
     run->onGeneratedTitle = std::move(onGeneratedTitle);
@@ -189,12 +189,12 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
                                   if (h_.toast) h_.toast->hide();  // at once, whichever panel shows it
                               }));
     }
-    h_.activeStreamingTask = run->token;
+    h_.showing.tasks.streaming = run->token;
     h_.store.isProcessingAI.set(true);
 }
 
 bool AIRunController::presetStopped(const PresetRun& run) const {
-    return run.token.isCancelled() || h_.sessionID != run.session;
+    return run.token.isCancelled() || h_.showing.sessionID != run.session;
 }
 
 void AIRunController::presetStop(PresetRun& run) {
@@ -208,7 +208,7 @@ void AIRunController::presetFinish(PresetRun& run) {
 }
 
 void AIRunController::presetReshow(const PresetRun& run) {
-    h_.reshow(run.selection, run.pasteFlag, run.session, h_.activeStreamingTask);
+    h_.reshow(run.selection, run.pasteFlag, run.session, h_.showing.tasks.streaming);
 }
 
 void AIRunController::presetCard(const PresetRun& run, std::string text, bool isError, std::string title,
@@ -289,7 +289,7 @@ void AIRunController::presetEnd(const std::shared_ptr<PresetRun>& run, const Out
 void AIRunController::runFollowUp(std::string_view text) {
     const auto card = h_.store.resultCard.get();
     if (!card || card->isStreaming || card->isError) return;
-    if (!h_.actionContext) return;
+    if (!h_.showing.context) return;
     const auto instruction = PaletteAIPrompt::instruction(text);
     if (instruction.empty()) return;
     core::Log::ai().notice("Running a follow-up instruction in the result card");
@@ -298,11 +298,11 @@ void AIRunController::runFollowUp(std::string_view text) {
 
 void AIRunController::refineCard(const ResultCardPayload& card, const std::string& instruction,
                                  const std::string& title) {
-    if (h_.activeStreamingTask) h_.activeStreamingTask->cancel();
-    h_.activeStreamingTask.reset();
+    if (h_.showing.tasks.streaming) h_.showing.tasks.streaming->cancel();
+    h_.showing.tasks.streaming.reset();
 
     auto refinement = std::make_shared<Refinement>();
-    refinement->session = h_.sessionID;
+    refinement->session = h_.showing.sessionID;
     refinement->instruction = instruction;
     refinement->original = card.original;
     refinement->cardTitle = title;
@@ -316,7 +316,7 @@ void AIRunController::refineCard(const ResultCardPayload& card, const std::strin
     h_.store.resultCard.set(
         ResultCardPayload{card.text, false, title, std::nullopt, true, card.original, true, true, std::nullopt});
 
-    h_.activeStreamingTask = refinement->token;
+    h_.showing.tasks.streaming = refinement->token;
     refinement->id = startStream(
         refinement->token, std::move(prompt), card.text,
         [this, refinement](std::string batch) { refinementBatch(refinement, batch); },
@@ -324,7 +324,7 @@ void AIRunController::refineCard(const ResultCardPayload& card, const std::strin
 }
 
 bool AIRunController::stillRefining(const Refinement& refinement) const {
-    return !refinement.token.isCancelled() && h_.sessionID == refinement.session &&
+    return !refinement.token.isCancelled() && h_.showing.sessionID == refinement.session &&
            h_.store.mode.get() == PopupMode::content && h_.card.refiningPrevious().has_value();
 }
 
@@ -390,15 +390,15 @@ void AIRunController::restoreRefiningCard() {
     const auto card = std::move(*previous);
     previous.reset();
     h_.store.isProcessingAI.set(false);
-    h_.card.showResultCard(card.text, card.isError, card.title, card.icon, false, h_.sessionID, card.original, true,
+    h_.card.showResultCard(card.text, card.isError, card.title, card.icon, false, h_.showing.sessionID, card.original, true,
                            card.canFollowUp, std::nullopt);
 }
 
 void AIRunController::cancelFollowUp() {
     if (!h_.card.refiningPrevious()) return;
     core::Log::ai().info("Follow-up cancelled in the result card");
-    if (h_.activeStreamingTask) h_.activeStreamingTask->cancel();
-    h_.activeStreamingTask.reset();
+    if (h_.showing.tasks.streaming) h_.showing.tasks.streaming->cancel();
+    h_.showing.tasks.streaming.reset();
     restoreRefiningCard();
 }
 
@@ -417,10 +417,10 @@ void AIRunController::runAIPrompt(std::string_view text, bool, bool includeConte
 void AIRunController::saveAndRunAIPrompt(std::string_view text, bool) {
     const auto instruction = PaletteAIPrompt::instruction(text);
     if (instruction.empty()) return;
-    auto found = AIServiceManager::presetMatchingPrompt(h_.ai().presets(), instruction);
+    auto found = AIServiceManager::presetMatchingPrompt(h_.ai.presets(), instruction);
     const bool isNew = !found;
     auto preset = std::make_shared<AIActionPreset>(
-        found ? *found : h_.ai().addCustomPreset(PaletteAIPrompt::toolTitle(instruction), instruction));
+        found ? *found : h_.ai.addCustomPreset(PaletteAIPrompt::toolTitle(instruction), instruction));
     if (h_.recordUsage) h_.recordUsage(std::string(AIServiceManager::actionIDPrefix) + preset->id);
     if (isNew) core::Log::ai().notice("Saved a palette prompt as AI tool {}", core::pub(preset->title));
     // Written only when the name changes, not once per piece.
@@ -428,7 +428,7 @@ void AIRunController::saveAndRunAIPrompt(std::string_view text, bool) {
         const auto title = core::text::trim(generated);
         if (title.empty() || title == preset->title) return;
         preset->title = title;
-        h_.ai().updatePreset(*preset);
+        h_.ai.updatePreset(*preset);
     };
     runAIPreset(PaletteAIPrompt::saveToolTaskPrompt(instruction), preset->title,
                 isNew ? std::optional<std::string>(core::L("Saved as AI tool · Generating…")) : std::nullopt,

@@ -15,6 +15,7 @@
 #include "QuorinAction/AI/AIProvider.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupShowingState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardPorts.hpp"
 
@@ -35,15 +36,12 @@ public:
     /// The popup window controller as the AI runs see it. The references are its members and
     /// outlive this object.
     struct Host {
-        /// Asked only when a run needs it (the shared manager is made on first use).
-        std::function<AIServiceManager&()> ai;
+        AIServiceManager& ai;
         PopupModeStore& store;
-        const std::string& sessionID;
-        const std::optional<core::ActionContext>& actionContext;
-        std::optional<core::CancellationToken>& activeStreamingTask;
+        /// Its session, selection, streaming task and the bar's last frame.
+        PopupShowingState& showing;
         ResultCardController& card;
         std::function<PopupPanelPort*()> panel;
-        std::function<std::optional<core::Rect>()> lastPopupFrame;
         std::function<void()> hidePopup;
         /// Brings the bar back for the selection, keeping the session and the task.
         std::function<void(const core::SelectionContext&, std::optional<bool> pasteAvailable,

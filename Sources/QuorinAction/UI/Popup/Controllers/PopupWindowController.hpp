@@ -22,12 +22,12 @@
 #include "QuorinAction/UI/Popup/Controllers/ActionRunner.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PaletteRowRunning.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupHoverState.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupPointerController.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupShowingState.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupResultDelivery.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/InlineActionMemo.hpp"
-#include "QuorinAction/UI/Popup/Model/PopupDismissalPolicy.hpp"
-#include "QuorinAction/UI/Popup/Model/PopupInputEvent.hpp"
 #include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupRunCollaborators.hpp"
@@ -45,6 +45,8 @@ public:
 
     struct Collaborators {
         core::SettingsStore& settings;
+        /// The AI presets and providers the runs read.
+        AIServiceManager& ai;
         std::shared_ptr<core::Clock> clock;
         /// Makes the panel on the first showing; it is kept after.
         std::function<std::unique_ptr<PopupPanelPort>()> makePanel;
@@ -81,8 +83,6 @@ public:
         std::function<core::Point()> pointerLocation = nullptr;
         /// Makes the card's editable field the first responder; false when there is none.
         std::function<bool()> focusCardField = nullptr;
-        /// None: the shared manager.
-        AIServiceManager* aiService = nullptr;
         std::function<void(const std::string& actionID)> recordUsage = nullptr;
         /// None: a thread per AI run.
         std::shared_ptr<core::Workers::Launcher> aiWorkers = nullptr;
@@ -99,34 +99,20 @@ public:
 
     PopupModeStore& modeStore() { return modeStore_; }
     const PopupModeStore& modeStore() const { return modeStore_; }
-    const std::string& aiSessionID() const { return aiSessionID_; }
-    bool openedDirectlyInSearch() const { return openedDirectlyInSearch_; }
-    bool hasUserMovedCard() const { return hasUserMovedCard_; }
-    bool cardAbove() const { return cardAbove_; }
-    std::optional<std::string> sourceAppBundleID() const;
-    const std::optional<core::ActionList>& currentActions() const { return currentActions_; }
-    std::optional<core::Rect> lastPopupFrame() const { return lastPopupFrame_; }
-    const std::optional<core::RunningApplication>& previousFrontmostApp() const { return previousFrontmostApp_; }
-    std::optional<core::Rect> preSearchFrame() const { return preSearchFrame_; }
-    const std::optional<core::CancellationToken>& activeStreamingTask() const { return activeStreamingTask_; }
-    const std::optional<core::CancellationToken>& activeLoadingTask() const { return activeLoadingTask_; }
-    ClickIntent pendingClickIntent() const { return pendingClickIntent_; }
-    const std::optional<std::string>& pendingActionID() const { return pendingActionID_; }
+    /// The current showing: its session, selection, placement, tasks and pointer.
+    const PopupShowingState& showing() const { return showing_; }
     /// The panel, once a showing made it.
     PopupPanelPort* panel() const { return panel_.get(); }
-    bool isOnboardingVisible() const { return isOnboardingVisible_; }
-    /// Steady time of the last `show`; zero while hidden.
-    core::Clock::SteadyTimePoint sessionShowTime() const { return sessionShowTime_; }
 
     // PopupPresenting
 
     void show(const core::SelectionContext& context, std::optional<bool> pasteAvailable) override;
     bool isCardModal() const override;
     std::optional<core::SelectionContext> currentContext() const override {
-        return currentActionContext_ ? std::optional(currentActionContext_->selection) : std::nullopt;
+        return showing_.context ? std::optional(showing_.context->selection) : std::nullopt;
     }
     std::optional<std::filesystem::path> presentedFile() const override;
-    void setOnboardingVisible(bool visible) override { isOnboardingVisible_ = visible; }
+    void setOnboardingVisible(bool visible) override { showing_.isOnboardingVisible = visible; }
 
     // PopupControlling
 
@@ -138,7 +124,7 @@ public:
               PopupMode initialMode) override;
     /// Runs a row of the palette on screen; false while the bar or a card shows.
     bool runPaletteRow(int row) override;
-    std::optional<core::ActionContext> currentActionContext() const override { return currentActionContext_; }
+    std::optional<core::ActionContext> currentActionContext() const override { return showing_.context; }
     void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
                         std::optional<bool> pasteAvailable) override;
     std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
@@ -187,36 +173,10 @@ public:
     void endLoadingTask(const std::string& loadingID);
     ActionRunner& runner() { return *runner_; }
     PopupResultDelivery& delivery() { return *delivery_; }
-    void updateHoveredAction(const core::ActionPtr& action) { hoveredAction_ = action; }
 
-    // Dismissal, hover and the sub-bar: the input monitors, the desktop's notices and the bar
-    // view's hover requests
-
-    bool isMenuTracking() const { return isMenuTracking_; }
-    bool isRightClickInProgress() const { return isRightClickInProgress_; }
-    const core::ActionPtr& hoveredAction() const { return hoveredAction_; }
-    /// One pointer, key or wheel event from the monitors: hover, then the dismissal rules.
-    void handleInputEvent(const PopupInputEvent& event);
-    /// A menu of this application opened or closed (the tray menu's show and hide).
-    void menuDidBeginTracking() { isMenuTracking_ = true; }
-    void menuDidEndTracking() { isMenuTracking_ = false; }
-    void appDidDeactivate();
-    /// The bar's own panel lost the keyboard.
-    void panelDidResignKey();
-    void workspaceDidActivateWindow(bool ownProcess);
-    void workspaceDesktopDidChange();
-    /// Over the bar panel's clickable content (its transparent margin excluded).
-    bool isOverPanelContent(core::Point screenPoint) const;
-    void updatePopupHover(const core::Point& screenPoint);
-    /// A frame in the panel's content (origin top-left) on the screen; zero without a panel.
-    core::Rect convertHoverFrameToScreen(const core::Rect& localFrame) const;
-    void presentTooltip(const std::string& text, const core::Rect& localFrame, const std::string& effectiveTheme,
-                        bool isDark);
-    /// The bar view's requests for a group's button at `index`, `frame` in the panel's content.
-    void handleSubBarDwell(const core::ActionPtr& group, int index, const core::Rect& frame);
-    void handleSubBarToggle(const core::ActionPtr& group, int index, const core::Rect& frame);
-    void handleCancelSubBarDwell();
-    void updateSubBarHover(const core::Point& screenPoint);
+    /// Dismissal, hover, the sub-bar and the tooltip: the input monitors, the desktop's notices
+    /// and the bar view's hover requests.
+    PopupPointerController& pointer() { return *pointer_; }
     // The result card and the AI runs
     ResultCardController& resultCard() { return *resultCard_; }
     AIRunController& aiRuns() { return *aiRuns_; }
@@ -242,23 +202,11 @@ private:
     void postFocusSearchField();
     void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
     PopupBarCallbacks makeCallbacks();
-    /// The AI service the collaborators name, else the shared one.
-    AIServiceManager& aiService() const;
-    // Dismissal and the sub-bar
-    PopupDismissalPolicy::Situation dismissalSituation(core::Point pointer) const;
-    /// Only what the distance rule reads: mode, AI, onboarding and the bar's and sub-bar's frames.
-    /// Refreshed in place on each call, as motion asks for it on every event.
-    const PopupDismissalPolicy::Situation& pointerDistanceSituation() const;
-    void showSubBar(const core::ActionPtr& group, int index, const core::Rect& frame, bool isPinned);
-    void closeSubBar();
-    std::optional<int> hoveredActionIndex() const;
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
     void makeCardAndAIRuns();
-    void scheduleKeepPanelOnScreen() { resultCard_->scheduleKeepPanelOnScreen(); }
+    void makePointer();
     void makeRunner();
-    /// Drops what `willPerformAction` recorded of the announced action.
-    void forgetPendingAction();
     /// `hide()` for a dismissal rule, saying which one in the log.
     void dismiss(std::string_view why);
 
@@ -266,46 +214,15 @@ private:
     // Made once: they find the showing through the controller and the session the view passes.
     std::shared_ptr<const PopupBarCallbacks> callbacks_;
     std::unique_ptr<PopupPanelPort> panel_;
-    std::optional<core::ActionContext> currentActionContext_;
-    bool cardAbove_ = false;
     PopupModeStore modeStore_;
     std::vector<core::Subscription> cancellables_;
-    std::optional<core::RunningApplication> previousFrontmostApp_;
-    std::optional<core::Rect> preSearchFrame_;
-    bool openedDirectlyInSearch_ = false;
-    core::Clock::SteadyTimePoint sessionShowTime_{};
-    core::ActionPtr hoveredAction_;
-    bool isMenuTracking_ = false;
-    /// The palette gave the keyboard back to the source window while the bar stays: the one
-    /// deactivation that follows is ours, not the user leaving.
-    bool handingKeyboardBack_ = false;
-    bool isRightClickInProgress_ = false;
-    ClickIntent pendingClickIntent_ = ClickIntent::primary;
-    std::optional<core::ActionDelivery> pendingDelivery_;
-    std::optional<std::string> pendingActionTitle_;
-    std::optional<core::ActionIcon> pendingActionIcon_;
-    std::optional<std::string> pendingActionID_;
-    std::optional<core::ExtensionResultDelivery> pendingActionRecommendedResult_;
-    std::optional<core::ExtensionOutputKind> pendingActionOutputKind_;
-    std::optional<core::ActionList> currentActions_;
     InlineActionMemo barInline_;
     InlineActionMemo catalogueInline_;
-    std::optional<core::Rect> lastPopupFrame_;
     std::string sessionBase_;
     std::uint64_t sessionCount_ = 0;
-    std::string aiSessionID_;
-    std::optional<core::CancellationToken> activeStreamingTask_;
-    std::optional<core::CancellationToken> activeLoadingTask_;
-    std::optional<std::string> activeLoadingID_;
-    bool isOnboardingVisible_ = false;
-    double accumulatedScrollDelta_ = 0;
-    mutable PopupDismissalPolicy::Situation distanceSituation_;
-    bool hasUserMovedCard_ = false;
-    /// Where the latest drag or resize of the card was pressed, until the feed's next press.
-    std::optional<core::Point> dragPress_;
-    /// The bar sits above the selection's release point (the sub-bar's preferred side).
-    bool barAboveReleasePoint_ = false;
-    // The card before the AI runs, which stream into it.
+    PopupShowingState showing_;
+    // Lent the showing; the card before the AI runs, which stream into it.
+    std::unique_ptr<PopupPointerController> pointer_;
     std::unique_ptr<ResultCardController> resultCard_;
     std::unique_ptr<AIRunController> aiRuns_;
     // Lets deferred steps and callbacks that outlive the controller find that out.
@@ -314,5 +231,12 @@ private:
     std::shared_ptr<PopupResultDelivery> delivery_;
     std::unique_ptr<ActionRunner> runner_;
 };
+
+template <typename Body>
+auto PopupWindowController::weakly(Body body) const {
+    return [alive = std::weak_ptr<char>(alive_), body = std::move(body)](auto&&... args) {
+        if (alive.lock()) body(std::forward<decltype(args)>(args)...);
+    };
+}
 
 }  // namespace app

@@ -52,14 +52,14 @@ void ResultCardController::showResultCard(std::string text, bool isError, std::s
                                           const std::string& session, std::optional<std::string> originalText,
                                           bool overrideOriginal, bool canFollowUp,
                                           std::optional<core::FileOutputPayload> file) {
-    if (session != h_.sessionID) return;  // a result of an earlier showing
+    if (session != h_.showing.sessionID) return;  // a result of an earlier showing
     h_.hideToast();
     h_.store.isProcessingAI.set(isStreaming);
     std::optional<std::string> original;
     if (overrideOriginal) {
         original = std::move(originalText);
-    } else if (h_.actionContext) {
-        original = h_.actionContext->selection.text;
+    } else if (h_.showing.context) {
+        original = h_.showing.context->selection.text;
     }
     h_.store.resultCard.set(ResultCardPayload{std::move(text), isError, std::move(title), std::move(icon), isStreaming,
                                               std::move(original), false, canFollowUp, std::move(file)});
@@ -71,7 +71,7 @@ void ResultCardController::showResultCard(std::string text, bool isError, std::s
     }));
 
     if (h_.store.mode.get() != PopupMode::content) {
-        h_.hasUserMovedCard = false;
+        h_.showing.hasUserMovedCard = false;
         h_.setPaletteRowsActive(false);
         if (auto* panel = h_.panel()) {
             panel->setPinBottomEdgeOnResize(h_.store.searchResultsAbove.get());  // a card above grows upward
@@ -113,7 +113,7 @@ void ResultCardController::resizePanel(core::Size requested) {
 
 void ResultCardController::keepPanelOnScreen() {
     auto* panel = h_.panel();
-    if (!panel || !panel->isVisible() || resizableSurface() != ResizableSurface::card || h_.hasUserMovedCard) return;
+    if (!panel || !panel->isVisible() || resizableSurface() != ResizableSurface::card || h_.showing.hasUserMovedCard) return;
     const auto bounds = rect::inset(h_.screenBounds(), PopupMetrics::screenInset);
     const auto frame = panel->frame();
     // The left edge wins when the panel is wider than the bounds, the bottom edge when higher.
@@ -151,7 +151,7 @@ void ResultCardController::handleCardDrag(ResultCardDragPhase phase, std::option
             const auto space = h_.screens->screenSpace();
             const auto screen = space.screenAtLogical(rect::center(panel->frame()));
             panel->setScreen(screen, screen ? std::optional(space.workArea(screen)) : std::nullopt);
-            h_.hasUserMovedCard = true;
+            h_.showing.hasUserMovedCard = true;
             break;
         }
     }
@@ -212,8 +212,8 @@ std::optional<core::Size> ResultCardController::rememberedSize(ResizableSurface 
 void ResultCardController::exitContent() {
     if (h_.store.mode.get() != PopupMode::content) return;
     if (refiningPrevious_) {
-        if (h_.activeStreamingTask) h_.activeStreamingTask->cancel();
-        h_.activeStreamingTask.reset();
+        if (h_.showing.tasks.streaming) h_.showing.tasks.streaming->cancel();
+        h_.showing.tasks.streaming.reset();
         refiningPrevious_.reset();
         h_.store.isProcessingAI.set(false);
     }
@@ -223,7 +223,7 @@ void ResultCardController::exitContent() {
     h_.store.isSurfaceUserSized.set(false);
     h_.store.isCardPinned.set(false);
     resizeAnchor_.reset();
-    h_.hasUserMovedCard = false;
+    h_.showing.hasUserMovedCard = false;
     h_.store.mode.set(PopupMode::actions);
     if (auto* panel = h_.panel()) {
         panel->setPinBottomEdgeOnResize(h_.store.searchResultsAbove.get());

@@ -15,6 +15,7 @@
 #include "QuorinAction/AI/AIConversation.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupShowingState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardPorts.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupResizeGeometry.hpp"
 
@@ -36,10 +37,8 @@ public:
         core::SettingsStore& settings;
         std::shared_ptr<core::Clock> clock;
         PopupModeStore& store;
-        const std::string& sessionID;
-        const std::optional<core::ActionContext>& actionContext;
-        bool& hasUserMovedCard;
-        std::optional<core::CancellationToken>& activeStreamingTask;
+        /// Its session, selection, streaming task and the card's moved flag.
+        PopupShowingState& showing;
         std::function<PopupPanelPort*()> panel;
         std::shared_ptr<PopupScreens> screens;
         /// The work area of the panel's screen, else the primary one's, else 800 x 600.

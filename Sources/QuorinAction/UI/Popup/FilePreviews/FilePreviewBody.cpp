@@ -18,7 +18,7 @@
 
 #include "Core/System/Localization.hpp"
 
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Model/ResultCardSizing.hpp"
 
 namespace app {
@@ -84,7 +84,7 @@ private:
 
 QLabel* label(const QString& text, double pixelSize, int weight, QColor color, QWidget* parent) {
     auto* result = new QLabel(text, parent);
-    result->setFont(QtTextBlockMeasurer::font({pixelSize, weight, false, 0}));
+    result->setFont(QtTextMeasurer::font({pixelSize, weight, false, 0}));
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, color);
     result->setPalette(palette);
@@ -228,7 +228,7 @@ void FilePreviewBody::rebuild() {
                 auto* text = new QPlainTextEdit(QString::fromStdString(*metadata_->text), this);
                 text->setReadOnly(true);
                 text->setFrameShape(QFrame::NoFrame);
-                text->setFont(QtTextBlockMeasurer::font(ResultCardSizing::fileTextFont()));
+                text->setFont(QtTextMeasurer::font(ResultCardSizing::fileTextFont()));
                 text->viewport()->setAutoFillBackground(false);
                 QPalette palette = text->palette();
                 palette.setColor(QPalette::Text, name_);

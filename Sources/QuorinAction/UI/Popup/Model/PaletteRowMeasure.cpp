@@ -7,7 +7,7 @@
 
 namespace app {
 
-double PaletteRowMeasure::titleWidth(const std::string& title, const PaletteFont& font) {
+double PaletteRowMeasure::titleWidth(const std::string& title, const TextFont& font) {
     auto& cache = widths_[font];
     if (const auto found = cache.find(title); found != cache.end()) return found->second;
     const double width = std::ceil(measurer_.width(title, font));

@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "Core/Actions/ActionSearch.hpp"
-#include "QuorinAction/UI/Popup/Model/PaletteTextMeasuring.hpp"
+#include "QuorinAction/UI/Popup/Model/TextMeasurer.hpp"
 
 namespace app {
+
+/// The fonts the palette's rows are set in.
+struct PaletteFont {
+    /// Row titles.
+    static TextFont title() { return {13, 400}; }
+    /// Row shortcut hints.
+    static TextFont shortcut() { return {11, 500}; }
+};
 
 /// The natural width of the palette's rows: each title in the title font rounded up, plus the
 /// row's chrome, plus the hint's width for the first nine rows; the widest plus 1 (1 for no
@@ -17,10 +25,10 @@ namespace app {
 /// that font. Main thread.
 class PaletteRowMeasure final {
 public:
-    explicit PaletteRowMeasure(const PaletteTextMeasuring& measurer) : measurer_(measurer) {}
+    explicit PaletteRowMeasure(const TextMeasurer& measurer) : measurer_(measurer) {}
 
     /// The rounded-up width of the title in the font, measured once.
-    double titleWidth(const std::string& title, const PaletteFont& font = PaletteFont::title());
+    double titleWidth(const std::string& title, const TextFont& font = PaletteFont::title());
     /// The width of the widest hint ("Ctrl+9") in the shortcut font, rounded up, plus 10.
     double hintWidth();
     double naturalRowWidth(const std::vector<const core::ActionSearchIndex*>& rows);
@@ -29,8 +37,8 @@ public:
     /// The same over `count` rows whose rounded title widths `titleWidthAt` gives in row order.
     double naturalRowWidth(std::size_t count, const std::function<double(std::size_t)>& titleWidthAt);
 
-    const PaletteTextMeasuring& measurer_;
-    std::map<PaletteFont, std::unordered_map<std::string, double>> widths_;
+    const TextMeasurer& measurer_;
+    std::map<TextFont, std::unordered_map<std::string, double>> widths_;
 };
 
 }  // namespace app

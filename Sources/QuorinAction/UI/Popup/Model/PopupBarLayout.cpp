@@ -118,6 +118,15 @@ std::vector<std::string> PopupBarLayout::resolveCompletions(const core::ActionLi
     return {};
 }
 
+std::string PopupBarLayout::accessibilityLabel(const core::Action& action, const core::ActionPresenting& presenter,
+                                               const InlineResults& inlineResults) {
+    auto label = action.displayTitle(presenter);
+    if (action.chrome().isInlineResult()) {
+        if (const auto found = inlineResults.find(action.id()); found != inlineResults.end()) label += ": " + found->second;
+    }
+    return label;
+}
+
 std::optional<std::string> PopupBarLayout::tooltipText(const PopupHoverTarget& target,
                                                        const core::ActionList& visibleBarActions,
                                                        const std::vector<std::string>& completions,

@@ -75,6 +75,10 @@ struct PopupBarLayout {
     /// off for the context (later providers are not asked).
     static std::vector<std::string> resolveCompletions(const core::ActionList& actions,
                                                        const core::ActionContext& context);
+    /// What assistive technology calls an action's button: its display title, and for an inline
+    /// result that has its text, ": " and the text.
+    static std::string accessibilityLabel(const core::Action& action, const core::ActionPresenting& presenter,
+                                          const InlineResults& inlineResults);
     /// The tooltip of a bar element; none for targets out of range and for sub-bar buttons.
     static std::optional<std::string> tooltipText(const PopupHoverTarget& target,
                                                   const core::ActionList& visibleBarActions,

@@ -151,7 +151,7 @@ std::string ResultCardModel::measuredText() const {
     return joined;
 }
 
-core::Size ResultCardModel::size(const TextBlockMeasurer& measurer) const {
+core::Size ResultCardModel::size(const TextMeasurer& measurer) const {
     const std::string measured = measuredText();
     ResultCardSizeInput input;
     input.measuredText = measured;

@@ -129,7 +129,7 @@ public:
     std::optional<core::FileOutputKind> effectiveFileKind() const;
     /// The text the body draws: the plain result, or every change segment joined.
     std::string measuredText() const;
-    core::Size size(const TextBlockMeasurer& measurer) const;
+    core::Size size(const TextMeasurer& measurer) const;
 
 private:
     Inputs inputs_;

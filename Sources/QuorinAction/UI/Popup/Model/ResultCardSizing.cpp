@@ -13,13 +13,13 @@ bool isBlankOrNone(std::optional<std::string_view> text) {
     return !text || core::text::trimmedView(*text).empty();
 }
 
-double textWidth(std::string_view text, const TextFont& font, const TextBlockMeasurer& measurer) {
+double textWidth(std::string_view text, const TextFont& font, const TextMeasurer& measurer) {
     const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return 0;
     return std::ceil(measurer.measure(trimmed, font, std::nullopt).width) + ResultCardSizing::extraTextWidth;
 }
 
-double textHeight(std::string_view text, const TextFont& font, double cardWidth, const TextBlockMeasurer& measurer) {
+double textHeight(std::string_view text, const TextFont& font, double cardWidth, const TextMeasurer& measurer) {
     const auto trimmed = core::text::trimmedView(text);
     if (trimmed.empty()) return ResultCardSizing::heightFloor;
     const double wrapWidth = std::max(0.0, cardWidth - 2 * ResultCardSizing::textHorizontalPadding);
@@ -36,19 +36,19 @@ double ResultCardSizing::bounded(double value, double lo, double hi) {
     return std::min(std::max(value, lo), std::max(lo, hi));
 }
 
-double ResultCardSizing::naturalTextWidth(std::string_view measuredText, const TextBlockMeasurer& measurer) {
+double ResultCardSizing::naturalTextWidth(std::string_view measuredText, const TextMeasurer& measurer) {
     return textWidth(measuredText, bodyFont(), measurer);
 }
 
 double ResultCardSizing::naturalHeaderWidth(std::string_view title, bool showsDiffToggle,
-                                            const TextBlockMeasurer& measurer) {
+                                            const TextMeasurer& measurer) {
     const auto trimmed = core::text::trimmedView(title);
     if (trimmed.empty()) return blankTitleHeaderWidth;
     return std::ceil(measurer.measure(trimmed, titleFont(), std::nullopt).width) + 86 + (showsDiffToggle ? 74 : 48);
 }
 
 double ResultCardSizing::fileTextNaturalWidth(std::optional<std::string_view> fileText,
-                                              const TextBlockMeasurer& measurer) {
+                                              const TextMeasurer& measurer) {
     if (isBlankOrNone(fileText)) return 0;
     return textWidth(*fileText, fileTextFont(), measurer);
 }
@@ -80,7 +80,7 @@ core::Size ResultCardSizing::imageCardSize(std::optional<core::Size> imageSize, 
     return rounded(raw <= 370 ? 370 : std::min(raw, cap), height);
 }
 
-double ResultCardSizing::width(const ResultCardSizeInput& input, const TextBlockMeasurer& measurer) {
+double ResultCardSizing::width(const ResultCardSizeInput& input, const TextMeasurer& measurer) {
     const std::optional<double> userWidth =
         input.maxSize ? std::optional<double>(input.maxSize->width) : std::nullopt;
     if (!input.fileKind) {
@@ -105,7 +105,7 @@ double ResultCardSizing::width(const ResultCardSizeInput& input, const TextBlock
     return widthCeiling;
 }
 
-double ResultCardSizing::height(const ResultCardSizeInput& input, double cardWidth, const TextBlockMeasurer& measurer) {
+double ResultCardSizing::height(const ResultCardSizeInput& input, double cardWidth, const TextMeasurer& measurer) {
     if (input.isUserSized && input.maxSize) return input.maxSize->height;
     const double maxCardHeight = input.maxSize ? input.maxSize->height : heightCeiling;
     if (!input.fileKind) {
@@ -128,7 +128,7 @@ double ResultCardSizing::height(const ResultCardSizeInput& input, double cardWid
     return heightFloor;
 }
 
-core::Size ResultCardSizing::size(const ResultCardSizeInput& input, const TextBlockMeasurer& measurer) {
+core::Size ResultCardSizing::size(const ResultCardSizeInput& input, const TextMeasurer& measurer) {
     const double w = width(input, measurer);
     return {w, height(input, w, measurer)};
 }

@@ -5,7 +5,7 @@
 
 #include "Core/Actions/FileOutputKind.hpp"
 #include "Core/Selection/Geometry.hpp"
-#include "QuorinAction/UI/Popup/Model/TextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Model/TextMeasurer.hpp"
 
 namespace app {
 
@@ -29,7 +29,7 @@ struct ResultCardSizeInput {
     std::optional<std::string_view> previewFileText;
 };
 
-/// The result card's sizing: natural text sizes measured through a `TextBlockMeasurer`, bounded by
+/// The result card's sizing: natural text sizes measured through a `TextMeasurer`, bounded by
 /// floors, ceilings, the popup's size and the user's. Logical pixels. Pure.
 struct ResultCardSizing {
     ResultCardSizing() = delete;
@@ -57,9 +57,9 @@ struct ResultCardSizing {
     /// `value` between `lo` and `hi`; the maximum never falls below the minimum.
     static double bounded(double value, double lo, double hi);
 
-    static double naturalTextWidth(std::string_view measuredText, const TextBlockMeasurer& measurer);
-    static double naturalHeaderWidth(std::string_view title, bool showsDiffToggle, const TextBlockMeasurer& measurer);
-    static double fileTextNaturalWidth(std::optional<std::string_view> fileText, const TextBlockMeasurer& measurer);
+    static double naturalTextWidth(std::string_view measuredText, const TextMeasurer& measurer);
+    static double naturalHeaderWidth(std::string_view title, bool showsDiffToggle, const TextMeasurer& measurer);
+    static double fileTextNaturalWidth(std::optional<std::string_view> fileText, const TextMeasurer& measurer);
 
     /// A text card's width from its natural width: default bounds without a user width; the
     /// user width (at least the floor) when user-sized; else bounded by the user width.
@@ -69,9 +69,9 @@ struct ResultCardSizing {
     static core::Size imageCardSize(std::optional<core::Size> imageSize, std::optional<core::Size> userSize,
                                     bool isUserSized);
 
-    static double width(const ResultCardSizeInput& input, const TextBlockMeasurer& measurer);
-    static double height(const ResultCardSizeInput& input, double cardWidth, const TextBlockMeasurer& measurer);
-    static core::Size size(const ResultCardSizeInput& input, const TextBlockMeasurer& measurer);
+    static double width(const ResultCardSizeInput& input, const TextMeasurer& measurer);
+    static double height(const ResultCardSizeInput& input, double cardWidth, const TextMeasurer& measurer);
+    static core::Size size(const ResultCardSizeInput& input, const TextMeasurer& measurer);
 };
 
 }  // namespace app

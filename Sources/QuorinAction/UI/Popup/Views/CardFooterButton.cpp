@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace app {
 
 namespace {
 
-QFont labelFont(bool primary) { return QtTextBlockMeasurer::font({11.5, primary ? 600 : 500, false, 0}); }
-QFont hintFont() { return QtTextBlockMeasurer::font({11, 600, false, 0}); }
+QFont labelFont(bool primary) { return QtTextMeasurer::font({11.5, primary ? 600 : 500, false, 0}); }
+QFont hintFont() { return QtTextMeasurer::font({11, 600, false, 0}); }
 constexpr double buttonHorizontalPadding = 10;
 constexpr double buttonVerticalPadding = 5;
 constexpr double spacing = 4;

@@ -14,9 +14,10 @@
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/WordCompletionCandidateAction.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupBarAccessible.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
-#include "QuorinAction/UI/Popup/Views/TextMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Model/TextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/TooltipTiming.hpp"
 
 namespace app {
@@ -35,6 +36,7 @@ bool isTextIcon(const core::ActionIcon& icon) { return std::holds_alternative<co
 
 PopupBarWidget::PopupBarWidget(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)), tooltipTiming_(std::make_shared<ImmediateTooltipTiming>()) {
+    PopupBarAccessible::install();
     if (!env_.measurer) env_.measurer = std::make_shared<QtTextMeasurer>();
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -101,7 +103,7 @@ double PopupBarWidget::buttonWidthFor(const core::Action& action) const {
         const auto& results = store_->inlineResults.get();
         if (const auto found = results.find(action.id()); found != results.end()) {
             const double text = std::min(PopupMetrics::inlineResultMaxWidth * m,
-                                         env_.measurer->width(found->second, 13 * m, regularWeight));
+                                         env_.measurer->width(found->second, {13 * m, regularWeight}));
             return std::max(minimum, std::ceil(text + 2 * PopupMetrics::inlineResultHorizontalPadding * m));
         }
     }
@@ -143,7 +145,7 @@ void PopupBarWidget::relayout() {
         const double start = x;
         add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.up"), {}, nullptr, {}}, chevron);
         for (std::size_t i = 0; i < completions_.size(); ++i) {
-            const double text = std::min(154 * m, env_.measurer->width(completions_[i], 13 * m, regularWeight));
+            const double text = std::min(154 * m, env_.measurer->width(completions_[i], {13 * m, regularWeight}));
             const double width = std::max(PopupMetrics::actionButtonWidth * m, std::ceil(text + 22 * m));
             add({Element::Kind::completion, PopupHoverTarget::completion(static_cast<int>(i)), {}, nullptr,
                  completions_[i]},
@@ -181,6 +183,7 @@ void PopupBarWidget::relayout() {
     contentSize_ = size;
     updateGeometry();
     update();
+    PopupBarAccessible::elementsChanged(*this);
     // A hovered element may have moved or gone with the new layout.
     if (hoveredTarget_ && !elementFor(*hoveredTarget_)) {
         hoveredTarget_.reset();
@@ -360,6 +363,16 @@ void PopupBarWidget::leaveActionsMode() {
 
 // Clicks
 
+std::string PopupBarWidget::accessibleName(const PopupHoverTarget& target) const {
+    const auto* element = elementFor(target);
+    if (!element || !env_.presenter) return {};
+    if (element->action) {
+        return PopupBarLayout::accessibilityLabel(*element->action, *env_.presenter,
+                                                  store_ ? store_->inlineResults.get() : PopupBarLayout::InlineResults{});
+    }
+    return PopupBarLayout::tooltipText(target, layout_.visibleBarActions, completions_, *env_.presenter).value_or("");
+}
+
 void PopupBarWidget::click(const PopupHoverTarget& target) {
     const auto* found = elementFor(target);
     if (!found || !callbacks_) return;
@@ -495,7 +508,7 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
                                           foreground, env_.customIconsDirectory);
                     break;
                 case Element::Kind::completion: {
-                    painter.setFont(QtTextMeasurer::font(13 * m, regularWeight));
+                    painter.setFont(QtTextMeasurer::font({13 * m, regularWeight}));
                     painter.setPen(foreground);
                     const QRectF text = element.frame.adjusted(11 * m, 0, -11 * m, 0);
                     const QString elided = QFontMetricsF(painter.font())
@@ -512,7 +525,7 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
                         if (const auto found = results.find(action.id()); found != results.end()) inlineText = found->second;
                     }
                     if (inlineText) {
-                        painter.setFont(QtTextMeasurer::font(13 * m, regularWeight));
+                        painter.setFont(QtTextMeasurer::font({13 * m, regularWeight}));
                         painter.setPen(foreground);
                         const QRectF text = element.frame.adjusted(8 * m, 0, -8 * m, 0);
                         const QString elided =

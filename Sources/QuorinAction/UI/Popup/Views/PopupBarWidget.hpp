@@ -89,6 +89,9 @@ public:
     std::string effectiveTheme() const;
     bool isEffectivelyDark() const;
 
+    /// What assistive technology calls an element: the action's display title (with its inline
+    /// result), else the element's help text; empty when the layout has no such element.
+    std::string accessibleName(const PopupHoverTarget& target) const;
     /// Clicks an element as the pointer would (also what the mouse does).
     void click(const PopupHoverTarget& target);
 

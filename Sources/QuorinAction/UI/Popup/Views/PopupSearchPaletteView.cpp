@@ -51,7 +51,7 @@ QColor primary(bool dark, double opacity) {
     return c;
 }
 
-QFont paletteFont(double size, int weight) { return QtPaletteTextMeasurer::font({size, weight, false}); }
+QFont paletteFont(double size, int weight) { return QtTextMeasurer::font({size, weight, false}); }
 
 std::optional<std::string> badgeText(const core::Action& action) {
     const auto chrome = action.chrome();

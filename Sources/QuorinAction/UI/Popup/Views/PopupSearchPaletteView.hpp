@@ -15,7 +15,7 @@
 #include "QuorinAction/UI/Popup/Model/PaletteFade.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupSearchModel.hpp"
-#include "QuorinAction/UI/Popup/Views/QtPaletteTextMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 class QLineEdit;
 
@@ -113,7 +113,7 @@ private:
     QRectF listViewport() const;
     QRectF trailingButtonFrame() const;
 
-    QtPaletteTextMeasurer measurer_;
+    QtTextMeasurer measurer_;
     PaletteRowMeasure measure_;
     const PopupModeStore& store_;
     const PalettePromptSource& prompts_;

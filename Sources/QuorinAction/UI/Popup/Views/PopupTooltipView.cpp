@@ -40,7 +40,7 @@ void PopupTooltipView::setContent(std::string text, std::string effectiveTheme, 
 
 QSize PopupTooltipView::sizeHint() const {
     if (text_.empty()) return {0, 0};
-    const QFontMetricsF metrics(QtTextMeasurer::font(fontSize, weight));
+    const QFontMetricsF metrics(QtTextMeasurer::font({fontSize, weight}));
     double width = metrics.horizontalAdvance(QString::fromStdString(text_));
     if (maxWidth_) width = std::min(width, *maxWidth_);
     return {static_cast<int>(std::ceil(width + 2 * tooltipHorizontalPadding + 2 * shadowRoom)),
@@ -63,7 +63,7 @@ void PopupTooltipView::paintEvent(QPaintEvent*) {
     painter.fillPath(path, background);
     painter.setPen(QPen(isDark_ ? QColor::fromRgbF(1, 1, 1, 0.15f) : QColor::fromRgbF(0, 0, 0, 0.12f), 0.5));
     painter.drawPath(path);
-    painter.setFont(QtTextMeasurer::font(fontSize, weight));
+    painter.setFont(QtTextMeasurer::font({fontSize, weight}));
     painter.setPen(isDark_ ? QColor::fromRgbF(1, 1, 1, 0.92f) : QColor::fromRgbF(0, 0, 0, 0.85f));
     const QRectF textRect = bubble.adjusted(tooltipHorizontalPadding, tooltipVerticalPadding,
                                             -tooltipHorizontalPadding, -tooltipVerticalPadding);

@@ -9,7 +9,7 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace app {
 
@@ -78,7 +78,7 @@ ResultCardHeader::ResultCardHeader(Callbacks callbacks, std::shared_ptr<core::Cl
     icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     title_->setTextFormat(Qt::PlainText);
-    title_->setFont(QtTextBlockMeasurer::font({13, 600, false, 0}));
+    title_->setFont(QtTextMeasurer::font({13, 600, false, 0}));
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* titleArea = new QHBoxLayout;
     titleArea->setSpacing(7);

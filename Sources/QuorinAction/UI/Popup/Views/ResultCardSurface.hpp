@@ -32,7 +32,7 @@ public:
 
     /// `store` outlives the surface (the controller's); the store must hold a card.
     ResultCardSurface(PopupModeStore& store, std::shared_ptr<const PopupBarCallbacks> callbacks, Look look,
-                      ResultCardView::Services services = {}, QWidget* parent = nullptr);
+                      ResultCardView::Services services, QWidget* parent = nullptr);
     ~ResultCardSurface() override;
 
     ResultCardView& card() const { return *card_; }

@@ -31,7 +31,7 @@
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/CardFooterButton.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 
 namespace app {
@@ -85,8 +85,6 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
                     services_.reduceMotion),
       rowSpring_(services_.clock, PopupSpring::followUpRowResponse, PopupSpring::followUpRowDamping,
                  services_.reduceMotion) {
-    if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
-    if (!services_.measurer) services_.measurer = &QtTextBlockMeasurer::shared();
     previewLoad_ = std::make_unique<FilePreviewLoad>(services_.previewLauncher);
 
     setAttribute(Qt::WA_TranslucentBackground);
@@ -131,7 +129,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->viewport()->setAutoFillBackground(false);
     text_->setAutoFillBackground(false);
-    text_->setFont(QtTextBlockMeasurer::font(ResultCardSizing::bodyFont()));
+    text_->setFont(QtTextMeasurer::font(ResultCardSizing::bodyFont()));
     text_->document()->setDocumentMargin(0);
     text_->installEventFilter(this);
     layout->addWidget(text_, 1);
@@ -161,7 +159,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     followUpIndicator_->setGraphicsEffect(indicatorOpacity_);
     followUpField_ = new QLineEdit(followUpRow_);
     followUpField_->setFrame(false);
-    followUpField_->setFont(QtTextBlockMeasurer::font({12.5, 400, false, 0}));
+    followUpField_->setFont(QtTextMeasurer::font({12.5, 400, false, 0}));
     followUpField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     followUpField_->installEventFilter(this);
     send_ = new QToolButton(followUpRow_);
@@ -202,7 +200,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
             if (callbacks_.onResize) callbacks_.onResize(edge, phase, at);
         },
         this);
-    connect(services_.appearance, &DesktopAppearance::changed, this, [this] { render(); });
+    connect(&services_.appearance, &DesktopAppearance::changed, this, [this] { render(); });
 
     setInputs(std::move(inputs));
 }
@@ -211,9 +209,7 @@ ResultCardView::~ResultCardView() {
     if (appeared_) presenter().close();
 }
 
-PreviewPresenter& ResultCardView::presenter() const {
-    return services_.presenter ? *services_.presenter : PreviewPresenter::shared();
-}
+PreviewPresenter& ResultCardView::presenter() const { return services_.presenter; }
 
 void ResultCardView::setInputs(Inputs inputs) {
     ResultCardModel::Inputs in;
@@ -239,7 +235,7 @@ QString ResultCardView::effectiveTheme() const {
 
 bool ResultCardView::isDark() const {
     if (!theme_.empty()) return scheme_ == PopupColorScheme::dark;
-    return services_.appearance->effectiveScheme() == ColorScheme::dark;
+    return services_.appearance.effectiveScheme() == ColorScheme::dark;
 }
 
 QColor ResultCardView::foreground(double opacity) const {
@@ -254,7 +250,7 @@ QColor ResultCardView::secondary() const {
     return isDark() ? QColor(255, 255, 255, 153) : QColor(0, 0, 0, 140);
 }
 
-QColor ResultCardView::accent() const { return services_.appearance->controlAccent(); }
+QColor ResultCardView::accent() const { return services_.appearance.controlAccent(); }
 
 QAbstractButton* ResultCardView::footerButton(ResultCardButton button) const {
     for (const auto& [kind, widget] : buttonWidgets_) {
@@ -561,7 +557,7 @@ void ResultCardView::layoutFooter() {
 }
 
 void ResultCardView::updateSize() {
-    const core::Size wanted = model_.size(*services_.measurer);
+    const core::Size wanted = model_.size(services_.measurer);
     const QSize pixels(static_cast<int>(std::ceil(wanted.width)), static_cast<int>(std::ceil(wanted.height)));
     if (wanted == size_ && size() == pixels) return;
     size_ = wanted;
@@ -576,11 +572,11 @@ void ResultCardView::paintEvent(QPaintEvent*) {
     const bool dark = isDark();
     const auto chrome = PopupThemeModel::cardChrome(cornerRadius, effectiveTheme().toStdString(),
                                                     dark ? PopupColorScheme::dark : PopupColorScheme::light,
-                                                    services_.appearance->reduceTransparency());
+                                                    services_.appearance.reduceTransparency());
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (chrome.glassBackground) {
         const LayeredGlass::Look look{dark ? ColorScheme::dark : ColorScheme::light,
-                                      services_.appearance->reduceTransparency(), toQColor(chrome.fill),
+                                      services_.appearance.reduceTransparency(), toQColor(chrome.fill),
                                       dark ? Qt::white : Qt::black};
         LayeredGlass::paintBackground(painter, area, cornerRadius, look);
         LayeredGlass::paintBorder(painter, area, cornerRadius, look);

@@ -73,17 +73,17 @@ public:
         std::function<void(core::Size)> onSizeChanged;
     };
 
-    /// What the card draws and measures with; null members take the application's.
+    /// What the card draws and measures with; the references outlive the card.
     struct Services {
-        DesktopAppearance* appearance = nullptr;
-        PreviewPresenter* presenter = nullptr;
-        const TextBlockMeasurer* measurer = nullptr;
-        std::shared_ptr<core::Workers::Launcher> previewLauncher;
+        DesktopAppearance& appearance;
+        PreviewPresenter& presenter;
+        const TextMeasurer& measurer;
+        std::shared_ptr<core::Workers::Launcher> previewLauncher = nullptr;
         /// Steps the header's and footer's animations; none: the process's clock.
-        std::shared_ptr<core::Clock> clock;
+        std::shared_ptr<core::Clock> clock = nullptr;
         /// Whether the desktop asks for reduced motion (every change then shows at once), read
         /// as each animation starts; none: never.
-        std::function<bool()> reduceMotion;
+        std::function<bool()> reduceMotion = nullptr;
     };
 
     /// Where the footer's parts stand now, for tests: the follow-up row's geometry, and the
@@ -101,8 +101,6 @@ public:
     static constexpr double cornerRadius = 14;
 
     ResultCardView(Inputs inputs, Callbacks callbacks, Services services, QWidget* parent = nullptr);
-    ResultCardView(Inputs inputs, Callbacks callbacks)
-        : ResultCardView(std::move(inputs), std::move(callbacks), Services{}) {}
     ~ResultCardView() override;
 
     /// New inputs for the same card: view state (follow-up text, highlighting choice, loaded

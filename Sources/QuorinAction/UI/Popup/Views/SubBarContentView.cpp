@@ -12,9 +12,11 @@
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPageLayout.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupBarAccessible.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
@@ -32,6 +34,7 @@ core::Rect toCore(const QRectF& r) { return {{r.x(), r.y()}, {r.width(), r.heigh
 
 SubBarContentView::SubBarContentView(PopupBarWidget::Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)), tooltipTiming_(std::make_shared<ImmediateTooltipTiming>()) {
+    PopupBarAccessible::install();
     if (!env_.measurer) env_.measurer = std::make_shared<QtTextMeasurer>();
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -93,7 +96,7 @@ void SubBarContentView::relayout() {
         double width = minimum;
         const auto found = inlineResults.find(action->id());
         if (action->chrome().isInlineResult() && found != inlineResults.end()) {
-            width = std::max(minimum, std::ceil(std::min(150 * m, env_.measurer->width(found->second, 13 * m, 400)) + 16 * m));
+            width = std::max(minimum, std::ceil(std::min(150 * m, env_.measurer->width(found->second, {13 * m, 400})) + 16 * m));
         } else if (const auto icon = action->displayIcon(*env_.presenter);
                    std::holds_alternative<core::ActionIcon::Text>(icon.value)) {
             const double content = ActionIconView::contentSize(icon, 13.5, m, env_.customIconsDirectory).width();
@@ -119,6 +122,7 @@ void SubBarContentView::relayout() {
     contentSize_ = size;
     updateGeometry();
     update();
+    PopupBarAccessible::elementsChanged(*this);
     if (hoveredTarget_ && !elementFor(*hoveredTarget_)) setHovered(std::nullopt);
     if (changed && callbacks_ && callbacks_->onContentSizeChange && size.width() > 0 && size.height() > 0) {
         callbacks_->onContentSizeChange({static_cast<double>(size.width()), static_cast<double>(size.height())});
@@ -157,6 +161,16 @@ void SubBarContentView::setHovered(std::optional<PopupHoverTarget> target) {
 void SubBarContentView::setPointerLocation(std::optional<QPointF> location) {
     const auto* element = location ? elementAt(*location) : nullptr;
     setHovered(element ? std::optional(element->target) : std::nullopt);
+}
+
+std::string SubBarContentView::accessibleName(const PopupHoverTarget& target) const {
+    const auto* element = elementFor(target);
+    if (!element || !env_.presenter) return {};
+    if (element->action) {
+        return PopupBarLayout::accessibilityLabel(*element->action, *env_.presenter,
+                                                  store_ ? store_->inlineResults.get() : PopupBarLayout::InlineResults{});
+    }
+    return PopupBarLayout::tooltipText(target, {}, {}, *env_.presenter).value_or("");
 }
 
 void SubBarContentView::updateTooltip() {
@@ -290,7 +304,7 @@ void SubBarContentView::paintEvent(QPaintEvent*) {
             if (const auto found = results.find(action.id()); found != results.end()) inlineText = found->second;
         }
         if (inlineText) {
-            painter.setFont(QtTextMeasurer::font(13 * m, 400));
+            painter.setFont(QtTextMeasurer::font({13 * m, 400}));
             painter.setPen(foreground);
             const QRectF text = element.frame.adjusted(8 * m, 0, -8 * m, 0);
             painter.drawText(text, Qt::AlignCenter,

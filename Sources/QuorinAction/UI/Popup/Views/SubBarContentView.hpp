@@ -68,6 +68,9 @@ public:
     /// The visible surface (for the window's shape without a compositor).
     QRegion surfaceRegion() const;
     void click(const PopupHoverTarget& target);
+    /// What assistive technology calls an element: the member's accessibility label, else the
+    /// chevron's help text; empty when the layout has no such element.
+    std::string accessibleName(const PopupHoverTarget& target) const;
 
     QSize sizeHint() const override;
 

@@ -1,5 +1,7 @@
 #include "QuorinAction/UI/Popup/Views/ToastView.hpp"
 
+#include <QAccessible>
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -62,6 +64,12 @@ void ToastView::setToast(core::StatusFeedback feedback, std::function<void()> on
     else spin_.stop();
     updateGeometry();
     update();
+    // A status announcement: a screen reader says the message as it comes.
+    setAccessibleName(QString::fromStdString(ToastMessage::formatMessage(feedback_.message, PopupMetrics::toastMaxCharacterLength)));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent announced(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announced);
+    }
 }
 
 void ToastView::setAppearance(Appearance appearance) {
@@ -93,12 +101,12 @@ std::string ToastView::displayedText() const {
 
 double ToastView::textWidth(std::string_view text, int popupScale) {
     const double s = PopupMetrics::scaleMultiplier(popupScale);
-    return QtTextMeasurer().width(text, 11 * s, textWeight);
+    return QtTextMeasurer().width(text, {11 * s, textWeight});
 }
 
 QSizeF ToastView::surfaceSize() const {
     const double s = scale();
-    const QFontMetricsF metrics(QtTextMeasurer::font(11 * s, textWeight));
+    const QFontMetricsF metrics(QtTextMeasurer::font({11 * s, textWeight}));
     double width = metrics.horizontalAdvance(QString::fromStdString(displayedText()));
     const bool leading = feedback_.isLoading || feedback_.symbolName.has_value();
     if (leading) width += (feedback_.isLoading ? 16 * s : 10 * s + 2) + 6 * s;
@@ -215,7 +223,7 @@ void ToastView::paintEvent(QPaintEvent*) {
                               10, s, symbolColor, {});
         x += box + 6 * s;
     }
-    painter.setFont(QtTextMeasurer::font(11 * s, textWeight));
+    painter.setFont(QtTextMeasurer::font({11 * s, textWeight}));
     painter.setPen(content);
     const QRectF textRect(x, surface.top(), surface.right() - 11 * s - x, surface.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,

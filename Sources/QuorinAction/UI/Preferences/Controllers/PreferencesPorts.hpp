@@ -18,6 +18,8 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
 #include "Core/System/Subject.hpp"
+#include "Core/System/URL.hpp"
+#include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
 
 namespace core {
@@ -28,7 +30,34 @@ class ExtensionManager;
 namespace app {
 
 class AIServiceManager;
+class AppUpdateManager;
 class CustomIconManager;
+class DesktopAppearance;
+class GlobalShortcuts;
+class LaunchAtLoginManager;
+class PermissionManager;
+class SecretOptionStore;
+class UnifiedIconProvider;
+
+/// The file dialogs of the pages (Qt's in the application, scripted in tests). Modal; main
+/// thread. None means the user cancelled.
+class FileDialogPort {
+public:
+    struct FolderRequest {
+        std::string prompt;
+        std::string message;
+        std::optional<std::filesystem::path> start;
+    };
+    struct SaveRequest {
+        std::string title;
+        std::string proposedName;
+        /// Only files of this extension ("zip") are offered.
+        std::string extension;
+    };
+    virtual ~FileDialogPort() = default;
+    virtual std::optional<std::filesystem::path> chooseFolder(const FolderRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> chooseSaveFile(const SaveRequest& request) = 0;
+};
 
 /// What the catalogue pages read and change, beside the actions.
 struct CatalogueServices {
@@ -94,6 +123,30 @@ struct PreferencesServices {
     std::function<core::ActionList()> actions;
     AIServiceManager* ai = nullptr;
 
+    /// The look the pages draw with and set (the assembly fills in the process's).
+    DesktopAppearance* appearance = nullptr;
+    /// The plain user defaults (the application's look, the mascot switch); the assembly fills
+    /// in the standard ones.
+    std::shared_ptr<core::UserDefaults> defaults{};
+
+    // The General and About pages'; each may be missing (tests, a start-up not done yet), and
+    // the page leaves out what it cannot show.
+    /// The login item.
+    LaunchAtLoginManager* login = nullptr;
+    /// The accessibility permission.
+    std::function<std::shared_ptr<PermissionManager>()> permissions{};
+    /// The updater's manager, made by the start-up task.
+    std::function<AppUpdateManager*()> updates{};
+    /// Hands a link or a folder to the desktop (never blocks the main thread).
+    std::function<void(const core::URL&)> openURL{};
+    /// Where the log files are, and where a log export makes its archive.
+    std::filesystem::path logDirectory{};
+    std::filesystem::path temporaryDirectory{};
+    /// Qt's dialogs when none is given.
+    FileDialogPort* dialogs = nullptr;
+    /// The desktop entry of an installed application by its id, for the About page's family row.
+    std::function<std::optional<std::filesystem::path>(const std::string& id)> locateApplication{};
+
     // The Settings root's: where packages and custom icons live, the user's titles and icons,
     // Core's package work, and the catalogue's changes (a later main-thread turn).
     std::filesystem::path extensionsDirectory = {};
@@ -101,6 +154,14 @@ struct PreferencesServices {
     core::ActionCustomizationManager* customizations = nullptr;
     core::ExtensionManager* extensions = nullptr;
     std::function<core::Subscription(std::function<void()> changed)> observeCatalogue = {};
+    /// What the editing controls use, each null until the part of the application that makes
+    /// it has started: the symbol catalogue and the imported icons of the icon picker, the
+    /// named global hotkeys of the shortcut recorder, and the option values (secrets in the
+    /// keyring) of the option forms.
+    std::function<UnifiedIconProvider*()> iconCatalogue = {};
+    std::function<CustomIconManager*()> customIcons = {};
+    std::function<GlobalShortcuts*()> hotkeys = {};
+    std::function<SecretOptionStore*()> optionStore = {};
     /// None: the catalogue pages show their placeholder.
     std::shared_ptr<const CatalogueServices> catalogue = nullptr;
 };

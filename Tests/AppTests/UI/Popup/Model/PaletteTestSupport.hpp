@@ -9,7 +9,8 @@
 
 #include "Core/Actions/Action.hpp"
 #include "QuorinAction/UI/Popup/Model/PalettePromptRow.hpp"
-#include "QuorinAction/UI/Popup/Model/PaletteTextMeasuring.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteRowMeasure.hpp"
+#include "QuorinAction/UI/Popup/Model/TextMeasurer.hpp"
 
 namespace palettetest {
 
@@ -73,12 +74,16 @@ public:
 };
 
 /// 7 points per byte in the title font, 6 in others; counts every measurement.
-class CountingMeasurer final : public app::PaletteTextMeasuring {
+class CountingMeasurer final : public app::TextMeasurer {
 public:
     mutable int calls = 0;
-    double width(std::string_view text, const app::PaletteFont& font) const override {
+    double width(std::string_view text, const app::TextFont& font) const override {
         ++calls;
         return static_cast<double>(text.size()) * (font == app::PaletteFont::title() ? 7 : 6) - 0.5;
+    }
+    /// The palette measures single lines only.
+    core::Size measure(std::string_view text, const app::TextFont& font, std::optional<double>) const override {
+        return {width(text, font), font.pixelSize};
     }
 };
 

@@ -38,6 +38,7 @@ protected:
         ai.setProviderOverride(provider);
         PopupWindowController::Collaborators collaborators{
             settings,
+            ai,
             clock,
             [this] {
                 auto made = std::make_unique<FakePanel>(journal);
@@ -63,7 +64,6 @@ protected:
             ++cardFocusRequests;
             return true;
         };
-        collaborators.aiService = &ai;
         collaborators.recordUsage = [this](const std::string& id) { usage.push_back(id); };
         if (realWorkers) {
             realThreads = std::make_shared<core::StandingWorkerLauncher>("Popup AI", "AI stream");

@@ -5,16 +5,20 @@
 #include <string>
 
 #include "Core/System/Text.hpp"
-#include "QuorinAction/UI/Popup/Model/TextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Model/TextMeasurer.hpp"
 
 namespace testsupport {
 
 /// Every character (scalar) is `advance` wide and every line `lineHeight` plus the font's line
 /// spacing high; paragraphs break at "\n" and wrap at the width by character count.
-class FixedAdvanceMeasurer final : public app::TextBlockMeasurer {
+class FixedAdvanceMeasurer final : public app::TextMeasurer {
 public:
     static constexpr double advance = 7;
     static constexpr double lineHeight = 17;
+
+    double width(std::string_view text, const app::TextFont&) const override {
+        return static_cast<double>(core::text::scalars(text).size()) * advance;
+    }
 
     core::Size measure(std::string_view text, const app::TextFont& font, std::optional<double> width) const override {
         ++calls;

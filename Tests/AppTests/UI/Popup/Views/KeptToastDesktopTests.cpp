@@ -14,6 +14,7 @@
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/PopupAssembly.hpp"
 #include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
@@ -42,7 +43,7 @@ protected:
         previousQueue_ = core::MainQueue::installed();
         core::MainQueue::install(std::make_shared<app::QtMainQueue>());
         desktop = app::DesktopServices::load();
-        popup = assembly.make(settings, clock, desktop.get());
+        popup = assembly.make(settings, ai, clock, desktop.get());
     }
     void TearDown() override {
         popup.reset();
@@ -80,6 +81,7 @@ protected:
     DesktopSession session{{.windowManager = true}};
     apptest::SyntheticInput input;
     core::DefaultSettingsStore settings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::AIServiceManager ai{settings};
     std::shared_ptr<app::QtClock> clock = std::make_shared<app::QtClock>();
     std::unique_ptr<app::DesktopServices> desktop;
     app::PopupAssembly assembly;

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <atspi/atspi.h>
 
 #include <atomic>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -410,6 +412,46 @@ std::string clipboardText(DesktopSession& session, const std::string& selection)
     return out;
 }
 
+/// The accessible objects under `root` (itself included) down to `depth` levels, with a
+/// reference each; `keep` picks them.
+void collectAccessibles(AtspiAccessible* root, int depth, const std::function<bool(AtspiAccessible*)>& keep,
+                        std::vector<AtspiAccessible*>& found) {
+    if (!root) return;
+    if (keep(root)) found.push_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
+    if (depth == 0) return;
+    const int children = atspi_accessible_get_child_count(root, nullptr);
+    for (int i = 0; i < children && i < 200; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr);
+        collectAccessibles(child, depth - 1, keep, found);
+        if (child) g_object_unref(child);
+    }
+}
+
+std::string accessibleName(AtspiAccessible* object) {
+    gchar* name = atspi_accessible_get_name(object, nullptr);
+    std::string text = name ? name : "";
+    g_free(name);
+    return text;
+}
+
+/// The push buttons of the bar's tool bar, as a screen reader finds them.
+std::vector<AtspiAccessible*> barButtons() {
+    std::vector<AtspiAccessible*> bars;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    collectAccessibles(desktop, 10, [](AtspiAccessible* object) {
+        return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_TOOL_BAR;
+    }, bars);
+    g_object_unref(desktop);
+    std::vector<AtspiAccessible*> buttons;
+    for (auto* bar : bars) {
+        collectAccessibles(bar, 1, [](AtspiAccessible* object) {
+            return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
+        }, buttons);
+        g_object_unref(bar);
+    }
+    return buttons;
+}
+
 bool gone(DesktopSession& session, const std::string& name) {
     return DesktopSession::waitFor([&] { return !findWindow(session, name).has_value(); }, 10s);
 }
@@ -661,6 +703,49 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
         << "CLIPBOARD holds " << copied.value_or("(no text)");
     EXPECT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Velloq Popup$"); }, 20s))
         << "Copy closes the card";
+}
+
+// A screen reader reaches the bar: its drawn buttons are push buttons named as the bar names them,
+// and pressing "Copy" through the accessibility action copies the selection, as a click would.
+TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTheSelection) {
+    ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
+    ASSERT_EQ(atspi_init() >= 0, true);
+    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Velloq Popup$").has_value(); }, 20s));
+    const auto selected = clipboardText(session, "primary");
+    ASSERT_FALSE(selected.empty());
+
+    std::vector<AtspiAccessible*> buttons;
+    std::vector<std::string> names;
+    AtspiAccessible* copy = nullptr;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        for (auto* button : buttons) g_object_unref(button);
+        buttons = barButtons();
+        names.clear();
+        copy = nullptr;
+        for (auto* button : buttons) {
+            names.push_back(accessibleName(button));
+            if (names.back() == "Copy") copy = button;
+        }
+        return copy != nullptr;
+    }, 20s)) << "no button named Copy among " << buttons.size() << " buttons of the bar";
+    EXPECT_NE(std::find(names.begin(), names.end(), "Search all actions"), names.end());
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string()), 0) << "a button has no name";
+
+    AtspiAction* action = atspi_accessible_get_action_iface(copy);
+    ASSERT_TRUE(action);
+    GError* error = nullptr;
+    EXPECT_TRUE(atspi_action_do_action(action, 0, &error)) << (error ? error->message : "");
+    if (error) g_error_free(error);
+    g_object_unref(action);
+    for (auto* button : buttons) g_object_unref(button);
+
+    const auto reader = app::X11Clipboard::open();
+    ASSERT_TRUE(reader);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return (copied = gleaner::PasteboardTypes::text(*reader)) == selected; }, 20s))
+        << "CLIPBOARD holds " << copied.value_or("(no text)") << ", the selection was " << selected;
 }
 
 }  // namespace

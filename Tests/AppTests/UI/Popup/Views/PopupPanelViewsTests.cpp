@@ -1,6 +1,7 @@
 // The sub-bar's content, the toast and the tooltip offscreen: what they report and how they look.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -93,6 +94,20 @@ TEST_F(PopupPanelViewsTest, SubBarPagesMembersAndReportsClicksInOrder) {
         view.click(PopupHoverTarget::subAction(row.index));
         EXPECT_EQ(journal, row.expected);
     }
+    // As a screen reader sees it: a tool bar of push buttons named as the members, an inline
+    // result with its value; pressing one clicks it.
+    auto* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::ToolBar);
+    ASSERT_EQ(accessible->childCount(), static_cast<int>(view.elements().size()));
+    EXPECT_EQ(accessible->child(0)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "m.copy");
+    EXPECT_EQ(accessible->child(2)->text(QAccessible::Name), "m.calc: 7");
+    EXPECT_EQ(accessible->child(accessible->childCount() - 1)->text(QAccessible::Name), "Next page");
+    journal.clear();
+    accessible->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(journal, cases[0].expected);
+
     journal.clear();
     view.setPointerLocation(view.frameOf(PopupHoverTarget::subAction(0))->center());
     EXPECT_EQ(journal, (std::vector<std::string>{"tooltip m.copy"}));
@@ -110,6 +125,7 @@ TEST_F(PopupPanelViewsTest, ToastShowsCancelTaskOnHoverAtTheSameWidthAndCancelsO
     toast.setInset(8);
     toast.setToast({"Copied to the clipboard", core::StatusFeedback::Style::success, "checkmark", false, false});
     EXPECT_EQ(toast.displayedText(), "Copied to the clipboard");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&toast)->text(QAccessible::Name), "Copied to the clipboard");
     EXPECT_TRUE(saveArtifact(grab(toast), "toast-plain"));
 
     int cancels = 0;

@@ -11,6 +11,8 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteFade.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
@@ -31,8 +33,7 @@ class ResultCardMotionTest : public ::testing::Test {
     void SetUp() override { testsupport::qtApplication(); }
 
     std::unique_ptr<ResultCardView> card(ResultCardPayload payload, bool pinned = false) {
-        ResultCardView::Services services;
-        services.presenter = &presenter_;
+        ResultCardView::Services services{app::DesktopAppearance::shared(), presenter_, app::QtTextMeasurer::shared()};
         services.previewLauncher = launcher_;
         services.clock = clock_;
         services.reduceMotion = [this] { return reduce_; };

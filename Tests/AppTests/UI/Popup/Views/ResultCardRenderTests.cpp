@@ -9,6 +9,8 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/FilePreviews/FilePreviewSupport.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
@@ -25,8 +27,7 @@ protected:
     void SetUp() override { testsupport::qtApplication(); }
 
     QImage render(const char* name, ResultCardView::Inputs inputs) {
-        ResultCardView::Services services;
-        services.presenter = &presenter_;
+        ResultCardView::Services services{app::DesktopAppearance::shared(), presenter_, app::QtTextMeasurer::shared()};
         services.previewLauncher = launcher_;
         ResultCardView::Callbacks callbacks;
         callbacks.onExit = [] {};

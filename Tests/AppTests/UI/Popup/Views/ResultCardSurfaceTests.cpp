@@ -12,6 +12,8 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardSurface.hpp"
@@ -56,8 +58,7 @@ protected:
         return c;
     }
     std::unique_ptr<ResultCardSurface> surface(std::shared_ptr<const app::PopupBarCallbacks> callbacks) {
-        app::ResultCardView::Services services;
-        services.presenter = &presenter;
+        app::ResultCardView::Services services{app::DesktopAppearance::shared(), presenter, app::QtTextMeasurer::shared()};
         services.previewLauncher = launcher;
         auto made = std::make_unique<ResultCardSurface>(store, std::move(callbacks), ResultCardSurface::Look{},
                                                         std::move(services));

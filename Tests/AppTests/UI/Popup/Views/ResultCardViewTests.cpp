@@ -15,9 +15,10 @@
 #include "AppTests/UI/Popup/FilePreviews/FilePreviewSupport.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/FilePreviewBody.hpp"
+#include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupResizeHandles.hpp"
-#include "QuorinAction/UI/Popup/Views/QtTextBlockMeasurer.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardHeader.hpp"
 #include "QuorinAction/UI/Popup/Views/ResultCardView.hpp"
 #include "Support/ManualClock.hpp"
@@ -76,8 +77,7 @@ protected:
     void SetUp() override { testsupport::qtApplication(); }
 
     ResultCardView::Services services() {
-        ResultCardView::Services s;
-        s.presenter = &presenter_;
+        ResultCardView::Services s{app::DesktopAppearance::shared(), presenter_, app::QtTextMeasurer::shared()};
         s.previewLauncher = launcher_;
         s.clock = clock_;
         return s;
@@ -258,7 +258,7 @@ TEST_F(ResultCardViewTest, HeaderDragsAndGripsReportTheirPhases) {
 
 TEST_F(ResultCardViewTest, TheCardTakesTheSizeItsRulesGive) {
     auto view = card(in(text(std::string(400, 'w') + " end"), std::nullopt, core::Size{500, 600}), calls_.callbacks());
-    const auto measured = view->model().size(app::QtTextBlockMeasurer::shared());
+    const auto measured = view->model().size(app::QtTextMeasurer::shared());
     EXPECT_EQ(view->cardSize(), measured);
     EXPECT_EQ(view->width(), int(std::ceil(measured.width)));
     EXPECT_EQ(view->cardSize().width, 500);

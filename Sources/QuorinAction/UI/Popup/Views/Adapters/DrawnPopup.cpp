@@ -14,6 +14,7 @@
 #include "QuorinAction/UI/Popup/Views/Adapters/CatalogueActionSource.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupInsetSurface.hpp"
 #include "QuorinAction/UI/Popup/Views/PresenterTooltipTiming.hpp"
+#include "QuorinAction/UI/Popup/FilePreviews/PreviewPresenter.hpp"
 #include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
 
 namespace app {
@@ -75,9 +76,11 @@ bool DrawnPopup::focusCardField() {
 QWidget* DrawnPopup::makeCard(PopupModeStore& store, const PopupShowing& showing) {
     const auto theme = PopupBarSettings::read(settings_);
     const bool dark = isDark();
-    ResultCardView::Services services;
-    services.clock = core::Clock::system();
-    services.reduceMotion = [this] { return reducesMotion(); };
+    ResultCardView::Services services{.appearance = DesktopAppearance::shared(),
+                                      .presenter = PreviewPresenter::shared(),
+                                      .measurer = QtTextMeasurer::shared(),
+                                      .clock = core::Clock::system(),
+                                      .reduceMotion = [this] { return reducesMotion(); }};
     auto* card = new ResultCardSurface(store, showing.callbacks,
                                        {PopupThemeModel::effectiveTheme(theme.theme, theme.themeColor, dark),
                                         PopupThemeModel::effectiveScheme(theme.themeColor, dark)},

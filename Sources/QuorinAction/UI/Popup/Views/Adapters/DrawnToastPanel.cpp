@@ -22,7 +22,7 @@ void DrawnToastPanel::clearContent() {
 }
 
 double DrawnToastPanel::textWidth(const std::string& text, double pixelSize) const {
-    return QtTextMeasurer().width(text, pixelSize, QFont::Normal);
+    return QtTextMeasurer().width(text, {pixelSize, QFont::Normal});
 }
 
 void DrawnToastPanel::setFrame(const core::Rect& frame, double inset) {
