@@ -118,6 +118,9 @@ const std::map<std::string, std::string, std::less<>>& table() {
         {"text.alignleft", "format-justify-left"},
         {"text.aligncenter", "format-justify-center"},
         {"text.alignright", "format-justify-right"},
+        // The Actions outline's package headers.
+        {"shippingbox", "package-x-generic"},
+        {"trash", "user-trash"},
     };
     return entries;
 }

@@ -242,6 +242,19 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           },
           .optionStore = [] { return &ActionCatalogue::shared().options(); },
           .packagesAndRules = packagesAndRules_.get(),
+          .catalogue = std::make_shared<const CatalogueServices>(CatalogueServices{
+              .coordinator = [this] { return catalogueLoaded_ ? &ActionCatalogue::shared().coordinator() : nullptr; },
+              .observeLoaded =
+                  [this](std::function<void()> loaded) {
+                      return catalogueDidLoad_.subscribe([loaded = std::move(loaded)](const auto&) { loaded(); });
+                  },
+              .customizations = core::ActionCustomizationManager::shared(),
+              .bindings = core::ActionBindingStore::shared(),
+              .extensions = core::ExtensionManager::shared(),
+              .extensionsDirectory = paths_.extensionsDirectory,
+              .customIconsDirectory = paths_.customIconsDirectory,
+              .customIcons = [this] { return customIcons_.get(); },
+          }),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
       coreInstallations_([clipboard = factoryClipboard_] {
@@ -446,7 +459,10 @@ void TrayApplication::runStartUpTask() {
         .registerBuiltinActions = std::bind_front(&TrayApplication::registerBuiltinActions, this),
         .startExtensionsWatcher = std::bind_front(&TrayApplication::startExtensionsWatcher, this),
     });
-    startUp_->run();
+    startUp_->run([this] {
+        catalogueLoaded_ = true;
+        catalogueDidLoad_.send({});
+    });
 }
 
 void TrayApplication::installActionFactory(ActionCatalogue& catalogue) {

@@ -110,6 +110,9 @@ private:
     const std::pair<std::string, std::string> version_;
     /// What the custom action, extension and rule pages change; before the window's services.
     const std::unique_ptr<PackagesAndRulesServices> packagesAndRules_;
+    /// The start-up task's catalogue has loaded: the Settings pages may read it.
+    bool catalogueLoaded_ = false;
+    core::Subject<std::monostate> catalogueDidLoad_;
     /// The Settings window's controller and router, made now; the window on its first showing.
     PreferencesAssembly preferences_;
     ShellMenuActions menuActions_;

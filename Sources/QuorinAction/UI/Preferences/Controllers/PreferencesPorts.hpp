@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "Core/Actions/Action.hpp"
+#include "Core/Actions/ActionBindingStore.hpp"
+#include "Core/Actions/ActionCoordinator.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Selection/Geometry.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
@@ -52,6 +58,21 @@ public:
     virtual ~FileDialogPort() = default;
     virtual std::optional<std::filesystem::path> chooseFolder(const FolderRequest& request) = 0;
     virtual std::optional<std::filesystem::path> chooseSaveFile(const SaveRequest& request) = 0;
+};
+
+/// What the catalogue pages read and change, beside the actions.
+struct CatalogueServices {
+    /// The catalogue's coordinator (asked at each use); none until the catalogue has loaded.
+    std::function<core::ActionCoordinator*()> coordinator;
+    /// Calls back once the catalogue has loaded (a Settings window may open before).
+    std::function<core::Subscription(std::function<void()>)> observeLoaded = {};
+    core::ActionCustomizationManager& customizations;
+    core::ActionBindingStore& bindings;
+    core::ExtensionManager& extensions;
+    std::filesystem::path extensionsDirectory;
+    std::filesystem::path customIconsDirectory;
+    /// None until the start-up task has made it.
+    std::function<CustomIconManager*()> customIcons = {};
 };
 
 /// The Settings window as its controller drives it (PreferencesWindow in the application, a
@@ -145,6 +166,8 @@ struct PreferencesServices {
     /// The custom action, extension and application rule pages' services; none: those pages
     /// show their placeholders.
     PackagesAndRulesServices* packagesAndRules = nullptr;
+    /// None: the catalogue pages show their placeholder.
+    std::shared_ptr<const CatalogueServices> catalogue = nullptr;
 };
 
 }  // namespace app

@@ -43,29 +43,37 @@ bool QuorinToggle::hitButton(const QPoint& position) const { return rect().conta
 
 void QuorinToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const SettingsDesignTokens tokens(appearance_);
     const QRectF track(QPointF(kToggleMargin, kToggleMargin), kTrackSize);
+    paintSwitch(painter, track, {.on = isChecked(), .enabled = isEnabled(), .pressed = isDown(), .focused = hasFocus()},
+                SettingsDesignTokens(appearance_));
+}
+
+QSizeF QuorinToggle::trackSize() { return kTrackSize; }
+
+void QuorinToggle::paintSwitch(QPainter& painter, const QRectF& track, SwitchState state,
+                               const SettingsDesignTokens& tokens) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     const double radius = track.height() / 2;
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, radius, radius);
-    const bool on = isChecked();
-    QColor fill = on ? tokens.accent() : tokens.color(AdaptiveColor{{1, 1, 1, 0.24}, {0, 0, 0, 0.2}});
-    if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5f);
+    QColor fill = state.on ? tokens.accent() : tokens.color(AdaptiveColor{{1, 1, 1, 0.24}, {0, 0, 0, 0.2}});
+    if (!state.enabled) fill.setAlphaF(fill.alphaF() * 0.5f);
     painter.fillPath(trackPath, fill);
-    if (isDown()) painter.fillPath(trackPath, QColor(0, 0, 0, 25));
+    if (state.pressed) painter.fillPath(trackPath, QColor(0, 0, 0, 25));
 
     const double inset = 2;
     const double knobSide = track.height() - 2 * inset;
-    const double knobX = on ? track.right() - inset - knobSide : track.left() + inset;
+    const double knobX = state.on ? track.right() - inset - knobSide : track.left() + inset;
     const QRectF knob(knobX, track.top() + inset, knobSide, knobSide);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawEllipse(knob.translated(0, 0.5));
-    painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(240, 240, 240));
+    painter.setBrush(state.enabled ? QColor(Qt::white) : QColor(240, 240, 240));
     painter.drawEllipse(knob);
 
-    if (hasFocus()) tokens.paintCapsuleFocusRing(painter, track);
+    if (state.focused) tokens.paintCapsuleFocusRing(painter, track);
+    painter.restore();
 }
 
 }  // namespace app

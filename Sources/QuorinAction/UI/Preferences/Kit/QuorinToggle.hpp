@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QPainter>
 
 namespace app {
 
 class DesktopAppearance;
+class SettingsDesignTokens;
 
 /// The application's one switch: a small painted switch, accent-filled when on. It is a check
 /// box underneath, so Space toggles it, a click anywhere on it does, and accessibility announces
@@ -21,6 +23,17 @@ class QuorinToggle final : public QCheckBox {
     void nameAfterRow(const QString& title, const QString& subtitle);
 
     QSize sizeHint() const override;
+
+    /// How one switch is drawn; lists that paint their rows draw theirs with it.
+    struct SwitchState {
+        bool on = false;
+        bool enabled = true;
+        bool pressed = false;
+        bool focused = false;
+    };
+    static QSizeF trackSize();
+    static void paintSwitch(QPainter& painter, const QRectF& track, SwitchState state,
+                            const SettingsDesignTokens& tokens);
     QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:

@@ -5,6 +5,7 @@
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPresetPages.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsPageAssembly.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/About/AboutPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
@@ -25,7 +26,7 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
     return std::visit(core::Overloaded{
                           [&](const P::General&) -> QWidget* { return new GeneralPage(services, router); },
                           [&](const P::Appearance&) -> QWidget* { return new AppearancePage(services); },
-                          [&](const P::Customize& c) { return placeholder(c); },
+                          [&](const P::Customize& c) { return services.catalogue ? makeActionsPage(services, router, root) : placeholder(c); },
                           [&](const P::Shortcuts& c) { return placeholder(c); },
                           [&](const P::AppRules& c) -> QWidget* {
                               if (!services.packagesAndRules) return placeholder(c);
