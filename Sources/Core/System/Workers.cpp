@@ -175,7 +175,8 @@ Workers::RunID Workers::launch(std::string name, Job work, Job deliver) {
         } catch (...) {
             threads().error("The worker \"{}\" of {} failed", pub(name), pub(owner));
         }
-        if (!returned || !deliver) return finish(*state, run);
+        // A run whose owner went, or that was cancelled, has nothing to deliver.
+        if (!returned || !deliver || !isCurrent(*state, run)) return finish(*state, run);
         // The run's record ends with the job, whether the queue runs it or drops it.
         auto record = std::shared_ptr<void>(nullptr, [state, run](void*) { finish(*state, run); });
         MainQueue::post([state, run, record, deliver] {

@@ -10,10 +10,13 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <chrono>
+
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/PreferencesFakes.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "Core/System/Workers.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
 #include "QuorinAction/UI/Preferences/Views/NavigationStackView.hpp"
@@ -33,8 +36,18 @@ protected:
         testsupport::qtApplication();
         previous_ = core::MainQueue::installed();
         core::MainQueue::install(std::make_shared<app::QtMainQueue>());
+        workersBefore_ = core::Workers::running();
     }
-    void TearDown() override { core::MainQueue::install(previous_); }
+    void TearDown() override {
+        // The pages' workers (package details, update checks) may still be returning: their
+        // results reach this queue before it goes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (core::Workers::running() > workersBefore_ && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
+        core::MainQueue::install(previous_);
+    }
 
     /// A page with a field whose text tells whether it kept its state.
     static QWidget* pageWithField(const SettingsPage& page) {
@@ -48,6 +61,7 @@ protected:
 
 private:
     std::shared_ptr<core::MainQueue::Backend> previous_;
+    std::size_t workersBefore_ = 0;
 };
 
 TEST_F(PreferencesViewTest, LowerPagesStayAliveHiddenAndOutOfTheFocusChain) {
