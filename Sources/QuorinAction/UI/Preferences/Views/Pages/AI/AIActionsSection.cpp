@@ -16,6 +16,7 @@
 #include "QuorinAction/UI/Preferences/Kit/QuorinSection.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
 #include "QuorinAction/UI/Preferences/Kit/ReorderableRows.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsChevronButton.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AISettingsWatch.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsScaffolding.hpp"
@@ -72,33 +73,6 @@ private:
 
     QString title_;
     QString prompt_;
-    DesktopAppearance& appearance_;
-};
-
-/// The chevron at a row's end, which opens the same page as the row's label.
-class ChevronButton final : public QAbstractButton {
-public:
-    ChevronButton(DesktopAppearance& appearance, QWidget* parent) : QAbstractButton(parent), appearance_(appearance) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(18, 18);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const SettingsDesignTokens tokens(appearance_);
-        paintGlyph(painter, QRectF(rect()).adjusted(5, 4, -5, -4), KitGlyph::chevronRight,
-                   tokens.color(QuorinSettingsMetrics::textTertiary), 1.8);
-        if (hasFocus()) {
-            QPainterPath ring;
-            ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-            tokens.paintFocusRing(painter, ring);
-        }
-    }
-
-private:
     DesktopAppearance& appearance_;
 };
 
@@ -208,7 +182,7 @@ QWidget* AIActionsSection::makeRow(const AIActionPreset& preset) {
     });
     line->addWidget(toggle);
 
-    auto* chevron = new ChevronButton(appearance_, row);
+    auto* chevron = new SettingsChevronButton(appearance_, row);
     chevron->setObjectName(QString::fromStdString("AIPresetOpen:" + preset.id));
     chevron->setAccessibleName(QString::fromStdString(core::L("Edit ") + preset.title));
     connect(chevron, &QAbstractButton::clicked, this, open);

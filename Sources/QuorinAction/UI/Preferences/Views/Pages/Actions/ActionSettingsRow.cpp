@@ -11,6 +11,7 @@
 #include "QuorinAction/UI/Icons/ActionIconView.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
+#include "QuorinAction/UI/Preferences/Kit/SettingsChevronButton.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 
 namespace app {
@@ -79,32 +80,6 @@ class ActionTitleButton final : public QAbstractButton {
     bool on_ = true;
 };
 
-/// The chevron that opens the action's settings, 18 x 18.
-class ChevronButton final : public QAbstractButton {
-  public:
-    ChevronButton(DesktopAppearance& appearance, QWidget* parent) : QAbstractButton(parent), appearance_(appearance) {
-        setFixedSize(18, 18);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const SettingsDesignTokens tokens(appearance_);
-        paintGlyph(painter, QRectF(rect()).adjusted(5, 4, -5, -4), KitGlyph::chevronRight,
-                   tokens.color(Palette::tertiaryText), 1.8);
-        if (hasFocus()) {
-            QPainterPath ring;
-            ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-            tokens.paintFocusRing(painter, ring);
-        }
-    }
-
-  private:
-    DesktopAppearance& appearance_;
-};
-
 }  // namespace
 
 ActionSettingsRow::ActionSettingsRow(Collaborators collaborators, QWidget* parent)
@@ -142,7 +117,7 @@ ActionSettingsRow::ActionSettingsRow(Collaborators collaborators, QWidget* paren
         shortcut_->setToolTip("Global hotkey");
         row->addWidget(shortcut_);
     }
-    configure_ = new ChevronButton(c_.appearance, this);
+    configure_ = new SettingsChevronButton(c_.appearance, this);
     row->addWidget(configure_);
     connect(configure_, &QAbstractButton::clicked, this, open);
     refresh();
