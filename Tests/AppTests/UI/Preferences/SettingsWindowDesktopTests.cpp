@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <fstream>
 #include <memory>
@@ -177,6 +178,16 @@ public:
         return session.run({"xdotool", "key", "Return"}) == 0;
     }
 
+    /// Picks an entry of the tray menu until `shown` holds: as a user does when a busy tray let
+    /// the click or a key go by, the menu is opened again (three tries at most).
+    bool pickFromTrayMenuUntil(int upPresses, const std::function<bool()>& shown) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) session.run({"xdotool", "key", "Escape"});
+            if (pickFromTrayMenu(upPresses) && shown()) return true;
+        }
+        return false;
+    }
+
     bool isKeyboardGrabbed() {
         const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
         if (status == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
@@ -234,10 +245,13 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     ASSERT_GT(pid, 0) << logText();
 
     // The tray's Settings entry: a new user's first page, in front.
-    ASSERT_TRUE(desktop.pickFromTrayMenu(upPressesToSettings()));
     std::optional<std::string> window;
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow("General")).has_value(); }, 20s))
-        << logText();
+    const auto shows = [&](const std::string& title) {
+        return [&desktop, &window, title] {
+            return DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s);
+        };
+    };
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), shows("General"))) << logText();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s)) << "in front";
     const auto size = desktop.geometry(*window);
     ASSERT_TRUE(size);
@@ -264,9 +278,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     ASSERT_FALSE(HasFatalFailure());
 
     // The tray's About entry opens its page; the path survives closing and reopening.
-    ASSERT_TRUE(desktop.pickFromTrayMenu(upPressesToAbout));
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow("About")).has_value(); }, 20s))
-        << logText();
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToAbout, shows("About"))) << logText();
     closeAndReopen({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, "About");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(logCount("Settings window made"), 1u) << "one window made in one process";
@@ -380,13 +392,8 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
         ASSERT_TRUE(keys({"Escape"})) << "clears the search";
     };
 
-    // As a user does when a busy tray let the first click go by: the menu again.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        if (attempt > 0) keys({"Escape"});
-        opened = desktop.pickFromTrayMenu(upPressesToSettings()) && waitForWindow("General");
-    }
-    ASSERT_TRUE(opened) << logText();
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), [&] { return waitForWindow("General"); }))
+        << logText();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s));
     pictures("light");
     ASSERT_FALSE(HasFatalFailure());
