@@ -152,17 +152,21 @@ void FolderEventTicker::start(std::chrono::milliseconds interval, std::chrono::m
             [[maybe_unused]] const auto written = ::write(fds->wake, &one, sizeof one);
         });
         Watches watches(fds->events, folder);
-        bool everyInterval = !watches.refresh();
+        // Once the kernel gives no more watches, a change could go unheard: a clock from then on.
+        bool everyInterval = false;
+        const auto watch = [&] {
+            if (everyInterval || watches.refresh()) return;
+            everyInterval = true;
+            core::Log::extensions().notice("No more file watches for the extensions folder: polled every {} ms",
+                                           interval.count());
+        };
+        watch();
         poll();
         int pollsDue = 0;
         for (;;) {
-            if (everyInterval && pollsDue == 0) {
-                pollsDue = 1;
-                core::Log::extensions().notice("No more file watches for the extensions folder: polled every {} ms",
-                                               interval.count());
-            }
             std::array<pollfd, 2> ready{{{fds->events, POLLIN, 0}, {fds->wake, POLLIN, 0}}};
-            const int count = ::poll(ready.data(), ready.size(), pollsDue > 0 ? static_cast<int>(interval.count()) : -1);
+            const bool timed = everyInterval || pollsDue > 0;
+            const int count = ::poll(ready.data(), ready.size(), timed ? static_cast<int>(interval.count()) : -1);
             if (stop.stop_requested()) return;
             if (count < 0) {
                 if (errno == EINTR) continue;
@@ -170,12 +174,12 @@ void FolderEventTicker::start(std::chrono::milliseconds interval, std::chrono::m
             }
             if (count > 0 && drain(fds->events)) {
                 // New folders get their watches at once; the poll waits for the events to settle.
-                if (!watches.refresh()) everyInterval = true;
+                watch();
                 pollsDue = pollsAfterAChange;
                 continue;
             }
             poll();
-            if (!everyInterval) --pollsDue;
+            if (pollsDue > 0) --pollsDue;
         }
     });
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Core/Actions/ActionCoordinator.hpp"
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
@@ -18,6 +19,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
+#include "QuorinAction/UI/Preferences/Model/Outline/ActionsPageRules.hpp"
 #include "QuorinAction/UI/Preferences/Model/ReadmeOpening.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionInstallPanel.hpp"
 
@@ -125,12 +127,13 @@ void PreferencesRootServices::setPackageEnabled(const std::string& packageID,
 }
 
 std::vector<std::string> PreferencesRootServices::groupCandidates(const std::set<std::string>& selectedRowIDs) const {
-    std::vector<std::string> ids;
-    for (const auto& action : services_.actions ? services_.actions() : core::ActionList{}) {
-        const auto id = action->id();
-        if (selectedRowIDs.contains(id) && core::ActionIdentity::isEligibleForGrouping(*action)) ids.push_back(id);
-    }
-    return ids;
+    // The Actions page's rule, over the loaded catalogue.
+    const auto* coordinator = services_.catalogue ? services_.catalogue->coordinator() : nullptr;
+    if (!coordinator) return {};
+    return CustomizePage::groupCandidates(selectedRowIDs, coordinator->actions(), coordinator->actionGroupDefs(),
+                                          [coordinator](const std::string& id) {
+                                              return coordinator->isEligibleForGrouping(id);
+                                          });
 }
 
 void PreferencesRootServices::presentInstallExtensionPanel() {

@@ -709,7 +709,7 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
 // and pressing "Copy" through the accessibility action copies the selection, as a click would.
 TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTheSelection) {
     ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
-    ASSERT_EQ(atspi_init() >= 0, true);
+    ASSERT_GE(atspi_init(), 0);
     input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
     ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Velloq Popup$").has_value(); }, 20s));
