@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Gleaner/Platform/GestureEvent.hpp"
 
@@ -47,6 +48,8 @@ public:
     /// A sink, not started yet. `needs.keys` is never `full` here: a sink asking for it is
     /// refused with `std::invalid_argument`.
     virtual std::shared_ptr<Sink> makeSink(Needs needs) = 0;
+    /// Why the recording could not start; empty while it runs or before it was tried.
+    virtual std::string error() const { return {}; }
 };
 
 }  // namespace app

@@ -82,7 +82,8 @@ std::shared_ptr<SelectionMonitor> SelectionMonitor::create(Collaborators collabo
 }
 
 SelectionMonitor::SelectionMonitor(Collaborators collaborators)
-    : settings_(collaborators.settings),
+    : SelectionMonitorHooks(std::move(collaborators.hooks)),
+      settings_(collaborators.settings),
       clock_(std::move(collaborators.clock)),
       events_(std::move(collaborators.events)),
       reader_(std::move(collaborators.reader)),
@@ -101,8 +102,10 @@ SelectionMonitor::SelectionMonitor(Collaborators collaborators)
         anticipateRead_ = [workers] { workers->expect(readAnticipation); };
     }
     HandOffEcho::traceLibraryWhenEnabled();
-    isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
-    policyResolver = [](const std::optional<std::string>& id) {
+    if (!isExcludedBundle) {
+        isExcludedBundle = [](const std::optional<std::string>& id) { return id && core::AppFilter::isExcluded(*id); };
+    }
+    if (!policyResolver) policyResolver = [](const std::optional<std::string>& id) {
         return core::RuleEngine::shared().resolvePolicies(id.value_or(""));
     };
 }

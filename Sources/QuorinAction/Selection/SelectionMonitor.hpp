@@ -29,50 +29,11 @@ namespace app {
 using gleaner::GestureEvent;
 using gleaner::GestureEventSource;
 
-/// Turns the user's gestures anywhere on the desktop into selections: a release after a drag or
-/// a multi-click, a still press held for the hold duration (over empty editable text it offers
-/// the clipboard's text), and the select and extend keys after a short debounce. Each attempt
-/// reads the selection on a worker, builds Core's context, remembers it for the hotkey and,
-/// when automatic appearance allows, hands it on. Confined to the main thread except for
-/// `currentSelection`, which blocks and is called from a worker.
-class SelectionMonitor final : public core::SelectionMonitoring,
-                               public std::enable_shared_from_this<SelectionMonitor> {
-public:
-    /// What one read is asked; the X server time of the gesture lets the reader trust PRIMARY
-    /// only when its owner took it since.
-    struct ReadRequest {
-        core::AppIdentity app;
-        core::AppPolicyContext policy;
-        core::CursorClass cursor = core::CursorClass::unknown;
-        bool isSelectAll = false;
-        bool allowCopyFallback = false;
-        bool requireCopyEvidence = false;
-        std::optional<std::uint32_t> gestureTime;
-        gleaner::SelectionRetrievalCoordinator::Gesture gesture = gleaner::SelectionRetrievalCoordinator::Gesture::unknown;
-        std::optional<std::uint32_t> lastInputTime = std::nullopt;  // a keyboard gesture's last key
-    };
-    using Reader = std::function<gleaner::SelectionBridge::Details(const ReadRequest&)>;
+/// The monitor's questions to the desktop and the shell, given at construction; each may be
+/// replaced later on the main thread.
+struct SelectionMonitorHooks {
     using PasteProbe = std::shared_future<std::optional<bool>>;
-    /// Runs a blocking job off the main thread.
-    using Background = std::function<void(std::function<void()>)>;
 
-    struct Collaborators {
-        core::SettingsStore& settings;
-        std::shared_ptr<core::Clock> clock = nullptr;
-        std::shared_ptr<GestureEventSource> events = nullptr;  // none: events come through `handleEvent`
-        Reader reader = {};                                    // none: the library's coordinator
-        Background background = {};                            // none: a standing reader thread
-        std::shared_ptr<ClipboardTextReading> clipboard = nullptr;
-        std::shared_ptr<EditableTextHitTesting> hitTest = nullptr;
-        std::uint32_t doubleClickInterval = 400;  // milliseconds, the desktop's setting
-    };
-
-    static std::shared_ptr<SelectionMonitor> create(Collaborators collaborators);
-    /// Reads through the selection library's coordinator with its platform services.
-    static Reader libraryReader();
-    ~SelectionMonitor() override;
-
-    // Replaceable hooks, main thread.
     std::function<std::optional<gleaner::RunningApplication>()> frontmostAppProvider = [] {
         return std::optional<gleaner::RunningApplication>();
     };
@@ -96,6 +57,53 @@ public:
     /// never blocks. None: the hand-off is immediate. A newer selection supersedes a waiting one.
     std::function<void(std::function<void()> handOff)> awaitPrewarmed;
     std::function<std::vector<gleaner::ScreenArea>()> screens = [] { return std::vector<gleaner::ScreenArea>(); };
+};
+
+/// Turns the user's gestures anywhere on the desktop into selections: a release after a drag or
+/// a multi-click, a still press held for the hold duration (over empty editable text it offers
+/// the clipboard's text), and the select and extend keys after a short debounce. Each attempt
+/// reads the selection on a worker, builds Core's context, remembers it for the hotkey and,
+/// when automatic appearance allows, hands it on. Confined to the main thread except for
+/// `currentSelection`, which blocks and is called from a worker.
+class SelectionMonitor final : public core::SelectionMonitoring,
+                               public SelectionMonitorHooks,
+                               public std::enable_shared_from_this<SelectionMonitor> {
+public:
+    /// What one read is asked; the X server time of the gesture lets the reader trust PRIMARY
+    /// only when its owner took it since.
+    struct ReadRequest {
+        core::AppIdentity app;
+        core::AppPolicyContext policy;
+        core::CursorClass cursor = core::CursorClass::unknown;
+        bool isSelectAll = false;
+        bool allowCopyFallback = false;
+        bool requireCopyEvidence = false;
+        std::optional<std::uint32_t> gestureTime;
+        gleaner::SelectionRetrievalCoordinator::Gesture gesture = gleaner::SelectionRetrievalCoordinator::Gesture::unknown;
+        std::optional<std::uint32_t> lastInputTime = std::nullopt;  // a keyboard gesture's last key
+    };
+    using Reader = std::function<gleaner::SelectionBridge::Details(const ReadRequest&)>;
+    using Hooks = SelectionMonitorHooks;
+    /// Runs a blocking job off the main thread.
+    using Background = std::function<void(std::function<void()>)>;
+
+    struct Collaborators {
+        core::SettingsStore& settings;
+        std::shared_ptr<core::Clock> clock = nullptr;
+        std::shared_ptr<GestureEventSource> events = nullptr;  // none: events come through `handleEvent`
+        Reader reader = {};                                    // none: the library's coordinator
+        Background background = {};                            // none: a standing reader thread
+        std::shared_ptr<ClipboardTextReading> clipboard = nullptr;
+        std::shared_ptr<EditableTextHitTesting> hitTest = nullptr;
+        std::uint32_t doubleClickInterval = 400;  // milliseconds, the desktop's setting
+        /// None for `isExcludedBundle` and `policyResolver`: the application's filter and rules.
+        Hooks hooks = {};
+    };
+
+    static std::shared_ptr<SelectionMonitor> create(Collaborators collaborators);
+    /// Reads through the selection library's coordinator with its platform services.
+    static Reader libraryReader();
+    ~SelectionMonitor() override;
 
     // core::SelectionMonitoring
     SelectionCallback onSelection() const override { return onSelection_; }

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "QuorinAction/Platform/Linux/Input/LinuxShellInput.hpp"
 #include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 
 namespace {
@@ -34,7 +33,7 @@ int main(int argc, char** argv) {
         print(space.screens()[static_cast<std::size_t>(i)].frame());
         std::printf("\n");
     }
-    for (const auto& area : app::LinuxShellInput::screenAreas()) {
+    for (const auto& area : app::currentScreenAreas()) {
         std::printf("area");
         print(area.frame);
         print(area.workArea);

@@ -1,7 +1,13 @@
 #include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 
+#include <dlfcn.h>
+
+#include <filesystem>
+
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
+#include "Core/System/SharedLibrary.hpp"
+#include "QuorinAction/Platform/Linux/Input/InputLibrary.hpp"
 
 namespace app {
 
@@ -20,11 +26,28 @@ private:
 
 }  // namespace
 
+std::unique_ptr<DesktopServices> DeferredInput::load() {
+    constexpr const char* domain = "Velloq.Input";
+    constexpr const char* prefix = "The input library could not be loaded: ";
+    // The input library is installed beside this one.
+    Dl_info self{};
+    if (!::dladdr(reinterpret_cast<void*>(&DeferredInput::load), &self) || !self.dli_fname) {
+        throw core::Error(domain, 1, std::string(prefix) + "this library's own folder is unknown");
+    }
+    core::SharedLibrary library((std::filesystem::path(self.dli_fname).parent_path() / "libvelloq-input.so").string(),
+                                domain, prefix);
+    decltype(&velloq_make_desktop_services) make = nullptr;
+    library.lookUp(make, "velloq_make_desktop_services");
+    // Never closed: its objects live as long as the process.
+    library.keep();
+    return std::unique_ptr<DesktopServices>(make());
+}
+
 DesktopServices* DeferredInput::get() {
     if (!tried_) {
         tried_ = true;
         try {
-            input_ = DesktopServices::load();
+            input_ = load();
         } catch (const core::Error& error) {
             reason_ = error.description();
             core::Log::shell().error("{}", core::pub(reason_));

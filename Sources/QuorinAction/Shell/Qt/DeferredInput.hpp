@@ -6,7 +6,7 @@
 
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Platform/FrontmostApplicationSource.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
+#include "QuorinAction/Platform/DesktopServices.hpp"
 
 namespace app {
 
@@ -19,6 +19,10 @@ public:
     DesktopServices* get();
     std::optional<core::RunningApplication> frontmost() override;
     std::shared_ptr<AccessibilityTrust> accessibilityTrust();
+
+    /// Opens the input library "libvelloq-input.so" that lies next to this one. Throws
+    /// `core::Error` naming the library when it cannot be loaded.
+    static std::unique_ptr<DesktopServices> load();
 
 private:
     bool tried_ = false;

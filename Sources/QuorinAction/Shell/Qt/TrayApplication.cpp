@@ -39,6 +39,7 @@
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
 #include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 #include "QuorinAction/UI/Preferences/PackagesAndRulesAssembly.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
 #include "QuorinAction/Updates/HttpFeedFetcher.hpp"
@@ -236,10 +237,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           .observeCatalogue = &observeCatalogue,
           .iconCatalogue = [] { return &UnifiedIconProvider::shared(); },
           .customIcons = [this] { return customIcons_.get(); },
-          .hotkeys = [this]() -> GlobalShortcuts* {
-              auto* desktop = input_.get();
-              return desktop ? desktop->shortcuts() : nullptr;
-          },
+          .hotkeys = [this] { return sessionInput_.shortcuts(); },
           .optionStore = [] { return &ActionCatalogue::shared().options(); },
           .packagesAndRules = packagesAndRules_.get(),
           .catalogue = std::make_shared<const CatalogueServices>(CatalogueServices{
@@ -257,6 +255,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
           }),
       }),
       menuActions_([this] { return updates_.get(); }, preferences_),
+      sessionInput_(settings_),
       coreInstallations_([clipboard = factoryClipboard_] {
           // The runner and the factory's actions hold the input library's clipboard.
           core::CustomActionJSRunnerRegistry::setRunner(nullptr);
@@ -378,27 +377,35 @@ void TrayApplication::makeResultHandler() {
 }
 
 PopupSlot TrayApplication::makePopup() {
-    return PopupSlot(popupAssembly_.make(settings_, AIServiceManager::shared(), clock_, input_.get(), resultHandler_));
+    auto* desktop = input_.get();
+    PopupAssembly::Session session{.desktop = desktop};
+    if (desktop) {
+        session.setPaletteRowsActive = [this](bool active) { sessionInput_.setPaletteRowsActive(active); };
+        session.preparePasteProbe = [this](const gleaner::RunningApplication& application,
+                                           const core::AppPolicyContext& policy) {
+            return sessionInput_.preparePasteProbe(application, policy);
+        };
+    }
+    return PopupSlot(popupAssembly_.make(settings_, AIServiceManager::shared(), clock_, std::move(session), resultHandler_));
 }
 
 std::shared_ptr<core::SelectionMonitoring> TrayApplication::makeSelectionMonitor() {
     auto* desktop = input_.get();
     if (!desktop) return nullptr;
-    return desktop->makeSelectionMonitor(DesktopServices::Options{
-        settings_,
-        static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
-        [permissions = permissions_] { return permissions->isAccessibilityGranted(); },
-        std::bind_front(&TrayApplication::isSuppressedForApp, this),
-        &publishedActions(),
-        std::bind_front(&TrayApplication::prewarm, this),
-        &awaitPrewarmedInlineResults,
+    return sessionInput_.makeSelectionMonitor(*desktop, SessionInput::Options{
+        .doubleClickInterval = static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
+        .accessibilityGranted = [permissions = permissions_] { return permissions->isAccessibilityGranted(); },
+        .screens = &currentScreenAreas,
+        .isSuppressedForApp = std::bind_front(&TrayApplication::isSuppressedForApp, this),
+        .prewarm = std::bind_front(&TrayApplication::prewarm, this),
+        .awaitPrewarmed = &awaitPrewarmedInlineResults,
     });
 }
 
 void TrayApplication::setupHotkeys(std::weak_ptr<PopupControlling> popup,
                                    const std::shared_ptr<core::SelectionMonitoring>& monitor) {
     // Until the popup exists the hotkeys are grabbed and find no popup to show.
-    if (auto* desktop = input_.get()) desktop->setupHotkeys(std::move(popup), monitor);
+    if (auto* desktop = input_.get()) sessionInput_.setupHotkeys(*desktop, &publishedActions(), std::move(popup), monitor);
 }
 
 bool TrayApplication::isSuppressedForApp(const std::optional<std::string>& bundleIdentifier) const {

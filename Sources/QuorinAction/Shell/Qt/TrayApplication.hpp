@@ -34,6 +34,7 @@
 #include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 #include "QuorinAction/Shell/Qt/LinkQueue.hpp"
 #include "QuorinAction/Shell/Qt/ShellMenuActions.hpp"
+#include "QuorinAction/Shell/SessionInput.hpp"
 #include "QuorinAction/UI/Preferences/PreferencesAssembly.hpp"
 #include "QuorinAction/Shell/StartUpTask.hpp"
 #include "QuorinAction/UI/FirstRun/FirstRunAssembly.hpp"
@@ -118,6 +119,9 @@ private:
     ShellMenuActions menuActions_;
     /// The session's input library, opened on first use, which comes after the icon shows.
     DeferredInput input_;
+    /// The selection monitor's desktop hooks, the paste probes and the hotkeys, made from the
+    /// input library's backends; it goes before them.
+    SessionInput sessionInput_;
     /// The extension actions the factory builds live in Core's registry, past the tray
     /// application; the clipboard they read belongs to the input library, which does not.
     std::shared_ptr<std::shared_ptr<gleaner::Clipboard>> factoryClipboard_ =

@@ -10,7 +10,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Inline/InlineResultEvaluator.hpp"
 #include "QuorinAction/Notifications/NotificationHub.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
+#include "QuorinAction/Platform/DesktopServices.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupAIRunToast.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupCardEffectDelivery.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupInputMonitors.hpp"
@@ -34,8 +34,9 @@
 namespace app {
 
 std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& settings, AIServiceManager& ai,
-                                                           std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
+                                                           std::shared_ptr<core::Clock> clock, Session session,
                                                            std::shared_ptr<ActionResultHandler> resultHandler) {
+    auto* desktop = session.desktop;
     auto screens = std::make_shared<QtPopupScreens>();
     auto* layer = desktop ? &desktop->windowLayer() : nullptr;
     auto drawn = std::make_shared<DrawnPopup>(settings, layer, barHover_);
@@ -129,20 +130,15 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
             desktop ? &desktop->frontmost() : nullptr,
             [desktop](const core::RunningApplication& application) { return desktop && desktop->activate(application); }),
         .actions = std::make_shared<CatalogueActionSource>(),
-        .paletteRows = std::make_shared<DesktopPaletteRows>(
-            desktop ? std::function<void(bool)>([desktop](bool active) { desktop->setPaletteRowsActive(active); })
-                    : nullptr),
+        .paletteRows = std::make_shared<DesktopPaletteRows>(std::move(session.setPaletteRowsActive)),
         .toast = toast,
         .subBar = std::move(subBar),
         .tooltip = std::move(tooltip),
         .monitors = std::move(monitors),
         .inlineResults = InlineResultEvaluator::shared(),
-        .pasteProbe = desktop ? std::make_shared<DesktopPasteProbe>(
-                                    [desktop](const gleaner::RunningApplication& application,
-                                              const core::AppPolicyContext& policy) {
-                                        return desktop->preparePasteProbe(application, policy);
-                                    })
-                              : nullptr,
+        .pasteProbe = session.preparePasteProbe
+                          ? std::make_shared<DesktopPasteProbe>(std::move(session.preparePasteProbe))
+                          : nullptr,
         .paletteRowRunner = drawn,
         .prewarmPaletteIndex = [](const core::ActionList& catalogue) { PaletteIndexCache::prewarmIndex(catalogue); },
         .hoverState = &barHover_,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Clock.hpp"
@@ -29,12 +31,23 @@ public:
     /// The tray menu reports its opening and closing here.
     MenuTracking& menuTracking() { return menus_; }
 
+    /// What the popup uses of the session. Everything may be empty (no input library): then
+    /// nothing is remembered, probed or grabbed, and the panel has no window layer.
+    struct Session {
+        DesktopServices* desktop = nullptr;
+        /// Grabs the palette-row hotkeys while the palette shows.
+        std::function<void(bool)> setPaletteRowsActive = {};
+        /// Starts a paste probe for the selection's application on a worker.
+        std::function<std::optional<PopupControlling::PasteProbe>(const gleaner::RunningApplication&,
+                                                                  const core::AppPolicyContext&)>
+            preparePasteProbe = {};
+    };
+
     /// The popup window controller; the panel window and its root view are made on an idle turn
-    /// after the call. `desktop` may be null (no input library): then nothing is remembered,
-    /// probed or grabbed, and the panel has no window layer. Results are carried out by
-    /// `resultHandler` (null: they fail with an error toast). The AI runs read `ai`.
+    /// after the call. Results are carried out by `resultHandler` (null: they fail with an error
+    /// toast). The AI runs read `ai`.
     std::shared_ptr<PopupWindowController> make(core::SettingsStore& settings, AIServiceManager& ai,
-                                                std::shared_ptr<core::Clock> clock, DesktopServices* desktop,
+                                                std::shared_ptr<core::Clock> clock, Session session,
                                                 std::shared_ptr<ActionResultHandler> resultHandler = nullptr);
 
 private:

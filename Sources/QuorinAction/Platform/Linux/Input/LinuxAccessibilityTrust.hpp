@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "QuorinAction/Permissions/PermissionManager.hpp"
+#include "QuorinAction/Platform/AccessibilityTrust.hpp"
 
 namespace app {
 

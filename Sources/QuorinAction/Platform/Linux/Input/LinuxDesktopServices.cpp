@@ -3,11 +3,15 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiEditableTextHitTester.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
+#include "Gleaner/CopyTriggerGate.hpp"
+#include "Gleaner/GleanerMonitor.hpp"
+#include "QuorinAction/Platform/Linux/Input/InputLibrary.hpp"
 #include "QuorinAction/Platform/Linux/Input/LinuxAccessibilityTrust.hpp"
-#include "QuorinAction/Platform/Linux/Input/LinuxShellInput.hpp"
+#include "QuorinAction/Platform/Linux/Input/LinuxSelectionServices.hpp"
+#include "QuorinAction/Platform/Linux/Input/PasteAvailabilityProbe.hpp"
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11RunningApplications.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11FrontWindowSource.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WindowActivator.hpp"
@@ -39,11 +43,6 @@ public:
         return X11WindowActivator::activate(application);
     }
 
-    std::optional<SelectionMonitor::PasteProbe> preparePasteProbe(const gleaner::RunningApplication& application,
-                                                                  const core::AppPolicyContext& policy) override {
-        return input_ ? input_->preparePasteProbe(application, policy) : std::nullopt;
-    }
-
     InputHub& inputHub() override { return *hub_; }
 
     WorkspaceWatcher& workspace() override {
@@ -56,36 +55,57 @@ public:
         return *windowLayer_;
     }
 
-    std::shared_ptr<core::SelectionMonitoring> makeSelectionMonitor(Options options) override {
-        input_ = std::make_unique<LinuxShellInput>(LinuxShellInput::Options{
-            .settings = options.settings,
-            .hitTest = std::make_shared<AtspiEditableTextHitTester>(),
-            .doubleClickInterval = options.doubleClickInterval,
-            .accessibilityGranted = std::move(options.accessibilityGranted),
-            .isSuppressedForApp = std::move(options.isSuppressedForApp),
-            .actions = options.actions,
-            .prewarm = std::move(options.prewarm),
-            .awaitPrewarmed = std::move(options.awaitPrewarmed),
-            .identities = identities_,
-            .front = frontmost_,
-            .display = {},
-            .hub = hub_,
-            .clipboard = x11Clipboard(),
-            .keyPoster = xtestKeyPoster(),
+    SelectionBackends selectionBackends(std::function<bool()> accessibilityGranted) override {
+        if (!selection_) selection_ = makeSelectionBackends(std::move(accessibilityGranted));
+        return *selection_;
+    }
+
+    std::shared_ptr<ShortcutGrabbing> shortcutGrabber() override {
+        auto grabber = std::make_shared<X11ShortcutGrabber>();
+        // The popup's key rule must not take our own hotkeys for typing: they go to the hotkeys.
+        hub_->setOwnShortcutTest([weak = std::weak_ptr<X11ShortcutGrabber>(grabber)](unsigned code, unsigned state) {
+            const auto owner = weak.lock();
+            return owner && owner->isGrabbed(code, state);
         });
-        return input_->makeSelectionMonitor();
+        return grabber;
     }
-
-    void setupHotkeys(std::weak_ptr<PopupControlling> popup, std::weak_ptr<core::SelectionMonitoring> monitor) override {
-        if (input_) input_->setupHotkeys(std::move(popup), std::move(monitor));
-    }
-
-    void setPaletteRowsActive(bool active) override {
-        if (input_) input_->setPaletteRowsActive(active);
-    }
-    GlobalShortcuts* shortcuts() override { return input_ ? input_->shortcuts() : nullptr; }
 
 private:
+    SelectionBackends makeSelectionBackends(std::function<bool()> accessibilityGranted) {
+        const auto services = LinuxSelectionServices::create(identities_, xtestKeyPoster(), frontmost_);
+        SelectionBackends backends{
+            .makeEvents = [hub = hub_] { return hub->makeMonitorSink(); },
+            .clipboard = x11Clipboard(),
+            .hitTest = std::make_shared<AtspiEditableTextHitTester>(),
+            .retrieval = services.retrievalServices(),
+        };
+        backends.retrieval.clipboard = backends.clipboard;
+        backends.retrieval.activate = [](const gleaner::RunningApplication& app) {
+            return X11WindowActivator::activate(app, 1.0);
+        };
+        if (services.inspector) {
+            backends.pasteProbe = std::make_shared<PasteAvailabilityProbe>(
+                [inspector = services.inspector](pid_t pid) { return inspector->applicationElement(pid); },
+                std::move(accessibilityGranted),
+                [inspector = services.inspector](pid_t pid) { return inspector->focusIsEditableText(pid); });
+        }
+        if (services.cursor) backends.cursor = [cursor = services.cursor] { return cursor->current(); };
+        if (const auto gate = services.copyGate) {
+            backends.isOverlayPresent = [gate](core::Point point, pid_t frontmost) {
+                return gate->isForeignOverlayPresent(point, frontmost);
+            };
+            backends.prepareOverlayCheck = [gate] { gate->prepare(); };
+            backends.panelFrames = [gate] {
+                std::vector<core::Rect> frames;
+                for (const auto& window : gate->systemWindows()) {
+                    if (window.layer == gleaner::CopyTriggerGate::panelLayer) frames.push_back(window.frame);
+                }
+                return frames;
+            };
+        }
+        return backends;
+    }
+
     std::shared_ptr<X11Clipboard> x11Clipboard() {
         if (!clipboardTried_) {
             clipboardTried_ = true;
@@ -117,7 +137,7 @@ private:
     std::shared_ptr<XTestKeyPoster> keyPoster_;
     std::unique_ptr<X11WorkspaceWatcher> workspace_;
     std::unique_ptr<X11WindowLayer> windowLayer_;
-    std::unique_ptr<LinuxShellInput> input_;
+    std::optional<SelectionBackends> selection_;
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ public:
     std::shared_ptr<Sink> makeMonitorSink(Needs needs = monitorNeeds);
 
     /// Why the recording last failed to start; empty after a successful start.
-    std::string error() const;
+    std::string error() const override;
     /// Names the key presses that are this application's own global shortcuts (keycode and
     /// modifier state, asked on the reader thread). Sinks that only learn that a key was
     /// pressed never get those: a shortcut is a command to this application, not typing.

@@ -22,6 +22,12 @@ core::Rect nativeRect(const QRect& logical, QPoint origin, double ratio) {
 
 }  // namespace
 
+std::vector<gleaner::ScreenArea> currentScreenAreas() {
+    std::vector<gleaner::ScreenArea> areas;
+    for (const auto& screen : currentScreenSpace().screens()) areas.push_back({screen.nativeFrame, screen.nativeWorkArea});
+    return areas;
+}
+
 ScreenSpace currentScreenSpace() {
     std::vector<ScreenSpace::Screen> screens;
     // Qt lists the primary screen first.

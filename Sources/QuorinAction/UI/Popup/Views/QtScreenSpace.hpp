@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "Gleaner/GleanerMonitor.hpp"
 #include "QuorinAction/UI/Popup/Model/ScreenSpace.hpp"
 
 namespace app {
@@ -8,5 +11,9 @@ namespace app {
 /// screen's native X frame and work area, and its device pixel ratio. Needs the Qt application;
 /// main thread.
 ScreenSpace currentScreenSpace();
+
+/// Every screen with its work area (the panels' reserved strips left out) in native X pixels, as
+/// captured points are: the native side of `currentScreenSpace()`. Main thread.
+std::vector<gleaner::ScreenArea> currentScreenAreas();
 
 }  // namespace app

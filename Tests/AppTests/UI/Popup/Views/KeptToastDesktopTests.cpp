@@ -16,7 +16,7 @@
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/PopupAssembly.hpp"
-#include "QuorinAction/Platform/Linux/Qt/DesktopServices.hpp"
+#include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "Support/DesktopSession.hpp"
@@ -42,8 +42,8 @@ protected:
         testsupport::qtApplication();
         previousQueue_ = core::MainQueue::installed();
         core::MainQueue::install(std::make_shared<app::QtMainQueue>());
-        desktop = app::DesktopServices::load();
-        popup = assembly.make(settings, ai, clock, desktop.get());
+        desktop = app::DeferredInput::load();
+        popup = assembly.make(settings, ai, clock, {.desktop = desktop.get()});
     }
     void TearDown() override {
         popup.reset();
