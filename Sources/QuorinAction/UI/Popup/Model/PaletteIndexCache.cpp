@@ -18,6 +18,12 @@ void PaletteIndexCache::prewarmIndex(const core::ActionList& catalog) {
 
 void PaletteIndexCache::prewarm(const core::ActionList& catalog, const PaletteIndexBuilder::UsageRecency& usageRecency,
                                 const core::ActionPresenting& presenter, const PaletteIndexBuilder::Aliases& aliases) {
+    // Each showing prewarms, mostly for the catalogue it prewarmed last time: the titles are
+    // compared, not the index built again.
+    std::vector<std::string> titles;
+    titles.reserve(catalog.size());
+    for (const auto& action : catalog) titles.push_back(action ? action->displayTitle(presenter) : std::string());
+    if (index_ && catalog == catalog_ && usageRecency == usageRecency_ && aliases == aliases_ && titles == titles_) return;
     std::vector<std::string> ids;
     ids.reserve(catalog.size());
     for (const auto& action : catalog) ids.push_back(action ? action->id() : std::string());
@@ -26,6 +32,9 @@ void PaletteIndexCache::prewarm(const core::ActionList& catalog, const PaletteIn
     catalogIDs_ = std::move(ids);
     usageRecency_ = usageRecency;
     index_ = std::move(index);
+    catalog_ = catalog;
+    titles_ = std::move(titles);
+    aliases_ = aliases;
 }
 
 PaletteIndexCache::SharedIndex PaletteIndexCache::lookup(const core::ActionList& catalog,

@@ -129,4 +129,43 @@ TEST(PaletteIndexCache, HitsAndMisses) {
     EXPECT_EQ(first->size(), 3u);
 }
 
+TEST(PaletteIndexCache, ALaterShowingKeepsTheIndexUntilAnActionATitleAnAliasOrAUseChanges) {
+    palettetest::Presenter presenter;
+    const auto catalog = catalogue();
+    app::PaletteIndexCache cache;
+    cache.prewarm(catalog, {}, presenter, {});
+    const auto first = cache.lookup(catalog, {});
+    cache.prewarm(catalog, {}, presenter, {});
+    EXPECT_EQ(cache.lookup(catalog, {}), first) << "the same catalogue again: not built again";
+
+    const auto entry = [](const app::PaletteIndexCache::SharedIndex& index, const std::string& id) {
+        for (const auto& found : *index) {
+            if (found.id == id) return found;
+        }
+        ADD_FAILURE() << id << " not in the index";
+        return index->front();
+    };
+    presenter.overrides["x.plain"] = "Renamed";
+    cache.prewarm(catalog, {}, presenter, {});
+    auto index = cache.lookup(catalog, {});
+    EXPECT_EQ(entry(index, "x.plain").title, "Renamed") << "a title override since";
+
+    cache.prewarm(catalog, {}, presenter, {{"x.plain", "xp"}});
+    index = cache.lookup(catalog, {});
+    EXPECT_EQ(entry(index, "x.plain").alias, "xp") << "an alias since";
+
+    cache.prewarm(catalog, {{"x.plain", 9}}, presenter, {{"x.plain", "xp"}});
+    index = cache.lookup(catalog, {{"x.plain", 9}});
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(entry(index, "x.plain").usageRecency, 9) << "a use since";
+
+    // The same ids as new actions (a reloaded extension): built from the new ones.
+    auto reloaded = catalogue();
+    reloaded[4] = action("x.plain", "Plain Again");
+    presenter.overrides.clear();
+    cache.prewarm(reloaded, {{"x.plain", 9}}, presenter, {{"x.plain", "xp"}});
+    index = cache.lookup(reloaded, {{"x.plain", 9}});
+    EXPECT_EQ(entry(index, "x.plain").action, reloaded[4]);
+}
+
 }  // namespace
