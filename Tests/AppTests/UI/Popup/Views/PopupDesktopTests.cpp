@@ -23,6 +23,7 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
+#include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Json.hpp"
@@ -47,6 +48,7 @@ namespace {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
+using popuptest::accessibleName;
 using popuptest::activeWindow;
 using popuptest::findWindow;
 using popuptest::Geometry;
@@ -412,42 +414,15 @@ std::string clipboardText(DesktopSession& session, const std::string& selection)
     return out;
 }
 
-/// The accessible objects under `root` (itself included) down to `depth` levels, with a
-/// reference each; `keep` picks them.
-void collectAccessibles(AtspiAccessible* root, int depth, const std::function<bool(AtspiAccessible*)>& keep,
-                        std::vector<AtspiAccessible*>& found) {
-    if (!root) return;
-    if (keep(root)) found.push_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
-    if (depth == 0) return;
-    const int children = atspi_accessible_get_child_count(root, nullptr);
-    for (int i = 0; i < children && i < 200; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr);
-        collectAccessibles(child, depth - 1, keep, found);
-        if (child) g_object_unref(child);
-    }
-}
-
-std::string accessibleName(AtspiAccessible* object) {
-    gchar* name = atspi_accessible_get_name(object, nullptr);
-    std::string text = name ? name : "";
-    g_free(name);
-    return text;
-}
-
 /// The push buttons of the bar's tool bar, as a screen reader finds them.
 std::vector<AtspiAccessible*> barButtons() {
-    std::vector<AtspiAccessible*> bars;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    collectAccessibles(desktop, 10, [](AtspiAccessible* object) {
-        return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_TOOL_BAR;
-    }, bars);
-    g_object_unref(desktop);
+    popuptest::Accessibles bars;
+    popuptest::findByRole(ATSPI_ROLE_TOOL_BAR, bars, 10);
     std::vector<AtspiAccessible*> buttons;
-    for (auto* bar : bars) {
-        collectAccessibles(bar, 1, [](AtspiAccessible* object) {
+    for (auto* bar : bars.items()) {
+        popuptest::collectAccessibles(bar, 1, [](AtspiAccessible* object) {
             return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
         }, buttons);
-        g_object_unref(bar);
     }
     return buttons;
 }
@@ -733,12 +708,8 @@ TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTh
     EXPECT_NE(std::find(names.begin(), names.end(), "Search all actions"), names.end());
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string()), 0) << "a button has no name";
 
-    AtspiAction* action = atspi_accessible_get_action_iface(copy);
-    ASSERT_TRUE(action);
-    GError* error = nullptr;
-    EXPECT_TRUE(atspi_action_do_action(action, 0, &error)) << (error ? error->message : "");
-    if (error) g_error_free(error);
-    g_object_unref(action);
+    std::string failure;
+    EXPECT_TRUE(popuptest::press(copy, &failure)) << failure;
     for (auto* button : buttons) g_object_unref(button);
 
     const auto reader = app::X11Clipboard::open();
