@@ -64,6 +64,9 @@ protected:
     std::unique_ptr<StatusMenu> menu;
 
     void SetUp() override {
+        // Saving merges with what the file holds, and the home is the whole process's: every
+        // test starts from no rules file, whichever ran before it.
+        std::filesystem::remove(rulesFile);
         frontmost.application = RunningApplication{4242, "org.gnome.TextEditor", "Text Editor", 0x1200007};
         menu = std::make_unique<StatusMenu>(StatusMenu::Collaborators{
             settings, hub, rules, rulesFile, clock, frontmost, "velloq", actions,

@@ -12,6 +12,9 @@
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionGroupDef.hpp"
 #include "Core/System/Subject.hpp"
+#include "QuorinAction/UI/Preferences/Model/Outline/ActionCommands.hpp"
+#include "QuorinAction/UI/Preferences/Model/Outline/OutlineContextMenu.hpp"
+#include "QuorinAction/UI/Preferences/Model/Outline/OutlineDropPolicy.hpp"
 #include "QuorinAction/UI/Preferences/Model/Outline/OutlineNode.hpp"
 
 namespace app {
@@ -77,6 +80,16 @@ class ActionsOutlineCoordinator final {
         std::function<void(const OutlineNode&)> onOpenNode = {};
         /// After every sync (the page's placeholder follows the catalogue and the query).
         std::function<void()> didSync = {};
+        /// Core's changes of drops and of the menu's group items; none: nothing is dropped.
+        CatalogueArranging* arranging = nullptr;
+        /// Delete and Duplicate; none: the menu leaves them out.
+        ActionCommandsPortPtr commands = nullptr;
+        /// Asks before deleting; runs its second argument once the user confirmed.
+        std::function<void(const ActionDeletion::Confirmation&, std::function<void()>)> confirmDestructive = {};
+        /// "Configure Group…": the group's editor.
+        std::function<void(const std::string& groupID)> onEditGroup = {};
+        /// "Create Group from Selection…": the new-group page.
+        std::function<void()> onCreateGroupFromSelection = {};
     };
 
     explicit ActionsOutlineCoordinator(Collaborators collaborators);
@@ -100,6 +113,25 @@ class ActionsOutlineCoordinator final {
     void selectionDidChange(const std::set<std::string>& ids);
     void open(const OutlineNode& node) const;
 
+    /// The drop rules over the rows as shown and the catalogue as it is now.
+    OutlineDropPolicy dropPolicy() const;
+    /// Whether `dragged` may be dropped at `proposed`, and where it then lands.
+    std::optional<DropPlan> validateDrop(const std::vector<std::string>& dragged, OutlineDropTarget proposed) const;
+    /// Makes the drop through Core, then rebuilds and shows the tree with the groups it filled
+    /// or made expanded; false when it was refused or Core made no group.
+    bool acceptDrop(const std::vector<std::string>& dragged, OutlineDropTarget proposed);
+
+    /// The context menu of a clicked row; `commandRows` are the selected rows in row order, or
+    /// the clicked row alone.
+    std::vector<OutlineMenuItem> contextMenu(const OutlineNode& clicked,
+                                             const std::vector<const OutlineNode*>& commandRows) const;
+    /// Carries out an item of the menu.
+    void perform(const OutlineMenuItem& item);
+    /// A deletion or duplication runs.
+    bool commandsBusy() const { return queue_.isBusy(); }
+    /// Told when a command starts or the last one ends.
+    std::function<void()> commandsBusyChanged;
+
   private:
     /// Everything a build reads. Actions never change once made, so the same actions in the
     /// same order with the same groups, overrides, aliases and query build the same tree.
@@ -122,6 +154,9 @@ class ActionsOutlineCoordinator final {
     bool isSyncingSelection_ = false;
     bool syncPending_ = false;
     std::vector<core::Subscription> subscriptions_;
+    ActionCommandQueue queue_{[this] {
+        if (commandsBusyChanged) commandsBusyChanged();
+    }};
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 

@@ -33,6 +33,39 @@ bool CoreActionsCatalog::isEligibleForGrouping(const std::string& actionID) cons
     return c && c->isEligibleForGrouping(actionID);
 }
 
+std::vector<std::string> CoreActionsCatalog::memberActionIDs(const std::string& groupID) const {
+    const auto* c = coordinator();
+    return c ? c->memberActionIDs(groupID) : std::vector<std::string>{};
+}
+
+void CoreActionsCatalog::setExtensionGroupMemberOrder(const std::string& groupID, const std::vector<std::string>& memberIDs) {
+    if (auto* c = coordinator()) c->setExtensionGroupMemberOrder(groupID, memberIDs);
+}
+
+void CoreActionsCatalog::addToGroup(const std::string& actionID, const std::string& groupID,
+                                    std::optional<std::ptrdiff_t> index) {
+    if (auto* c = coordinator()) c->addToGroup(actionID, groupID, index);
+}
+
+void CoreActionsCatalog::removeFromGroup(const std::string& actionID, const std::string& groupID) {
+    if (auto* c = coordinator()) c->removeFromGroup(actionID, groupID);
+}
+
+std::optional<std::string> CoreActionsCatalog::createGroup(const std::string& title, const std::string& iconName,
+                                                           const std::vector<std::string>& memberIDs) {
+    auto* c = coordinator();
+    return c ? c->createGroup(title, iconName, memberIDs) : std::nullopt;
+}
+
+bool CoreActionsCatalog::moveActions(const std::set<std::size_t>& from, std::size_t to) {
+    auto* c = coordinator();
+    return c && c->moveActions(from, to);
+}
+
+void CoreActionsCatalog::ungroup(const std::string& groupID) {
+    if (auto* c = coordinator()) c->ungroup(groupID);
+}
+
 std::vector<core::Subscription> CoreActionsCatalog::observeChanges(std::function<void()> notice) const {
     std::vector<core::Subscription> subscriptions;
     subscriptions.push_back(s_.customizations.overrides().subscribe([notice](const auto&) { notice(); }));
