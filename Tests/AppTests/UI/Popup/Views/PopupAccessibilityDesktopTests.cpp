@@ -15,6 +15,7 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
+#include "AppTests/UI/Popup/Support/LocalModelSettings.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/UserDefaults.hpp"
@@ -153,10 +154,6 @@ TEST_F(PopupAccessibilityDesktopTest, ThePalettesRowsAreAListWhoseSelectionFollo
              << readFile(logFile());
 }
 
-std::string sse(std::string_view content) {
-    return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
-
 /// The card's parts as a screen reader finds them under the object named "Result card".
 struct CardSeen {
     std::vector<std::string> buttons;
@@ -218,17 +215,11 @@ TEST_F(PopupAccessibilityDesktopTest, TheCardsTextFieldAndButtonsAreNamedAndWork
         connection.writeHead(200, "text/event-stream");
         for (const auto& piece : {std::string("<title>Note</title><result>"), refine ? refined : answer,
                                   std::string("</result>")}) {
-            connection.write(sse(piece));
+            connection.write(sseChunk(piece));
         }
         connection.write("data: [DONE]\n\n");
     });
-    {
-        core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
-        app::AIServiceManager ai(settings);
-        ai.setActiveProviderType(app::AIProviderType::local);
-        ai.setLocalURL(server.url("/v1"));
-        ai.setLocalModel("test-model");
-    }
+    popuptest::useLocalModel(server.url("/v1"));
     ASSERT_NO_FATAL_FAILURE(startReadablePopup());
     ASSERT_NO_FATAL_FAILURE(openPalette());
     typeText(input, "proofread");

@@ -24,6 +24,7 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 #include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
+#include "AppTests/UI/Popup/Support/LocalModelSettings.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Json.hpp"
@@ -603,9 +604,6 @@ TEST_F(PopupDesktopTest, TheHotkeyWithNothingToWorkOnShowsTheToastAtThePointer) 
 // answer on CLIPBOARD.
 TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAnswer) {
     const std::string answer = "Dear colleague, thanks for the report.";
-    const auto sse = [](std::string_view content) {
-        return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-    };
     std::atomic<int> completions = 0;
     testsupport::LoopbackHTTPServer server([&](const auto& request, auto& connection) {
         if (request.path.find("/chat/completions") == std::string::npos) {
@@ -615,20 +613,14 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
         ++completions;
         connection.writeHead(200, "text/event-stream");
         for (const auto* piece : {"<title>Polite", " Note</title>", "<result>Dear", " colleague,"}) {
-            connection.write(sse(piece));
+            connection.write(popuptest::sseChunk(piece));
         }
         // The rest only once the card is on screen with the first words, so it is seen to grow.
         logHas("Result card shown: ");
-        for (const auto* piece : {" thanks", " for", " the", " report.", "</result>"}) connection.write(sse(piece));
+        for (const auto* piece : {" thanks", " for", " the", " report.", "</result>"}) connection.write(popuptest::sseChunk(piece));
         connection.write("data: [DONE]\n\n");
     });
-    {
-        core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
-        app::AIServiceManager ai(settings);
-        ai.setActiveProviderType(app::AIProviderType::local);
-        ai.setLocalURL(server.url("/v1"));
-        ai.setLocalModel("test-model");
-    }
+    popuptest::useLocalModel(server.url("/v1"));
     ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
 
