@@ -39,7 +39,7 @@ std::shared_ptr<PopupWindowController> PopupAssembly::make(core::SettingsStore& 
     auto* desktop = session.desktop;
     auto screens = std::make_shared<QtPopupScreens>();
     auto* layer = desktop ? &desktop->windowLayer() : nullptr;
-    auto drawn = std::make_shared<DrawnPopup>(settings, layer, barHover_);
+    auto drawn = std::make_shared<DrawnPopup>(settings, ai, layer, barHover_);
     auto toast = std::make_shared<ToastPanelController>(ToastPanelController::Collaborators{
         .panel = std::make_shared<DrawnToastPanel>(settings, drawn, layer),
         .screens = screens,

@@ -1,6 +1,5 @@
 #include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
 
-#include <mutex>
 
 #include "Core/Actions/StatusFeedback.hpp"
 #include "Core/Log.hpp"
@@ -8,25 +7,16 @@
 #include "Core/System/Error.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/MainQueue.hpp"
-#include "Core/System/Text.hpp"
 #include "QuorinAction/AI/AIConversation.hpp"
 #include "QuorinAction/AI/AIRequestSupport.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
-#include "Core/System/StandingWorkerLauncher.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PaletteAITool.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteAIPrompt.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 
 namespace app {
 
 namespace {
-
-// What the worker hands over: pieces joined while the main queue has not taken the last
-// batch, so a fast stream posts at most one job at a time.
-struct Pipe {
-    std::mutex mutex;
-    std::string pending;
-    bool posted = false;
-};
 
 std::string noResponseText() { return core::L("No response generated"); }
 
@@ -74,65 +64,10 @@ auto AIRunController::weakly(Body body) const {
 
 AIRunController::AIRunController(Host host)
     : h_(std::move(host)),
-      workers_("Popup AI", h_.launcher ? h_.launcher : std::make_shared<core::StandingWorkerLauncher>("Popup AI", "AI stream")) {}
+      stream_(h_.ai, "Popup AI", h_.launcher) {}
 
 AIRunController::~AIRunController() = default;
 
-// The stream
-
-AIRunController::RunID AIRunController::startStream(core::CancellationToken token, std::string prompt,
-                                                    std::string text, std::function<void(std::string)> onBatch,
-                                                    std::function<void(Outcome)> onEnd) {
-    const RunID id = ++currentRun_;
-    auto provider = h_.ai.currentProvider();  // once per run
-    auto pipe = std::make_shared<Pipe>();
-    // Jobs of a run that is no longer the newest are dropped.
-    auto current = [this, id] { return id == currentRun_; };
-    auto deliverBatch = weakly([this, pipe, current, onBatch] {
-        std::string batch;
-        {
-            std::lock_guard lock(pipe->mutex);
-            batch.swap(pipe->pending);
-            pipe->posted = false;
-        }
-        if (current() && !batch.empty()) onBatch(std::move(batch));
-    });
-    auto deliverEnd = weakly([this, current, onEnd](const Outcome& outcome) {
-        if (current()) onEnd(outcome);
-    });
-    workers_.start("AI stream", [provider, token, prompt = std::move(prompt), text = std::move(text), pipe,
-                                 deliverBatch, deliverEnd] {
-        Outcome outcome;
-        try {
-            if (!provider) throw AIError::providerUnavailable(core::L("No AI provider is available."));
-            core::Task::run(token, [&] {
-                provider->processStream(prompt, text, [&](std::string_view piece) {
-                    if (piece.empty()) return;
-                    bool post = false;
-                    {
-                        std::lock_guard lock(pipe->mutex);
-                        pipe->pending.append(piece);
-                        post = !std::exchange(pipe->posted, true);
-                    }
-                    if (post) core::MainQueue::post(deliverBatch);
-                });
-            });
-        } catch (const core::CancellationError&) {
-            outcome.kind = Outcome::Kind::cancelled;
-        } catch (const AIError& error) {
-            outcome.kind = error.kind() == AIError::Kind::cancelled ? Outcome::Kind::cancelled : Outcome::Kind::failed;
-            outcome.error = std::current_exception();
-        } catch (...) {
-            outcome.kind = Outcome::Kind::failed;
-            outcome.error = std::current_exception();
-        }
-        // A request torn down by the cancel may fail in its own words; it is still a cancel.
-        if (outcome.kind == Outcome::Kind::failed && token.isCancelled()) outcome.kind = Outcome::Kind::cancelled;
-        if (outcome.error) outcome.description = core::StatusFeedback::fromError(outcome.error).message;
-        core::MainQueue::post([deliverEnd, outcome] { deliverEnd(outcome); });
-    });
-    return id;
-}
 
 void AIRunController::finishTask(const core::CancellationToken& token) {
     if (token.isCancelled()) return;  // whoever cancelled owns the task field and the flag
@@ -165,7 +100,7 @@ void AIRunController::runAIPreset(std::string prompt, std::string title, std::op
     // The request goes out first, so the model starts while the run is set up, the bar hides
     // and the toast shows. Its pieces come through the main queue, after this turn; hiding
     // cancels only the task it knew before, never this run's.
-    run->id = startStream(
+    run->id = stream_.start(
         run->token, run->prompt, run->inputText, [this, run](std::string batch) { presetBatch(run, batch); },
         [this, run](Outcome outcome) { presetEnd(run, outcome); });
 
@@ -317,7 +252,7 @@ void AIRunController::refineCard(const ResultCardPayload& card, const std::strin
         ResultCardPayload{card.text, false, title, std::nullopt, true, card.original, true, true, std::nullopt});
 
     h_.showing.tasks.streaming = refinement->token;
-    refinement->id = startStream(
+    refinement->id = stream_.start(
         refinement->token, std::move(prompt), card.text,
         [this, refinement](std::string batch) { refinementBatch(refinement, batch); },
         [this, refinement](Outcome outcome) { refinementEnd(refinement, outcome); });
@@ -417,22 +352,11 @@ void AIRunController::runAIPrompt(std::string_view text, bool, bool includeConte
 void AIRunController::saveAndRunAIPrompt(std::string_view text, bool) {
     const auto instruction = PaletteAIPrompt::instruction(text);
     if (instruction.empty()) return;
-    auto found = AIServiceManager::presetMatchingPrompt(h_.ai.presets(), instruction);
-    const bool isNew = !found;
-    auto preset = std::make_shared<AIActionPreset>(
-        found ? *found : h_.ai.addCustomPreset(PaletteAIPrompt::toolTitle(instruction), instruction));
-    if (h_.recordUsage) h_.recordUsage(std::string(AIServiceManager::actionIDPrefix) + preset->id);
-    if (isNew) core::Log::ai().notice("Saved a palette prompt as AI tool {}", core::pub(preset->title));
-    // Written only when the name changes, not once per piece.
-    auto rename = [this, preset](const std::string& generated) {
-        const auto title = core::text::trim(generated);
-        if (title.empty() || title == preset->title) return;
-        preset->title = title;
-        h_.ai.updatePreset(*preset);
-    };
-    runAIPreset(PaletteAIPrompt::saveToolTaskPrompt(instruction), preset->title,
-                isNew ? std::optional<std::string>(core::L("Saved as AI tool · Generating…")) : std::nullopt,
-                std::nullopt, std::move(rename));
+    const auto tool = PaletteAITool::saved(h_.ai, instruction);
+    if (h_.recordUsage) h_.recordUsage(std::string(AIServiceManager::actionIDPrefix) + tool.preset->id);
+    runAIPreset(PaletteAIPrompt::saveToolTaskPrompt(instruction), tool.preset->title,
+                tool.isNew ? std::optional<std::string>(core::L("Saved as AI tool · Generating…")) : std::nullopt,
+                std::nullopt, tool.renamer(h_.ai));
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIProvider.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
+#include "QuorinAction/UI/Popup/Controllers/AIStreamRunner.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupShowingState.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
@@ -76,18 +77,11 @@ public:
     void saveAndRunAIPrompt(std::string_view text, bool replace);
 
 private:
-    struct Outcome {
-        enum class Kind { finished, cancelled, failed };
-        Kind kind = Kind::finished;
-        std::exception_ptr error;
-        std::string description;
-    };
+    using Outcome = AIStreamRunner::Outcome;
     struct PresetRun;
     struct Refinement;
-    using RunID = std::uint64_t;
+    using RunID = AIStreamRunner::RunID;
 
-    RunID startStream(core::CancellationToken token, std::string prompt, std::string text,
-                      std::function<void(std::string)> onBatch, std::function<void(Outcome)> onEnd);
     template <typename Body>
     auto weakly(Body body) const;
 
@@ -110,9 +104,8 @@ private:
     void finishTask(const core::CancellationToken& token);
 
     Host h_;
-    RunID currentRun_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    core::Workers workers_;  // last: its runs are cancelled first on destruction
+    AIStreamRunner stream_;  // last: its runs are cancelled first on destruction
 };
 
 }  // namespace app

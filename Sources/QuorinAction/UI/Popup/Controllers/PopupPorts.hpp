@@ -197,6 +197,9 @@ struct PopupBarCallbacks {
     std::function<void()> onPinCard;
     /// With the session id of the showing the view was bound to.
     std::function<void(bool processing, const std::string& sessionID)> onAIStateChange;
+    /// The view's own AI run's output (text, is-error, title, is-streaming), with the session id
+    /// of the showing the view was bound to.
+    std::function<void(const std::string&, bool, const std::string&, bool, const std::string& sessionID)> onAIResult;
     std::function<void(const core::ActionPtr&)> onHoveredActionChanged;
     std::function<void(const core::ActionPtr&, std::optional<core::Rect>)> onEnteredScopedSearch;
     std::function<void(PopupHorizontalAnchor)> onPaginationAnchor;

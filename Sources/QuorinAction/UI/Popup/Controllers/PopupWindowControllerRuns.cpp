@@ -103,6 +103,11 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
     callbacks.onPinCard = weakly([this] { pinCard(); });
     callbacks.onAIStateChange =
         weakly([this](bool processing, const std::string& session) { setAIProcessing(processing, session); });
+    callbacks.onAIResult = weakly([this](const std::string& text, bool isError, const std::string& title, bool streaming,
+                                         const std::string& session) {
+        resultCard_->showResultCard(text, isError, title, std::nullopt, streaming, session, std::nullopt, false, true,
+                                    std::nullopt);
+    });
     callbacks.onHoveredActionChanged =
         weakly([this](const core::ActionPtr& action) { pointer_->updateHoveredAction(action); });
     callbacks.onEnteredScopedSearch = weakly(

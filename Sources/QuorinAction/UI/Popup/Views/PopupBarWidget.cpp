@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -564,6 +565,55 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     for (const auto& island : islands_) PopupCardChromePainter::paintBorder(painter, island, look);
+    if (glow_ && !islands_.empty()) {
+        // Over the standard island, the last one: a band of blue and cyan along its outline.
+        const QRectF island = islands_.back();
+        const double offset = glow_->currentValue().toDouble();
+        QLinearGradient band(island.left() + offset * island.width(), 0, island.left() + (offset + 1.2) * island.width(), 0);
+        const QColor blue(0, 122, 255), cyan(50, 173, 230);
+        QColor faint = blue;
+        faint.setAlphaF(0.3f);
+        const std::pair<double, QColor> stops[] = {{0, Qt::transparent}, {1 / 6.0, faint}, {2 / 6.0, blue}, {3 / 6.0, cyan},
+                                                   {4 / 6.0, blue},      {5 / 6.0, faint}, {1, Qt::transparent}};
+        for (const auto& [at, colour] : stops) band.setColorAt(at, colour);
+        const double radius = PopupMetrics::popupCornerRadius * m;
+        QPainterPath outline;
+        outline.addRoundedRect(island, radius, radius);
+        // The shadow of blue around the band, then the band itself.
+        painter.save();
+        for (const double width : {10.0, 6.0}) {
+            painter.setOpacity(0.8 * 0.15);
+            painter.strokePath(outline, QPen(QBrush(band), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        }
+        painter.setOpacity(1);
+        QPen pen(QBrush(band), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(outline, pen);
+        painter.restore();
+    }
+}
+
+void PopupBarWidget::setProcessingAI(bool processing) {
+    if (processing == isProcessingAI()) return;
+    if (!processing) {
+        delete glow_;
+        glow_ = nullptr;
+        update();
+        return;
+    }
+    glow_ = new QVariantAnimation(this);
+    glow_->setStartValue(-1.0);
+    glow_->setEndValue(1.0);
+    glow_->setDuration(1300);
+    glow_->setLoopCount(-1);
+    connect(glow_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    glow_->start();
+    update();
+}
+
+std::optional<double> PopupBarWidget::glowOffset() const {
+    if (!glow_) return std::nullopt;
+    return glow_->currentValue().toDouble();
 }
 
 }  // namespace app

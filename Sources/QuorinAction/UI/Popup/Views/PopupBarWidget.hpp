@@ -16,6 +16,8 @@
 #include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
 
+class QVariantAnimation;
+
 namespace app {
 
 class PopupDesktopLook;
@@ -95,6 +97,14 @@ public:
     /// Clicks an element as the pointer would (also what the mouse does).
     void click(const PopupHoverTarget& target);
 
+    /// While the view's own AI run is under way a glow sweeps the standard island's outline,
+    /// left to right once every 1.3 seconds.
+    void setProcessingAI(bool processing);
+    bool isProcessingAI() const { return glow_ != nullptr; }
+    /// Where the glow's highlight starts, in island widths from its left edge (-1 to 1); none
+    /// without a glow.
+    std::optional<double> glowOffset() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -145,6 +155,7 @@ private:
     std::vector<Element> elements_;
     std::vector<QRectF> islands_;
     QSize contentSize_;
+    QVariantAnimation* glow_ = nullptr;  // the processing glow's sweep while it shows
 };
 
 }  // namespace app

@@ -49,6 +49,10 @@ PopupRootView::~PopupRootView() = default;
 
 void PopupRootView::setStatic(bool isStatic) { bar_->setStatic(isStatic); }
 
+void PopupRootView::setAIService(AIServiceManager& ai, std::shared_ptr<core::Workers::Launcher> launcher) {
+    aiRun_ = std::make_unique<PopupViewAIRun>(ai, PopupViewAIRun::Reports{}, std::move(launcher));
+}
+
 void PopupRootView::bind(PopupPanelPort& panel, PopupModeStore& store, const PopupShowing& showing) {
     subscriptions_.clear();
     panel_ = &panel;
@@ -61,6 +65,26 @@ void PopupRootView::bind(PopupPanelPort& panel, PopupModeStore& store, const Pop
     }
     const auto settings = settings_ ? PopupBarSettings::read(*settings_) : PopupBarSettings{};
     bar_->bind(store, showing, settings);
+    if (aiRun_) {
+        // A new showing is a new view: the last one's run ends with it.
+        aiRun_->cancelAITask();
+        aiRun_->setReports({
+            .registerStreamingTask =
+                [callbacks = showing.callbacks](std::optional<core::CancellationToken> task) {
+                    if (callbacks && callbacks->registerStreamingTask) callbacks->registerStreamingTask(std::move(task));
+                },
+            .onAIResult =
+                [callbacks = showing.callbacks, session = showing.sessionID](const std::string& text, bool isError,
+                                                                             const std::string& title, bool streaming) {
+                    if (callbacks && callbacks->onAIResult) callbacks->onAIResult(text, isError, title, streaming, session);
+                },
+            .onProcessingChanged =
+                [this, callbacks = showing.callbacks, session = showing.sessionID](bool processing) {
+                    bar_->setProcessingAI(processing);
+                    if (callbacks && callbacks->onAIStateChange) callbacks->onAIStateChange(processing, session);
+                },
+        });
+    }
     subscriptions_.push_back(store.mode.subscribe([this](PopupMode mode) { switchTo(mode); }));
     subscriptions_.push_back(store.resultCard.subscribe([this](const auto&) {
         if (store_ && store_->mode.get() == PopupMode::content && !surface_) switchTo(PopupMode::content);

@@ -9,6 +9,7 @@
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupViewAIRun.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupBarWidget.hpp"
 
 namespace app {
@@ -39,6 +40,11 @@ public:
     void setCardContentFactory(ContentFactory factory) { cardFactory_ = std::move(factory); }
     /// The appearance preview: hover and tooltips off.
     void setStatic(bool isStatic);
+    /// The view's own AI runs, for showings whose callbacks bring none: they stream through
+    /// `ai` and report through the showing's callbacks, the bar glowing meanwhile. Without it
+    /// the view runs no AI itself.
+    void setAIService(AIServiceManager& ai, std::shared_ptr<core::Workers::Launcher> launcher = nullptr);
+    PopupViewAIRun* aiRun() const { return aiRun_.get(); }
 
     PopupBarWidget& bar() { return *bar_; }
     /// The widget shown now (the bar, the palette, the card or a placeholder).
@@ -71,6 +77,7 @@ private:
     QWidget* surface_ = nullptr;  // the palette or card made for this showing (owned as a child)
     std::vector<core::Subscription> subscriptions_;
     std::optional<PopupMode> shownMode_;
+    std::unique_ptr<PopupViewAIRun> aiRun_;
 };
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupPaletteAccessible.hpp"
 
 namespace app {
 
@@ -130,6 +131,7 @@ PopupSearchPaletteView::PopupSearchPaletteView(PopupSearchModel::Inputs inputs, 
       look_(std::move(look)),
       commandFade_(look_.clock, PaletteFade::commandSwapSeconds, look_.reduceMotion),
       footerFade_(look_.clock, PaletteFade::footerSeconds, look_.reduceMotion) {
+    PopupPaletteAccessible::install();
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedSize(sizeHint());
@@ -186,6 +188,12 @@ QRectF PopupSearchPaletteView::trailingButtonFrame() const {
     const double w = std::ceil(metrics.horizontalAdvance(QStringLiteral("esc"))) + 12;
     const double h = std::ceil(metrics.height()) + 5;
     return {kCardWidth - 18 - w, centreY - h / 2, w, h};
+}
+
+QRectF PopupSearchPaletteView::rowFrame(int index) const {
+    const auto viewport = listViewport();
+    const auto frame = PaletteListLayout::rowFrame(index, viewport.width());
+    return {frame.origin.x, frame.origin.y + viewport.top() - offset_, frame.size.width, frame.size.height};
 }
 
 QRectF PopupSearchPaletteView::targetFrame(const SearchHoverTarget& target) const {
@@ -317,6 +325,7 @@ void PopupSearchPaletteView::modelChanged() {
     } else {
         field_->setPlaceholderText(qs(core::L("Search all actions…")));
     }
+    field_->setAccessibleName(field_->placeholderText());
     const auto previousBadges = badges_;
     layOut();
     if (model_->isCommandPressed() != shownCommand_) {
@@ -328,6 +337,7 @@ void PopupSearchPaletteView::modelChanged() {
         outgoingBadges_ = previousBadges;
         footerFade_.start();
     }
+    PopupPaletteAccessible::changed(*this);
     update();
 }
 
@@ -416,9 +426,7 @@ void PopupSearchPaletteView::mousePressEvent(QMouseEvent* event) {
     const auto viewport = listViewport();
     if (!viewport.contains(p)) return;
     for (const int index : rowsInView_) {
-        auto frame = PaletteListLayout::rowFrame(index, viewport.width());
-        const QRectF rect(frame.origin.x, frame.origin.y + viewport.top() - offset_, frame.size.width, frame.size.height);
-        if (rect.contains(p)) {
+        if (rowFrame(index).contains(p)) {
             model_->clickRow(index, shift);
             return;
         }
@@ -488,8 +496,7 @@ void PopupSearchPaletteView::paintEvent(QPaintEvent*) {
                          qs(PaletteRows::emptyStateHint()));
     }
     for (const int index : rowsInView_) {
-        const auto placed = PaletteListLayout::rowFrame(index, viewport.width());
-        const QRectF row(placed.origin.x, placed.origin.y + viewport.top() - offset_, placed.size.width, placed.size.height);
+        const QRectF row = rowFrame(index);
         const bool selected = index == model_->selectedIndex();
         if (selected) {
             QPainterPath highlight;

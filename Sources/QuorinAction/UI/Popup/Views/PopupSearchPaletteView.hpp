@@ -43,6 +43,12 @@ public:
         std::function<bool()> reduceMotion;
     };
 
+    /// A footer badge where it is drawn.
+    struct PlacedBadge {
+        PaletteRows::FooterBadge badge;
+        QRectF frame;
+    };
+
     /// A look shown in a place, with its opacity now; a place shows two while they cross-fade.
     struct Shown {
         std::string text;
@@ -79,6 +85,15 @@ public:
     std::vector<Shown> footerShown() const;
     bool isFading() const { return commandFade_.isRunning() || footerFade_.isRunning(); }
 
+    // Where the drawn parts stand, in this widget's coordinates (for assistive technology).
+    /// The list between the field row and the bottom bar.
+    QRectF listViewport() const;
+    /// The esc button, or the clear button while a query is typed.
+    QRectF trailingButtonFrame() const;
+    const std::vector<PlacedBadge>& footerBadges() const { return badges_; }
+    /// The frame of row `index` as the list scrolls now (outside the viewport when scrolled off).
+    QRectF rowFrame(int index) const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -96,11 +111,6 @@ private:
         QString text;
         bool chip = false;
     };
-    struct PlacedBadge {
-        PaletteRows::FooterBadge badge;
-        QRectF frame;
-    };
-
     /// Row `index`'s accessory with Ctrl held or not.
     Accessory accessory(int index, bool commandHeld) const;
     /// The accessory looks of row `index` with their opacities, the outgoing one first.
@@ -110,8 +120,6 @@ private:
     void modelChanged();
     void layOut();
     void placeField();
-    QRectF listViewport() const;
-    QRectF trailingButtonFrame() const;
 
     QtTextMeasurer measurer_;
     PaletteRowMeasure measure_;

@@ -132,6 +132,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     text_->setFont(QtTextMeasurer::font(ResultCardSizing::bodyFont()));
     text_->document()->setDocumentMargin(0);
     text_->installEventFilter(this);
+    text_->setAccessibleName(localizedCardText("Result text"));
     layout->addWidget(text_, 1);
 
     fileBody_ = new FilePreviewBody(this);
@@ -148,7 +149,6 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
 
     followUpRow_ = new QFrame(footer_);
     followUpRow_->setObjectName(QStringLiteral("followUpRow"));
-    followUpRow_->setAccessibleName(localizedCardText("Follow-up instruction"));
     auto* rowLayout = new QHBoxLayout(followUpRow_);
     rowLayout->setContentsMargins(8, 0, 8, 0);
     rowLayout->setSpacing(6);
@@ -162,6 +162,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     followUpField_->setFont(QtTextMeasurer::font({12.5, 400, false, 0}));
     followUpField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     followUpField_->installEventFilter(this);
+    followUpField_->setAccessibleName(localizedCardText("Follow-up instruction"));
     send_ = new QToolButton(followUpRow_);
     send_->setAutoRaise(true);
     send_->setIcon(SymbolIcons::icon("arrow.up.circle.fill"));
@@ -186,7 +187,10 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     footerSpring_.setOnFrame([this] { layoutFooter(); });
     rowSpring_.setOnFrame([this] { layoutFooter(); });
 
-    connect(followUpField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Any change, typed or set by assistive technology; the card's own sync of the field to the
+    // model changes nothing.
+    connect(followUpField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.toStdString() == model_.followUp()) return;
         model_.setFollowUp(text.toStdString());
         renderFooter();
     });

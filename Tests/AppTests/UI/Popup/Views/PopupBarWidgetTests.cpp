@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -376,6 +377,44 @@ TEST_F(PopupBarWidgetTest, BothPointerPathsAskForOneDwellPerEntry) {
         step.move();
         EXPECT_EQ(dwells(), step.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// How blue a pixel is against its red (the glow is blue and cyan, the classic bar grey).
+int blueness(QRgb pixel) { return qBlue(pixel) - qRed(pixel); }
+
+// While the view's own AI run is under way a blue band sweeps the standard island's outline;
+// it goes when the run ends.
+TEST_F(PopupBarWidgetTest, TheProcessingGlowSweepsTheStandardIslandsOutlineWhileARunIsUnderWay) {
+    bind({plain("a1"), plain("a2"), plain("a3")});
+    ASSERT_FALSE(bar->islands().empty());
+    const QRectF island = bar->islands().back();
+    const auto edgeBlueness = [&](const QImage& image) {
+        int most = -255;
+        for (int x = int(island.left()); x < int(island.right()); ++x) {
+            most = std::max(most, blueness(image.pixel(x, int(island.top()))));
+        }
+        return most;
+    };
+    const int resting = edgeBlueness(grabBar());
+    EXPECT_FALSE(bar->glowOffset());
+
+    bar->setProcessingAI(true);
+    ASSERT_TRUE(bar->glowOffset());
+    EXPECT_GE(*bar->glowOffset(), -1.0);
+    EXPECT_LE(*bar->glowOffset(), 1.0);
+    // The sweep moves on the clock; once its brightest part is over the island, it shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(*bar->glowOffset() + 0.3) < 0.25; }, 10000));
+    const QImage glowing = grabBar();
+    EXPECT_GT(edgeBlueness(glowing), resting + 60) << "no blue on the island's top edge";
+    EXPECT_TRUE(saveArtifact(glowing, "bar-processing-glow"));
+
+    bar->setProcessingAI(false);
+    EXPECT_FALSE(bar->glowOffset());
+    EXPECT_EQ(edgeBlueness(grabBar()), resting);
 }
 
 }  // namespace

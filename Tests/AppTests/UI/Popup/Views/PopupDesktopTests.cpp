@@ -23,6 +23,8 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
+#include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
+#include "AppTests/UI/Popup/Support/LocalModelSettings.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Json.hpp"
@@ -47,6 +49,7 @@ namespace {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
+using popuptest::accessibleName;
 using popuptest::activeWindow;
 using popuptest::findWindow;
 using popuptest::Geometry;
@@ -412,42 +415,15 @@ std::string clipboardText(DesktopSession& session, const std::string& selection)
     return out;
 }
 
-/// The accessible objects under `root` (itself included) down to `depth` levels, with a
-/// reference each; `keep` picks them.
-void collectAccessibles(AtspiAccessible* root, int depth, const std::function<bool(AtspiAccessible*)>& keep,
-                        std::vector<AtspiAccessible*>& found) {
-    if (!root) return;
-    if (keep(root)) found.push_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
-    if (depth == 0) return;
-    const int children = atspi_accessible_get_child_count(root, nullptr);
-    for (int i = 0; i < children && i < 200; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr);
-        collectAccessibles(child, depth - 1, keep, found);
-        if (child) g_object_unref(child);
-    }
-}
-
-std::string accessibleName(AtspiAccessible* object) {
-    gchar* name = atspi_accessible_get_name(object, nullptr);
-    std::string text = name ? name : "";
-    g_free(name);
-    return text;
-}
-
 /// The push buttons of the bar's tool bar, as a screen reader finds them.
 std::vector<AtspiAccessible*> barButtons() {
-    std::vector<AtspiAccessible*> bars;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    collectAccessibles(desktop, 10, [](AtspiAccessible* object) {
-        return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_TOOL_BAR;
-    }, bars);
-    g_object_unref(desktop);
+    popuptest::Accessibles bars;
+    popuptest::findByRole(ATSPI_ROLE_TOOL_BAR, bars, 10);
     std::vector<AtspiAccessible*> buttons;
-    for (auto* bar : bars) {
-        collectAccessibles(bar, 1, [](AtspiAccessible* object) {
+    for (auto* bar : bars.items()) {
+        popuptest::collectAccessibles(bar, 1, [](AtspiAccessible* object) {
             return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
         }, buttons);
-        g_object_unref(bar);
     }
     return buttons;
 }
@@ -628,9 +604,6 @@ TEST_F(PopupDesktopTest, TheHotkeyWithNothingToWorkOnShowsTheToastAtThePointer) 
 // answer on CLIPBOARD.
 TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAnswer) {
     const std::string answer = "Dear colleague, thanks for the report.";
-    const auto sse = [](std::string_view content) {
-        return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-    };
     std::atomic<int> completions = 0;
     testsupport::LoopbackHTTPServer server([&](const auto& request, auto& connection) {
         if (request.path.find("/chat/completions") == std::string::npos) {
@@ -640,20 +613,14 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
         ++completions;
         connection.writeHead(200, "text/event-stream");
         for (const auto* piece : {"<title>Polite", " Note</title>", "<result>Dear", " colleague,"}) {
-            connection.write(sse(piece));
+            connection.write(popuptest::sseChunk(piece));
         }
         // The rest only once the card is on screen with the first words, so it is seen to grow.
         logHas("Result card shown: ");
-        for (const auto* piece : {" thanks", " for", " the", " report.", "</result>"}) connection.write(sse(piece));
+        for (const auto* piece : {" thanks", " for", " the", " report.", "</result>"}) connection.write(popuptest::sseChunk(piece));
         connection.write("data: [DONE]\n\n");
     });
-    {
-        core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
-        app::AIServiceManager ai(settings);
-        ai.setActiveProviderType(app::AIProviderType::local);
-        ai.setLocalURL(server.url("/v1"));
-        ai.setLocalModel("test-model");
-    }
+    popuptest::useLocalModel(server.url("/v1"));
     ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
 
@@ -733,12 +700,8 @@ TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTh
     EXPECT_NE(std::find(names.begin(), names.end(), "Search all actions"), names.end());
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string()), 0) << "a button has no name";
 
-    AtspiAction* action = atspi_accessible_get_action_iface(copy);
-    ASSERT_TRUE(action);
-    GError* error = nullptr;
-    EXPECT_TRUE(atspi_action_do_action(action, 0, &error)) << (error ? error->message : "");
-    if (error) g_error_free(error);
-    g_object_unref(action);
+    std::string failure;
+    EXPECT_TRUE(popuptest::press(copy, &failure)) << failure;
     for (auto* button : buttons) g_object_unref(button);
 
     const auto reader = app::X11Clipboard::open();

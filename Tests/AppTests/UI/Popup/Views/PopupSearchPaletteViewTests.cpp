@@ -2,6 +2,7 @@
 // rows it lays out.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -198,6 +199,71 @@ TEST_F(PopupSearchPaletteViewTest, FollowsTheStoresScope) {
     store.scope.set(std::nullopt);
     EXPECT_EQ(view->model().rowCount(), 6);
     EXPECT_EQ(view->field().placeholderText(), "Search all actions…");
+}
+
+/// The children of an accessible object, by role.
+std::vector<QAccessibleInterface*> childrenOf(QAccessibleInterface* parent, QAccessible::Role role) {
+    std::vector<QAccessibleInterface*> found;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        if (auto* child = parent->child(i); child && child->role() == role) found.push_back(child);
+    }
+    return found;
+}
+
+/// The accessible names of the rows the list marks selected.
+std::vector<std::string> selectedRows(QAccessibleInterface* list) {
+    std::vector<std::string> names;
+    for (auto* row : childrenOf(list, QAccessible::ListItem)) {
+        if (row->state().selected) names.push_back(row->text(QAccessible::Name).toStdString());
+    }
+    return names;
+}
+
+// Assistive technology reads the palette as its field, buttons and a list whose one selected
+// row is the highlighted one; pressing a row or a button works as a click.
+TEST_F(PopupSearchPaletteViewTest, AssistiveTechnologyReadsTheFieldTheListAndItsSelectedRow) {
+    auto view = make(40);
+    auto* palette = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_TRUE(palette);
+    const auto fields = childrenOf(palette, QAccessible::EditableText);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0]->text(QAccessible::Name), "Search all actions…");
+    const auto lists = childrenOf(palette, QAccessible::List);
+    ASSERT_EQ(lists.size(), 1u);
+    auto* list = lists[0];
+    EXPECT_EQ(list->childCount(), 40);
+    EXPECT_EQ(list->text(QAccessible::Description), "40 actions");
+    EXPECT_EQ(selectedRows(list), std::vector<std::string>{"Uppercase"});
+
+    press(view->field(), Qt::Key_Down);
+    EXPECT_EQ(selectedRows(list), std::vector<std::string>{"Lowercase"});
+    for (int i = 0; i < 8; ++i) press(view->field(), Qt::Key_Down);
+    auto* ninth = list->child(9);
+    ASSERT_TRUE(ninth);
+    EXPECT_TRUE(ninth->state().selected);
+    EXPECT_FALSE(ninth->state().offscreen) << "the selected row was scrolled into view";
+    EXPECT_TRUE(list->child(0)->state().offscreen);
+    EXPECT_TRUE(list->rect().contains(ninth->rect()));
+    EXPECT_EQ(list->child(1)->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+              QStringList{"Ctrl+2"});
+    EXPECT_TRUE(ninth->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+
+    std::vector<std::string> buttons;
+    for (auto* button : childrenOf(palette, QAccessible::Button)) buttons.push_back(button->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Exit search", "Run with Shift", "Run"}));
+
+    // A new query: the list holds its rows, the first selected, and pressing one runs it.
+    type(view->field(), "lower");
+    EXPECT_EQ(list->childCount(), 1);
+    EXPECT_EQ(selectedRows(list), std::vector<std::string>{"Lowercase"});
+    EXPECT_EQ(childrenOf(palette, QAccessible::Button)[0]->text(QAccessible::Name), "Clear search");
+    list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, std::vector<std::string>{"perform t.lower"});
+    childrenOf(palette, QAccessible::Button)[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->field().text(), "") << "the clear button empties the query";
+    EXPECT_EQ(list->childCount(), 40);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void DrawnPopup::prepare() {
     panel_ = std::make_unique<PopupPanelWindow>(layer_);
     auto* root = new PopupRootView(barEnvironment(), &settings_);
     attachBarHover(root->bar());
+    root->setAIService(ai_);
     root->setSearchContentFactory(
         [this](PopupModeStore& store, const PopupShowing& showing) { return makePalette(store, showing); });
     root->setCardContentFactory(
@@ -110,13 +111,11 @@ QWidget* DrawnPopup::makePalette(PopupModeStore& store, const PopupShowing& show
         store.scope.set(std::nullopt);
         if (exit) exit();
     };
-    callbacks.onRunAIPrompt = bar.onRunAIPrompt;
-    callbacks.onSaveAIPrompt = bar.onSaveAIPrompt;
+    paletteAIRuns(callbacks, bar, [root = root_] { return root ? root->aiRun() : nullptr; }, showing.context.selection.text);
     callbacks.onActionPerformed = bar.onActionPerformed;
     callbacks.onWillPerformAction = bar.onWillPerformAction;
     callbacks.onRunLoadingAction = bar.onRunLoadingAction;
     callbacks.onClickIntent = bar.onClickIntent;
-    callbacks.onRunAI = bar.onRunAI;
     callbacks.performAction = [run = bar.onRunAction](const core::ActionPtr& action, const core::ActionContext&,
                                                       PopupSearchCallbacks::ClickIntent intent) {
         if (run) run(action, intent);

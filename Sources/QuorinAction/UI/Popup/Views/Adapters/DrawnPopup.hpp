@@ -29,8 +29,9 @@ namespace app {
 class DrawnPopup final : public PopupBarView, public PaletteRowRunning {
 public:
     /// `hover` is the pointer over the bar, which the bar follows; borrowed.
-    DrawnPopup(core::SettingsStore& settings, WindowLayer* layer, PopupHoverState& hover)
-        : settings_(settings), layer_(layer), hover_(hover) {}
+    /// `ai` serves the view's own AI runs, for showings whose callbacks bring none.
+    DrawnPopup(core::SettingsStore& settings, AIServiceManager& ai, WindowLayer* layer, PopupHoverState& hover)
+        : settings_(settings), ai_(ai), layer_(layer), hover_(hover) {}
 
     void prepare();
     std::unique_ptr<PopupPanelPort> takePanel();
@@ -69,6 +70,7 @@ private:
     void attachBarHover(PopupBarWidget& bar);
 
     core::SettingsStore& settings_;
+    AIServiceManager& ai_;
     WindowLayer* layer_;
     PopupHoverState& hover_;
     PaletteAIPromptSource prompts_;
