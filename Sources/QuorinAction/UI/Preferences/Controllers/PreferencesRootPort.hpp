@@ -10,20 +10,10 @@
 
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/System/Subject.hpp"
+#include "QuorinAction/UI/Preferences/Model/ErrorDescription.hpp"
 #include "QuorinAction/UI/Preferences/Model/PreferencesPages.hpp"
 
 namespace app {
-
-/// The text of an error a completion reported, as the user is shown it.
-inline std::string describeError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 /// What the Settings root asks of the rest of the application: the catalogue as it is now, the
 /// switches' rules, Core's package work and the desktop. The application's side is

@@ -10,7 +10,7 @@
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/Localization.hpp"
-#include "QuorinAction/UI/Preferences/Controllers/PreferencesRootPort.hpp"
+#include "QuorinAction/UI/Preferences/Model/ErrorDescription.hpp"
 #include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
 #include "QuorinAction/UI/Preferences/Model/PreferencesPages.hpp"
 
