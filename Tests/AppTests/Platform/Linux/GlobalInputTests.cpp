@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -59,9 +62,15 @@ TEST_F(GlobalInputTest, DragSelectAndDoubleClickEachHandOffOnce) {
          .events = hub.makeMonitorSink(),
          .reader = [&reads](const app::SelectionMonitor::ReadRequest&) {
              ++reads;
+             // A loaded fixture may take PRIMARY only after the monitor asks: the first drag's
+             // read waits for an owner, as a toolkit's late answer would be waited for.
              testsupport::X11PrimaryReader primary;
              gleaner::SelectionBridge::Details details;
-             if (auto text = primary.read()) details.result = core::TextResult{*text, {}, {}, {}, {}};
+             std::optional<std::string> text;
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             while (!(text = primary.read()) && std::chrono::steady_clock::now() < deadline)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             if (text) details.result = core::TextResult{*text, {}, {}, {}, {}};
              return details;
          }});
     monitor->frontmostAppProvider = [fixture] {
