@@ -11,13 +11,13 @@
 #include "Core/Actions/ActionCustomizationManager.hpp"
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/Extensions/ExtensionManager.hpp"
-#include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
 #include "Core/Log.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Workers.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/BuiltinActions/FileManagerShowing.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/Pages/ExtensionPackageSwitch.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
 #include "QuorinAction/UI/Preferences/Model/Outline/ActionsPageRules.hpp"
 #include "QuorinAction/UI/Preferences/Model/ReadmeOpening.hpp"
@@ -28,6 +28,19 @@ namespace app {
 namespace {
 
 using K = core::SettingKeys;
+
+/// Without Core's extension manager nothing can be trusted: every change is refused.
+class NoPackageTrust final : public PackageTrustPort {
+  public:
+    std::optional<std::string> digest(const std::string&) const override { return std::nullopt; }
+    void enable(const std::string&, const std::string&, std::function<void(Outcome)> done) override {
+        QTimer::singleShot(0, qApp, [done = std::move(done)] { done(Outcome::unavailable); });
+    }
+    void disable(const std::string&, std::function<void()> done) override { QTimer::singleShot(0, qApp, std::move(done)); }
+    void uninstall(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+        QTimer::singleShot(0, qApp, [done = std::move(done)] { done(core::L("no extension manager")); });
+    }
+};
 
 /// Holds several subscriptions as one.
 core::Subscription together(std::vector<core::Subscription> parts) {
@@ -84,46 +97,18 @@ void PreferencesRootServices::setAIEnabled(bool isOn) {
     }
 }
 
-void PreferencesRootServices::setActionEnabled(const core::Action& action, bool isOn, EnablementSets& sets) {
-    // The Actions page's rules, as far as the page switch needs them: the AI entry follows the
-    // AI switch, an extension command switched on also switches its package on.
-    if (action.chrome().launchesAI()) {
-        setAIEnabled(isOn);
-        return;
-    }
-    const auto id = action.id();
-    if (!isOn) {
-        sets.disabledActionIDs.insert(id);
-        return;
-    }
-    sets.disabledActionIDs.erase(id);
-    if (const auto packageID = core::ActionIdentity::extensionPackageID(action)) sets.disabledPackages.erase(*packageID);
-}
-
-void PreferencesRootServices::setPackageEnabled(const std::string& packageID,
-                                                const std::optional<core::ExtensionGateReason>& gate, bool isOn,
-                                                EnablementSets& sets) {
-    auto* extensions = services_.extensions;
-    const auto folder = services_.extensionsDirectory;
-    if (!isOn) {
-        sets.disabledPackages.insert(packageID);
-        if (extensions) extensions->disablePackage(packageID, folder, [] {});
-        return;
-    }
-    sets.disabledPackages.erase(packageID);
-    if (!extensions) return;
-    if (gate && std::holds_alternative<core::ExtensionGateReason::NeedsNewerApp>(gate->value)) return;
-    // Trusts the files as they are now, which the user is looking at on the package's page.
-    const auto digest = core::ExtensionPackageHashResolver::packageHash(packageID, folder);
-    if (!digest) {
-        core::Log::extensions().error("No digest for extension '{}'; not enabled", core::pub(packageID));
-        return;
-    }
-    extensions->enablePackage(packageID, folder, *digest, [packageID](core::ExtensionManager::EnableOutcome outcome) {
-        if (outcome != core::ExtensionManager::EnableOutcome::enabled) {
-            core::Log::extensions().error("Extension '{}' not enabled", core::pub(packageID));
+ActionEnablement::Services PreferencesRootServices::enablement() {
+    if (!services_.ai && !ownAI_) ownAI_ = std::make_unique<AIServiceManager>(services_.settings);
+    auto& ai = services_.ai ? *services_.ai : *ownAI_;
+    if (!packages_) {
+        if (services_.extensions) {
+            trust_ = std::make_unique<CorePackageTrust>(*services_.extensions, services_.extensionsDirectory);
+        } else {
+            trust_ = std::make_unique<NoPackageTrust>();
         }
-    });
+        packages_ = std::make_unique<ExtensionPackageSwitch>(router_, services_.hub, *trust_, services_.actions);
+    }
+    return {.ai = ai, .packages = *packages_};
 }
 
 std::vector<std::string> PreferencesRootServices::groupCandidates(const std::set<std::string>& selectedRowIDs) const {

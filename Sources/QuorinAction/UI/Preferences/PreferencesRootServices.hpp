@@ -11,7 +11,9 @@ class Workers;
 
 namespace app {
 
+class AIServiceManager;
 class FileManagerShowing;
+class PackageTrustPort;
 class SettingsRouter;
 
 /// The Settings root's port over the application: the catalogue and the user's titles from
@@ -26,9 +28,7 @@ public:
     PreferencesCatalogue catalogue() const override;
     core::Subscription observeCatalogue(std::function<void()> changed) override;
     void setAIEnabled(bool isOn) override;
-    void setActionEnabled(const core::Action& action, bool isOn, EnablementSets& sets) override;
-    void setPackageEnabled(const std::string& packageID, const std::optional<core::ExtensionGateReason>& gate, bool isOn,
-                           EnablementSets& sets) override;
+    ActionEnablement::Services enablement() override;
     std::vector<std::string> groupCandidates(const std::set<std::string>& selectedRowIDs) const override;
     void presentInstallExtensionPanel() override;
     void uninstallExtension(const std::string& actionID, std::function<void(std::exception_ptr)> done) override;
@@ -40,6 +40,10 @@ private:
     PreferencesServices& services_;
     SettingsRouter& router_;
     FileManagerShowing& fileManager_;
+    /// The package switching the window's switches share, made on first use.
+    std::unique_ptr<AIServiceManager> ownAI_;
+    std::unique_ptr<PackageTrustPort> trust_;
+    std::unique_ptr<PackageSwitching> packages_;
     // Last: its runs are cancelled before anything they read goes.
     std::unique_ptr<core::Workers> workers_;
 };

@@ -160,6 +160,26 @@ TEST_F(PopupViewAIRunTest, CancellingWhileStreamingReportsNothingMore) {
     EXPECT_EQ(registered, std::vector<bool>{true}) << "whoever cancelled owns the task";
 }
 
+// The controller cancels the task it was handed as the popup goes: the view's run reports
+// nothing more and its flag (the bar's glow) goes, the task left to the controller.
+TEST_F(PopupViewAIRunTest, ATaskTheControllerCancelsEndsTheGlowAndReportsNothingMore) {
+    provider->script({
+        Provider::piece("<result>Part"),
+        Provider::pause([&] {
+            mainQueue.drain();
+            ASSERT_TRUE(lastTask);
+            lastTask->cancel();
+        }),
+        Provider::piece(" more</result>"),
+    });
+    run.runAIPreset("One", "One", "text");
+    play();
+    EXPECT_EQ(results, (std::vector<Report>{{"Part", false, "One", true}}));
+    EXPECT_EQ(processingChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(run.isProcessingAI());
+    EXPECT_EQ(registered, std::vector<bool>{true});
+}
+
 // The palette of a view without the controller's AI callbacks runs its AI rows in the view,
 // after leaving the palette; with them, it hands them on and runs nothing itself.
 TEST_F(PopupViewAIRunTest, ThePalettesAIRowsRunInTheViewOnlyWithoutTheControllersCallbacks) {

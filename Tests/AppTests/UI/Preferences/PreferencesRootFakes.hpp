@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppTests/UI/Preferences/PreferencesFakes.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRootPort.hpp"
 
 namespace preferencestest {
@@ -74,23 +75,28 @@ public:
         aiEnabled = isOn;
         calls.push_back(std::string("ai ") + (isOn ? "on" : "off"));
     }
-    void setActionEnabled(const core::Action& action, bool isOn, app::EnablementSets& sets) override {
-        calls.push_back("action " + action.id() + (isOn ? " on" : " off"));
-        if (isOn) {
-            sets.disabledActionIDs.erase(action.id());
-        } else {
-            sets.disabledActionIDs.insert(action.id());
+    /// The package switching the window's switches use: each asks ("confirm <id>"), and on
+    /// approval enables ("package <id> on"); `approve` answers.
+    class Packages final : public app::PackageSwitching {
+    public:
+        explicit Packages(std::vector<std::string>& calls) : calls_(calls) {}
+        bool approve = true;
+        void enable(const std::string& packageID, std::function<void()> approved) override {
+            calls_.push_back("confirm " + packageID);
+            if (!approve) return;
+            approved();
+            calls_.push_back("package " + packageID + " on");
         }
-    }
-    void setPackageEnabled(const std::string& packageID, const std::optional<core::ExtensionGateReason>&, bool isOn,
-                           app::EnablementSets& sets) override {
-        calls.push_back("package " + packageID + (isOn ? " on" : " off"));
-        if (isOn) {
-            sets.disabledPackages.erase(packageID);
-        } else {
-            sets.disabledPackages.insert(packageID);
-        }
-    }
+        void disable(const std::string& packageID) override { calls_.push_back("package " + packageID + " off"); }
+
+    private:
+        std::vector<std::string>& calls_;
+    };
+    MemoryStore aiSettings;
+    app::AIServiceManager ai{aiSettings.store};
+    Packages packages{calls};
+
+    app::ActionEnablement::Services enablement() override { return {.ai = ai, .packages = packages}; }
     std::vector<std::string> groupCandidates(const std::set<std::string>& selected) const override {
         return {selected.begin(), selected.end()};
     }

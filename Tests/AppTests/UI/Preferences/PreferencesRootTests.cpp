@@ -380,6 +380,44 @@ TEST_F(PreferencesRootTest, AddCommandsAndTheDetailsKey) {
     EXPECT_EQ(router.path().get(), SettingsPath{SettingsPage::appearance()}) << "no such action: unchanged";
 }
 
+// The top bar's switch follows the rule of every other switch: trusting a package waits for
+// the user's answer, and a package that needs a newer application cannot be switched.
+TEST_F(PreferencesRootTest, ThePageSwitchTrustsAPackageOnlyAfterTheUserAgreed) {
+    const auto gated = [](std::string id, core::ExtensionGateReason reason) {
+        return std::make_shared<core::GatedExtensionAction>(id, "Gated " + id, core::ActionIcon::symbol("x"),
+                                                            core::ActionChrome({.source = core::ActionChrome::Source::extensionPkg(id)}),
+                                                            std::move(reason));
+    };
+    port.actions = {gated("pkg.new", {core::ExtensionGateReason::NotEnabled{}}),
+                    gated("pkg.later", {core::ExtensionGateReason::NeedsNewerApp{"9.0"}})};
+    memory.store.set(core::SettingKeys::disabledPackages(), std::set<std::string>{"pkg.new"});
+    auto root = make();
+    root->start();
+    router.select(SettingsPage::extensionPackage("pkg.new"));
+    ASSERT_TRUE(toolbar.pageToggle.get());
+    EXPECT_TRUE(toolbar.pageToggle.get()->isEnabled);
+    port.calls.clear();
+
+    port.packages.approve = false;
+    send({PreferencesToolbarAction::SetPageToggle{true}});
+    EXPECT_EQ(port.calls, std::vector<std::string>{"confirm pkg.new"});
+    EXPECT_EQ(memory.store.get(core::SettingKeys::disabledPackages()), std::set<std::string>{"pkg.new"})
+        << "refused: nothing changes";
+    EXPECT_FALSE(toolbar.pageToggle.get()->isOn);
+
+    port.packages.approve = true;
+    send({PreferencesToolbarAction::SetPageToggle{true}});
+    EXPECT_EQ(port.calls.back(), "package pkg.new on");
+    EXPECT_TRUE(memory.store.get(core::SettingKeys::disabledPackages()).empty()) << "approved: out of the set first";
+
+    router.select(SettingsPage::extensionPackage("pkg.later"));
+    ASSERT_TRUE(toolbar.pageToggle.get());
+    EXPECT_FALSE(toolbar.pageToggle.get()->isEnabled);
+    port.calls.clear();
+    send({PreferencesToolbarAction::SetPageToggle{true}});
+    EXPECT_TRUE(port.calls.empty()) << "a package that needs a newer application is not asked about";
+}
+
 TEST_F(PreferencesRootTest, UninstallAfterConfirmingAndItsFailure) {
     port.actions = {command("pkg.two", "pkg.two.a", "Two"), command("pkg.two", "pkg.two.b", "Two B")};
     auto root = make();

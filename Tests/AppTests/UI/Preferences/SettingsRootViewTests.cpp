@@ -152,7 +152,15 @@ TEST_F(SettingsRootViewTest, TheTopBarFollowsTheRouterAndRunsItsControls) {
     add.actions().at(2)->trigger();
     EXPECT_EQ(router().path().get(), SettingsPath{SettingsPage::customActions()});
 
+    // The Actions page's search lives in the bar, and only there.
+    router().select(SettingsPage::customize());
+    ASSERT_TRUE(bar.searchField()->isVisible());
+    bar.searchField()->setFocus();
+    QTest::keyClicks(bar.searchField(), "copy");
+    EXPECT_EQ(window->root().customizeQuery().get(), "copy");
+
     router().select(SettingsPage::appRules());
+    EXPECT_FALSE(bar.searchField()->isVisible());
     EXPECT_EQ(bar.addControl()->text(), "Add Application");
     QTest::mouseClick(bar.addControl(), Qt::LeftButton);
     EXPECT_EQ(router().currentPage(), SettingsPage::addApplication());
@@ -173,6 +181,13 @@ TEST_F(SettingsRootViewTest, TheTopBarFollowsTheRouterAndRunsItsControls) {
     bar.pageSwitch()->click();
     EXPECT_EQ(memory.store.get(core::SettingKeys::disabledPackages()), std::set<std::string>{"pkg.notes"});
     EXPECT_FALSE(bar.pageSwitch()->isChecked());
+    // On again trusts the package's code: asked first, and the switch waits for the answer.
+    bar.pageSwitch()->click();
+    ASSERT_TRUE(router().notice().get());
+    EXPECT_EQ(router().notice().get()->title.rfind("Enable and trust", 0), 0u) << router().notice().get()->title;
+    EXPECT_FALSE(bar.pageSwitch()->isChecked());
+    router().dismissNotice();
+    EXPECT_EQ(memory.store.get(core::SettingKeys::disabledPackages()), std::set<std::string>{"pkg.notes"});
     ASSERT_TRUE(bar.moreButton()->isVisible());
     QMenu more;
     bar.fillMoreMenu(more);

@@ -15,6 +15,7 @@
 
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
+#include "AppTests/UI/Preferences/Editor/EditorTestSupport.hpp"
 #include "AppTests/UI/Preferences/PreferencesFakes.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
@@ -34,8 +35,10 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/About/AboutPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Appearance/AppearancePage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Appearance/PopupSwatch.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/ShortcutRecorderControl.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/General/GeneralPage.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupRootView.hpp"
+#include "Support/ManualClock.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
@@ -120,6 +123,12 @@ private:
 };
 
 TEST_F(SystemPagesTest, GeneralSwitchesWriteTheirSettingsAndFollowTheTray) {
+    app::GlobalShortcuts shortcuts(memory.store, std::make_shared<editortest::RecordingGrabber>());
+    ASSERT_TRUE(shortcuts.start());
+    shortcuts.declare("togglePopup", app::Shortcut{'c', app::Shortcut::control | app::Shortcut::alt});
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    services.hotkeys = [&] { return &shortcuts; };
+    services.clock = clock;
     app::GeneralPage page(services, router);
     std::vector<std::optional<bool>> enabled, iconShown;
     auto enabledWatch = hub.enabledStateChanged.observe([&](const auto& value) { enabled.push_back(value); });
@@ -134,6 +143,16 @@ TEST_F(SystemPagesTest, GeneralSwitchesWriteTheirSettingsAndFollowTheTray) {
     memory.store.set(SettingKeys::isAppEnabled(), false);
     hub.enabledStateChanged.post(std::nullopt);
     EXPECT_FALSE(page.appearAutomatically().isOn());
+
+    // The bar's hotkey is recorded in place.
+    EXPECT_EQ(page.hotkey().button().text(), "Ctrl+Alt+C");
+    QTest::keyClick(&page.hotkey().button(), Qt::Key_Space);
+    ASSERT_NE(page.hotkey().popover(), nullptr);
+    QTest::keyPress(page.hotkey().popover(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    clock->advance(0.3);
+    settle();
+    EXPECT_EQ(shortcuts.shortcut("togglePopup"), (app::Shortcut{'k', app::Shortcut::control | app::Shortcut::alt}));
+    EXPECT_EQ(page.hotkey().button().text(), "Ctrl+Alt+K");
 
     kittest::clickKitWidget(&page.holdMouse().toggle());
     EXPECT_FALSE(memory.store.get(SettingKeys::isMouseHoldEnabled()));

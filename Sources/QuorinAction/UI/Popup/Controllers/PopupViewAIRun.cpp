@@ -93,8 +93,16 @@ void PopupViewAIRun::batch(const std::shared_ptr<Run>& run, const std::string& p
 }
 
 void PopupViewAIRun::end(const std::shared_ptr<Run>& run, const AIStreamRunner::Outcome& outcome) {
-    // A cancelled run reports nothing, and whoever cancelled it owns the task and the flag.
-    if (run->token.isCancelled()) return;
+    // A cancelled run reports nothing, and whoever cancelled it owns the task. A run this view
+    // neither replaced nor cancelled was stopped by the controller as the popup went: the view
+    // went with it, so its flag and the bar's glow end here.
+    if (run->token.isCancelled()) {
+        if (task_ && *task_ == run->token) {
+            task_.reset();
+            setProcessing(false);
+        }
+        return;
+    }
     using Kind = AIStreamRunner::Outcome::Kind;
     if (outcome.kind == Kind::failed) {
         fail(*run, outcome.description);

@@ -88,6 +88,24 @@ void PreferencesRoot::setEnablement(EnablementSets sets) {
     syncToolbar();
 }
 
+SetBinding PreferencesRoot::disabledActionIDsBinding() {
+    return {[this] { return enablement_.get().disabledActionIDs; },
+            [this](const std::set<std::string>& ids) {
+                auto sets = enablement_.get();
+                sets.disabledActionIDs = ids;
+                setEnablement(std::move(sets));
+            }};
+}
+
+SetBinding PreferencesRoot::disabledPackagesBinding() {
+    return {[this] { return enablement_.get().disabledPackages; },
+            [this](const std::set<std::string>& ids) {
+                auto sets = enablement_.get();
+                sets.disabledPackages = ids;
+                setEnablement(std::move(sets));
+            }};
+}
+
 void PreferencesRoot::setCustomizeQuery(const std::string& query) {
     if (customizeQuery_.get() != query) customizeQuery_.set(query);
     if (hasCustomizeQuery(c_.toolbar.page.get()) && c_.toolbar.searchQuery.get() != query) c_.toolbar.searchQuery.set(query);
@@ -155,18 +173,20 @@ void PreferencesRoot::setPageToggle(bool isOn) {
         syncToolbar();
         return;
     }
+    // The same rule as every other switch of the window: a package, or an extension command
+    // whose package is off, is trusted only after the user agreed.
     const auto actions = catalogue().actions;
-    auto sets = enablement_.get();
+    std::optional<BoolBinding> binding;
     if (const auto* package = std::get_if<P::ExtensionPackage>(&page.value)) {
-        const auto info = InstalledExtensionInfo::info(package->id, actions);
-        if (!info) return;
-        c_.port.setPackageEnabled(package->id, info->gatedReason, isOn, sets);
-    } else {
-        const auto action = PreferencesPages::subjectAction(page, actions);
-        if (!action) return;
-        c_.port.setActionEnabled(*action, isOn, sets);
+        if (const auto info = InstalledExtensionInfo::info(package->id, actions)) {
+            binding = ActionEnablement::packageBinding(package->id, info->gatedReason, disabledPackagesBinding(),
+                                                       c_.port.enablement());
+        }
+    } else if (const auto action = PreferencesPages::subjectAction(page, actions)) {
+        binding = ActionEnablement::binding(action, disabledActionIDsBinding(), disabledPackagesBinding(),
+                                            c_.port.enablement());
     }
-    setEnablement(std::move(sets));
+    if (binding && !binding->lockReason && binding->get() != isOn) binding->set(isOn);
     syncToolbar();
 }
 

@@ -50,6 +50,11 @@ public:
 
     const core::Published<EnablementSets>& enablement() const { return enablement_; }
     void setEnablement(EnablementSets sets);
+    /// One of the two sets as a switch binds to it; a change is saved and re-syncs the top bar.
+    SetBinding disabledActionIDsBinding();
+    SetBinding disabledPackagesBinding();
+    /// The port's side of every switch, for the pages' bindings.
+    ActionEnablement::Services enablementServices() { return c_.port.enablement(); }
     const core::Published<std::set<std::string>>& selectedRowIDs() const { return selectedRowIDs_; }
     void setSelectedRowIDs(std::set<std::string> ids) { selectedRowIDs_.set(std::move(ids)); }
     const core::Published<std::string>& customizeQuery() const { return customizeQuery_; }

@@ -11,6 +11,7 @@
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Preferences/Model/ErrorDescription.hpp"
+#include "QuorinAction/UI/Preferences/Model/Outline/ActionEnablement.hpp"
 #include "QuorinAction/UI/Preferences/Model/PreferencesPages.hpp"
 
 namespace app {
@@ -29,13 +30,9 @@ public:
     [[nodiscard]] virtual core::Subscription observeCatalogue(std::function<void()> changed) = 0;
     /// Announces the change to the AI's observers, then stores "aiEnabled".
     virtual void setAIEnabled(bool isOn) = 0;
-    /// One action's switch, with the action list's rules (an extension command also depends on
-    /// its package; others toggle their id in the disabled actions).
-    virtual void setActionEnabled(const core::Action& action, bool isOn, EnablementSets& sets) = 0;
-    /// One package's switch: on removes it from the disabled packages and enables it in Core,
-    /// off adds it and disables it there.
-    virtual void setPackageEnabled(const std::string& packageID, const std::optional<core::ExtensionGateReason>& gate,
-                                   bool isOn, EnablementSets& sets) = 0;
+    /// What every switch of the window changes besides the disabled sets: the AI settings, and
+    /// the packages' trust (switching a package on asks the user first). Lives as long as the port.
+    virtual ActionEnablement::Services enablement() = 0;
     /// Of the selected rows of the Actions page, the action ids that may form a new group.
     virtual std::vector<std::string> groupCandidates(const std::set<std::string>& selectedRowIDs) const = 0;
     virtual void presentInstallExtensionPanel() = 0;

@@ -3,6 +3,7 @@
 #include "Core/Actions/ActionIdentity.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
+#include "QuorinAction/UI/Preferences/Model/Outline/ActionEnablement.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsDestination.hpp"
 
 namespace app {
@@ -95,7 +96,7 @@ std::vector<SettingsSidebarRow> PreferencesPages::secondGroupRows(const Preferen
         keywords.push_back(info.packageID);
         bool everyCommandOff = !info.commands.empty();
         for (const auto& command : info.commands) everyCommandOff = everyCommandOff && sets.disabledActionIDs.contains(command->id());
-        const bool disabled = sets.disabledPackages.contains(info.packageID) || info.gatedReason || everyCommandOff;
+        const bool disabled = !ActionEnablement::isPackageOn(info.packageID, info.gatedReason, sets.disabledPackages) || everyCommandOff;
         rows.push_back({P::extensionPackage(info.packageID), info.name, std::move(keywords), Row::Bare{plainGlyph(info.icon)},
                         disabled});
     }
@@ -121,8 +122,9 @@ std::optional<SettingsToolbarToggle> PreferencesPages::pageToggle(const Settings
     if (!package) return std::nullopt;
     const auto info = InstalledExtensionInfo::info(package->id, actions);
     if (!info || opensCommandEditor(*info)) return std::nullopt;
-    return SettingsToolbarToggle{!info->gatedReason && !sets.disabledPackages.contains(package->id),
-                                 localizedWith("Enable %@", info->name), true};
+    return SettingsToolbarToggle{ActionEnablement::isPackageOn(package->id, info->gatedReason, sets.disabledPackages),
+                                 localizedWith("Enable %@", info->name),
+                                 !ActionEnablement::lockReason(info->gatedReason).has_value()};
 }
 
 std::vector<SettingsToolbarMenuItem> PreferencesPages::pageMenuItems(const SettingsPage& page,

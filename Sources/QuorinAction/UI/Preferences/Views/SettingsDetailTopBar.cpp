@@ -7,6 +7,7 @@
 
 #include "Core/System/Localization.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Design/KitSearchField.hpp"
 #include "QuorinAction/UI/Icons/SymbolIcons.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesToolbarModel.hpp"
@@ -120,6 +121,16 @@ SettingsDetailTopBar::SettingsDetailTopBar(SettingsRouter& router, PreferencesTo
 
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(8);
+    // The Actions page's search: the model's text, which the root hands to the page.
+    search_ = new KitSearchField({[this] { return toolbar_.searchQuery.get(); },
+                                  [this](const std::string& query) {
+                                      if (toolbar_.searchQuery.get() != query) toolbar_.searchQuery.set(query);
+                                  }},
+                                 QString::fromStdString(core::L("Search")), {}, this);
+    search_->setObjectName("SettingsTopBarSearch");
+    search_->setAccessibleName(QString::fromStdString(core::L("Search Actions")));
+    search_->setFixedSize(180, 28);
+    trailing_->addWidget(search_);
     switchCapsule_ = new Capsule(appearance_, false, this);
     auto* switchRow = new QHBoxLayout(switchCapsule_);
     switchRow->setContentsMargins(10, 4, 10, 4);
@@ -131,7 +142,11 @@ SettingsDetailTopBar::SettingsDetailTopBar(SettingsRouter& router, PreferencesTo
     switch_->setObjectName("SettingsPageSwitch");
     switchRow->addWidget(switchLabel_);
     switchRow->addWidget(switch_);
-    connect(switch_, &QAbstractButton::toggled, this, [this](bool on) { root_.setPageToggle(on); });
+    connect(switch_, &QAbstractButton::toggled, this, [this](bool on) {
+        root_.setPageToggle(on);
+        // A change that waits for the user's answer (or was refused) shows the state as it is.
+        if (const auto& toggle = toolbar_.pageToggle.get()) switch_->showValue(toggle->isOn);
+    });
     trailing_->addWidget(switchCapsule_);
 
     add_ = new SettingsControlButton("plus", QString::fromStdString(core::L("Add")),
@@ -164,9 +179,11 @@ SettingsDetailTopBar::SettingsDetailTopBar(SettingsRouter& router, PreferencesTo
     subscriptions_.push_back(router_.path().subscribe(update));
     subscriptions_.push_back(router_.historyIndex().subscribe(update));
     subscriptions_.push_back(router_.history().subscribe(update));
+    subscriptions_.push_back(toolbar_.page.subscribe(update));
     subscriptions_.push_back(toolbar_.pageToggle.subscribe(update));
     subscriptions_.push_back(toolbar_.pageMenuItems.subscribe(update));
     subscriptions_.push_back(toolbar_.title.subscribe(update));
+    subscriptions_.push_back(toolbar_.searchQuery.subscribe([this](const auto&) { search_->refresh(); }));
     connect(&appearance_, &DesktopAppearance::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -191,6 +208,10 @@ void SettingsDetailTopBar::refresh() {
     title_->setPalette(palette);
     switchLabel_->setPalette(palette);
 
+    const auto& page = toolbar_.page.get();
+    search_->setVisible(page.is<SettingsPage::Customize>() || page.is<SettingsPage::Shortcuts>());
+    search_->refresh();
+
     const auto& toggle = toolbar_.pageToggle.get();
     switchCapsule_->setVisible(toggle.has_value());
     if (toggle) {
@@ -198,6 +219,7 @@ void SettingsDetailTopBar::refresh() {
         // A label that was laid out hidden keeps its old width otherwise.
         switchLabel_->setMinimumWidth(switchLabel_->fontMetrics().horizontalAdvance(switchLabel_->text()) + 1);
         switch_->showValue(toggle->isOn);
+        switch_->setEnabled(toggle->isEnabled);
         switch_->nameAfterRow(QString::fromStdString(toggle->label), {});
     }
 

@@ -16,6 +16,7 @@ class QHBoxLayout;
 namespace app {
 
 class DesktopAppearance;
+class KitSearchField;
 class PreferencesRoot;
 class QuorinToggle;
 class SettingsControlButton;
@@ -23,7 +24,7 @@ class SettingsRouter;
 struct PreferencesToolbarModel;
 
 /// The row at the top of the detail pane, 48 high: the back/forward capsule, the title of a
-/// pushed page, and at the right the page's switch, its add control (none, a button or an
+/// pushed page, and at the right the Actions page's search field, the page's switch, its add control (none, a button or an
 /// "Add" menu) and its "…" menu. Holds no state: rebuilt from the router and the toolbar model
 /// whenever either changes. Main thread.
 class SettingsDetailTopBar final : public QWidget {
@@ -42,6 +43,8 @@ public:
     /// The switch's capsule; hidden without a page switch.
     QWidget* switchCapsule() const { return switchCapsule_; }
     QuorinToggle* pageSwitch() const { return switch_; }
+    /// The Actions page's search; hidden on other pages.
+    KitSearchField* searchField() const { return search_; }
     /// The add control: hidden without entries.
     SettingsControlButton* addControl() const { return add_; }
     SettingsControlButton* moreButton() const { return more_; }
@@ -65,6 +68,7 @@ private:
     SettingsControlButton* add_ = nullptr;
     SettingsControlButton* more_;
     QHBoxLayout* trailing_;
+    KitSearchField* search_;
     std::vector<PreferencesPlusMenuItem> addItems_;
     std::vector<core::Subscription> subscriptions_;
 };

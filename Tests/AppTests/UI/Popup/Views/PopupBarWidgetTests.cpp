@@ -410,7 +410,11 @@ TEST_F(PopupBarWidgetTest, TheProcessingGlowSweepsTheStandardIslandsOutlineWhile
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(*bar->glowOffset() + 0.3) < 0.25; }, 10000));
     const QImage glowing = grabBar();
     EXPECT_GT(edgeBlueness(glowing), resting + 60) << "no blue on the island's top edge";
-    EXPECT_TRUE(saveArtifact(glowing, "bar-processing-glow"));
+    EXPECT_TRUE(saveArtifact(glowing, "bar-processing-glow-light"));
+    look->dark = true;
+    bar->update();
+    EXPECT_TRUE(saveArtifact(grabBar(), "bar-processing-glow-dark"));
+    look->dark = false;
 
     bar->setProcessingAI(false);
     EXPECT_FALSE(bar->glowOffset());

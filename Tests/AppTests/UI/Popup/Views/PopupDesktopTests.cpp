@@ -7,6 +7,7 @@
 #include <QString>
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "AppTests/Support/QtApplication.hpp"
@@ -679,7 +681,8 @@ TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTh
     ASSERT_GE(atspi_init(), 0);
     input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Velloq Popup$").has_value(); }, 20s));
+    std::optional<Geometry> bar;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
     const auto selected = clipboardText(session, "primary");
     ASSERT_FALSE(selected.empty());
 
@@ -699,6 +702,24 @@ TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTh
     }, 20s)) << "no button named Copy among " << buttons.size() << " buttons of the bar";
     EXPECT_NE(std::find(names.begin(), names.end(), "Search all actions"), names.end());
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string()), 0) << "a button has no name";
+    // One button for each one the bar shows: each on screen inside the bar, no two in one place.
+    std::vector<std::tuple<int, int, int, int>> places;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_TRUE(popuptest::hasState(buttons[i], ATSPI_STATE_SHOWING)) << names[i];
+        AtspiComponent* component = atspi_accessible_get_component_iface(buttons[i]);
+        ASSERT_TRUE(component) << names[i];
+        AtspiRect* place = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        g_object_unref(component);
+        ASSERT_TRUE(place) << names[i];
+        EXPECT_GT(place->width, 0) << names[i];
+        EXPECT_TRUE(place->x >= bar->x && place->y >= bar->y && place->x + place->width <= bar->x + bar->width &&
+                    place->y + place->height <= bar->y + bar->height)
+            << names[i] << " at " << place->x << "," << place->y << " outside the bar at " << bar->x << "," << bar->y;
+        places.emplace_back(place->x, place->y, place->width, place->height);
+        g_free(place);
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end()) << "two buttons in one place";
 
     std::string failure;
     EXPECT_TRUE(popuptest::press(copy, &failure)) << failure;

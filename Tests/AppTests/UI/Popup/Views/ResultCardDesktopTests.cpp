@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "AppTests/Support/QtApplication.hpp"
+#include "AppTests/UI/Popup/Support/LocalModelSettings.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/Extensions/Trust/ExtensionPackageHashResolver.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/SettingKeys.hpp"
-#include "Core/System/Json.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "Gleaner/PasteboardTypes.hpp"
-#include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Clipboard.hpp"
 #include "Support/LoopbackHTTPServer.hpp"
 // Last: it brings Xlib, whose macros would rename what comes after.
@@ -39,21 +38,13 @@ using namespace popuptest;
 const std::string fullAnswer = "Dear colleague, thanks for the report.";
 const std::string shortAnswer = "Thanks for the report.";
 
-std::string sse(std::string_view content) {
-    return "data: " + core::json::Json{{"choices", {{{"delta", {{"content", content}}}}}}}.dump() + "\n\n";
-}
-
 /// A local-model server: a request asking for "shorter" answers with `shortAnswer`, any other
 /// with `fullAnswer`; with `holdBack` it answers nothing and waits for the client to hang up.
 class AnswerServer {
 public:
     explicit AnswerServer(bool holdBack = false)
         : holdBack_(holdBack), server_([this](const auto& request, auto& connection) { answer(request, connection); }) {
-        core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
-        app::AIServiceManager ai(settings);
-        ai.setActiveProviderType(app::AIProviderType::local);
-        ai.setLocalURL(server_.url("/v1"));
-        ai.setLocalModel("test-model");
+        useLocalModel(server_.url("/v1"));
     }
 
     int requests() const { return requests_.load(); }
@@ -87,7 +78,7 @@ private:
         const std::string& text = refine ? shortAnswer : fullAnswer;
         for (std::size_t at = 0; at < text.size(); at += 6) pieces.push_back(text.substr(at, 6));
         pieces.emplace_back("</result>");
-        for (const auto& piece : pieces) connection.write(sse(piece));
+        for (const auto& piece : pieces) connection.write(sseChunk(piece));
         connection.write("data: [DONE]\n\n");
     }
 

@@ -14,7 +14,10 @@
 
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Actions/OutlineTestSupport.hpp"
+#include "AppTests/UI/Preferences/Editor/EditorTestSupport.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
@@ -24,6 +27,8 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsOutlineView.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ContextualActionsPopover.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/ShortcutRecorderControl.hpp"
+#include "Support/ManualClock.hpp"
 
 namespace {
 
@@ -209,6 +214,10 @@ TEST_F(ActionsPageViewTest, ASearchWithoutResultsShowsThePlaceholderAndThePageIs
 
 TEST_F(ActionsPageViewTest, TheSettingsRowAndTheContextualPopoverWorkAndShowTheirNames) {
     std::vector<std::optional<std::string>> messages;
+    core::DefaultSettingsStore hotkeySettings{std::make_shared<core::InMemorySettingsBackend>()};
+    app::GlobalShortcuts shortcuts(hotkeySettings, std::make_shared<editortest::RecordingGrabber>());
+    ASSERT_TRUE(shortcuts.start());
+    auto clock = std::make_shared<testsupport::ManualClock>();
     app::ActionSettingsRow row({.action = catalog.list[5],
                                 .disabledActionIDs = disabledActions.binding(),
                                 .disabledPackages = disabledPackages.binding(),
@@ -217,7 +226,8 @@ TEST_F(ActionsPageViewTest, TheSettingsRowAndTheContextualPopoverWorkAndShowThei
                                 .bindings = catalog.bindingStore,
                                 .enablement = {ai, packages},
                                 .router = router,
-                                .storedShortcut = [] { return std::optional<std::string>("Ctrl+Alt+W"); },
+                                .hotkeys = [&] { return &shortcuts; },
+                                .clock = clock,
                                 .appearance = appearance});
     EXPECT_EQ(row.toggle().accessibleName(), "Enable Count Words");
     EXPECT_EQ(row.configureButton().accessibleName(), "Configure Count Words");
@@ -226,6 +236,16 @@ TEST_F(ActionsPageViewTest, TheSettingsRowAndTheContextualPopoverWorkAndShowThei
     QTest::keyClicks(row.aliasField(), "w c");
     EXPECT_EQ(messages.back(), std::string(app::AliasDraft::invalidMessage));
     EXPECT_EQ(catalog.bindingStore.alias("tools.count"), "w") << "the last valid keystroke stays stored";
+    // The hotkey is recorded in place and stored under the action's name.
+    ASSERT_NE(row.shortcutControl(), nullptr);
+    EXPECT_EQ(row.shortcutControl()->button().text(), "Record Shortcut");
+    QTest::keyClick(&row.shortcutControl()->button(), Qt::Key_Space);
+    ASSERT_NE(row.shortcutControl()->popover(), nullptr);
+    QTest::keyPress(row.shortcutControl()->popover(), Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    clock->advance(0.3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortcuts.shortcut("actionHotkey.tools.count"), (app::Shortcut{'w', app::Shortcut::control | app::Shortcut::alt}));
+    EXPECT_EQ(row.shortcutControl()->button().text(), "Ctrl+Alt+W");
     row.toggle().click();
     EXPECT_TRUE(disabledActions.ids.contains("tools.count"));
     EXPECT_FALSE(row.toggle().isChecked());
@@ -239,6 +259,7 @@ TEST_F(ActionsPageViewTest, TheSettingsRowAndTheContextualPopoverWorkAndShowThei
                                   .router = router,
                                   .appearance = appearance});
     EXPECT_EQ(group.aliasField(), nullptr) << "a group has no alias";
+    EXPECT_EQ(group.shortcutControl(), nullptr) << "nor a hotkey";
 
     catalog.list.push_back(action("builtin.calculate", "Calculate"));
     app::ContextualActionsPopover popover([this] { return catalog.list; }, catalog.customizationManager,

@@ -37,6 +37,12 @@ std::optional<std::string> ActionEnablement::lockReason(const std::optional<core
     return extensionGateDescription(*gatedReason);
 }
 
+bool ActionEnablement::isPackageOn(const std::string& packageID,
+                                   const std::optional<core::ExtensionGateReason>& gatedReason,
+                                   const std::set<std::string>& disabledPackages) {
+    return !gatedReason && !disabledPackages.contains(packageID);
+}
+
 BoolBinding ActionEnablement::binding(const core::ActionPtr& action, SetBinding disabledActionIDs,
                                       SetBinding disabledPackages, Services services) {
     const auto id = action->id();
@@ -103,8 +109,7 @@ BoolBinding ActionEnablement::packageBinding(const std::string& packageID,
                                              const std::optional<core::ExtensionGateReason>& gatedReason,
                                              SetBinding disabledPackages, Services services) {
     auto& packages = services.packages;
-    const bool gated = gatedReason.has_value();
-    return {[gated, packageID, disabledPackages] { return !gated && !disabledPackages.get().contains(packageID); },
+    return {[gatedReason, packageID, disabledPackages] { return isPackageOn(packageID, gatedReason, disabledPackages.get()); },
             [&packages, packageID, disabledPackages](bool on) {
                 if (on) {
                     packages.enable(packageID, [=] { remove(disabledPackages, packageID); });

@@ -56,6 +56,9 @@ struct ActionEnablement {
     static BoolBinding packageBinding(const std::string& packageID,
                                       const std::optional<core::ExtensionGateReason>& gatedReason,
                                       SetBinding disabledPackages, Services services);
+    /// Whether a package's switch reads on: a gated package reads off whatever the set holds.
+    static bool isPackageOn(const std::string& packageID, const std::optional<core::ExtensionGateReason>& gatedReason,
+                            const std::set<std::string>& disabledPackages);
     /// Why a package's switch cannot be flipped: only a package that needs a newer application.
     static std::optional<std::string> lockReason(const std::optional<core::ExtensionGateReason>& gatedReason);
 };

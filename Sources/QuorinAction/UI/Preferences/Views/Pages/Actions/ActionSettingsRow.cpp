@@ -13,6 +13,7 @@
 #include "QuorinAction/UI/Preferences/Kit/QuorinToggle.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsChevronButton.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/ShortcutRecorderControl.hpp"
 
 namespace app {
 
@@ -110,11 +111,9 @@ ActionSettingsRow::ActionSettingsRow(Collaborators collaborators, QWidget* paren
             if (c_.onAliasMessage) c_.onAliasMessage(message);
         });
         row->addWidget(alias_);
-        const auto stored = c_.storedShortcut ? c_.storedShortcut() : std::nullopt;
-        shortcut_ = new QLabel(QString::fromStdString(stored.value_or("")), this);
-        shortcut_->setFixedWidth(120);
-        shortcut_->setAlignment(Qt::AlignCenter);
-        shortcut_->setToolTip("Global hotkey");
+        shortcut_ = new ShortcutRecorderControl(
+            std::make_unique<ShortcutControlController>("actionHotkey." + c_.action->id(), c_.hotkeys, c_.clock), 120,
+            c_.appearance, this);
         row->addWidget(shortcut_);
     }
     configure_ = new SettingsChevronButton(c_.appearance, this);

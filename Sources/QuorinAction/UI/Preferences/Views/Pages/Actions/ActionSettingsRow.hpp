@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Core/Actions/ActionBindingStore.hpp"
 #include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/System/Clock.hpp"
 #include "QuorinAction/UI/Preferences/Model/Outline/ActionEnablement.hpp"
 #include "QuorinAction/UI/Preferences/Model/Outline/ActionsPageRules.hpp"
 
@@ -19,13 +21,15 @@ class QLineEdit;
 namespace app {
 
 class DesktopAppearance;
+class GlobalShortcuts;
 class QuorinToggle;
+class ShortcutRecorderControl;
 class SettingsRouter;
 
 /// One action in a list outside the outline (a package page's commands): its switch, a button
 /// with its icon and title that opens its settings, for an action that may have them the alias
-/// field (checked at every keystroke; messages go to the caller) and its hotkey, and the
-/// chevron. The hotkey shows as stored until the recorder lands. Main thread.
+/// field (checked at every keystroke; messages go to the caller) and its global hotkey's
+/// recorder, and the chevron. Main thread.
 class ActionSettingsRow final : public QWidget {
     Q_OBJECT
 
@@ -41,8 +45,10 @@ class ActionSettingsRow final : public QWidget {
         core::ActionBindingStore& bindings;
         ActionEnablement::Services enablement;
         SettingsRouter& router;
-        /// The action's stored global hotkey as text, none when it has none.
-        std::function<std::optional<std::string>()> storedShortcut = {};
+        /// The session's global hotkeys (none before they are set up: the recorder is
+        /// disabled) and the clock the recorder waits on.
+        std::function<GlobalShortcuts*()> hotkeys = {};
+        std::shared_ptr<core::Clock> clock = core::Clock::system();
         DesktopAppearance& appearance;
         std::filesystem::path customIconsDirectory = {};
     };
@@ -54,7 +60,8 @@ class ActionSettingsRow final : public QWidget {
     QAbstractButton& configureButton() const { return *configure_; }
     /// Null for an action that may not have an alias.
     QLineEdit* aliasField() const { return alias_; }
-    QLabel* shortcutLabel() const { return shortcut_; }
+    /// The hotkey's recorder; null for an action that may not have one.
+    ShortcutRecorderControl* shortcutControl() const { return shortcut_; }
 
     /// Reads the title, icon, switch and stored alias again.
     void refresh();
@@ -66,7 +73,7 @@ class ActionSettingsRow final : public QWidget {
     QuorinToggle* toggle_;
     QAbstractButton* main_;
     QLineEdit* alias_ = nullptr;
-    QLabel* shortcut_ = nullptr;
+    ShortcutRecorderControl* shortcut_ = nullptr;
     QAbstractButton* configure_;
 };
 

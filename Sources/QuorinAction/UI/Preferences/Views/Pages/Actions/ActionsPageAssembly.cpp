@@ -5,9 +5,9 @@
 
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/Pages/CoreActionsCatalog.hpp"
-#include "QuorinAction/UI/Preferences/Controllers/Pages/ExtensionPackageSwitch.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsPage.hpp"
 
 namespace app {
@@ -16,42 +16,30 @@ namespace {
 
 /// What the page's collaborators borrow, kept alive by the page.
 struct ActionsPageParts {
-    ActionsPageParts(const PreferencesServices& services, SettingsRouter& router)
+    explicit ActionsPageParts(const PreferencesServices& services)
         : catalog({.coordinator = services.catalogue->coordinator,
                    .customizations = services.catalogue->customizations,
                    .bindings = services.catalogue->bindings,
                    .ai = services.ai,
                    .customIcons = services.catalogue->customIcons,
-                   .observeLoaded = services.catalogue->observeLoaded}),
-          trust(services.catalogue->extensions, services.catalogue->extensionsDirectory),
-          packages(router, services.hub, trust, services.actions) {}
+                   .observeLoaded = services.catalogue->observeLoaded}) {}
 
     CoreActionsCatalog catalog;
-    CorePackageTrust trust;
-    ExtensionPackageSwitch packages;
 };
-
-/// One of the root's two enablement sets; a change is saved and re-syncs the top bar there.
-SetBinding enablementBinding(PreferencesRoot& root, std::set<std::string> EnablementSets::* set) {
-    return {[&root, set] { return root.enablement().get().*set; },
-            [&root, set](const std::set<std::string>& ids) {
-                auto sets = root.enablement().get();
-                sets.*set = ids;
-                root.setEnablement(std::move(sets));
-            }};
-}
 
 }  // namespace
 
 QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, PreferencesRoot& root) {
-    auto* ai = services.ai ? services.ai : &AIServiceManager::shared();
-    auto parts = std::make_shared<ActionsPageParts>(services, router);
+    // The switches share the root's sets and package switching with the rest of the window.
+    const auto enablement = root.enablementServices();
+    auto* ai = &enablement.ai;
+    auto parts = std::make_shared<ActionsPageParts>(services);
     return new ActionsPage(ActionsPage::Collaborators{
         .catalog = parts->catalog,
         .state = {root.customizeQuery(), root.selectedRowIDs(),
                   [&root](std::set<std::string> ids) { root.setSelectedRowIDs(std::move(ids)); }},
-        .disabledActionIDs = enablementBinding(root, &EnablementSets::disabledActionIDs),
-        .disabledPackages = enablementBinding(root, &EnablementSets::disabledPackages),
+        .disabledActionIDs = root.disabledActionIDsBinding(),
+        .disabledPackages = root.disabledPackagesBinding(),
         .observeSwitches =
             [&root, ai](std::function<void()> changed) {
                 std::vector<core::Subscription> subscriptions;
@@ -59,9 +47,13 @@ QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, 
                 subscriptions.push_back(ai->objectWillChange().subscribe([changed](const auto&) { changed(); }));
                 return subscriptions;
             },
-        .enablement = {.ai = *ai, .packages = parts->packages},
+        .enablement = enablement,
         .router = router,
-        .uninstallPackage = [packages = &parts->packages](const std::string& packageID) { packages->uninstall(packageID); },
+        .uninstallPackage =
+            [&root](const std::string& packageID) {
+                if (const auto info = InstalledExtensionInfo::info(packageID, root.catalogue().actions))
+                    root.uninstallExtension(*info);
+            },
         .later = [](std::function<void()> task) { QTimer::singleShot(0, qApp, std::move(task)); },
         .appearance = DesktopAppearance::shared(),
         .customIconsDirectory = services.catalogue->customIconsDirectory,

@@ -15,7 +15,6 @@
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Design/SettingBinding.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
-#include "QuorinAction/UI/Preferences/Kit/KitLabel.hpp"
 #include <QMenu>
 
 #include "QuorinAction/UI/Preferences/Kit/QuorinButton.hpp"
@@ -29,6 +28,7 @@
 #include "QuorinAction/UI/Preferences/Kit/SettingsRow.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsToggleRow.hpp"
 #include "QuorinAction/UI/Preferences/Model/GeneralPageModel.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/ShortcutRecorderControl.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/QtFileDialogs.hpp"
 
 namespace app {
@@ -63,14 +63,6 @@ protected:
 private:
     bool granted_ = false;
 };
-
-/// The hotkey's combination as the shortcut layer stores it: a text, false for none.
-QString popupHotkeyText(const core::SettingsStore& settings) {
-    const auto stored = settings.rawObject(AppSettingKeys::hotkeyStorageName("togglePopup"));
-    if (!stored) return QStringLiteral("Ctrl+Alt+C");
-    if (const auto* text = stored->getIf<std::string>(); text && !text->empty()) return QString::fromStdString(*text);
-    return QString::fromStdString(core::L("None"));
-}
 
 QWidget* generalTrailing(std::initializer_list<QWidget*> parts) {
     auto* box = new QWidget;
@@ -134,11 +126,12 @@ QWidget* GeneralPage::makeTriggers() {
             [this](bool on) { services_.settings.set(SettingKeys::isMouseHoldEnabled(), on); });
     card->addRow(mouseHold_);
     card->addDivider();
-    auto* hotkey = new KitLabel(popupHotkeyText(settings), SettingsDesignTokens::font(12, FontWeight::medium),
-                                SettingsDesignRules::Palette::secondaryText, appearance);
-    hotkey->setAccessibleName(QString::fromStdString(core::L("Keyboard Shortcut")));
-    hotkey->setMinimumWidth(120);
-    hotkey->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hotkey_ = new ShortcutRecorderControl(
+        std::make_unique<ShortcutControlController>("togglePopup", services_.hotkeys,
+                                                    services_.clock ? services_.clock : core::Clock::system()),
+        120, appearance);
+    hotkey_->setAccessibleName(QString::fromStdString(core::L("Keyboard Shortcut")));
+    auto* hotkey = hotkey_;
     card->addRow(new SettingsRow(generalRow("Keyboard Shortcut", "Summon the popup for whatever is selected.", "keyboard"), hotkey,
                                  false, appearance));
     return card;

@@ -18,6 +18,7 @@ class SettingsControlButton;
 class SettingsRow;
 class SettingsRouter;
 class SettingsToggleRow;
+class ShortcutRecorderControl;
 struct PreferencesServices;
 
 /// The General page: the bar's triggers and hotkey, the save folder, the application's look,
@@ -37,6 +38,8 @@ public:
     SettingsToggleRow* startAtLogin() const { return startAtLogin_; }
     SettingsRow& saveLocation() const { return *saveLocation_; }
     QuorinPicker& appearancePicker() const { return *appearance_; }
+    /// The bar's hotkey ("togglePopup"), recorded in place.
+    ShortcutRecorderControl& hotkey() const { return *hotkey_; }
     /// The link-reply card; hidden while there are none.
     SettingsCard& linkReplies() const { return *linkReplies_; }
     /// The entries the link-reply card lists, in order.
@@ -67,6 +70,7 @@ private:
     SettingsRow* saveLocation_ = nullptr;
     SettingsControlButton* resetLocation_ = nullptr;
     QuorinPicker* appearance_ = nullptr;
+    ShortcutRecorderControl* hotkey_ = nullptr;
     QWidget* approvalDivider_ = nullptr;
     QWidget* approvalRow_ = nullptr;
     SettingsCard* linkReplies_ = nullptr;
