@@ -1,7 +1,7 @@
 // The "Create with AI" card offscreen, as a user meets it on the Custom Actions page: Ctrl+Return
 // generates and Return is a new line in the request; in the review no key adds, only the click
 // on Add Action does, and a shell script asks again first. Pictures of the card's idle,
-// generating, review, shell question, error and AI-off views, light and dark.
+// generating, review, added, shell question, error and AI-off views, light and dark.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -248,9 +248,10 @@ TEST_F(AICustomActionBuilderViewTest, EveryViewOfTheCardInLightAndDark) {
         picture("ai-builder-generating");
         answer();
         picture("ai-builder-result");
+        QTest::mouseClick(child<QAbstractButton>("BuilderAdd"), Qt::LeftButton);
+        ASSERT_TRUE(child("ActionAdded")->isVisible());
+        picture("ai-builder-added");
 
-        QTest::mouseClick(child<QAbstractButton>("BuilderDiscard"), Qt::LeftButton);
-        request().clear();
         model->answers = {kShellAnswer};
         ASSERT_NO_FATAL_FAILURE(generate("List my files"));
         QTest::mouseClick(child<QAbstractButton>("BuilderAdd"), Qt::LeftButton);
