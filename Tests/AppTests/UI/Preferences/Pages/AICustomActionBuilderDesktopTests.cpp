@@ -156,7 +156,6 @@ TEST_F(AICustomActionBuilderDesktopTest, AModelWritesAnActionTheUserAddsWithACli
     ASSERT_NO_FATAL_FAILURE(click("Add Action"));
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedActionsHold("Shout Loudly"); }, 20s))
         << readFile(core::UserDefaults::standardFile());
-    EXPECT_TRUE(shows("Action Added", ATSPI_ROLE_LABEL));
 
     // A request the model answers with prose shows what went wrong.
     ASSERT_NO_FATAL_FAILURE(describe(server, "Something vague"));

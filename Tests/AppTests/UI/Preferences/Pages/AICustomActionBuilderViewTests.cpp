@@ -198,6 +198,9 @@ TEST_F(AICustomActionBuilderViewTest, TheReviewShowsTheWholeCodeAndOnlyTheClickO
     title->selectAll();
     QTest::keyClicks(title, "Loud");
     QTest::mouseClick(child<QAbstractButton>("Delivery:copy"), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>("Delivery:copy"), Qt::LeftButton);
+    EXPECT_TRUE(child<QAbstractButton>("Delivery:copy")->isChecked()) << "the chosen chip stays chosen";
+    EXPECT_FALSE(child<QAbstractButton>("Delivery:replace")->isChecked());
     QTest::mouseClick(child<QAbstractButton>("BuilderAdd"), Qt::LeftButton);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].title(), "Loud");

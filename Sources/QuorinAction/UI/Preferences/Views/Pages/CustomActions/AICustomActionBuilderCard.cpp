@@ -505,7 +505,11 @@ void AICustomActionBuilderCard::rebuildReview() {
     chips->setSpacing(6);
     for (const auto mode : kAllAIActionDeliveryModes) {
         auto* chip = new BuilderDeliveryChip(mode, appearance_, review_);
-        connect(chip, &QAbstractButton::clicked, this, [this, mode] { builder_.setDelivery(mode); });
+        connect(chip, &QAbstractButton::clicked, this, [this, mode] {
+            builder_.setDelivery(mode);
+            // A click on the chosen chip changes nothing, but the button unchecked itself.
+            refresh();
+        });
         deliveryChips_.push_back(chip);
         chips->addWidget(chip);
     }
