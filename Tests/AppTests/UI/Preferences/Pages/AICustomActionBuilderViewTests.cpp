@@ -123,7 +123,7 @@ protected:
     void settle() {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                const auto panels = card->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                const auto panels = card->findChildren<QWidget*>();
                 return std::none_of(panels.begin(), panels.end(), [](QWidget* w) { return w->graphicsEffect() != nullptr; });
             },
             waitLimit));

@@ -226,6 +226,29 @@ private:
     std::function<void()> generate_;
 };
 
+/// Fades `widget` in from nothing, or out and then hides it; at once under reduced motion.
+void fadeBuilderPart(QWidget* widget, bool in, const DesktopAppearance& appearance) {
+    if (appearance.reduceMotion()) {
+        widget->setGraphicsEffect(nullptr);
+        widget->setVisible(in);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(in ? 0 : 1);
+    widget->setGraphicsEffect(effect);
+    widget->show();
+    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(builderFadeMilliseconds);
+    fade->setStartValue(in ? 0.0 : 1.0);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    fade->setEasingCurve(in ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget, in] {
+        widget->setGraphicsEffect(nullptr);
+        if (!in) widget->hide();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 KitLabel* caption(const QString& text, DesktopAppearance& appearance) {
     return new KitLabel(text, SettingsDesignTokens::font(9, FontWeight::bold), Palette::tertiaryText, appearance);
 }
@@ -312,6 +335,7 @@ QWidget* AICustomActionBuilderCard::makeIdle() {
     badgeRow->addWidget(added);
     badgeRow->addStretch(1);
     badge_->setAccessibleName(added->text());
+    badge_->hide();
     column->addWidget(badge_);
 
     promptArea_ = new QWidget(panel);
@@ -640,19 +664,7 @@ void AICustomActionBuilderCard::showPanel(QWidget* panel) {
         if (other && other != panel) other->hide();
     }
     shown_ = panel;
-    panel->show();
-    if (!appearance_.reduceMotion()) {
-        auto* effect = new QGraphicsOpacityEffect(panel);
-        effect->setOpacity(0);
-        panel->setGraphicsEffect(effect);
-        auto* fade = new QPropertyAnimation(effect, "opacity", panel);
-        fade->setDuration(builderFadeMilliseconds);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        connect(fade, &QPropertyAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    fadeBuilderPart(panel, true, appearance_);
     if (!focusInside) return;
     // The keyboard stays in the card: on the control the new view starts from.
     if (panel == idle_ && promptField_->isVisibleTo(idle_)) promptField_->setFocus();
@@ -671,7 +683,10 @@ void AICustomActionBuilderCard::refresh() {
     const bool enabled = builder_.isAIEnabled();
     promptArea_->setVisible(enabled);
     aiOffNotice_->setVisible(!enabled);
-    badge_->setVisible(builder_.showsSuccessBadge());
+    if (builder_.showsSuccessBadge() != badgeShown_) {
+        badgeShown_ = builder_.showsSuccessBadge();
+        fadeBuilderPart(badge_, badgeShown_, appearance_);
+    }
     if (builder_.showsSuccessBadge() && !badgeTimer_->isActive()) badgeTimer_->start();
     if (promptField_->toPlainText().toStdString() != builder_.promptInput()) {
         const QSignalBlocker quiet(promptField_);

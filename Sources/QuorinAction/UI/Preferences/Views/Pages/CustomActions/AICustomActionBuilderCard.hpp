@@ -65,6 +65,7 @@ private:
 
     QWidget* idle_ = nullptr;
     QWidget* badge_ = nullptr;
+    bool badgeShown_ = false;
     QWidget* promptArea_ = nullptr;
     QWidget* aiOffNotice_ = nullptr;
     QPlainTextEdit* promptField_ = nullptr;
