@@ -236,6 +236,18 @@ TEST_F(AICustomActionBuilderViewTest, AShellScriptIsAddedOnlyAfterTheQuestionIsA
     EXPECT_EQ(saved[0].type(), core::CustomActionType::shellScript("ls -la \"$HOME\"", false));
 }
 
+TEST_F(AICustomActionBuilderViewTest, WithAIOffTheCardLeadsToTheAIPageOnce) {
+    manager.setAIEnabled(false);
+    showCard();
+    EXPECT_FALSE(request().isVisible());
+    router.select(app::SettingsPage::customActions());
+    QTest::mouseClick(child<QAbstractButton>("EnableAISettings"), Qt::LeftButton);
+    EXPECT_EQ(router.path().get(), (app::SettingsPath{app::SettingsPage::customActions(), app::SettingsPage::ai()}));
+    router.show({app::SettingsPage::ai(), app::SettingsPage::customActions()}, false);
+    QTest::mouseClick(child<QAbstractButton>("EnableAISettings"), Qt::LeftButton);
+    EXPECT_EQ(router.path().get(), (app::SettingsPath{app::SettingsPage::ai()})) << "cut back, not a second AI page";
+}
+
 TEST_F(AICustomActionBuilderViewTest, EveryViewOfTheCardInLightAndDark) {
     for (const auto each : {app::QuorinAppearance::light, app::QuorinAppearance::dark}) {
         scheme = each;
