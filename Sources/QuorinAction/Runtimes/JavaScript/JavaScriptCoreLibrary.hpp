@@ -50,6 +50,7 @@ namespace app {
     X(JSValueUnprotect)                      \
     X(JSObjectMake)                          \
     X(JSObjectMakeArray)                     \
+    X(JSObjectMakeFunction)                  \
     X(JSObjectMakeFunctionWithCallback)      \
     X(JSObjectMakeDeferredPromise)           \
     X(JSObjectGetProperty)                   \

@@ -10,6 +10,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AppRules/AppRulesPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Appearance/AppearancePage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/AICustomActionBuilderCard.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
@@ -43,7 +44,11 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                                                               router, DesktopAppearance::shared());
                           },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
-                          [&](const P::CustomActions&) -> QWidget* { return new CustomActionsPage(router, DesktopAppearance::shared()); },
+                          [&](const P::CustomActions&) -> QWidget* {
+                              auto& appearance = DesktopAppearance::shared();
+                              return new CustomActionsPage(router, appearance,
+                                                           AICustomActionBuilderCard::make(services, router, appearance));
+                          },
                           [&](const P::Action& c) { return placeholder(c); },
                           [&](const P::NewCustomAction& c) -> QWidget* {
                               if (!services.packagesAndRules) return placeholder(c);

@@ -29,7 +29,8 @@ const std::vector<CustomActionsPage::QuickCreate>& CustomActionsPage::quickCreat
     return rows;
 }
 
-CustomActionsPage::CustomActionsPage(SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent)
+CustomActionsPage::CustomActionsPage(SettingsRouter& router, DesktopAppearance& appearance, QWidget* builderCard,
+                                     QWidget* parent)
     : QWidget(parent) {
     setObjectName("SettingsPage:customActions");
     setAccessibleName(tr("Custom Actions"));
@@ -53,6 +54,12 @@ CustomActionsPage::CustomActionsPage(SettingsRouter& router, DesktopAppearance& 
         SettingsDesignTokens::font(12), SettingsDesignRules::Palette::secondaryText, appearance));
     headerLayout->addLayout(texts, 1);
     page->addPart(header);
+
+    if (builderCard) {
+        auto* ai = new QuorinSection(tr("Create with AI").toStdString(), std::nullopt, appearance);
+        ai->addRow(builderCard);
+        page->addPart(ai);
+    }
 
     auto* section = new QuorinSection(
         tr("Create New Action").toStdString(),

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QAbstractButton>
-
-#include <QAbstractButton>
 #include <QWidget>
 #include <vector>
 
@@ -11,9 +9,9 @@ namespace app {
 class DesktopAppearance;
 class SettingsRouter;
 
-/// "Custom Actions": where the user starts an action of their own, one of four kinds, each row
-/// opening the new-action page with its kind fixed. It lists no saved actions (they show in the
-/// bar, the palette and the action list).
+/// "Custom Actions": where the user starts an action of their own, described in words to the AI
+/// builder card or as one of four kinds, each row opening the new-action page with its kind
+/// fixed. It lists no saved actions (they show in the bar, the palette and the action list).
 class CustomActionsPage final : public QWidget {
     Q_OBJECT
 
@@ -26,7 +24,10 @@ class CustomActionsPage final : public QWidget {
     };
     static const std::vector<QuickCreate>& quickCreateRows();
 
-    CustomActionsPage(SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent = nullptr);
+    /// `builderCard` (owned by the page) goes in the "Create with AI" section; none leaves the
+    /// section out.
+    CustomActionsPage(SettingsRouter& router, DesktopAppearance& appearance, QWidget* builderCard = nullptr,
+                      QWidget* parent = nullptr);
 };
 
 /// One quick-create row: the whole row is the button, its "Create" pill only shows it.
