@@ -33,7 +33,7 @@ namespace {
 
 using Builder = app::AICustomActionBuilder;
 
-constexpr int waitLimit = 10'000;
+constexpr int builderWaitLimit = 10'000;
 
 /// Answers each request with the next queued answer; an empty queue answers nothing usable.
 class ScriptedModel final : public app::AIProvider {
@@ -126,7 +126,7 @@ protected:
                 const auto panels = card->findChildren<QWidget*>();
                 return std::none_of(panels.begin(), panels.end(), [](QWidget* w) { return w->graphicsEffect() != nullptr; });
             },
-            waitLimit));
+            builderWaitLimit));
     }
     void picture(const std::string& name) {
         settle();
@@ -281,7 +281,7 @@ TEST_F(AICustomActionBuilderViewTest, EveryViewOfTheCardInLightAndDark) {
 
         QTest::mouseClick(child<QAbstractButton>("BuilderDismiss"), Qt::LeftButton);
         manager.setAIEnabled(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return child("EnableAISettings")->isVisible(); }, waitLimit));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return child("EnableAISettings")->isVisible(); }, builderWaitLimit));
         picture("ai-builder-ai-off");
     }
 }
