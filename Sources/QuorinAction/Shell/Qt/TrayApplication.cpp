@@ -39,6 +39,7 @@
 #include "QuorinAction/Runtimes/JavaScript/DefaultCustomActionJSRunner.hpp"
 #include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Design/ScrollAreaAccessible.hpp"
 #include "QuorinAction/UI/Popup/Views/QtScreenSpace.hpp"
 #include "QuorinAction/UI/Preferences/PackagesAndRulesAssembly.hpp"
 #include "QuorinAction/Updates/AppcastFeedReader.hpp"
@@ -168,6 +169,8 @@ int TrayApplication::run(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Velloq");
     QApplication::setDesktopFileName("velloq");
+    // Before any window: a screen reader walking a page mid-transition must not crash Qt.
+    ScrollAreaAccessible::install();
     core::MainQueue::install(std::make_shared<QtMainQueue>());
     auto clock = std::make_shared<QtClock>();
     core::Clock::install(clock);

@@ -54,7 +54,12 @@ void KitLabel::setHeading(bool heading) { heading_ = heading; }
 
 void KitLabel::applyColor() {
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, SettingsDesignTokens(appearance_).color(color_));
+    const QColor colour = SettingsDesignTokens(appearance_).color(color_);
+    colours.setColor(QPalette::WindowText, colour);
+    // In a disabled section the text dims with the section's controls, as far as they do.
+    QColor dimmed = colour;
+    dimmed.setAlphaF(colour.alphaF() * 0.4f);
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
     setPalette(colours);
 }
 

@@ -117,6 +117,8 @@ void QuorinPicker::keyPressEvent(QKeyEvent* event) {
 void QuorinPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Dimmed while disabled, as the kit's buttons are.
+    if (!isEnabled()) painter.setOpacity(0.4);
     const SettingsDesignTokens tokens(appearance_);
     const QRectF face = QRectF(rect()).adjusted(kPickerFocusMargin, kPickerFocusMargin, -kPickerFocusMargin,
                                                 -kPickerFocusMargin);

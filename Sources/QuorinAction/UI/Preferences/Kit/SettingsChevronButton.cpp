@@ -18,6 +18,8 @@ SettingsChevronButton::SettingsChevronButton(DesktopAppearance& appearance, QWid
 void SettingsChevronButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Dimmed while disabled, as the kit's buttons are.
+    if (!isEnabled()) painter.setOpacity(0.4);
     const SettingsDesignTokens tokens(appearance_);
     paintGlyph(painter, QRectF(rect()).adjusted(5, 4, -5, -4), KitGlyph::chevronRight,
                tokens.color(QuorinSettingsMetrics::textTertiary), 1.8);

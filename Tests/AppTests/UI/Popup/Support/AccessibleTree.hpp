@@ -4,7 +4,9 @@
 #include <atspi/atspi.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace popuptest {
@@ -112,5 +114,110 @@ inline bool press(AtspiAccessible* object, std::string* failure = nullptr) {
     g_object_unref(action);
     return done;
 }
+
+/// The bar's and the sub-bar's drawn buttons, a reference each (the caller drops them).
+inline std::vector<AtspiAccessible*> barButtons() {
+    Accessibles bars;
+    findByRole(ATSPI_ROLE_TOOL_BAR, bars, 10);
+    std::vector<AtspiAccessible*> buttons;
+    for (auto* bar : bars.items()) {
+        collectAccessibles(bar, 1, [](AtspiAccessible* object) {
+            return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
+        }, buttons);
+    }
+    return buttons;
+}
+
+/// The names of the bars' buttons as they stand.
+inline std::vector<std::string> barButtonNames() {
+    std::vector<std::string> names;
+    for (auto* button : barButtons()) {
+        names.push_back(accessibleName(button));
+        g_object_unref(button);
+    }
+    return names;
+}
+
+/// One application's accessibility tree, as a screen reader sees it: its showing elements found
+/// by name.
+class AccessibleTree {
+public:
+    explicit AccessibleTree(std::string application = "Velloq")
+        : application_(std::move(application)), ready_(atspi_init() >= 0) {}
+
+    bool ready() const { return ready_; }
+
+    /// The first showing element named `name` (with `role` when given, a label only when asked
+    /// for: a control's caption is a label of the same name, and the control is wanted), a
+    /// reference the caller drops; null when none shows.
+    AtspiAccessible* find(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
+        AtspiAccessible* found = nullptr;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < apps && !found; ++i) {
+            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+            if (!app) continue;
+            if (accessibleName(app) == application_) found = findUnder(app, name, role, 0);
+            g_object_unref(app);
+        }
+        g_object_unref(desktop);
+        return found;
+    }
+
+    /// The screen centre of that element, when it shows with a size.
+    std::optional<std::pair<int, int>> centreOf(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
+        AtspiAccessible* node = find(name, role);
+        if (!node) return std::nullopt;
+        std::optional<std::pair<int, int>> centre;
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                if (box->width > 0 && box->height > 0) centre.emplace(box->x + box->width / 2, box->y + box->height / 2);
+                g_free(box);
+            }
+            g_object_unref(component);
+        }
+        g_object_unref(node);
+        return centre;
+    }
+
+    /// The applications on the bus with their counts of children, for a failure's message.
+    std::string applications() {
+        std::string names;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < apps; ++i) {
+            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+            if (!app) continue;
+            names += " [" + accessibleName(app) + " " + std::to_string(atspi_accessible_get_child_count(app, nullptr)) + "]";
+            g_object_unref(app);
+        }
+        g_object_unref(desktop);
+        return names;
+    }
+
+private:
+    static AtspiAccessible* findUnder(AtspiAccessible* node, const std::string& name, std::optional<AtspiRole> role,
+                                      int depth) {
+        if (depth > 40) return nullptr;
+        // The application and its windows are walked whether or not they say they show.
+        if (depth > 1 && !hasState(node, ATSPI_STATE_SHOWING)) return nullptr;
+        const AtspiRole nodeRole = atspi_accessible_get_role(node, nullptr);
+        if (depth > 0 && accessibleName(node) == name && (role ? nodeRole == *role : nodeRole != ATSPI_ROLE_LABEL)) {
+            return static_cast<AtspiAccessible*>(g_object_ref(node));
+        }
+        const int children = atspi_accessible_get_child_count(node, nullptr);
+        for (int i = 0; i < children; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+            if (!child) continue;
+            AtspiAccessible* found = findUnder(child, name, role, depth + 1);
+            g_object_unref(child);
+            if (found) return found;
+        }
+        return nullptr;
+    }
+
+    std::string application_;
+    bool ready_ = false;
+};
 
 }  // namespace popuptest

@@ -158,10 +158,23 @@ protected:
             << "openbox focuses the new fixture";
     }
 
+    /// The running application, once `startVelloq` started it.
+    pid_t velloq = -1;
+
     void startVelloq(std::vector<std::string> environment = {}) {
         environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, environment), 0);
-        ASSERT_TRUE(logHas("monitor: started")) << readFile(logFile());
+        // A second start (after `stopVelloq`) waits for its own line, past the first one's.
+        const int started = count(readFile(logFile()), "monitor: started");
+        velloq = session.spawn({VELLOQ_EXECUTABLE}, environment);
+        ASSERT_GT(velloq, 0);
+        ASSERT_TRUE(logHas("monitor: started", started + 1)) << readFile(logFile());
+    }
+
+    /// Ends the application `startVelloq` started, as the session's end would.
+    void stopVelloq() {
+        ASSERT_GT(velloq, 0);
+        session.stop(velloq);
+        velloq = -1;
     }
 };
 

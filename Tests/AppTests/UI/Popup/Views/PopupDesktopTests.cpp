@@ -53,6 +53,7 @@ using namespace std::chrono_literals;
 
 using popuptest::accessibleName;
 using popuptest::activeWindow;
+using popuptest::barButtons;
 using popuptest::findWindow;
 using popuptest::Geometry;
 using popuptest::inputFocus;
@@ -418,18 +419,6 @@ std::string clipboardText(DesktopSession& session, const std::string& selection)
 }
 
 /// The push buttons of the bar's tool bar, as a screen reader finds them.
-std::vector<AtspiAccessible*> barButtons() {
-    popuptest::Accessibles bars;
-    popuptest::findByRole(ATSPI_ROLE_TOOL_BAR, bars, 10);
-    std::vector<AtspiAccessible*> buttons;
-    for (auto* bar : bars.items()) {
-        popuptest::collectAccessibles(bar, 1, [](AtspiAccessible* object) {
-            return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PUSH_BUTTON;
-        }, buttons);
-    }
-    return buttons;
-}
-
 bool gone(DesktopSession& session, const std::string& name) {
     return DesktopSession::waitFor([&] { return !findWindow(session, name).has_value(); }, 10s);
 }

@@ -7,12 +7,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
@@ -114,6 +117,17 @@ std::vector<QWidget*> controls(QWidget& root) {
     return found;
 }
 
+/// How dark the darkest pixel of `widget` is in the window's picture `shot` (0 for none): in
+/// the light scheme, text that dims shows less ink.
+int inkOf(const QImage& shot, QWidget& host, QWidget& widget) {
+    const QRect area(widget.mapTo(&host, QPoint(0, 0)), widget.size());
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) ink = std::max(ink, 255 - qGray(shot.pixel(x, y)));
+    }
+    return ink;
+}
+
 TEST_F(AIPagesViewTest, WithAIOffOnlyTheSwitchCanBeOperated) {
     manager.setAIEnabled(false);
     auto& page = showAIPage();
@@ -130,6 +144,19 @@ TEST_F(AIPagesViewTest, WithAIOffOnlyTheSwitchCanBeOperated) {
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->metaObject()->className();
     }
 
+    // The form's captions, its pickers and the presets' titles dim with the switches.
+    QLabel* caption = nullptr;
+    for (auto* label : page.findChildren<QLabel*>()) {
+        if (label->text() == "Server Endpoint") caption = label;
+    }
+    ASSERT_NE(caption, nullptr);
+    auto* title = page.findChild<QWidget*>("AIPresetEdit:proofread");
+    ASSERT_NE(title, nullptr);
+    QWidget& picker = page.providerSection().modelPicker();
+    const QImage off = picture();
+    const int captionOff = inkOf(off, *host, *caption), titleOff = inkOf(off, *host, *title);
+    const int pickerOff = inkOf(off, *host, picker);
+
     // Switching on from the keyboard makes everything operable at once and lists nothing.
     page.masterSwitch().setFocus();
     QTest::keyClick(&page.masterSwitch(), Qt::Key_Space);
@@ -137,6 +164,10 @@ TEST_F(AIPagesViewTest, WithAIOffOnlyTheSwitchCanBeOperated) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.providerSection().isEnabled(); }, waitLimit));
     for (QWidget* control : controls(page)) EXPECT_TRUE(control->isEnabled()) << control->accessibleName().toStdString();
     EXPECT_EQ(page.providerSection().form().listing().generation, 0);
+    const QImage on = picture();
+    EXPECT_LT(captionOff * 10, inkOf(on, *host, *caption) * 7) << "the caption is as dark with AI off";
+    EXPECT_LT(titleOff * 10, inkOf(on, *host, *title) * 7) << "the preset's title is as dark with AI off";
+    EXPECT_LT(pickerOff * 10, inkOf(on, *host, picker) * 7) << "the model picker is as dark with AI off";
 }
 
 TEST_F(AIPagesViewTest, TheModelListComesFromTheServerWhenOpenedAndPicturesAreSaved) {

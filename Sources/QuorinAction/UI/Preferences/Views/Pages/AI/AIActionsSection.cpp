@@ -47,7 +47,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         const SettingsDesignTokens tokens(appearance_);
-        if (isDown()) painter.setOpacity(0.7);
+        // Dimmed with the section while AI is off, as the row's switch is.
+        if (!isEnabled()) painter.setOpacity(0.4);
+        else if (isDown()) painter.setOpacity(0.7);
         const double width = width_();
         const QFont titleFont = SettingsDesignTokens::font(13, FontWeight::medium);
         const QFont promptFont = SettingsDesignTokens::captionFont();
@@ -89,6 +91,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled()) painter.setOpacity(0.4);
         paintTintedSymbol(painter, QRectF(rect()), symbol_, SettingsDesignTokens(appearance_).accent());
     }
 
