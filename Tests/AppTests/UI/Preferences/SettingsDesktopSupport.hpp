@@ -172,18 +172,19 @@ inline std::string storedText(const std::string& key) {
     return text ? *text : std::string();
 }
 
-/// The mean brightness (0 to 255) of the middle of a picture, its edges left out.
+/// The mean brightness (0 to 255) of a picture's middle: a band around its centre line, its
+/// ends left out (a bar's window is wider and taller than the bar it draws).
 inline double meanBrightness(const QImage& image) {
     if (image.width() < 8 || image.height() < 8) return -1;
     double sum = 0;
     int count = 0;
-    for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 2) {
-        for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 2) {
+    for (int y = image.height() / 2 - 2; y <= image.height() / 2 + 2; ++y) {
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
             sum += qGray(image.pixel(x, y));
             ++count;
         }
     }
-    return count ? sum / count : -1;
+    return sum / count;
 }
 
 /// The application in the private desktop with the text fixture, readable over AT-SPI; the
