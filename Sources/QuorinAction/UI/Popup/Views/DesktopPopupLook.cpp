@@ -7,7 +7,9 @@ namespace app {
 
 void DesktopPopupLook::refresh() { settings_ = XSettingsReader::read(); }
 
-bool DesktopPopupLook::isDark(const std::optional<XSettingsData>& settings, bool appearanceDark) {
+bool DesktopPopupLook::isDark(const std::optional<XSettingsData>& settings, bool appearanceDark,
+                              std::optional<bool> chosenDark) {
+    if (chosenDark) return *chosenDark;
     if (settings) {
         if (const auto dark = settings->prefersDark()) return *dark;
     }
@@ -21,7 +23,11 @@ bool DesktopPopupLook::reduceMotion(const std::optional<XSettingsData>& settings
     return appearanceReduces;
 }
 
-bool DesktopPopupLook::isDark() const { return isDark(settings_, appearance_.desktopScheme() == ColorScheme::dark); }
+bool DesktopPopupLook::isDark() const {
+    const auto chosen = appearance_.forcedScheme();
+    return isDark(settings_, appearance_.desktopScheme() == ColorScheme::dark,
+                  chosen ? std::optional(*chosen == ColorScheme::dark) : std::nullopt);
+}
 
 bool DesktopPopupLook::reduceMotion() const { return reduceMotion(settings_, appearance_.reduceMotion()); }
 

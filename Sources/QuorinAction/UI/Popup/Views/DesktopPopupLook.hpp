@@ -9,8 +9,9 @@ namespace app {
 
 class DesktopAppearance;
 
-/// The popup's look: dark when the desktop's XSETTINGS theme name says "dark", else by the kit's
-/// desktop appearance (the portal, else the palette's window lightness); reduced motion when
+/// The popup's look: light or dark as the user chose for the application ("quorin.appearance"),
+/// else dark when the desktop's XSETTINGS theme name says "dark", else by the kit's desktop
+/// appearance (the portal, else the palette's window lightness); reduced motion when
 /// XSETTINGS switch animations off, else by the appearance; no compositing manager reduces
 /// transparency. XSETTINGS are read again by `refresh` (the popup calls it per showing). Main
 /// thread.
@@ -20,7 +21,8 @@ public:
     void refresh();
     /// What the rules above give for XSETTINGS (none: no settings manager) and the appearance's
     /// answers: pure, for tests.
-    static bool isDark(const std::optional<XSettingsData>& settings, bool appearanceDark);
+    static bool isDark(const std::optional<XSettingsData>& settings, bool appearanceDark,
+                       std::optional<bool> chosenDark = std::nullopt);
     static bool reduceMotion(const std::optional<XSettingsData>& settings, bool appearanceReduces);
 
     bool isDark() const override;

@@ -95,7 +95,7 @@ TEST(XSettingsData, RefusesCutAndMalformedListsWithoutReadingPastThem) {
     ASSERT_TRUE(XSettingsData::parse(whole));
 }
 
-TEST(XSettingsData, TheLookFollowsXSettingsElseTheDesktopAppearance) {
+TEST(XSettingsData, TheLookFollowsTheApplicationsChoiceElseXSettingsElseTheDesktopAppearance) {
     const auto light = XSettingsData::parse(Writer(false).string("Net/ThemeName", "Adwaita").integer("Gtk/EnableAnimations", 1).bytes());
     const auto dark = XSettingsData::parse(Writer(false).string("Net/ThemeName", "Yaru-DARK").bytes());
     const auto empty = XSettingsData::parse(Writer(false).bytes());
@@ -106,16 +106,19 @@ TEST(XSettingsData, TheLookFollowsXSettingsElseTheDesktopAppearance) {
         bool appearanceReduces;
         bool dark;
         bool reduces;
+        std::optional<bool> chosenDark = std::nullopt;
     };
     const Case cases[] = {
         {"no settings manager: the appearance", std::nullopt, true, true, true, true},
         {"a light theme name wins over a dark palette", light, true, true, false, false},
         {"a dark theme name in any case", dark, false, false, true, false},
         {"no theme name: the appearance", empty, true, false, true, false},
+        {"the application's own choice of dark wins over a light theme", light, false, false, true, false, true},
+        {"and its choice of light over a dark one", dark, true, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(app::DesktopPopupLook::isDark(c.settings, c.appearanceDark), c.dark);
+        EXPECT_EQ(app::DesktopPopupLook::isDark(c.settings, c.appearanceDark, c.chosenDark), c.dark);
         EXPECT_EQ(app::DesktopPopupLook::reduceMotion(c.settings, c.appearanceReduces), c.reduces);
     }
 }
