@@ -403,6 +403,8 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(openFirstMatch("field", "Settings")) << logText();
     EXPECT_NE(trustOf("com.example.notes"), "trusted");
     ASSERT_TRUE(clickAt(switchX, barY));
+    // Trusting its scripts is asked first; the keyboard lands on Cancel.
+    ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Enable";
     EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
     ASSERT_TRUE(showGeneral());
     ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << logText();
@@ -410,6 +412,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(clickAt(switchX, barY));
     EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << logText();
     ASSERT_TRUE(clickAt(switchX, barY));
+    ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Enable";
     EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
 
     // Its README, from the "…" menu.
