@@ -31,7 +31,8 @@ struct ActionsPageParts {
     ExtensionPackageSwitch packages;
 };
 
-/// One of the root's two enablement sets; a change is saved and re-syncs the top bar there.
+}  // namespace
+
 SetBinding enablementBinding(PreferencesRoot& root, std::set<std::string> EnablementSets::* set) {
     return {[&root, set] { return root.enablement().get().*set; },
             [&root, set](const std::set<std::string>& ids) {
@@ -40,8 +41,6 @@ SetBinding enablementBinding(PreferencesRoot& root, std::set<std::string> Enable
                 root.setEnablement(std::move(sets));
             }};
 }
-
-}  // namespace
 
 QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, PreferencesRoot& root) {
     auto* ai = services.ai ? services.ai : &AIServiceManager::shared();
