@@ -222,13 +222,51 @@ protected:
         input.drag(origin->left + 12, origin->left + 260, origin->top + 80);
     }
 
-    /// Selects words of the fixture, waits for the bar's `showing`-th showing and clicks its
-    /// button named `action`; the selection is then replaced by its upper case.
-    void runFromTheBar(const std::string& action, int showing) {
+    /// Closes the Settings window as its title bar's close button does, and waits until it is
+    /// gone: it can no longer take the keyboard back from the fixture.
+    void closeSettings() {
+        const auto window = findWindow(session, "^" + settingsTitle_ + "$");
+        ASSERT_TRUE(window) << settingsTitle_;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(window->id);
+        event.xclient.message_type = XInternAtom(input.display(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(input.display(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(input.display(), static_cast<Window>(window->id), False, NoEventMask, &event);
+        XSync(input.display(), False);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^" + settingsTitle_ + "$"); }, 20s));
+    }
+
+    /// With Settings closed, selects words of the fixture, waits for the bar and clicks its
+    /// button named `action`; the selection is then replaced by its upper case. A bar that the
+    /// desktop took the keyboard from before the click is gone: the words are selected again.
+    void runFromTheBar(const std::string& action) {
+        ASSERT_NO_FATAL_FAILURE(closeSettings());
         const auto before = readFile(textFile);
-        ASSERT_NO_FATAL_FAILURE(selectWordsInFixture());
-        ASSERT_TRUE(logHas("Popup showing ", showing)) << readFile(logFile());
-        ASSERT_NO_FATAL_FAILURE(click(action, ATSPI_ROLE_PUSH_BUTTON));
+        const std::string showing = "Popup showing ", dismissed = "dismissed: the application lost the keyboard";
+        std::optional<ScreenBox> button;
+        for (int attempt = 0; attempt < 3 && !button; ++attempt) {
+            const int shown = count(readFile(logFile()), showing), lost = count(readFile(logFile()), dismissed);
+            // Again: a click on another line first, as a press inside the selection would drag it.
+            if (attempt > 0) {
+                input.moveTo(origin->left + 400, origin->top + 140);
+                input.button(true);
+                input.button(false);
+            }
+            ASSERT_NO_FATAL_FAILURE(selectWordsInFixture());
+            ASSERT_TRUE(logHas(showing, shown + 1)) << readFile(logFile());
+            DesktopSession::waitFor([&] {
+                button = findShowing([&](const std::string& n) { return n == action; }, ATSPI_ROLE_PUSH_BUTTON);
+                return button || count(readFile(logFile()), dismissed) > lost;
+            }, 30s);
+            if (count(readFile(logFile()), dismissed) > lost) button.reset();
+        }
+        ASSERT_TRUE(button) << "no " << action << " on the bar among:" << showingNames() << "\n" << readFile(logFile());
+        input.moveTo(button->x + button->width / 2, button->y + button->height / 2);
+        input.button(true);
+        input.button(false);
         std::string now;
         EXPECT_TRUE(DesktopSession::waitFor([&] {
             now = readFile(textFile);
@@ -254,7 +292,7 @@ TEST_F(PackagesAndRulesDesktopTest, AJavaScriptActionMadeOnThePageRunsFromTheBar
     ASSERT_TRUE(DesktopSession::waitFor([] { return findShowing([](const std::string& n) { return n == "JavaScript"; }).has_value(); }, 30s))
         << "back on the custom actions page";
 
-    ASSERT_NO_FATAL_FAILURE(runFromTheBar("Shout", 1));
+    ASSERT_NO_FATAL_FAILURE(runFromTheBar("Shout"));
 }
 
 TEST_F(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwitchedOffAndOnAfterTheQuestionAndRuns) {
@@ -324,7 +362,7 @@ TEST_F(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwi
     ASSERT_NO_FATAL_FAILURE(click("OK", ATSPI_ROLE_PUSH_BUTTON));
     ASSERT_TRUE(DesktopSession::waitFor(commandRowShows, 30s)) << "the commands' rows come back once it is trusted";
 
-    ASSERT_NO_FATAL_FAILURE(runFromTheBar("Shout Up", 1));
+    ASSERT_NO_FATAL_FAILURE(runFromTheBar("Shout Up"));
 }
 
 TEST_F(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarForASelectionButTheHotkeyWorks) {
@@ -353,6 +391,7 @@ TEST_F(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarFo
 
     // A selection shows no bar; the hotkey over it opens the palette.
     const std::string showing = "Popup showing ";
+    ASSERT_NO_FATAL_FAILURE(closeSettings());
     const int before = count(readFile(logFile()), showing);
     ASSERT_NO_FATAL_FAILURE(selectWordsInFixture());
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
