@@ -123,7 +123,8 @@ Geometry onScreen(Display* display, Geometry g) {
     return g;
 }
 
-class PackagesAndRulesDesktopTest : public TextFixtureDesktopTest {
+/// Each scenario runs once in the light and once in the dark scheme, for its pictures.
+class PackagesAndRulesDesktopTest : public TextFixtureDesktopTest, public ::testing::WithParamInterface<std::string> {
 protected:
     // The fixture answers the paste probe, so an action's result replaces its selection.
     PackagesAndRulesDesktopTest() { editMenu = true; }
@@ -134,11 +135,11 @@ protected:
         ASSERT_GE(atspi_init(), 0);
     }
 
-    /// The Settings window opens on `pane` (the page it was left on) in `scheme`.
-    static void leaveSettingsOn(const std::string& pane, const std::string& scheme) {
+    /// The Settings window opens on `pane` (the page it was left on), in the scheme of the run.
+    static void leaveSettingsOn(const std::string& pane) {
         core::UserDefaults defaults(core::UserDefaults::standardFile());
         defaults.set(core::PropertyList(pane), "quorin.settings.lastPane");
-        defaults.set(core::PropertyList(scheme), "quorin.appearance");
+        defaults.set(core::PropertyList(GetParam()), "quorin.appearance");
     }
 
     /// Opens Settings by a link and waits for its window, titled `title`, clear of the
@@ -207,11 +208,11 @@ protected:
         ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", text}), 0);
     }
 
-    /// The Settings window as it shows now, saved under `name`.
+    /// The Settings window as it shows now, saved under `name` and the scheme.
     void picture(const std::string& name) {
         const auto window = findWindow(session, "^" + settingsTitle_ + "$");
         ASSERT_TRUE(window);
-        EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), onScreen(input.display(), *window)), name));
+        EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), onScreen(input.display(), *window)), name + "-" + GetParam()));
     }
 
     /// The fixture in front again, as a user clicks back into the document, and words of its
@@ -277,17 +278,17 @@ protected:
     std::string settingsTitle_;
 };
 
-TEST_F(PackagesAndRulesDesktopTest, AJavaScriptActionMadeOnThePageRunsFromTheBar) {
-    leaveSettingsOn("customActions", "light");
+TEST_P(PackagesAndRulesDesktopTest, AJavaScriptActionMadeOnThePageRunsFromTheBar) {
+    leaveSettingsOn("customActions");
     ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
     ASSERT_NO_FATAL_FAILURE(openSettings("Custom Actions"));
     ASSERT_TRUE(DesktopSession::waitFor([] { return findShowing([](const std::string& n) { return n == "JavaScript"; }).has_value(); }, 30s));
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-custom-actions-light"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-custom-actions"));
 
     // The quick-create row opens the form with the kind fixed; its script upper-cases the text.
     ASSERT_NO_FATAL_FAILURE(click("JavaScript", ATSPI_ROLE_PUSH_BUTTON));
     ASSERT_NO_FATAL_FAILURE(typeInto("Action Name", "Shout"));
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-new-javascript-action-light"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-new-javascript-action"));
     ASSERT_NO_FATAL_FAILURE(click("Add Action", ATSPI_ROLE_PUSH_BUTTON));
     ASSERT_TRUE(DesktopSession::waitFor([] { return findShowing([](const std::string& n) { return n == "JavaScript"; }).has_value(); }, 30s))
         << "back on the custom actions page";
@@ -295,7 +296,7 @@ TEST_F(PackagesAndRulesDesktopTest, AJavaScriptActionMadeOnThePageRunsFromTheBar
     ASSERT_NO_FATAL_FAILURE(runFromTheBar("Shout"));
 }
 
-TEST_F(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwitchedOffAndOnAfterTheQuestionAndRuns) {
+TEST_P(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwitchedOffAndOnAfterTheQuestionAndRuns) {
     // A package of two commands, zipped as a user receives it.
     const auto made = testsupport::home() / "received";
     fs::remove_all(made);
@@ -310,7 +311,7 @@ TEST_F(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwi
     ASSERT_EQ(session.run({"sh", "-c", "cd '" + made.string() + "' && zip -qr shout.zip shout.velloqext"}), 0);
     ASSERT_TRUE(fs::exists(archive));
 
-    leaveSettingsOn("customize", "dark");
+    leaveSettingsOn("customize");
     ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
     ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
 
@@ -344,13 +345,13 @@ TEST_F(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwi
     std::string title;
     session.run({"xdotool", "getactivewindow", "getwindowname"}, &title);
     settingsTitle_ = title.substr(0, title.find('\n'));
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-extension-package-dark"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-extension-package"));
 
     // The page's own switch (the last of that name: the top bar carries one too) holds the
     // package back: its commands leave the page.
     ASSERT_NO_FATAL_FAILURE(click("Enable Shout Tools", ATSPI_ROLE_CHECK_BOX, true));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return !commandRowShows(); }, 30s)) << "switched off among:" << showingNames();
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-extension-off-dark"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-extension-off"));
 
     // On again only after the question, which names what it will run.
     ASSERT_NO_FATAL_FAILURE(click("Enable Shout Tools", ATSPI_ROLE_CHECK_BOX, true));
@@ -365,12 +366,12 @@ TEST_F(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwi
     ASSERT_NO_FATAL_FAILURE(runFromTheBar("Shout Up"));
 }
 
-TEST_F(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarForASelectionButTheHotkeyWorks) {
-    leaveSettingsOn("appRules", "light");
+TEST_P(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarForASelectionButTheHotkeyWorks) {
+    leaveSettingsOn("appRules");
     ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
     ASSERT_NO_FATAL_FAILURE(openSettings("App Rules"));
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-app-rules-empty-light"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-app-rules-empty"));
 
     // The fixture, picked from the running applications.
     ASSERT_NO_FATAL_FAILURE(click("Add Application", ATSPI_ROLE_PUSH_BUTTON));
@@ -378,7 +379,7 @@ TEST_F(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarFo
     const auto isFixture = [](const std::string& name) { return lowerCased(name).find("fixture") != std::string::npos; };
     ASSERT_TRUE(DesktopSession::waitFor([&] { return findShowing(isFixture, ATSPI_ROLE_LIST_ITEM).has_value(); }, 30s))
         << "the running fixture is listed among:" << showingNames();
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-add-application-light"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-add-application"));
     ASSERT_NO_FATAL_FAILURE(clickWhere(isFixture, "the fixture", ATSPI_ROLE_LIST_ITEM));
 
     // Its rule, then "Hotkey Only" from the rule's menu.
@@ -387,7 +388,7 @@ TEST_F(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarFo
     const auto rules = testsupport::home() / ".quorinaction" / "rules.json";
     ASSERT_TRUE(DesktopSession::waitFor([&] { return readFile(rules).find("hotkey-only") != std::string::npos; }, 30s))
         << readFile(rules);
-    ASSERT_NO_FATAL_FAILURE(picture("desktop-app-rules-light"));
+    ASSERT_NO_FATAL_FAILURE(picture("desktop-app-rules"));
 
     // A selection shows no bar; the hotkey over it opens the palette.
     const std::string showing = "Popup showing ";
@@ -401,5 +402,8 @@ TEST_F(PackagesAndRulesDesktopTest, AnApplicationAddedWithHotkeyOnlyShowsNoBarFo
     EXPECT_NE(log.find("search mode", log.rfind(showing)), std::string::npos) << "the hotkey's palette\n" << log;
     EXPECT_EQ(count(log, "monitor: hand-off app="), 0) << "a bar for the selection\n" << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PackagesAndRulesDesktopTest, ::testing::Values("light", "dark"),
+                         [](const ::testing::TestParamInfo<std::string>& scheme) { return scheme.param; });
 
 }  // namespace
