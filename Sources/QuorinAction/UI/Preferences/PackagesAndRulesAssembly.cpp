@@ -38,7 +38,9 @@ std::unique_ptr<PackagesAndRulesServices> makePackagesAndRulesServices(
                 core::ActionCustomizationManager::shared().setOverride(actionID, std::nullopt, std::nullopt, text);
             },
         // The manager checks what was picked (archive size and entries, a package or a script)
-        // and installs it gated: a new package runs only once the user switches it on.
+        // and installs it. Core's gate admits a package the user picked here at once (its
+        // source is "package"); only one that appears in the folder by itself waits for the
+        // switch.
         .installExtension =
             [extensions](const std::filesystem::path& item, PackagesAndRulesServices::Outcome done) {
                 core::ExtensionManager::shared().installExtension(

@@ -28,8 +28,8 @@ struct PackagesAndRulesServices {
     std::function<void(const core::CustomAction&)> saveCustomAction;
     /// Shows the action in the bar as this text instead of its icon.
     std::function<void(const std::string& actionID, const std::string& text)> setIconText;
-    /// Installs a picked folder, zip archive or script file into the extensions folder, gated
-    /// like any new package, then reloads the packages.
+    /// Installs a picked folder, zip archive or script file into the extensions folder, then
+    /// reloads the packages (the gate admits what the user picked).
     std::function<void(const std::filesystem::path& item, Outcome done)> installExtension;
     /// The files the user would approve now: their digest, none when the package cannot be read.
     std::function<std::optional<std::string>(const std::string& packageID)> packageDigest;

@@ -39,9 +39,15 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                               return new AIPage(services, router, DesktopAppearance::shared());
                           },
                           [&](const P::ExtensionPackage& c) -> QWidget* {
-                              if (!services.packagesAndRules) return placeholder(c);
-                              return new ExtensionPackagePage(c.id, root.packageDetails(), services, *services.packagesAndRules,
-                                                              router, DesktopAppearance::shared());
+                              if (!services.packagesAndRules || !services.catalogue) return placeholder(c);
+                              ExtensionPackagePage::Switches switches{
+                                  root.disabledActionIDsBinding(),
+                                  root.disabledPackagesBinding(),
+                                  [&root = root](std::function<void()> changed) {
+                                      return root.enablement().subscribe([changed = std::move(changed)](const auto&) { changed(); });
+                                  }};
+                              return new ExtensionPackagePage(c.id, root.packageDetails(), std::move(switches), services,
+                                                              *services.packagesAndRules, router, DesktopAppearance::shared());
                           },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
                           [&](const P::CustomActions&) -> QWidget* {
@@ -51,9 +57,11 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           },
                           [&](const P::Action& c) { return placeholder(c); },
                           [&](const P::NewCustomAction& c) -> QWidget* {
-                              if (!services.packagesAndRules) return placeholder(c);
-                              return new NewCustomActionPage(c.kind, services, *services.packagesAndRules, router,
-                                                             DesktopAppearance::shared());
+                              auto* icons = services.iconCatalogue ? services.iconCatalogue() : nullptr;
+                              auto* customIcons = services.customIcons ? services.customIcons() : nullptr;
+                              if (!services.packagesAndRules || !icons || !customIcons) return placeholder(c);
+                              return new NewCustomActionPage(c.kind, services, *services.packagesAndRules, router, *icons,
+                                                             *customIcons, DesktopAppearance::shared());
                           },
                           [&](const P::NewGroup& c) { return placeholder(c); },
                           [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },

@@ -18,8 +18,15 @@
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
 #include "AppTests/UI/Preferences/PreferencesFakes.hpp"
+#include "Core/Actions/ActionBindingStore.hpp"
+#include "Core/Actions/ActionCustomizationManager.hpp"
+#include "Core/Extensions/ExtensionManager.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Icons/CustomIconManager.hpp"
+#include "QuorinAction/Icons/UnifiedIconProvider.hpp"
+#include "QuorinAction/Platform/Linux/Qt/QtImageProbe.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
@@ -32,7 +39,12 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/CustomActions/CustomActionsPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionInstallPanel.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionSettingsRow.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/ActionAppearanceFields.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/InsetGroupCard.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/SettingsScaffolding.hpp"
+#include "Support/ManualWorkerLauncher.hpp"
 
 namespace {
 
@@ -56,7 +68,15 @@ struct PagesFixture {
             "com.locked", "Locked Tools", core::ActionIcon::symbol("lock"),
             core::ActionChrome(core::ActionChrome::Fields{.source = core::ActionChrome::Source::extensionPkg("com.locked")}),
             core::ExtensionGateReason{core::ExtensionGateReason::NotEnabled{}})};
-    app::PreferencesServices services{memory.store, hub, core::Clock::system(), [this] { return actions; }, nullptr};
+    app::AIServiceManager ai{memory.store};
+    core::ActionCustomizationManager customizations{memory.store, root / "icons"};
+    core::ActionBindingStore bindings{memory.store};
+    app::PreferencesServices services{memory.store, hub, core::Clock::system(), [this] { return actions; }, &ai};
+    std::shared_ptr<testsupport::ManualWorkerLauncher> launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
+    app::UnifiedIconProvider iconCatalogue{{}, launcher};
+    app::CustomIconManager customIcons{root / "custom_icons", &app::QtImageProbe::decodesAsImage};
+    /// The Settings window's two sets of switched-off ids.
+    std::set<std::string> disabledActionIDs, disabledPackages;
     core::RuleEngine rules;
     std::vector<core::CustomAction> saved;
     std::vector<std::pair<std::string, std::string>> iconTexts;
@@ -83,10 +103,29 @@ struct PagesFixture {
     core::Published<std::optional<app::ExtensionPackageDetails>> details;
 
     PagesFixture() {
+        services.catalogue = std::make_shared<app::CatalogueServices>(app::CatalogueServices{
+            .coordinator = [] { return static_cast<core::ActionCoordinator*>(nullptr); },
+            .customizations = customizations,
+            .bindings = bindings,
+            .extensions = core::ExtensionManager::shared(),
+            .extensionsDirectory = root / "extensions",
+            .customIconsDirectory = root / "custom_icons",
+        });
         std::filesystem::create_directories(root / "applications");
         std::ofstream(root / "applications" / "org.example.Editor.desktop")
             << "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=true\nIcon=accessories-text-editor\n";
         router.select(SettingsPage::appRules());
+    }
+
+    app::ExtensionPackagePage::Switches switches() {
+        return {{[this] { return disabledActionIDs; }, [this](const std::set<std::string>& ids) { disabledActionIDs = ids; }},
+                {[this] { return disabledPackages; }, [this](const std::set<std::string>& ids) { disabledPackages = ids; }}};
+    }
+    app::ExtensionPackagePage* packagePage(const std::string& id) {
+        return new app::ExtensionPackagePage(id, details, switches(), services, packages, router, kittest::kitAppearance());
+    }
+    app::NewCustomActionPage* newActionPage(const std::optional<std::string>& kind) {
+        return new app::NewCustomActionPage(kind, services, packages, router, iconCatalogue, customIcons, kittest::kitAppearance());
     }
 
     std::string rulesFile() const {
@@ -134,10 +173,10 @@ TEST_F(PackagesAndRulesPages, EveryPageInLightAndDark) {
     PagesFixture f;
     auto& appearance = kittest::kitAppearance();
     picture([&] { return new app::CustomActionsPage(f.router, appearance); }, "custom-actions");
-    picture([&] { return new app::NewCustomActionPage(std::nullopt, f.services, f.packages, f.router, appearance); }, "new-custom-action");
-    picture([&] { return new app::NewCustomActionPage("js", f.services, f.packages, f.router, appearance); }, "new-javascript-action");
-    picture([&] { return new app::ExtensionPackagePage("com.tools", f.details, f.services, f.packages, f.router, appearance); }, "extension-package");
-    picture([&] { return new app::ExtensionPackagePage("com.locked", f.details, f.services, f.packages, f.router, appearance); }, "extension-gated");
+    picture([&] { return f.newActionPage(std::nullopt); }, "new-custom-action");
+    picture([&] { return f.newActionPage("js"); }, "new-javascript-action");
+    picture([&] { return f.packagePage("com.tools"); }, "extension-package");
+    picture([&] { return f.packagePage("com.locked"); }, "extension-gated");
     picture([&] { return new app::AppRulesPage(f.packages, f.router, appearance); }, "app-rules-empty");
     f.rules.addOrUpdateRule(app::AppRuleEdits::plain("org.example.Editor"), f.packages.rulesFile);
     f.rules.addOrUpdateRule(app::AppRuleEdits::plain("*"), f.packages.rulesFile);
@@ -158,7 +197,8 @@ TEST_F(PackagesAndRulesPages, TheNewActionFormSwitchesKindsWithoutLosingFields) 
     PagesFixture f;
     f.router.push(SettingsPage::customActions());
     f.router.push(SettingsPage::newCustomAction(std::nullopt));
-    app::NewCustomActionPage page(std::nullopt, f.services, f.packages, f.router, kittest::kitAppearance());
+    std::unique_ptr<app::NewCustomActionPage> owned(f.newActionPage(std::nullopt));
+    auto& page = *owned;
     page.show();
     auto* type = page.findChild<app::QuorinPicker*>("Type");
     ASSERT_NE(type, nullptr) << "no kind given: the kind can be picked";
@@ -182,8 +222,11 @@ TEST_F(PackagesAndRulesPages, TheNewActionFormSwitchesKindsWithoutLosingFields) 
     auto* add = page.findChildren<QAbstractButton*>().back();
     ASSERT_EQ(add->accessibleName(), "Add Action");
     EXPECT_FALSE(add->isEnabled());
-    page.findChild<QLineEdit*>("ActionName")->setText("  Search Example ");
-    choose(page.findChild<app::QuorinPicker*>("ShowAs"), "1");
+    // The shared appearance block, typed into and clicked as a user does.
+    auto& fields = page.appearanceFields();
+    EXPECT_EQ(fields.iconButton().preview(), core::ActionIcon::symbol("safari.fill"));
+    QTest::keyClicks(&fields.nameField(), "  Search Example ");
+    QTest::keyClick(&fields.displayModeControl(), Qt::Key_Right);
     EXPECT_TRUE(add->isEnabled());
     add->click();
     ASSERT_EQ(f.saved.size(), 1u);
@@ -265,23 +308,96 @@ TEST_F(PackagesAndRulesPages, SwitchingAPackageOnAsksAndTrustsTheFilesShown) {
         enabled.push_back(id + "@" + digest);
         done(std::nullopt);
     };
-    app::ExtensionPackagePage page("com.locked", f.details, f.services, f.packages, f.router, kittest::kitAppearance());
-    page.show();
+    std::unique_ptr<app::ExtensionPackagePage> page(f.packagePage("com.locked"));
+    page->show();
     QString asked;
     bool answer = false;
-    page.setConfirm([&](const QString&, const QString& text) {
+    page->setConfirm([&](const QString&, const QString& text) {
         asked = text;
         return answer;
     });
-    ASSERT_NE(page.packageSwitch(), nullptr);
-    EXPECT_FALSE(page.packageSwitch()->isChecked()) << "a new package is gated";
-    page.packageSwitch()->click();
+    ASSERT_NE(page->packageSwitch(), nullptr);
+    EXPECT_TRUE(page->commandRows().empty()) << "a gated package runs nothing: its switch alone";
+    EXPECT_FALSE(page->packageSwitch()->isChecked()) << "a new package is gated";
+    page->packageSwitch()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
     EXPECT_TRUE(asked.contains("Locked Tools")) << asked.toStdString();
     EXPECT_TRUE(enabled.empty()) << "declined: nothing trusted";
     answer = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.packageSwitch() && !page.packageSwitch()->isChecked(); }, 5000));
-    page.packageSwitch()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->packageSwitch() && !page->packageSwitch()->isChecked(); }, 5000));
+    page->packageSwitch()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !enabled.empty(); }, 5000));
     EXPECT_EQ(enabled, std::vector<std::string>{"com.locked@digest"});
+
+    // The gate hides the commands from the catalogue; once the manifest is read, the question
+    // names them.
+    f.details.set(app::ExtensionPackageDetails{
+        "com.locked",
+        core::ExtensionMetadata{.identifier = "com.locked", .name = "Locked Tools",
+                                .actions = {{.id = "a", .title = "Shred Files"}, {.id = "b", .title = "Send Mail"}}},
+        std::nullopt, std::nullopt});
+    asked.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->packageSwitch() && !page->packageSwitch()->isChecked(); }, 5000));
+    page->packageSwitch()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+    EXPECT_TRUE(asked.contains("Shred Files") && asked.contains("Send Mail")) << asked.toStdString();
+}
+
+// A row per command with its own switch and alias, beside the one switch of the package; a
+// switched-off package asks again before any of its switches turns it back on.
+TEST_F(PackagesAndRulesPages, ThePackagesCommandRowsSwitchAndNameTheirActions) {
+    PagesFixture f;
+    std::vector<std::string> calls;
+    f.packages.enablePackage = [&](const std::string& id, const std::string&, app::PackagesAndRulesServices::Outcome done) {
+        calls.push_back("enable " + id);
+        done(std::nullopt);
+    };
+    f.packages.disablePackage = [&](const std::string& id, std::function<void()> done) {
+        calls.push_back("disable " + id);
+        done();
+    };
+    std::unique_ptr<app::ExtensionPackagePage> page(f.packagePage("com.tools"));
+    page->resize(600, 640);
+    page->show();
+    int asked = 0;
+    page->setConfirm([&](const QString&, const QString& text) {
+        ++asked;
+        EXPECT_TRUE(text.contains("com.tools.upper") && text.contains("com.tools.lower")) << text.toStdString();
+        return true;
+    });
+    const auto& rows = page->commandRows();
+    ASSERT_EQ(rows.size(), 2u) << "the two commands, not the group";
+    EXPECT_EQ(rows[0]->toggle().accessibleName(), "Enable com.tools.upper");
+    ASSERT_NE(rows[0]->aliasField(), nullptr);
+    EXPECT_TRUE(page->packageSwitch()->isChecked());
+
+    // One command off: only its id is switched off; the package stays on.
+    rows[1]->toggle().click();
+    EXPECT_EQ(f.disabledActionIDs, std::set<std::string>{"com.tools.lower"});
+    EXPECT_FALSE(rows[1]->toggle().isChecked());
+    EXPECT_TRUE(rows[0]->toggle().isChecked());
+
+    // An alias the row refuses shows above the note; a valid one takes the message away.
+    QTest::keyClicks(rows[0]->aliasField(), "u p");
+    ASSERT_NE(page->aliasError(), nullptr);
+    EXPECT_TRUE(page->aliasError()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->aliasError()->message().toStdString(), app::AliasDraft::invalidMessage);
+    rows[0]->aliasField()->clear();
+    QTest::keyClicks(rows[0]->aliasField(), "up");
+    EXPECT_FALSE(page->aliasError()->isVisibleTo(page.get()));
+    EXPECT_EQ(f.bindings.alias("com.tools.upper"), "up");
+
+    // The package off holds every command back; a command's switch then asks before trusting.
+    page->packageSwitch()->click();
+    EXPECT_EQ(f.disabledPackages, std::set<std::string>{"com.tools"});
+    EXPECT_EQ(calls, std::vector<std::string>{"disable com.tools"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->commandRows().size() == 2 && !page->commandRows()[0]->toggle().isChecked(); }, 5000));
+    page->commandRows()[0]->toggle().click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 2; }, 5000));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"disable com.tools", "enable com.tools"}));
+    EXPECT_TRUE(f.disabledPackages.empty());
+    EXPECT_EQ(f.disabledActionIDs, std::set<std::string>{"com.tools.lower"}) << "the other command stays off";
 }
 
 TEST_F(PackagesAndRulesPages, TheInstallPanelHandsThePickedItemOverAndReportsTheOutcome) {

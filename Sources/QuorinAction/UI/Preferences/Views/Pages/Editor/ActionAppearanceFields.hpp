@@ -10,6 +10,8 @@
 
 #include "Core/Actions/ActionIcon.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
+// The picker accessor converts the popover pointer: the full type is needed here.
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerView.hpp"
 
 class QLineEdit;
 
@@ -17,7 +19,6 @@ namespace app {
 
 class CustomIconManager;
 class DesktopAppearance;
-class IconPickerPopover;
 class SegmentedControl;
 class UnifiedIconProvider;
 

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "Core/System/Localization.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/Hotkeys/GlobalShortcuts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PackagesAndRulesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesPorts.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
@@ -20,7 +22,9 @@
 #include "QuorinAction/UI/Preferences/Kit/SettingsHeroHeader.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsRowLabel.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsTint.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionSettingsRow.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/PageParts.hpp"
+#include "QuorinAction/UI/Preferences/Views/SettingsScaffolding.hpp"
 
 namespace app {
 
@@ -37,9 +41,15 @@ std::string ExtensionPackagePage::commandsNote(std::size_t count) {
                       : core::L("Turn an action off to hide it from the popup bar. Open one to change its name, icon, shortcut and options.");
 }
 
-std::string ExtensionPackagePage::trustQuestion(const InstalledExtensionInfo& info) {
+std::string ExtensionPackagePage::trustQuestion(const InstalledExtensionInfo& info,
+                                                const std::optional<ExtensionPackageDetails>& details) {
     std::string names;
     for (const auto& command : info.commands) names += "\n\u2022 " + command->title();
+    if (names.empty() && details && details->packageID == info.packageID && details->manifest) {
+        for (const auto& action : details->manifest->actions) {
+            if (action.title && !action.title->empty()) names += "\n\u2022 " + *action.title;
+        }
+    }
     if (names.empty()) names = "\n\u2022 " + info.name;
     auto text = core::L("Turn on \"%@\"? Its commands run scripts and programs on this computer with your rights:");
     if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, info.name);
@@ -64,8 +74,9 @@ std::optional<std::string> ExtensionPackagePage::description(const ExtensionPack
 
 ExtensionPackagePage::ExtensionPackagePage(std::string packageID,
                                            const core::Published<std::optional<ExtensionPackageDetails>>& details,
-                                           PreferencesServices& services, PackagesAndRulesServices& packages,
-                                           SettingsRouter& router, DesktopAppearance& appearance, QWidget* parent)
+                                           Switches switches, PreferencesServices& services,
+                                           PackagesAndRulesServices& packages, SettingsRouter& router,
+                                           DesktopAppearance& appearance, QWidget* parent)
     : QWidget(parent),
       packageID_(std::move(packageID)),
       services_(services),
@@ -73,6 +84,7 @@ ExtensionPackagePage::ExtensionPackagePage(std::string packageID,
       router_(router),
       appearance_(appearance),
       details_(details),
+      switches_(std::move(switches)),
       confirm_([this](const QString& title, const QString& text) {
           return QMessageBox::question(this, title, text, QMessageBox::Cancel | QMessageBox::Ok, QMessageBox::Cancel) ==
                  QMessageBox::Ok;
@@ -82,6 +94,7 @@ ExtensionPackagePage::ExtensionPackagePage(std::string packageID,
     layout_->setContentsMargins(0, 0, 0, 0);
     if (services_.observeCatalogue) actions_ = services_.observeCatalogue([this] { rebuild(); });
     detailsChanges_ = details_.subscribe([this](const std::optional<ExtensionPackageDetails>&) { rebuild(); });
+    if (switches_.observe) switchChanges_ = switches_.observe([this] { refreshSwitches(); });
     rebuild();
 }
 
@@ -94,6 +107,8 @@ void ExtensionPackagePage::rebuild() {
         body_->deleteLater();
         body_ = nullptr;
         switch_ = nullptr;
+        aliasErrorView_ = nullptr;
+        rows_.clear();
     }
     const auto info = InstalledExtensionInfo::info(packageID_, services_.actions());
     // None while a reload has taken the package's actions out and not yet put them back: the
@@ -120,13 +135,20 @@ void ExtensionPackagePage::rebuild() {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return label;
     };
+    auto* ai = services_.ai ? services_.ai : &AIServiceManager::shared();
+    const ActionEnablement::Services enablement{*ai, *this};
 
-    // The package's switch: on runs its commands, off holds them all back.
-    const bool trusted = !info->gatedReason || std::holds_alternative<core::ExtensionGateReason::NeedsNewerApp>(info->gatedReason->value);
-    auto* enable = new QuorinToggleRow(tr("Enabled").toStdString(), std::nullopt, trusted, appearance_);
+    // The package's one switch: on trusts it (after the question) and lifts the switch-off,
+    // off holds all its commands back. A package that needs a newer application cannot be
+    // switched; the switch says why.
+    packageEnabled_ = ActionEnablement::packageBinding(packageID_, info->gatedReason, switches_.disabledPackages, enablement);
+    auto* enable = new QuorinToggleRow(tr("Enabled").toStdString(), std::nullopt, packageEnabled_.get(), appearance_);
     switch_ = &enable->toggle();
     switch_->setAccessibleName(tr("Enable %1").arg(QString::fromStdString(info->name)));
-    connect(enable, &QuorinToggleRow::toggled, this, [this, info = *info](bool on) { setEnabled(info, on); });
+    connect(enable, &QuorinToggleRow::toggled, this, [this](bool on) {
+        if (packageEnabled_.set && !packageEnabled_.lockReason) packageEnabled_.set(on);
+        refreshSwitches();
+    });
     auto* switchSection = new QuorinSection(std::nullopt, std::nullopt, appearance_);
     switchSection->addRow(enable);
     page->addPart(switchSection);
@@ -150,11 +172,15 @@ void ExtensionPackagePage::rebuild() {
         }
     }
 
-    if (!info->commands.empty()) {
+    if (!info->commands.empty() && services_.catalogue) {
         auto* footer = new QWidget;
         auto* footerLayout = new QVBoxLayout(footer);
         footerLayout->setContentsMargins(0, 0, 0, 0);
         footerLayout->setSpacing(10);
+        aliasErrorView_ = new SettingsInlineError(QString::fromStdString(aliasMessage_.value_or("")), footer);
+        aliasErrorView_->setObjectName("AliasError");
+        aliasErrorView_->setVisible(aliasMessage_.has_value());
+        footerLayout->addWidget(aliasErrorView_);
         auto* note = PageParts::text(QString::fromStdString(commandsNote(info->commands.size())), SettingsDesignTokens::captionFont(),
                                      SettingsDesignRules::Palette::secondaryText, appearance_, footer);
         note->setObjectName("CommandsNote");
@@ -163,11 +189,29 @@ void ExtensionPackagePage::rebuild() {
         auto* header = new KitLabel(tr("Actions"), SettingsDesignTokens::captionFont(), SettingsDesignRules::Palette::sectionHeaderColor,
                                     appearance_);
         auto* section = new QuorinSection(header, footer, appearance_);
-        // The plain rows until the action list's own rows (switch, alias, hotkey) land here.
+        const auto& catalogue = *services_.catalogue;
         for (const auto& command : info->commands) {
-            section->addRow(PageParts::disclosureRow(
-                SettingsRowContent(command->title(), std::nullopt, std::nullopt, std::nullopt), appearance_,
-                [this, id = command->id()] { router_.push(SettingsPage::action(id)); }));
+            auto* row = new ActionSettingsRow({
+                .action = command,
+                .disabledActionIDs = switches_.disabledActionIDs,
+                .disabledPackages = switches_.disabledPackages,
+                .onAliasMessage = [this](const std::optional<std::string>& message) { showAliasMessage(message); },
+                .customizations = catalogue.customizations,
+                .bindings = catalogue.bindings,
+                .enablement = enablement,
+                .router = router_,
+                .storedShortcut =
+                    [hotkeys = services_.hotkeys, id = command->id()]() -> std::optional<std::string> {
+                    auto* shortcuts = hotkeys ? hotkeys() : nullptr;
+                    const auto stored = shortcuts ? shortcuts->shortcut("actionHotkey." + id) : std::nullopt;
+                    return stored ? std::optional(stored->text()) : std::nullopt;
+                },
+                .appearance = appearance_,
+                .customIconsDirectory = catalogue.customIconsDirectory,
+            });
+            row->setContentsMargins(14, 4, 10, 4);
+            rows_.push_back(row);
+            section->addRow(row);
         }
         page->addPart(section);
     }
@@ -182,29 +226,61 @@ void ExtensionPackagePage::rebuild() {
     }
 }
 
-void ExtensionPackagePage::setEnabled(const InstalledExtensionInfo& info, bool on) {
+void ExtensionPackagePage::refreshSwitches() {
+    if (switch_ && packageEnabled_.get) {
+        switch_->showValue(packageEnabled_.get());
+        switch_->setEnabled(!packageEnabled_.lockReason);
+        switch_->setToolTip(packageEnabled_.lockReason ? QString::fromStdString(*packageEnabled_.lockReason) : QString());
+    }
+    for (auto* row : rows_) row->refresh();
+}
+
+void ExtensionPackagePage::showAliasMessage(const std::optional<std::string>& message) {
+    aliasMessage_ = message;
+    if (!aliasErrorView_) return;
+    aliasErrorView_->setMessage(QString::fromStdString(message.value_or("")));
+    aliasErrorView_->setVisible(message.has_value());
+}
+
+void ExtensionPackagePage::enable(const std::string& packageID, std::function<void()> approved) {
+    // Asked from a later turn: the question waits in a loop of its own, and a catalogue change
+    // meanwhile rebuilds the rows, so the switch that was clicked must not be below it.
+    QTimer::singleShot(0, this, [this, packageID, approved = std::move(approved)] { ask(packageID, approved); });
+}
+
+void ExtensionPackagePage::ask(const std::string& packageID, const std::function<void()>& approved) {
     const auto refresh = [page = QPointer(this)] {
         if (page) page->rebuild();
     };
-    if (!on) {
-        packages_.disablePackage(packageID_, [refresh] { QTimer::singleShot(0, refresh); });
-        return;
-    }
     // The digest is of the files as they are when the user is asked: files changed after the
     // question are refused by the manager instead of being trusted unseen.
-    const auto digest = packages_.packageDigest(packageID_);
-    if (!digest) {
+    const auto digest = packages_.packageDigest(packageID);
+    const auto info = InstalledExtensionInfo::info(packageID, services_.actions());
+    if (!digest || !info) {
         router_.notifyError(tr("Extension Not Enabled").toStdString(), core::L("The extension's files could not be read."));
         QTimer::singleShot(0, this, refresh);
         return;
     }
-    if (!confirm_(tr("Turn On Extension"), QString::fromStdString(trustQuestion(info)))) {
+    if (!confirm_(tr("Turn On Extension"), QString::fromStdString(trustQuestion(*info, details_.get())))) {
         QTimer::singleShot(0, this, refresh);
         return;
     }
-    packages_.enablePackage(packageID_, *digest, [this, refresh, page = QPointer(this)](std::optional<std::string> error) {
-        if (error && page) router_.notifyError(tr("Extension Not Enabled").toStdString(), *error);
-        QTimer::singleShot(0, refresh);
+    if (approved) approved();
+    packages_.enablePackage(packageID, *digest,
+                            [this, refresh, page = QPointer(this), &hub = services_.hub](std::optional<std::string> error) {
+                                if (error && page) router_.notifyError(tr("Extension Not Enabled").toStdString(), *error);
+                                hub.extensionsDidChange.post();
+                                QTimer::singleShot(0, refresh);
+                            });
+}
+
+void ExtensionPackagePage::disable(const std::string& packageID) {
+    packages_.disablePackage(packageID, [page = QPointer(this), &hub = services_.hub] {
+        hub.extensionsDidChange.post();
+        if (!page) return;
+        QTimer::singleShot(0, page, [page] {
+            if (page) page->rebuild();
+        });
     });
 }
 

@@ -18,6 +18,9 @@
 #include "QuorinAction/UI/Preferences/Kit/QuorinSettingsPage.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDesignTokens.hpp"
 #include "QuorinAction/UI/Preferences/Kit/SettingsDivider.hpp"
+#include "QuorinAction/UI/Preferences/Model/Editor/ActionAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/ActionAppearanceFields.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/Editor/InsetGroupCard.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/PageParts.hpp"
 
 namespace app {
@@ -58,6 +61,7 @@ QString boldMarked(const QString& text) {
 
 NewCustomActionPage::NewCustomActionPage(const std::optional<std::string>& kind, PreferencesServices& services,
                                          PackagesAndRulesServices& packages, SettingsRouter& router,
+                                         UnifiedIconProvider& icons, CustomIconManager& customIcons,
                                          DesktopAppearance& appearance, QWidget* parent)
     : QWidget(parent), form_(NewCustomActionForm::forKind(kind)), services_(services), packages_(packages), router_(router) {
     setObjectName("SettingsPage:newCustomAction");
@@ -67,7 +71,25 @@ NewCustomActionPage::NewCustomActionPage(const std::optional<std::string>& kind,
     auto* page = new QuorinSettingsPage(this);
     outer->addWidget(page);
 
-    page->addPart(PageParts::insetCard(appearanceFields(appearance), appearance));
+    // The shared appearance block: it holds nothing itself, the form keeps the three values.
+    appearanceFields_ = new ActionAppearanceFields(
+        ActionAppearanceFields::Fields{
+            .title = {[this] { return form_.title; },
+                      [this](const std::string& title) {
+                          form_.title = title;
+                          refresh();
+                      }},
+            .displayTextFallback = tr("Custom Action").toStdString(),
+            .iconSymbol = {[this] { return form_.iconSymbol; }, [this](const std::string& symbol) { form_.iconSymbol = symbol; }},
+            .initialIconSymbol = "plus",
+            .baseIcon = std::nullopt,
+            .displayMode = {[this] { return form_.displayMode; },
+                            [this](int mode) { form_.displayMode = mode == ActionAppearance::textMode ? 1 : 0; }},
+        },
+        icons, customIcons, appearance);
+    auto* appearanceCard = new InsetGroupCard(appearance);
+    appearanceCard->addContent(appearanceFields_);
+    page->addPart(appearanceCard);
 
     auto* logic = new QWidget;
     auto* logicLayout = new QVBoxLayout(logic);
@@ -77,55 +99,15 @@ NewCustomActionPage::NewCustomActionPage(const std::optional<std::string>& kind,
                                  SettingsDesignRules::Palette::secondaryText, appearance);
     caption->setContentsMargins(4, 0, 0, 0);
     logicLayout->addWidget(caption);
-    logicLayout->addWidget(PageParts::insetCard(kindFields(appearance), appearance));
+    auto* logicCard = new InsetGroupCard(appearance);
+    logicCard->addContent(kindFields(appearance));
+    logicLayout->addWidget(logicCard);
     page->addPart(logic);
 
     auto footer = PageParts::formFooter(tr("Add Action"), appearance, [this] { router_.pop(); }, [this] { addAction(); }, this);
     add_ = footer.confirm;
     page->addPart(footer.row);
     refresh();
-}
-
-QWidget* NewCustomActionPage::appearanceFields(DesktopAppearance& appearance) {
-    // The plain form of the shared appearance fields (name, icon, "Show as:"); the full fields
-    // with the icon picker take this block's place once they exist.
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(8);
-    const auto caption = [&](const QString& text) {
-        layout->addWidget(new KitLabel(text, SettingsDesignTokens::captionFont(), SettingsDesignRules::Palette::secondaryText,
-                                       appearance, box));
-    };
-    caption(tr("Action Name"));
-    auto* title = new QLineEdit(box);
-    title->setObjectName("ActionName");
-    title->setAccessibleName(tr("Action Name"));
-    title->setPlaceholderText(tr("Custom Action"));
-    connect(title, &QLineEdit::textChanged, this, [this](const QString& text) {
-        form_.title = text.toStdString();
-        refresh();
-    });
-    layout->addWidget(title);
-    caption(tr("Icon"));
-    auto* icon = new QLineEdit(QString::fromStdString(form_.iconSymbol), box);
-    icon->setObjectName("ActionIcon");
-    icon->setAccessibleName(tr("Icon"));
-    connect(icon, &QLineEdit::textChanged, this, [this](const QString& text) { form_.iconSymbol = text.toStdString(); });
-    layout->addWidget(icon);
-    auto* showAs = new QWidget(box);
-    auto* showAsLayout = new QHBoxLayout(showAs);
-    showAsLayout->setContentsMargins(0, 0, 0, 0);
-    showAsLayout->addWidget(new KitLabel(tr("Show as:"), SettingsDesignTokens::font(12), SettingsDesignRules::Palette::primaryText,
-                                         appearance, showAs));
-    auto* mode = new QuorinPicker({{"0", tr("Icon").toStdString()}, {"1", tr("Text").toStdString()}}, "0", appearance, showAs);
-    mode->setObjectName("ShowAs");
-    mode->setAccessibleName(tr("Show as:"));
-    connect(mode, &QuorinPicker::selectionChanged, this, [this](const std::string& value) { form_.displayMode = value == "1" ? 1 : 0; });
-    showAsLayout->addWidget(mode);
-    showAsLayout->addStretch(1);
-    layout->addWidget(showAs);
-    return box;
 }
 
 QPlainTextEdit* NewCustomActionPage::editor(const std::string& text, int height, const QString& name) {
@@ -182,7 +164,8 @@ QWidget* NewCustomActionPage::kindFields(DesktopAppearance& appearance) {
                                appearance);
     };
     const auto toggle = [&](const QString& text, bool on, std::function<void(bool)> set) {
-        auto* check = new QCheckBox(text);
+        // A check box reads "&" as the mark of its shortcut letter; the text shows it as typed.
+        auto* check = new QCheckBox(QString(text).replace('&', "&&"));
         check->setAccessibleName(text);
         check->setChecked(on);
         connect(check, &QCheckBox::toggled, this, [set = std::move(set)](bool value) { set(value); });

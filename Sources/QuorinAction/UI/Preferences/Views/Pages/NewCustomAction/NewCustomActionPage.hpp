@@ -13,10 +13,13 @@ class QPlainTextEdit;
 
 namespace app {
 
+class ActionAppearanceFields;
+class CustomIconManager;
 class DesktopAppearance;
 class QuorinButton;
 class QuorinPicker;
 class SettingsRouter;
+class UnifiedIconProvider;
 struct PackagesAndRulesServices;
 struct PreferencesServices;
 
@@ -27,18 +30,19 @@ class NewCustomActionPage final : public QWidget {
     Q_OBJECT
 
   public:
+    /// The icon catalogue and the imported icons are the icon picker's.
     NewCustomActionPage(const std::optional<std::string>& kind, PreferencesServices& services,
-                        PackagesAndRulesServices& packages, SettingsRouter& router, DesktopAppearance& appearance,
-                        QWidget* parent = nullptr);
+                        PackagesAndRulesServices& packages, SettingsRouter& router, UnifiedIconProvider& icons,
+                        CustomIconManager& customIcons, DesktopAppearance& appearance, QWidget* parent = nullptr);
 
     const NewCustomActionForm& form() const { return form_; }
+    ActionAppearanceFields& appearanceFields() const { return *appearanceFields_; }
     void setKind(NewCustomActionForm::Kind kind);
     /// Saves the action, writes its icon text in Text mode and goes back; nothing for a blank
     /// title.
     void addAction();
 
   private:
-    QWidget* appearanceFields(DesktopAppearance& appearance);
     QWidget* kindFields(DesktopAppearance& appearance);
     QPlainTextEdit* editor(const std::string& text, int height, const QString& name);
     void refresh();
@@ -47,6 +51,7 @@ class NewCustomActionPage final : public QWidget {
     PreferencesServices& services_;
     PackagesAndRulesServices& packages_;
     SettingsRouter& router_;
+    ActionAppearanceFields* appearanceFields_ = nullptr;
     QuorinPicker* kindPicker_ = nullptr;
     std::vector<QWidget*> fields_;
     QuorinButton* add_ = nullptr;
