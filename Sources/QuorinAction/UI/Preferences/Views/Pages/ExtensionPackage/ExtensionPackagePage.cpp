@@ -200,12 +200,7 @@ void ExtensionPackagePage::rebuild() {
                 .bindings = catalogue.bindings,
                 .enablement = enablement,
                 .router = router_,
-                .storedShortcut =
-                    [hotkeys = services_.hotkeys, id = command->id()]() -> std::optional<std::string> {
-                    auto* shortcuts = hotkeys ? hotkeys() : nullptr;
-                    const auto stored = shortcuts ? shortcuts->shortcut("actionHotkey." + id) : std::nullopt;
-                    return stored ? std::optional(stored->text()) : std::nullopt;
-                },
+                .hotkeys = services_.hotkeys,
                 .appearance = appearance_,
                 .customIconsDirectory = catalogue.customIconsDirectory,
             });
