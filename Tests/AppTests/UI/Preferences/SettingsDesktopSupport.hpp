@@ -281,11 +281,16 @@ protected:
             input.button(false);
             input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
             if (!popuptest::logHas("Popup showing ", before + 1)) break;
+            const auto lostAgain = [&] {
+                return popuptest::count(popuptest::readFile(popuptest::logFile()), "dismissed: the application lost the keyboard") > lost;
+            };
             std::optional<popuptest::Geometry> bar;
-            if (DesktopSession::waitFor([&] { return (bar = popuptest::findWindow(session, "^Velloq Popup$")).has_value(); }, 20s))
-                return bar;
-            if (popuptest::count(popuptest::readFile(popuptest::logFile()), "dismissed: the application lost the keyboard") == lost)
-                break;
+            DesktopSession::waitFor([&] {
+                bar = popuptest::findWindow(session, "^Velloq Popup$");
+                return bar.has_value() || lostAgain();
+            }, 20s);
+            if (bar && !lostAgain()) return bar;
+            if (!lostAgain()) break;
         }
         ADD_FAILURE() << "no bar shows for the selection\n" << popuptest::readFile(popuptest::logFile());
         return std::nullopt;

@@ -400,19 +400,22 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
 
     // A new package lands switched off (its commands are not known until it may run): found by
     // its name, switched on, and then found by a keyword of its commands.
+    // Switching it on trusts its code: the confirmation takes the keyboard on "Cancel", and Tab
+    // reaches "Enable".
+    const auto switchOnAndConfirm = [&] {
+        EXPECT_TRUE(clickAt(switchX, barY));
+        EXPECT_TRUE(keys({"Tab", "space"}));
+    };
     ASSERT_TRUE(openFirstMatch("field", "Settings")) << logText();
     EXPECT_NE(trustOf("com.example.notes"), "trusted");
-    ASSERT_TRUE(clickAt(switchX, barY));
-    // Trusting its scripts is asked first; the keyboard lands on Cancel.
-    ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Enable";
+    switchOnAndConfirm();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
     ASSERT_TRUE(showGeneral());
     ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << logText();
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-light"));
     ASSERT_TRUE(clickAt(switchX, barY));
     EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << logText();
-    ASSERT_TRUE(clickAt(switchX, barY));
-    ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Enable";
+    switchOnAndConfirm();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
 
     // Its README, from the "…" menu.
