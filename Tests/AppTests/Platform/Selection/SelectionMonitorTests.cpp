@@ -19,7 +19,7 @@ namespace {
 
 using app::GestureEvent;
 using app::SelectionMonitor;
-using Kind = GestureEvent::Kind;
+using GestureKind = GestureEvent::Kind;
 
 constexpr std::uint32_t shift = 1u << 0;
 constexpr std::uint32_t control = 1u << 2;
@@ -79,17 +79,17 @@ public:
     /// A press `gap` milliseconds of server time after the previous one.
     void press(double x, double y, std::uint32_t gap = 1000, bool own = false) {
         serverTime += gap;
-        monitor->handleEvent({Kind::buttonPress, {x, y}, 0, 1, 0, serverTime, own, false, false, {}});
+        monitor->handleEvent({GestureKind::buttonPress, {x, y}, 0, 1, 0, serverTime, own, false, false, {}});
     }
     void move(double x, double y) {
-        monitor->handleEvent({Kind::pointerMotion, {x, y}, 1u << 8, 0, 0, 0, false, false, false, {}});
+        monitor->handleEvent({GestureKind::pointerMotion, {x, y}, 1u << 8, 0, 0, 0, false, false, false, {}});
     }
     void release(double x, double y, bool own = false) {
         serverTime += 10;
-        monitor->handleEvent({Kind::buttonRelease, {x, y}, 1u << 8, 1, 0, serverTime, own, false, false, {}});
+        monitor->handleEvent({GestureKind::buttonRelease, {x, y}, 1u << 8, 1, 0, serverTime, own, false, false, {}});
     }
     void key(std::uint32_t keysym, std::uint32_t state, bool repeat = false, bool own = false) {
-        monitor->handleEvent({Kind::keyPress, {5, 5}, state, 0, keysym, serverTime, own, repeat, false, {}});
+        monitor->handleEvent({GestureKind::keyPress, {5, 5}, state, 0, keysym, serverTime, own, repeat, false, {}});
     }
     void drag(double fromX, double toX) {
         press(fromX, 100);

@@ -65,7 +65,7 @@ public:
     bool answer = false;
 };
 
-core::ActionPtr action(const std::string& id, bool inlineResult = false) {
+core::ActionPtr controllerAction(const std::string& id, bool inlineResult = false) {
     return std::make_shared<StubAction>(id, inlineResult);
 }
 
@@ -153,7 +153,7 @@ TEST_F(PopupControllerTest, AFreshStoreHoldsTheInitialValues) {
 }
 
 TEST_F(PopupControllerTest, ShowingOpensOneSessionOnOnePanelAndReShowingReplacesIt) {
-    actions->bar = {action("a"), action("b")};
+    actions->bar = {controllerAction("a"), controllerAction("b")};
     const auto before = controller->showing().sessionID;
     controller->show(selection(), true);
 
@@ -182,7 +182,7 @@ TEST_F(PopupControllerTest, ShowingOpensOneSessionOnOnePanelAndReShowingReplaces
 
 TEST_F(PopupControllerTest, HideRunsItsStepsInOrderAndResetsTheStore) {
     focus->front = core::RunningApplication{42, "org.example.Editor", std::nullopt, 7, true};
-    actions->bar = {action("a")};
+    actions->bar = {controllerAction("a")};
     controller->show(selection({600, 1000}), false);
     auto& store = controller->modeStore();
     app::ResultCardPayload card;
@@ -266,8 +266,8 @@ TEST_F(PopupControllerTest, HideLeavesAnOrdinaryToastAndTakesAKeepVisibleOrLoadi
 }
 
 TEST_F(PopupControllerTest, InlineResultsArriveForTheirOwnSessionOnly) {
-    actions->bar = {action("calc", true), action("prewarmed", true), action("slow", true), action("plain")};
-    actions->catalogue = {action("slow", true), action("paletteOnly", true), action("emptyPrewarm", true)};
+    actions->bar = {controllerAction("calc", true), controllerAction("prewarmed", true), controllerAction("slow", true), controllerAction("plain")};
+    actions->catalogue = {controllerAction("slow", true), controllerAction("paletteOnly", true), controllerAction("emptyPrewarm", true)};
     inlineResults->prewarmed = {{"prewarmed", "P"}, {"emptyPrewarm", ""}};
     inlineResults->synchronous = {{"calc", "4"}};
     controller->show(selection(), true);
@@ -332,7 +332,7 @@ TEST_F(PopupControllerTest, APreservedSessionKeepsItsStream) {
 TEST_F(PopupControllerTest, OnlyADefiniteNoToPastingRemovesCutAndPaste) {
     const auto cut = std::make_shared<StubPasteAction>("builtin.cut");
     const auto paste = std::make_shared<StubPasteAction>("builtin.paste");
-    actions->bar = {action("builtin.copy"), cut, paste};
+    actions->bar = {controllerAction("builtin.copy"), cut, paste};
     struct Case {
         const char* name;
         std::optional<bool> flag;
@@ -479,7 +479,7 @@ TEST_F(PopupControllerTest, TheKeyboardHandedBackFromThePaletteKeepsTheBar) {
 TEST_F(PopupControllerTest, ScopedSearchListsTheGroupsMembersFromTheCatalogue) {
     const auto group = std::make_shared<StubGroup>("group", std::vector<std::string>{"m2", "m1"});
     actions->bar = {group};
-    actions->catalogue = {action("m1"), action("other"), action("m2")};
+    actions->catalogue = {controllerAction("m1"), controllerAction("other"), controllerAction("m2")};
     controller->enterScopedSearch(group, std::nullopt);
     EXPECT_EQ(actions->catalogueRequests, 0) << "no showing, no context: nothing";
 
@@ -618,7 +618,7 @@ TEST_F(PopupControllerTest, PaletteRowsRunOnlyWhileThePaletteShows) {
 }
 
 TEST_F(PopupControllerTest, ThePaletteIndexIsPrewarmedOnTheTurnAfterTheShow) {
-    actions->catalogue = {action("a"), action("b"), action("c")};
+    actions->catalogue = {controllerAction("a"), controllerAction("b"), controllerAction("c")};
     controller->show(selection(), true);
     EXPECT_TRUE(prewarmed.empty()) << "never before the bar is on screen";
     mainQueue.drain();

@@ -4,6 +4,7 @@
 // and a double click on the row opens its settings. Pictures light and dark.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 
 #include <X11/Xlib.h>
