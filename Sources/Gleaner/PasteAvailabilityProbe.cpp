@@ -28,14 +28,25 @@ std::string defaultDecimal(double value) {
 
 PasteAvailabilityProbe::PasteAvailabilityProbe(const SelectionConfiguration& configuration,
                                                ApplicationElement applicationElement)
-    : lookup_([applicationElement = std::move(applicationElement), timeout = configuration.axReadTimeout](
-                  pid_t pid, std::optional<Deadline> deadline) {
-          return editPasteEnabled(applicationElement, pid, deadline, timeout);
+    : lookup_([applicationElement = std::move(applicationElement), timeout = configuration.axReadTimeout,
+               cache = std::make_shared<PasteItemCache>()](pid_t pid, std::uint64_t window,
+                                                           std::optional<Deadline> deadline) {
+          return editPasteEnabled(applicationElement, pid, window, deadline, timeout, *cache);
       }),
       timeout_(configuration.pasteProbeTimeout),
       maxConcurrent_(configuration.pasteProbeMaxConcurrent) {}
 
 PasteAvailabilityProbe::PasteAvailabilityProbe(Lookup lookupWithDeadline, double timeout, std::int64_t maxConcurrent)
+    : PasteAvailabilityProbe(
+          lookupWithDeadline ? WindowLookup([lookup = std::move(lookupWithDeadline)](
+                                                pid_t pid, std::uint64_t, std::optional<Deadline> deadline) {
+              return lookup(pid, deadline);
+          })
+                             : WindowLookup(),
+          timeout, maxConcurrent) {}
+
+PasteAvailabilityProbe::PasteAvailabilityProbe(WindowLookup lookupWithDeadline, double timeout,
+                                               std::int64_t maxConcurrent)
     : lookup_(std::move(lookupWithDeadline)), timeout_(timeout), maxConcurrent_(maxConcurrent) {}
 
 const std::shared_ptr<ConcurrencyGate>& PasteAvailabilityProbe::probeGate() {
@@ -54,7 +65,21 @@ std::optional<bool> PasteAvailabilityProbe::editPasteEnabled(const ApplicationEl
     return item->isEnabled();
 }
 
-std::optional<bool> PasteAvailabilityProbe::probePaste(pid_t pid) const {
+std::optional<bool> PasteAvailabilityProbe::editPasteEnabled(const ApplicationElement& applicationElement, pid_t pid,
+                                                             std::uint64_t window, std::optional<Deadline> deadline,
+                                                             double timeout, PasteItemCache& cache) {
+    if (!applicationElement) return std::nullopt;
+    return cache.enabled(
+        pid, window,
+        [&]() -> AXElementRef {
+            const auto app = applicationElement(pid);
+            return AXMenuNavigator::findMenuItem(AXMenuNavigator::MenuCommand::paste, app, false, menuSearchTimeout,
+                                                 deadline);
+        },
+        timeout);
+}
+
+std::optional<bool> PasteAvailabilityProbe::probePaste(pid_t pid, std::uint64_t window) const {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(boundedSeconds(timeout_)));
@@ -69,7 +94,9 @@ std::optional<bool> PasteAvailabilityProbe::probePaste(pid_t pid) const {
         }};
     return guardedCall<std::optional<bool>>(
         probeGate(), maxConcurrent_, timeout_,
-        [lookup = lookup_, pid, deadline]() -> std::optional<bool> { return lookup ? lookup(pid, deadline) : std::nullopt; },
+        [lookup = lookup_, pid, window, deadline]() -> std::optional<bool> {
+            return lookup ? lookup(pid, window, deadline) : std::nullopt;
+        },
         std::nullopt, messages);
 }
 
@@ -77,7 +104,7 @@ std::optional<bool> PasteAvailabilityProbe::canPaste(const std::optional<Running
                                                      const SelectionPolicy& policy) const {
     if (policy.denyPaste) return false;
     if (!app || !isRunning(app->processIdentifier)) return std::nullopt;
-    return probePaste(app->processIdentifier);
+    return probePaste(app->processIdentifier, app->window);
 }
 
 bool PasteAvailabilityProbe::isPaste(const std::optional<std::string>& title, const std::optional<std::string>& cmdChar,

@@ -19,6 +19,7 @@ struct Node final : AXElement {
     std::optional<std::string> name, id, key;
     std::optional<std::uint64_t> modifiers;
     bool enabled = true;
+    bool gone = false;  // its application dropped it: no state
     std::vector<std::shared_ptr<Node>> kids;
     std::shared_ptr<Node> bar;
     std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
@@ -37,7 +38,10 @@ struct Node final : AXElement {
     std::optional<std::string> identifier() override { return ++*reads, id; }
     std::optional<std::string> menuItemCmdChar() override { return ++*reads, key; }
     std::optional<std::uint64_t> menuItemCmdModifiers() override { return ++*reads, modifiers; }
-    std::optional<bool> isEnabled() override { return ++*reads, enabled; }
+    std::optional<bool> isEnabled() override {
+        ++*reads;
+        return gone ? std::nullopt : std::optional(enabled);
+    }
     bool press() override { return pressed = true; }
 };
 
@@ -158,6 +162,50 @@ TEST(PasteProbe, AnswersFromTheMenuAndThePolicy) {
     EXPECT_EQ(probe.canPaste(RunningApplication{::getpid(), "x", "x"}, deny), std::optional(false));
     EXPECT_EQ(probe.canPaste(std::nullopt, SelectionPolicy{}), std::nullopt);
     EXPECT_EQ(lookups, 0);
+}
+
+TEST(PasteProbe, ALaterProbeInTheSameWindowAsksTheFoundItemAloneAndSearchesAgainWhenItGoesOrTheWindowChanges) {
+    auto paste = item("Paste", "V", 0, false);
+    auto edit = menu("Edit", {item("Copy"), item("Cut"), paste});
+    auto app = application({menu("File", {item("Open"), item("Quit")}), edit});
+    const PasteAvailabilityProbe probe(testing::patientConfiguration(), [&](pid_t) -> AXElementRef { return app; });
+    // Reads made on the menus (the application, its bar and its menus) and on the item.
+    const auto menuReads = [&] { return *app->reads + *app->bar->reads + *edit->reads; };
+    const auto reset = [&] { *app->reads = *app->bar->reads = *edit->reads = *paste->reads = 0; };
+
+    EXPECT_EQ(probe.probePaste(1, 5), std::optional(false));
+    EXPECT_GT(menuReads(), 0);
+    reset();
+    paste->enabled = true;
+    EXPECT_EQ(probe.probePaste(1, 5), std::optional(true));
+    EXPECT_EQ(menuReads(), 0);
+    EXPECT_EQ(*paste->reads, 1);
+
+    struct Case {
+        const char* what;
+        pid_t pid;
+        std::uint64_t window;
+        bool itemGone;
+    };
+    for (const auto& [what, pid, window, itemGone] : {Case{"another window", 1, 6, false},
+                                                      Case{"another process", 2, 6, false},
+                                                      Case{"the item went", 2, 6, true},
+                                                      Case{"an unknown window", 2, 0, false}}) {
+        SCOPED_TRACE(what);
+        if (itemGone) {
+            paste->gone = true;
+            auto fresh = item("Paste");
+            edit->kids.back() = fresh;
+            paste = fresh;
+        }
+        reset();
+        EXPECT_EQ(probe.probePaste(pid, window), std::optional(true));
+        EXPECT_GT(menuReads(), 0);
+    }
+    // The unknown window was never kept; the window before it still is.
+    reset();
+    EXPECT_EQ(probe.probePaste(2, 6), std::optional(true));
+    EXPECT_EQ(menuReads(), 0);
 }
 
 TEST(PasteProbe, AHungLookupAnswersUnknownAtItsDeadlineAndTheCapRefusesMore) {

@@ -20,12 +20,13 @@ PasteAvailabilityProbe::PasteAvailabilityProbe(gleaner::PasteAvailabilityProbe::
                                                std::function<bool()> accessibilityGranted,
                                                FocusIsEditable focusIsEditable)
     : inner_(
-          [applicationElement = std::move(applicationElement), timeout = configuration().axReadTimeout](
-              pid_t pid, std::optional<gleaner::PasteAvailabilityProbe::Deadline> deadline) {
+          [applicationElement = std::move(applicationElement), timeout = configuration().axReadTimeout,
+           cache = std::make_shared<gleaner::PasteItemCache>()](
+              pid_t pid, std::uint64_t window, std::optional<gleaner::PasteAvailabilityProbe::Deadline> deadline) {
               // The lookup may walk a large menu tree: the selection reads go first.
               const AtspiConnection::Yielding yielding;
-              return gleaner::PasteAvailabilityProbe::editPasteEnabled(applicationElement, pid, deadline,
-                                                                       timeout);
+              return gleaner::PasteAvailabilityProbe::editPasteEnabled(applicationElement, pid, window, deadline,
+                                                                       timeout, *cache);
           },
           configuration().pasteProbeTimeout, configuration().pasteProbeMaxConcurrent),
       accessibilityGranted_(std::move(accessibilityGranted)),
@@ -37,7 +38,7 @@ std::optional<bool> PasteAvailabilityProbe::canPaste(const std::optional<gleaner
     const bool granted = accessibilityGranted_ && accessibilityGranted_();
     if (!granted || !app || app->processIdentifier <= 0) return std::nullopt;
     if (::kill(app->processIdentifier, 0) != 0 && errno != EPERM) return std::nullopt;
-    auto answer = inner_.probePaste(app->processIdentifier);
+    auto answer = inner_.probePaste(app->processIdentifier, app->window);
     // A disabled Paste item still says no; only a missing answer is completed by the focus.
     if (!answer && focusIsEditable_) {
         // Finding the focus can walk the whole tree of an application that reports none.

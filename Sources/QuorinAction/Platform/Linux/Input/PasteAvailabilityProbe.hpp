@@ -27,7 +27,9 @@ public:
 
     std::optional<bool> canPaste(const std::optional<gleaner::RunningApplication>& app,
                                  const core::AppPolicyContext& policy) override;
-    std::optional<bool> probePaste(pid_t pid) const { return inner_.probePaste(pid); }
+    std::optional<bool> probePaste(pid_t pid, std::uint64_t window = 0) const {
+        return inner_.probePaste(pid, window);
+    }
     static bool isPaste(const std::optional<std::string>& title, const std::optional<std::string>& cmdChar,
                         std::optional<std::uint64_t> cmdCharModifiers) {
         return gleaner::PasteAvailabilityProbe::isPaste(title, cmdChar, cmdCharModifiers);
