@@ -1,7 +1,8 @@
 // What opening a showing of the bar costs beyond asking the catalogue: `show` with fifty actions
 // over the controller's fakes, timed from the call until the panel's frame is set, against the
 // coordinator's bar and palette lists for the same context in the same run (the goal is at most
-// 1.3 times the second). Both are timed by hand, the same way.
+// 1.3 times the second), and the same showing for catalogues of 10 to 5,000 actions. All are timed
+// by hand, the same way.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -126,7 +127,8 @@ private:
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-/// A catalogue of fifty actions (two with inline results) and the selection they are shown for.
+/// A catalogue of fifty actions (or `count`; one in 25 with an inline result) and the selection
+/// they are shown for.
 struct Catalogue {
     core::ScopedMainQueue queue;
     core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
@@ -143,8 +145,8 @@ struct Catalogue {
         [](core::SettingsStore&, const core::ActionCoordinator::DictionaryLookup&) { return core::ActionList{}; }};
     core::SelectionContext selection;
 
-    Catalogue() {
-        for (int i = 0; i < 50; ++i) {
+    explicit Catalogue(int count = 50) {
+        for (int i = 0; i < count; ++i) {
             coordinator.registerAction(std::make_shared<BenchAction>("bench." + std::to_string(i), i % 25 == 0));
         }
         queue.drain();
@@ -170,8 +172,9 @@ void BM_ResolveActionsAndSearchCatalog(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveActionsAndSearchCatalog)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
-    Catalogue catalogue;
+/// `show` over the fakes for a catalogue of `count` actions.
+void showOverFakes(benchmark::State& state, int count) {
+    Catalogue catalogue(count);
     auto journal = popuptest::makeJournal();
     Clock::time_point framed;
     app::AIServiceManager ai{catalogue.store};
@@ -196,6 +199,12 @@ void BM_ShowFiftyActionsOverFakes(benchmark::State& state) {
     }
     state.counters["actions"] = double(controller.showing().actions->size());
 }
+
+void BM_ShowFiftyActionsOverFakes(benchmark::State& state) { showOverFakes(state, 50); }
 BENCHMARK(BM_ShowFiftyActionsOverFakes)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The bar's cost as the catalogue grows: the goal is at most 1.2 times the showing of 10 at 1,000.
+void BM_ShowByCatalogueSize(benchmark::State& state) { showOverFakes(state, int(state.range(0))); }
+BENCHMARK(BM_ShowByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
