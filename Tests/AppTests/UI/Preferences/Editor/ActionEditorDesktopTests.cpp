@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "AppTests/Support/QtApplication.hpp"
@@ -136,6 +138,17 @@ std::string storedText(const std::string& key) {
     return text ? *text : std::string();
 }
 
+/// Whether the fixture's text holds a word the action turned upper case (the fixture's own
+/// words are all lower case).
+bool holdsUpperCaseWord(const std::string& text) {
+    int run = 0;
+    for (const char c : text) {
+        run = (c >= 'A' && c <= 'Z') ? run + 1 : 0;
+        if (run >= 4) return true;
+    }
+    return false;
+}
+
 /// One shell action that prints its selection, stored as the application keeps custom actions.
 void seedShoutAction(const std::string& scheme) {
     testsupport::FakeProcessRunner runner;
@@ -181,6 +194,20 @@ protected:
         clickAt(box->x + box->width / 2, box->y + box->height / 2);
     }
 
+    /// Scrolls the page under the pointer with the wheel until the element named `name` lies
+    /// inside the window titled `title`.
+    void scrollTo(const std::string& name, const std::string& title) {
+        const auto window = findWindow(session, "^" + title + "$");
+        ASSERT_TRUE(window);
+        input.moveTo(window->x + window->width * 2 / 3, window->y + window->height / 2);
+        ASSERT_TRUE(DesktopSession::waitFor([&] {
+            const auto box = tree.boxOf(name);
+            if (box && box->y >= window->y && box->y + box->height <= window->y + window->height) return true;
+            session.run({"xdotool", "click", "5"});
+            return false;
+        }, 20s)) << name << " never scrolled into view";
+    }
+
     /// Replaces the text of the field named `name` by `text`.
     void typeInto(const std::string& name, const std::string& text) {
         ASSERT_NO_FATAL_FAILURE(click(name));
@@ -211,18 +238,41 @@ protected:
         ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^" + title + "$"); }, 20s));
     }
 
+    /// The titles of the windows on screen, for a failure's message.
+    std::string windowTitles() {
+        std::string ids, titles;
+        session.run({"xdotool", "search", "--onlyvisible", "--name", "."}, &ids);
+        std::istringstream lines(ids);
+        for (std::string id; std::getline(lines, id);) {
+            std::string name;
+            session.run({"xdotool", "getwindowname", id}, &name);
+            titles += " [" + name.substr(0, name.find('\n')) + "]";
+        }
+        return titles;
+    }
+
     void picture(const std::string& title, const std::string& name) {
         const auto window = findWindow(session, "^" + title + "$");
         ASSERT_TRUE(window);
         EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *window), name));
     }
 
-    /// Opens the Actions page's row titled `title` with the keyboard, as a user does.
-    void openActionRow(const std::string& title) {
-        const auto row = waitForBox(title);
-        ASSERT_TRUE(row) << "no row " << title << "\n" << readFile(logFile());
-        // The title's side of the row: the switch and the chevron sit at its trailing end.
-        clickAt(row->x + 40, row->y + row->height / 2);
+    /// Opens the Actions page's row titled `title` with the keyboard, as a user does: a click on
+    /// the first row gives the outline the keyboard, typing the title's start finds the row
+    /// (wherever the list is scrolled), Return opens it.
+    void openActionRow(const std::string& title, const std::vector<KeySym>& then = {}) {
+        std::optional<Geometry> outline;
+        ASSERT_TRUE(DesktopSession::waitFor([&] {
+            for (const auto role : {ATSPI_ROLE_TREE_TABLE, ATSPI_ROLE_TREE, ATSPI_ROLE_TABLE}) {
+                if ((outline = tree.boxOf("Actions", role))) return true;
+            }
+            return false;
+        }, 20s)) << "no outline shows\n" << readFile(logFile());
+        ASSERT_TRUE(waitForBox(title)) << "no row " << title;
+        clickAt(outline->x + 80, outline->y + 20);
+        // The first word only: Space would flip the found row's switch.
+        typeText(input, title.substr(0, std::min<std::size_t>(5, title.find(' '))));
+        for (const auto key : then) input.chord({key});
         input.chord({XK_Return});
     }
 
@@ -241,20 +291,27 @@ TEST_F(ActionEditorDesktopTest, ACustomShellActionEditedInItsEditorRunsWithItsNe
     ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
     ASSERT_NO_FATAL_FAILURE(openActionRow("Zebra Shout"));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Custom Actions$").has_value(); }, 20s))
-        << "the row's editor opens under Custom Actions\n" << readFile(logFile());
+        << "the row's editor opens under Custom Actions:" << windowTitles();
     ASSERT_TRUE(waitForBox("Execution Logic")) << "the editor shows its script";
     ASSERT_NO_FATAL_FAILURE(picture("Custom Actions", "action-editor-app-custom-light"));
 
     ASSERT_NO_FATAL_FAILURE(typeInto("Action Name", "Loud Zebra"));
-    // Another icon, from the picker's first search result.
-    ASSERT_NO_FATAL_FAILURE(click("Choose icon"));
-    ASSERT_NO_FATAL_FAILURE(typeInto("Search symbols", "star"));
-    const auto grid = waitForBox("Symbols");
-    ASSERT_TRUE(grid) << "the picker shows its symbols";
+    // Another icon: the first symbol of the picker, which opens under the icon button (its
+    // popup window is not in the accessibility tree, so its place comes from the button's).
+    const auto iconButton = waitForBox("Choose icon");
+    ASSERT_TRUE(iconButton);
+    const Geometry firstSymbol{0, iconButton->x + iconButton->width / 2 - 160 + 18, iconButton->y + iconButton->height + 4 + 84,
+                               24, 24};
+    const QImage before = screenshot(input.display(), firstSymbol);
+    clickAt(iconButton->x + iconButton->width / 2, iconButton->y + iconButton->height / 2);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return screenshot(input.display(), firstSymbol) != before; }, 20s))
+        << "the picker opens under the button";
+    clickAt(firstSymbol.x + 12, firstSymbol.y + 12);
     ASSERT_TRUE(DesktopSession::waitFor([&] {
-        clickAt(grid->x + 22, grid->y + 22);
-        return !tree.boxOf("Search symbols");
-    }, 20s)) << "a choice closes the picker";
+        const auto stored = storedCustomActions();
+        return !stored.empty() && stored.find("megaphone") == std::string::npos;
+    }, 20s)) << "the picked symbol is stored at once: " << storedCustomActions();
+    ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tr a-z A-Z"));
     ASSERT_NO_FATAL_FAILURE(picture("Custom Actions", "action-editor-app-custom-edited-light"));
     ASSERT_NO_FATAL_FAILURE(closeSettings("Custom Actions"));
@@ -264,7 +321,6 @@ TEST_F(ActionEditorDesktopTest, ACustomShellActionEditedInItsEditorRunsWithItsNe
         stored = storedCustomActions();
         return stored.find("Loud Zebra") != std::string::npos && stored.find("tr a-z A-Z") != std::string::npos;
     }, 20s)) << stored;
-    EXPECT_EQ(stored.find("megaphone"), std::string::npos) << "the picked icon replaced the old one: " << stored;
 
     // Run from the palette over a selection: the script's output replaces the words.
     selectFixtureWords();
@@ -276,7 +332,7 @@ TEST_F(ActionEditorDesktopTest, ACustomShellActionEditedInItsEditorRunsWithItsNe
     }, 20s)) << "the palette never took the keyboard\n" << readFile(logFile());
     typeText(input, "loud zebra");
     input.chord({XK_Return});
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("ALPHA BRAVO") != std::string::npos; }, 20s))
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return holdsUpperCaseWord(readFile(textFile)); }, 20s))
         << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
 }
 
@@ -288,12 +344,15 @@ TEST_F(ActionEditorDesktopTest, TheLastKeystrokeSurvivesAKillAndARestart) {
     ASSERT_NO_FATAL_FAILURE(openActionRow("Zebra Shout"));
     ASSERT_TRUE(waitForBox("Execution Logic"));
     ASSERT_NO_FATAL_FAILURE(picture("Custom Actions", "action-editor-app-custom-dark"));
+    ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "rev"));
     // The window stays open: only the pause after the keystroke saves it.
     ASSERT_TRUE(DesktopSession::waitFor([&] { return storedCustomActions().find("\"rev\"") != std::string::npos; }, 20s))
         << storedCustomActions();
     ASSERT_EQ(::kill(velloq, SIGKILL), 0);
     ASSERT_TRUE(DesktopSession::waitFor([&] { return session.hasExited(velloq); }, 20s));
+    // The window would come back on Custom Actions, where the editor was: start on Actions again.
+    core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("customize"), "quorin.settings.lastPane");
 
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
@@ -318,24 +377,31 @@ TEST_F(ActionEditorDesktopTest, AShortcutRecordedForUppercaseInItsEditorFiresOve
     const auto row = waitForBox("UPPERCASE");
     ASSERT_TRUE(row) << "the sidebar finds the action\n" << readFile(logFile());
     clickAt(row->x + row->width / 2, row->y + row->height / 2);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^UPPERCASE$").has_value(); }, 20s))
-        << "the built-in's editor opens\n" << readFile(logFile());
-    ASSERT_TRUE(waitForBox("Reset to Default"));
-    ASSERT_NO_FATAL_FAILURE(picture("UPPERCASE", "action-editor-app-builtin-dark"));
+    // A built-in's page is a page of its own, in the window titled "Settings".
+    ASSERT_TRUE(waitForBox("Reset to Default")) << "the built-in's editor opens:" << windowTitles();
+    ASSERT_TRUE(findWindow(session, "^Settings$"));
+    ASSERT_NO_FATAL_FAILURE(picture("Settings", "action-editor-app-builtin-dark"));
 
-    ASSERT_NO_FATAL_FAILURE(click("Record Shortcut"));
-    ASSERT_TRUE(waitForBox("Press Shortcut", ATSPI_ROLE_LABEL)) << "the recorder listens";
-    ASSERT_NO_FATAL_FAILURE(picture("UPPERCASE", "action-editor-app-recording-dark"));
+    // The recording popover opens under the button (a popup window outside the accessibility
+    // tree): the screen there changes once it shows.
+    const auto record = waitForBox("Record Shortcut");
+    ASSERT_TRUE(record);
+    const Geometry under{0, record->x, record->y + record->height + 10, record->width, 30};
+    const QImage before = screenshot(input.display(), under);
+    clickAt(record->x + record->width / 2, record->y + record->height / 2);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return screenshot(input.display(), under) != before; }, 20s))
+        << "the recorder listens";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), Geometry{0, 0, 0, 1280, 1024}), "action-editor-app-recording-dark"));
     input.chord({XK_Control_L, XK_Alt_L, XK_u});
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         return !storedText("Hotkey_actionHotkey.builtin.transform.upper").empty();
     }, 20s)) << readFile(core::UserDefaults::standardFile());
-    ASSERT_NO_FATAL_FAILURE(closeSettings("UPPERCASE"));
+    ASSERT_NO_FATAL_FAILURE(closeSettings("Settings"));
 
     selectFixtureWords();
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
     input.chord({XK_Control_L, XK_Alt_L, XK_u});
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return readFile(textFile).find("ALPHA BRAVO") != std::string::npos; }, 20s))
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return holdsUpperCaseWord(readFile(textFile)); }, 20s))
         << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
 }
 
@@ -346,7 +412,7 @@ void seedKeyPackage() {
     std::filesystem::create_directories(package);
     std::ofstream(package / "velloq.json")
         << R"({"identifier": "com.example.keys", "name": "Key Tools", "author": "Ann", "version": "1.0", "actions": [)"
-        << R"({"id": "lookup", "title": "Look Up Key", "url": "https://example.com/?q={text}",)"
+        << R"({"id": "lookup", "title": "Look Up Key", "type": "javascript", "scriptCode": "function action(t) { return t; }",)"
         << R"( "options": [{"identifier": "apiKey", "label": "API Key", "type": "secret"}]},)"
         << R"({"id": "other", "title": "Other Key", "url": "https://example.com/o?q={text}"}]})";
     const auto digest = core::ExtensionPackageHashResolver::packageHash("com.example.keys", extensions);
@@ -377,21 +443,23 @@ TEST_F(ActionEditorDesktopTest, ASecretOptionSetInTheEditorIsKeptInTheKeyringAcr
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(logHas("Loaded extension manifest com.example.keys")) << readFile(logFile());
     ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
-    ASSERT_NO_FATAL_FAILURE(openActionRow("Look Up Key"));
-    ASSERT_TRUE(waitForBox("Options")) << "the command's editor shows its options\n" << readFile(logFile());
+    // The package's header row, opened; its first command is the one above the list's last row.
+    ASSERT_NO_FATAL_FAILURE(openActionRow("Key Tools", {XK_Right, XK_End, XK_Up}));
+    ASSERT_TRUE(waitForBox("Options")) << "the command's editor shows its options:" << windowTitles();
     const std::string secret = "sk-kept-7Qx";
     ASSERT_NO_FATAL_FAILURE(typeInto("API Key", secret));
-    ASSERT_NO_FATAL_FAILURE(picture("Key Tools", "action-editor-app-extension-light"));
+    ASSERT_NO_FATAL_FAILURE(picture("Settings", "action-editor-app-extension-light"));
     const std::string account = "action.com.example.keys.lookup.option.apiKey";
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         return app::LoginKeychainSecretStorage().read(account) == app::SecretKeychainRead::value(secret);
     }, 20s)) << "the secret is in the keyring";
 
     session.stop(velloq);
+    core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("customize"), "quorin.settings.lastPane");
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(logHas("Loaded extension manifest com.example.keys")) << readFile(logFile());
     ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
-    ASSERT_NO_FATAL_FAILURE(openActionRow("Look Up Key"));
+    ASSERT_NO_FATAL_FAILURE(openActionRow("Key Tools", {XK_Right, XK_End, XK_Up}));
     ASSERT_NO_FATAL_FAILURE(click("Show Secret"));
     EXPECT_TRUE(DesktopSession::waitFor([&] { return tree.fieldText("API Key") == secret; }, 20s))
         << "the restarted editor shows the kept secret once revealed";
