@@ -69,6 +69,31 @@ public:
         return found;
     }
 
+    /// Whether the first showing element named `name` is selected (a row of a list).
+    bool isSelected(const std::string& name) { return hasState(name, ATSPI_STATE_SELECTED); }
+    bool isFocused(const std::string& name) { return hasState(name, ATSPI_STATE_FOCUSED); }
+
+    bool hasState(const std::string& name, AtspiStateType state) {
+        bool selected = false;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < apps; ++i) {
+            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+            if (!app) continue;
+            if (textOf(atspi_accessible_get_name(app, nullptr)) == "Velloq") {
+                if (AtspiAccessible* node = find(app, name, std::nullopt, 0)) {
+                    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+                    selected = selected || (states && atspi_state_set_contains(states, state));
+                    if (states) g_object_unref(states);
+                    g_object_unref(node);
+                }
+            }
+            g_object_unref(app);
+        }
+        g_object_unref(desktop);
+        return selected;
+    }
+
     /// The text of the first showing element named `name` with a text interface.
     std::string fieldText(const std::string& name) {
         std::string text;
@@ -208,9 +233,27 @@ protected:
         }, 20s)) << name << " never scrolled into view";
     }
 
+    /// Waits until the window titled `title` has the keyboard, clicking its title bar if a popup
+    /// that went handed the keyboard elsewhere.
+    void focusWindow(const std::string& title) {
+        ASSERT_TRUE(DesktopSession::waitFor([&] {
+            const auto window = findWindow(session, "^" + title + "$");
+            if (!window) return false;
+            if (activeWindow(input.display()) == window->id) return true;
+            clickAt(window->x + window->width / 2, window->y - 8);
+            return false;
+        }, 20s)) << title << " never took the keyboard";
+    }
+
     /// Replaces the text of the field named `name` by `text`.
     void typeInto(const std::string& name, const std::string& text) {
-        ASSERT_NO_FATAL_FAILURE(click(name));
+        // Typed only once the field has the keyboard: a page just shown may not have it yet.
+        ASSERT_TRUE(DesktopSession::waitFor([&] {
+            const auto box = tree.boxOf(name);
+            if (!box) return false;
+            clickAt(box->x + box->width / 2, box->y + box->height / 2);
+            return DesktopSession::waitFor([&] { return tree.isFocused(name); }, 2s);
+        }, 30s)) << name << " never took the keyboard\n" << readFile(logFile());
         input.chord({XK_Control_L, XK_a});
         ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", text}), 0);
     }
@@ -269,9 +312,17 @@ protected:
             return false;
         }, 20s)) << "no outline shows\n" << readFile(logFile());
         ASSERT_TRUE(waitForBox(title)) << "no row " << title;
-        clickAt(outline->x + 80, outline->y + 20);
-        // The first word only: Space would flip the found row's switch.
-        typeText(input, title.substr(0, std::min<std::size_t>(5, title.find(' '))));
+        // Until the row is found: a list still filling in when first clicked finds nothing.
+        const bool found = DesktopSession::waitFor([&] {
+            clickAt(outline->x + 80, outline->y + 20);
+            // The first word only: Space would flip the found row's switch.
+            typeText(input, title.substr(0, std::min<std::size_t>(5, title.find(' '))));
+            return DesktopSession::waitFor([&] { return tree.isSelected(title); }, 2s);
+        }, 30s);
+        if (!found) {
+            EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), Geometry{0, 0, 0, 1280, 1024}), "row-not-found"));
+        }
+        ASSERT_TRUE(found) << "typing never found the row " << title;
         for (const auto key : then) input.chord({key});
         input.chord({XK_Return});
     }
@@ -311,6 +362,9 @@ TEST_F(ActionEditorDesktopTest, ACustomShellActionEditedInItsEditorRunsWithItsNe
         const auto stored = storedCustomActions();
         return !stored.empty() && stored.find("megaphone") == std::string::npos;
     }, 20s)) << "the picked symbol is stored at once: " << storedCustomActions();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return screenshot(input.display(), firstSymbol) == before; }, 20s))
+        << "a choice closes the picker";
+    ASSERT_NO_FATAL_FAILURE(focusWindow("Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tr a-z A-Z"));
     ASSERT_NO_FATAL_FAILURE(picture("Custom Actions", "action-editor-app-custom-edited-light"));
