@@ -101,6 +101,8 @@ class CustomAction final : public ConfigurableAction, public ActionWithRules {
                  std::optional<ActionChrome> chrome = std::nullopt,
                  std::optional<ExtensionActionRules> rules = std::nullopt);
 
+    /// The services the action runs with, so an edited copy runs with the same.
+    const std::shared_ptr<const CustomActionServices>& services() const { return services_; }
     std::string id() const override { return id_; }
     std::string title() const override { return title_; }
     const std::string& iconName() const { return iconName_; }

@@ -5,6 +5,7 @@
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AI/AIPresetPages.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/ActionEditor/ActionEditorPageAssembly.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsPageAssembly.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/About/AboutPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/AddApplication/AddApplicationPage.hpp"
@@ -49,13 +50,19 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                               return new ExtensionPackagePage(c.id, root.packageDetails(), std::move(switches), services,
                                                               *services.packagesAndRules, router, DesktopAppearance::shared());
                           },
-                          [&](const P::BuiltinAction& c) { return placeholder(c); },
+                          [&](const P::BuiltinAction& c) -> QWidget* {
+                              auto* editor = makeActionEditorPage(services, router, root, c.id);
+                              return editor ? editor : placeholder(c);
+                          },
                           [&](const P::CustomActions&) -> QWidget* {
                               auto& appearance = DesktopAppearance::shared();
                               return new CustomActionsPage(router, appearance,
                                                            AICustomActionBuilderCard::make(services, router, appearance));
                           },
-                          [&](const P::Action& c) { return placeholder(c); },
+                          [&](const P::Action& c) -> QWidget* {
+                              auto* editor = makeActionEditorPage(services, router, root, c.id);
+                              return editor ? editor : placeholder(c);
+                          },
                           [&](const P::NewCustomAction& c) -> QWidget* {
                               auto* icons = services.iconCatalogue ? services.iconCatalogue() : nullptr;
                               auto* customIcons = services.customIcons ? services.customIcons() : nullptr;

@@ -279,6 +279,21 @@ ActionsOutlineTableView::ActionsOutlineTableView(ActionsOutlineCoordinator& coor
 
 ActionsOutlineTableView::~ActionsOutlineTableView() { coordinator_.attach(nullptr); }
 
+void ActionsOutlineTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Two quick clicks on a row's switch, chevron or trash are two presses of that control, not
+    // a request to open the row: the tree view would report the double click before the
+    // delegate could take it.
+    const auto index = indexAt(event->position().toPoint());
+    if (const auto* node = OutlineItemModel::node(index)) {
+        const auto part = delegate_->partAt(*node, visualRect(index), event->position().toPoint());
+        if (part == OutlineRowDelegate::Part::toggle || part == OutlineRowDelegate::Part::chevron ||
+            part == OutlineRowDelegate::Part::trash) {
+            return mousePressEvent(event);
+        }
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
 void ActionsOutlineTableView::refreshSwitches() { model_->switchesChanged(); }
 
 int ActionsOutlineTableView::hoveredRow() const { return hovered_.isValid() ? visualRect(hovered_).top() : -1; }
