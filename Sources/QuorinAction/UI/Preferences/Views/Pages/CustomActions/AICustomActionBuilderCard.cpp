@@ -46,8 +46,8 @@ using Palette = SettingsDesignRules::Palette;
 constexpr SettingsColor builderGreen = AdaptiveColor{KitColor::fromHex(0x30D158), KitColor::fromHex(0x34C759)};
 constexpr int builderFadeMilliseconds = 180;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString lt(const char* english) { return qs(core::L(english)); }
+QString builderText(const std::string& text) { return QString::fromStdString(text); }
+QString lt(const char* english) { return builderText(core::L(english)); }
 
 /// The primary text colour at another opacity: the fills of the card's boxes and chips.
 QColor primaryAt(const SettingsDesignTokens& tokens, double opacity) {
@@ -99,7 +99,7 @@ class BuilderDeliveryChip final : public QAbstractButton {
 public:
     BuilderDeliveryChip(AIActionDeliveryMode mode, DesktopAppearance& appearance, QWidget* parent = nullptr)
         : QAbstractButton(parent), symbol_(symbol(mode)), appearance_(appearance) {
-        setText(qs(label(mode)));
+        setText(builderText(label(mode)));
         setObjectName(QString("Delivery:") + QString::fromLatin1(toRaw(mode).data(), static_cast<int>(toRaw(mode).size())));
         setAccessibleName(text());
         setCheckable(true);
@@ -500,7 +500,7 @@ void AICustomActionBuilderCard::rebuildReview() {
                       0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    titleField_ = new QLineEdit(qs(synthesis.title), review_);
+    titleField_ = new QLineEdit(builderText(synthesis.title), review_);
     titleField_->setObjectName("BuilderTitle");
     titleField_->setAccessibleName(lt("Action Title"));
     titleField_->setPlaceholderText(lt("Action Title"));
@@ -512,13 +512,13 @@ void AICustomActionBuilderCard::rebuildReview() {
     connect(titleField_, &QLineEdit::textEdited, this, [this](const QString& text) { builder_.setTitle(text.toStdString()); });
     names->addWidget(titleField_);
     if (!synthesis.description.empty()) {
-        auto* description = new KitLabel(qs(synthesis.description), SettingsDesignTokens::font(11), Palette::secondaryText,
+        auto* description = new KitLabel(builderText(synthesis.description), SettingsDesignTokens::font(11), Palette::secondaryText,
                                          appearance_, review_);
         description->setObjectName("BuilderDescription");
         names->addWidget(description);
     }
     header->addLayout(names, 1);
-    header->addWidget(new BuilderKindBadge(qs(Builder::engineLabel(synthesis.kind)), appearance_, review_), 0,
+    header->addWidget(new BuilderKindBadge(builderText(Builder::engineLabel(synthesis.kind)), appearance_, review_), 0,
                       Qt::AlignVCenter);
     column->addLayout(header);
 
@@ -545,7 +545,7 @@ void AICustomActionBuilderCard::rebuildReview() {
         auto* url = new QVBoxLayout;
         url->setSpacing(4);
         url->addWidget(caption(lt("URL TEMPLATE"), appearance_));
-        auto* address = PageParts::text(qs(*synthesis.urlTemplate), SettingsDesignTokens::font(11.5), Palette::primaryText,
+        auto* address = PageParts::text(builderText(*synthesis.urlTemplate), SettingsDesignTokens::font(11.5), Palette::primaryText,
                                         appearance_, review_);
         address->setObjectName("BuilderURLTemplate");
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -560,7 +560,7 @@ void AICustomActionBuilderCard::rebuildReview() {
         auto* code = new QVBoxLayout;
         code->setSpacing(6);
         auto* head = new QHBoxLayout;
-        head->addWidget(caption(qs(Builder::codeCaption(synthesis.kind)), appearance_));
+        head->addWidget(caption(builderText(Builder::codeCaption(synthesis.kind)), appearance_));
         head->addStretch(1);
         editToggle_ = new BuilderLinkButton(lt("Edit Code ↗"), 11, appearance_, review_);
         editToggle_->setObjectName("BuilderEditCode");
@@ -572,7 +572,7 @@ void AICustomActionBuilderCard::rebuildReview() {
         look.fontSize = 11;
         look.fill = AdaptiveColor{{1, 1, 1, 0.05}, {0, 0, 0, 0.05}};
         look.border = AdaptiveColor{{1, 1, 1, 0.12}, {0, 0, 0, 0.12}};
-        codeEditor_ = new ScriptCodeEditor(synthesis.scriptCode, qs(Builder::codeCaption(synthesis.kind)), look, appearance_,
+        codeEditor_ = new ScriptCodeEditor(synthesis.scriptCode, builderText(Builder::codeCaption(synthesis.kind)), look, appearance_,
                                            review_);
         codeEditor_->setObjectName("BuilderCode");
         const auto lines = static_cast<int>(std::count(synthesis.scriptCode.begin(), synthesis.scriptCode.end(), '\n')) + 1;
@@ -690,21 +690,21 @@ void AICustomActionBuilderCard::refresh() {
     if (builder_.showsSuccessBadge() && !badgeTimer_->isActive()) badgeTimer_->start();
     if (promptField_->toPlainText().toStdString() != builder_.promptInput()) {
         const QSignalBlocker quiet(promptField_);
-        promptField_->setPlainText(qs(builder_.promptInput()));
+        promptField_->setPlainText(builderText(builder_.promptInput()));
     }
     clearButton_->setVisible(!builder_.promptInput().empty());
     generateButton_->setEnabled(builder_.canGenerate());
 
     if (const auto* generating = std::get_if<Builder::Generating>(&phase)) {
         const QFontMetrics metrics(generatingPrompt_->font());
-        generatingPrompt_->setText(metrics.elidedText(qs(generating->prompt).simplified(), Qt::ElideRight, 360));
-        generatingPrompt_->setAccessibleName(qs(generating->prompt));
+        generatingPrompt_->setText(metrics.elidedText(builderText(generating->prompt).simplified(), Qt::ElideRight, 360));
+        generatingPrompt_->setAccessibleName(builderText(generating->prompt));
     }
-    if (const auto* failed = std::get_if<Builder::Failed>(&phase)) errorMessage_->setText(qs(failed->message));
+    if (const auto* failed = std::get_if<Builder::Failed>(&phase)) errorMessage_->setText(builderText(failed->message));
 
     if (reviewing) {
         const auto& synthesis = builder_.synthesis();
-        if (titleField_->text().toStdString() != synthesis.title) titleField_->setText(qs(synthesis.title));
+        if (titleField_->text().toStdString() != synthesis.title) titleField_->setText(builderText(synthesis.title));
         for (std::size_t index = 0; index < deliveryChips_.size(); ++index) {
             deliveryChips_[index]->setChecked(kAllAIActionDeliveryModes[index] == synthesis.delivery);
         }
@@ -718,7 +718,7 @@ void AICustomActionBuilderCard::refresh() {
             if (codeEditor_->code() != shown) codeEditor_->setCode(shown);
             const auto& issue = builder_.syntaxIssue();
             if (issue) {
-                const auto message = qs(issue->message);
+                const auto message = builderText(issue->message);
                 if (issue->line) {
                     codeEditor_->markError(*issue->line, message);
                     syntaxLine_->setText(lt("Line %1: ").arg(*issue->line) + message);
@@ -729,7 +729,7 @@ void AICustomActionBuilderCard::refresh() {
             syntaxLine_->setVisible(issue.has_value());
         }
         const auto refusal = builder_.addRefusal();
-        refusalLine_->setText(refusal ? qs(*refusal) : QString());
+        refusalLine_->setText(refusal ? builderText(*refusal) : QString());
         refusalLine_->setVisible(refusal.has_value());
         addButton_->setEnabled(!refusal);
         const bool confirming = builder_.isAwaitingShellConfirmation();
