@@ -250,6 +250,7 @@ protected:
         EXPECT_TRUE(DesktopSession::waitFor([&] { return (window = popuptest::findWindow(session, title)).has_value(); }, 30s))
             << popuptest::readFile(popuptest::logFile());
         if (!window) return {};
+        settingsWindow_ = window->id;
         EXPECT_TRUE(DesktopSession::waitFor([&] {
             if (popuptest::activeWindow(input.display()) == window->id) return true;
             session.run({"xdotool", "windowactivate", "--sync", std::to_string(window->id)});
@@ -269,6 +270,13 @@ protected:
     /// left the fixture (the window manager finishing an earlier activation) is selected for
     /// again, as a user would.
     std::optional<popuptest::Geometry> selectInFixture() {
+        // Settings goes to the task bar first, as a user puts it aside: a window manager still
+        // finishing its activation can then no longer take the keyboard back from the fixture
+        // (the next link brings it back as it was).
+        if (settingsWindow_) {
+            session.run({"xdotool", "windowminimize", "--sync", std::to_string(*settingsWindow_)});
+            settingsWindow_.reset();
+        }
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto log = popuptest::readFile(popuptest::logFile());
             const int before = popuptest::count(log, "Popup showing ");
@@ -303,6 +311,10 @@ protected:
             return !seen.empty() && wanted(seen);
         }, 20s);
     }
+
+private:
+    /// The Settings window that `openSettings` last brought to the front.
+    std::optional<unsigned long> settingsWindow_;
 };
 
 inline bool contains(const std::vector<std::string>& names, const std::string& name) {
