@@ -6,6 +6,7 @@
 #include "QuorinAction/UI/Preferences/Controllers/PreferencesRoot.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/Pages/CoreActionCommands.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/Pages/CoreActionsCatalog.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/Pages/ExtensionPackageSwitch.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsPage.hpp"
@@ -65,6 +66,8 @@ QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, 
         .later = [](std::function<void()> task) { QTimer::singleShot(0, qApp, std::move(task)); },
         .appearance = DesktopAppearance::shared(),
         .customIconsDirectory = services.catalogue->customIconsDirectory,
+        .arranging = &parts->catalog,
+        .commands = CoreActionCommands::make(services, router),
         .owned = parts,
     });
 }
