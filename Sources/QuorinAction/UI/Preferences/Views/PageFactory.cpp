@@ -14,6 +14,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/General/GeneralPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/GroupEditor/GroupPagesAssembly.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
@@ -44,13 +45,19 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                           },
                           [&](const P::BuiltinAction& c) { return placeholder(c); },
                           [&](const P::CustomActions&) -> QWidget* { return new CustomActionsPage(router, DesktopAppearance::shared()); },
-                          [&](const P::Action& c) { return placeholder(c); },
+                          [&](const P::Action& c) -> QWidget* {
+                              if (auto* group = makeGroupEditorPage(c.id, services, router)) return group;
+                              return placeholder(c);
+                          },
                           [&](const P::NewCustomAction& c) -> QWidget* {
                               if (!services.packagesAndRules) return placeholder(c);
                               return new NewCustomActionPage(c.kind, services, *services.packagesAndRules, router,
                                                              DesktopAppearance::shared());
                           },
-                          [&](const P::NewGroup& c) { return placeholder(c); },
+                          [&](const P::NewGroup& c) -> QWidget* {
+                              if (auto* newGroup = makeNewGroupPage(c.memberIDs, services, router)) return newGroup;
+                              return placeholder(c);
+                          },
                           [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
                           [&](const P::AIPreset& c) -> QWidget* {
                               if (!services.ai) return placeholder(c);
