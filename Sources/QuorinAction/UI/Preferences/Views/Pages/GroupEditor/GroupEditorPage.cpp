@@ -45,8 +45,13 @@ class GroupRemoveButton final : public QAbstractButton {
         painter.setRenderHint(QPainter::Antialiasing);
         const SettingsDesignTokens tokens(appearance_);
         painter.setOpacity(isDown() ? 0.6 : 1.0);
-        paintTintedSymbol(painter, QRectF(rect()).adjusted(2, 2, -2, -2), "minus.circle",
-                          tokens.color(Palette::glassButtonRed));
+        // A minus in a ring, drawn here: the icon theme has no such symbol.
+        const QColor red = tokens.color(Palette::glassButtonRed);
+        const QRectF disc = QRectF(rect()).adjusted(3, 3, -3, -3);
+        painter.setPen(QPen(red, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc);
+        painter.drawLine(QPointF(disc.left() + 4, disc.center().y()), QPointF(disc.right() - 4, disc.center().y()));
         if (hasFocus()) {
             QPainterPath ring;
             ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
