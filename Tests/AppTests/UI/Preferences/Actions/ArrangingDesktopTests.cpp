@@ -244,6 +244,31 @@ class ArrangingDesktopTest : public TextFixtureDesktopTest, public ::testing::Wi
         input.chord({XK_Return});
     }
 
+    /// Whether a showing field named `name` holds `text`.
+    bool fieldHolds(const std::string& name, const std::string& text) {
+        bool holds = false;
+        Accessibles objects;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        collectAccessibles(desktop, 32, [&](AtspiAccessible* object) {
+            return accessibleName(object) == name && hasState(object, ATSPI_STATE_SHOWING);
+        }, objects.items());
+        g_object_unref(desktop);
+        for (auto* object : objects.items()) holds = holds || accessibleText(object) == text;
+        return holds;
+    }
+
+    /// Types `text` into the field named `name` in place of what it held, again when the page
+    /// was still moving in and the keys went elsewhere.
+    void typeInto(const std::string& name, const std::string& text) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(click(name));
+            input.chord({XK_Control_L, XK_a});
+            ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", text}), 0);
+            if (DesktopSession::waitFor([&] { return fieldHolds(name, text); }, 5s)) return;
+        }
+        FAIL() << "the field " << name << " never held " << text;
+    }
+
     /// The outline's box on screen.
     std::optional<QRect> outlineBox() {
         for (const auto role : {ATSPI_ROLE_TREE_TABLE, ATSPI_ROLE_TREE, ATSPI_ROLE_TABLE}) {
@@ -299,8 +324,7 @@ TEST_P(ArrangingDesktopTest, DragsMakeAGroupTheEditorRenamesItTheMenuDuplicatesA
     // A custom action, made as a new user makes one: Custom Actions, Text Snippet, a name, Add Action.
     ASSERT_NO_FATAL_FAILURE(click("Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(click("Text Snippet"));
-    ASSERT_NO_FATAL_FAILURE(click("Action Name"));
-    ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", "Note Snippet"}), 0);
+    ASSERT_NO_FATAL_FAILURE(typeInto("Action Name", "Note Snippet"));
     ASSERT_NO_FATAL_FAILURE(click("Add Action"));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return storedCustomActionIDs().size() == 1; }, 20s)) << "the action is stored";
     ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Custom Actions$").has_value(); }, 20s));
@@ -342,9 +366,7 @@ TEST_P(ArrangingDesktopTest, DragsMakeAGroupTheEditorRenamesItTheMenuDuplicatesA
     ASSERT_TRUE(groupRow) << shownNames();
     ASSERT_NO_FATAL_FAILURE(clickAt(groupRow->center(), 3));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Configure Group\u2026", 1, groupRow->center(), "arranging-group-menu-" + scheme));
-    ASSERT_NO_FATAL_FAILURE(click("Group Name"));
-    input.chord({XK_Control_L, XK_a});
-    ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", "Tools"}), 0);
+    ASSERT_NO_FATAL_FAILURE(typeInto("Group Name", "Tools"));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return !findAll([](const std::string& n) { return n == "Remove from Group Copy"; }).empty(); }, 20s))
         << "the editor lists the members";
     {
@@ -389,26 +411,24 @@ TEST_P(ArrangingDesktopTest, DragsMakeAGroupTheEditorRenamesItTheMenuDuplicatesA
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Duplicate", 2, note->center(), "arranging-action-menu-" + scheme));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return storedCustomActionIDs().size() == 2; }, 20s)) << "the copy is stored";
     for (const auto& id : storedCustomActionIDs()) EXPECT_TRUE(id.starts_with("custom.")) << id;
-    std::vector<Found> notes;
-    ASSERT_TRUE(DesktopSession::waitFor([&] {
-        notes = findAll([](const std::string& n) { return n.starts_with("Note Snippet"); });
-        // The outline's rows, not the sidebar's entries of the same names.
-        std::erase_if(notes, [&](const Found& f) { return f.box.height() >= 60 || f.box.left() < note->left() - 40; });
-        std::sort(notes.begin(), notes.end(), [](const Found& a, const Found& b) { return a.box.top() < b.box.top(); });
-        return notes.size() >= 2;
-    }, 20s)) << "the copy shows";
-    ASSERT_NO_FATAL_FAILURE(clickAt(notes[1].box.center(), 3));
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete", 3, notes[1].box.center()));
-    ASSERT_NO_FATAL_FAILURE(click("Delete", ATSPI_ROLE_PUSH_BUTTON));
-    ASSERT_TRUE(DesktopSession::waitFor([&] {
-        return storedCustomActionIDs() == original;
-    }, 20s)) << "the copy is deleted, the original stays";
+    // Core names the copy after its source.
+    const auto copyRow = rowBox("Note Snippet Copy");
+    ASSERT_TRUE(copyRow) << "the copy shows: " << shownNames();
+    ASSERT_NO_FATAL_FAILURE(clickAt(copyRow->center(), 3));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete", 3, copyRow->center()));
+    // The notice slides in: a click that came while it moved is given again where it stands.
+    bool deleted = false;
+    for (int attempt = 0; attempt < 4 && !deleted; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(click("Delete", ATSPI_ROLE_PUSH_BUTTON));
+        deleted = DesktopSession::waitFor([&] { return storedCustomActionIDs() == original; }, 5s);
+    }
     if (const auto window = findWindow(session, "^Actions$")) {
         EXPECT_TRUE(bartest::saveArtifact(screenPart(input.display(), *window), "arranging-after-" + scheme));
     }
+    ASSERT_TRUE(deleted) << "the copy is deleted, the original stays; shown: " << shownNames();
     ASSERT_NO_FATAL_FAILURE(closeSettings());
 
-    // The next bar: the group first; its members open in a second row.
+    // The next bar: the group first; its members open behind it.
     input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
     ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
     std::vector<Found> buttons;
