@@ -1,5 +1,11 @@
 #include "QuorinAction/UI/Preferences/ItemModels/OutlineItemModel.hpp"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+
+#include <algorithm>
+
 namespace app {
 
 OutlineItemModel::OutlineItemModel(Switches switches, QObject* parent)
@@ -17,7 +23,7 @@ void OutlineItemModel::setTree(OutlineTree tree) {
 void OutlineItemModel::indexTree(const std::vector<OutlineNodePtr>& nodes, const OutlineNode* parent) {
     for (std::size_t row = 0; row < nodes.size(); ++row) {
         const auto* node = nodes[row].get();
-        places_.emplace(node, Place{parent, static_cast<int>(row)});
+        places_.emplace(node, Place{parent, static_cast<int>(row), places_.size()});
         byID_.try_emplace(node->id, node);
         indexTree(node->children, node);
     }
@@ -100,7 +106,64 @@ bool OutlineItemModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags OutlineItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDropEnabled;
+    if (const auto* n = node(index); n && drops_.canDrag && drops_.canDrag(*n)) flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+namespace {
+QString actionDragType() { return QString::fromUtf8(kActionDragType.data(), static_cast<qsizetype>(kActionDragType.size())); }
+}  // namespace
+
+QStringList OutlineItemModel::mimeTypes() const { return {actionDragType()}; }
+
+QMimeData* OutlineItemModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<const OutlineNode*> nodes;
+    for (const auto& index : indexes) {
+        const auto* n = node(index);
+        if (n && drops_.canDrag && drops_.canDrag(*n) && std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+            nodes.push_back(n);
+    }
+    if (nodes.empty()) return nullptr;
+    // The selection's order is the order it was made in; a drag carries the rows top to bottom.
+    std::sort(nodes.begin(), nodes.end(), [this](auto* a, auto* b) { return places_.at(a).rank < places_.at(b).rank; });
+    QJsonArray ids;
+    for (const auto* n : nodes) ids.append(QString::fromStdString(n->id));
+    auto* mime = new QMimeData;
+    mime->setData(mimeTypes().front(), QJsonDocument(ids).toJson(QJsonDocument::Compact));
+    return mime;
+}
+
+std::vector<std::string> OutlineItemModel::draggedIDs(const QMimeData* mime) {
+    std::vector<std::string> ids;
+    const QString type = actionDragType();
+    if (!mime || !mime->hasFormat(type)) return ids;
+    const auto document = QJsonDocument::fromJson(mime->data(type));
+    for (const auto& value : document.array()) {
+        if (value.isString()) ids.push_back(value.toString().toStdString());
+    }
+    return ids;
+}
+
+OutlineDropTarget OutlineItemModel::dropTarget(int row, const QModelIndex& parent) const {
+    const auto* n = node(parent);
+    if (!n && row < 0) return {nullptr, static_cast<int>(tree_.size())};
+    return {n, row};
+}
+
+bool OutlineItemModel::canDropMimeData(const QMimeData* mime, Qt::DropAction action, int row, int,
+                                       const QModelIndex& parent) const {
+    if (action != Qt::MoveAction || !drops_.canDrop) return false;
+    const auto ids = draggedIDs(mime);
+    return !ids.empty() && drops_.canDrop(ids, dropTarget(row, parent));
+}
+
+bool OutlineItemModel::dropMimeData(const QMimeData* mime, Qt::DropAction action, int row, int,
+                                    const QModelIndex& parent) {
+    if (action != Qt::MoveAction || !drops_.drop) return false;
+    const auto ids = draggedIDs(mime);
+    // The drop rebuilds the tree through Core, which resets this model: nothing here is read after.
+    return !ids.empty() && drops_.drop(ids, dropTarget(row, parent));
 }
 
 }  // namespace app

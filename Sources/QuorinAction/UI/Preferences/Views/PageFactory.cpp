@@ -16,6 +16,7 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/Editor/IconPickerPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/ExtensionPackage/ExtensionPackagePage.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/General/GeneralPage.hpp"
+#include "QuorinAction/UI/Preferences/Views/Pages/GroupEditor/GroupPagesAssembly.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/NewCustomAction/NewCustomActionPage.hpp"
 #include "QuorinAction/UI/Preferences/Views/SettingsPlaceholderPage.hpp"
 
@@ -60,6 +61,7 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                                                            AICustomActionBuilderCard::make(services, router, appearance));
                           },
                           [&](const P::Action& c) -> QWidget* {
+                              if (auto* group = makeGroupEditorPage(c.id, services, router)) return group;
                               auto* editor = makeActionEditorPage(services, router, root, c.id);
                               return editor ? editor : placeholder(c);
                           },
@@ -70,7 +72,10 @@ QWidget* PageFactory::make(const SettingsPage& page) const {
                               return new NewCustomActionPage(c.kind, services, *services.packagesAndRules, router, *icons,
                                                              *customIcons, DesktopAppearance::shared());
                           },
-                          [&](const P::NewGroup& c) { return placeholder(c); },
+                          [&](const P::NewGroup& c) -> QWidget* {
+                              if (auto* newGroup = makeNewGroupPage(c.memberIDs, services, router)) return newGroup;
+                              return placeholder(c);
+                          },
                           [&](const P::IconPicker&) -> QWidget* { return IconPickerPage::make(services, router); },
                           [&](const P::AIPreset& c) -> QWidget* {
                               if (!services.ai) return placeholder(c);

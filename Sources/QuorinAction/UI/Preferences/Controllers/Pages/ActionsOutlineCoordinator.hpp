@@ -113,6 +113,10 @@ class ActionsOutlineCoordinator final {
     void selectionDidChange(const std::set<std::string>& ids);
     void open(const OutlineNode& node) const;
 
+    /// Every row but a package header, none while searching, and none without Core to drop into.
+    bool canDrag(const OutlineNode& row) const {
+        return c_.arranging && OutlineDropPolicy::canDrag(row, c_.state.query.get());
+    }
     /// The drop rules over the rows as shown and the catalogue as it is now.
     OutlineDropPolicy dropPolicy() const;
     /// Whether `dragged` may be dropped at `proposed`, and where it then lands.

@@ -1,12 +1,21 @@
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsOutlineView.hpp"
 
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
@@ -38,6 +47,15 @@ QColor labelColor(const SettingsDesignTokens& tokens, double light, double dark)
 }
 
 QRectF highlightShape(const QRect& row) { return QRectF(row).adjusted(4, 2, -4, -2); }
+
+/// The last row shown under `index`: itself, or the last shown row of its last child while
+/// it is expanded.
+QModelIndex lastShownRow(const QTreeView& view, QModelIndex index) {
+    const auto* model = view.model();
+    while (index.isValid() && view.isExpanded(index) && model->rowCount(index) > 0)
+        index = model->index(model->rowCount(index) - 1, 0, index);
+    return index;
+}
 
 }  // namespace
 
@@ -235,6 +253,19 @@ ActionsOutlineTableView::ActionsOutlineTableView(ActionsOutlineCoordinator& coor
         },
         this);
     delegate_ = new OutlineRowDelegate(std::move(commands), appearance, std::move(customIconsDirectory), this);
+    model_->setDrops({
+        .canDrag = [this](const OutlineNode& node) { return coordinator_.canDrag(node); },
+        .canDrop =
+            [this](const std::vector<std::string>& ids, OutlineDropTarget target) {
+                const auto plan = coordinator_.validateDrop(ids, target);
+                setLanding(plan ? std::optional(plan->target) : std::nullopt);
+                return plan.has_value();
+            },
+        .drop = [this](const std::vector<std::string>& ids, OutlineDropTarget target) {
+            setLanding(std::nullopt);
+            return coordinator_.acceptDrop(ids, target);
+        },
+    });
     setModel(model_);
     setItemDelegate(delegate_);
     setHeaderHidden(true);
@@ -248,6 +279,12 @@ ActionsOutlineTableView::ActionsOutlineTableView(ActionsOutlineCoordinator& coor
     setAllColumnsShowFocus(false);
     setExpandsOnDoubleClick(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    // The landing is painted from the drop rules' answer (paintLanding), not Qt's guess.
+    setDropIndicatorShown(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     // The rows paint their own hover and selection (drawRow); the style's fills stay clear.
@@ -270,7 +307,13 @@ ActionsOutlineTableView::ActionsOutlineTableView(ActionsOutlineCoordinator& coor
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         // A reset drops the selection model's connection to the old rows; follow the new one.
         hovered_ = QPersistentModelIndex();
+        landing_.reset();
     });
+    auto* duplicate = new QAction(tr("Duplicate"), this);
+    duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    duplicate->setShortcutContext(Qt::WidgetShortcut);
+    connect(duplicate, &QAction::triggered, this, &ActionsOutlineTableView::duplicateSelection);
+    addAction(duplicate);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!reloading_) coordinator_.selectionDidChange(selectedRowIDs());
     });
@@ -388,6 +431,217 @@ void ActionsOutlineTableView::wheelEvent(QWheelEvent* event) {
 void ActionsOutlineTableView::leaveEvent(QEvent* event) {
     QTreeView::leaveEvent(event);
     setHovered({});
+}
+
+std::pair<int, QModelIndex> ActionsOutlineTableView::proposedDrop(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid()) return {-1, QModelIndex()};
+    const QRect rect = visualRect(index);
+    // Qt's own margins: the outer fifth of a row is above or below it, the middle onto it.
+    const int margin = std::clamp(static_cast<int>(std::lround(rect.height() / 5.5)), 2, 12);
+    if (point.y() - rect.top() < margin) return {index.row(), index.parent()};
+    if (rect.bottom() - point.y() < margin) {
+        // Just below an open group is just above its first member.
+        if (isExpanded(index) && model_->rowCount(index) > 0) return {0, index};
+        return {index.row() + 1, index.parent()};
+    }
+    return {-1, index};
+}
+
+void ActionsOutlineTableView::setLanding(std::optional<OutlineDropTarget> landing) {
+    if (landing == landing_) return;
+    landing_ = landing;
+    viewport()->update();
+}
+
+void ActionsOutlineTableView::startDrag(Qt::DropActions) {
+    QModelIndexList indexes;
+    for (const auto& index : selectionModel()->selectedRows()) {
+        if (model_->flags(index) & Qt::ItemIsDragEnabled) indexes.append(index);
+    }
+    if (indexes.isEmpty()) return;
+    QMimeData* mime = model_->mimeData(indexes);
+    if (!mime) return;
+    const QRect first = visualRect(indexes.front());
+    const QPixmap preview = viewport()->grab(QRect(0, first.top(), viewport()->width(), first.height()));
+    dragging_ = true;
+    if (dragRunner_) {
+        dragRunner_(mime, preview);
+    } else {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->setPixmap(preview);
+        drag->setHotSpot(QPoint(24, first.height() / 2));
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
+    }
+    dragging_ = false;
+    setLanding(std::nullopt);
+}
+
+void ActionsOutlineTableView::dragEnterEvent(QDragEnterEvent* event) {
+    // Only rows of this outline, dragged now, move here.
+    if (!dragging_ || OutlineItemModel::draggedIDs(event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    setState(DraggingState);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ActionsOutlineTableView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragging_) {
+        event->ignore();
+        return;
+    }
+    // Qt's move scrolls near the edges and opens a hovered group; the answer is the rules'.
+    QTreeView::dragMoveEvent(event);
+    const auto [row, parent] = proposedDrop(event->position().toPoint());
+    if (model_->canDropMimeData(event->mimeData(), Qt::MoveAction, row, 0, parent)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ActionsOutlineTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeView::dragLeaveEvent(event);
+    setLanding(std::nullopt);
+}
+
+void ActionsOutlineTableView::dropEvent(QDropEvent* event) {
+    const auto [row, parent] = proposedDrop(event->position().toPoint());
+    const bool dropped = dragging_ && model_->dropMimeData(event->mimeData(), Qt::MoveAction, row, 0, parent);
+    if (dropped) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    stopAutoScroll();
+    setState(NoState);
+    setLanding(std::nullopt);
+}
+
+void ActionsOutlineTableView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!landing_) return;
+    QPainter painter(viewport());
+    paintLanding(painter);
+}
+
+void ActionsOutlineTableView::paintLanding(QPainter& painter) const {
+    const SettingsDesignTokens tokens(appearance_);
+    const QColor accent = tokens.accent();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& target = *landing_;
+    const QModelIndex parent = target.row ? model_->indexOf(target.row->id) : QModelIndex();
+    if (target.row && !parent.isValid()) return;
+    if (target.row && target.childIndex < 0) {
+        // Onto a row: the row framed in the accent.
+        const QRect r = visualRect(parent);
+        QPainterPath shape;
+        shape.addRoundedRect(highlightShape(QRect(0, r.top(), viewport()->width(), r.height())), 10, 10);
+        QColor fill = accent;
+        fill.setAlphaF(0.14f);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(accent, 2));
+        painter.drawPath(shape);
+        return;
+    }
+    // Between rows: a line with a ring at its start, at the indent of the rows it lies between.
+    const int count = model_->rowCount(parent);
+    const bool open = !parent.isValid() || isExpanded(parent);
+    int y = 0;
+    int left = 0;
+    if (target.childIndex < count && open) {
+        const QRect r = visualRect(model_->index(target.childIndex, 0, parent));
+        y = r.top();
+        left = r.left();
+    } else {
+        const QModelIndex last = count > 0 && open ? lastShownRow(*this, model_->index(count - 1, 0, parent)) : parent;
+        if (!last.isValid()) return;
+        const QRect r = visualRect(last);
+        y = r.bottom() + 1;
+        left = count > 0 && open ? visualRect(model_->index(count - 1, 0, parent)).left() : r.left() + indentation();
+    }
+    painter.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    // Above the first row the ring would be cut by the viewport's edge.
+    y = std::max(y, 5);
+    const QPointF start(left + 8, y);
+    painter.drawEllipse(start, 3.5, 3.5);
+    painter.drawLine(start + QPointF(3.5, 0), QPointF(viewport()->width() - 8, y));
+}
+
+std::vector<const OutlineNode*> ActionsOutlineTableView::commandRows(const OutlineNode& fallback) const {
+    auto indexes = selectionModel()->selectedRows();
+    std::sort(indexes.begin(), indexes.end(),
+              [this](const QModelIndex& a, const QModelIndex& b) { return visualRect(a).top() < visualRect(b).top(); });
+    std::vector<const OutlineNode*> rows;
+    for (const auto& index : indexes) {
+        if (const auto* node = OutlineItemModel::node(index)) rows.push_back(node);
+    }
+    if (rows.empty()) rows.push_back(&fallback);
+    return rows;
+}
+
+void ActionsOutlineTableView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        const QRect r = visualRect(current);
+        openContextMenu(current, viewport()->mapToGlobal(QPoint(r.left() + 24, r.center().y())));
+    } else {
+        openContextMenu(indexAt(viewport()->mapFromGlobal(event->globalPos())), event->globalPos());
+    }
+    event->accept();
+}
+
+void ActionsOutlineTableView::openContextMenu(const QModelIndex& index, const QPoint& globalPoint) {
+    const auto* node = OutlineItemModel::node(index);
+    if (!node) return;
+    // A click outside the selection makes the clicked row the selection; inside it keeps it.
+    if (!selectionModel()->isSelected(index)) {
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+    const auto items = coordinator_.contextMenu(*node, commandRows(*node));
+    if (items.empty()) return;
+    if (menu_) menu_->close();
+    auto* menu = new QMenu(this);
+    menu->setObjectName("ActionsOutlineMenu");
+    menu->setAccessibleName(tr("Actions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The items carry copies: a rebuild while the menu is open leaves them valid.
+    const auto add = [this](QMenu* into, const OutlineMenuItem& item) {
+        auto* action = into->addAction(QString::fromStdString(item.title));
+        action->setEnabled(item.enabled);
+        if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+        connect(action, &QAction::triggered, this, [this, item] { coordinator_.perform(item); });
+    };
+    for (const auto& item : items) {
+        if (item.command == OutlineMenuItem::Command::separator) {
+            menu->addSeparator();
+        } else if (!item.submenu.empty()) {
+            auto* submenu = menu->addMenu(QString::fromStdString(item.title));
+            for (const auto& entry : item.submenu) add(submenu, entry);
+        } else {
+            add(menu, item);
+        }
+    }
+    menu_ = menu;
+    menu->popup(globalPoint);
+}
+
+void ActionsOutlineTableView::duplicateSelection() {
+    const QModelIndex current = currentIndex();
+    const auto* node = OutlineItemModel::node(current);
+    if (!node) return;
+    // The menu's own Duplicate item, so the key offers exactly what the menu would.
+    for (const auto& item : coordinator_.contextMenu(*node, commandRows(*node))) {
+        if (item.command == OutlineMenuItem::Command::duplicate && item.enabled) coordinator_.perform(item);
+    }
 }
 
 }  // namespace app

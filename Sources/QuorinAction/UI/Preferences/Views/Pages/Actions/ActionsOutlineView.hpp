@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMenu>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -11,6 +13,8 @@
 
 #include "QuorinAction/UI/Preferences/Controllers/Pages/ActionsOutlineCoordinator.hpp"
 #include "QuorinAction/UI/Preferences/Model/Outline/ActionEnablement.hpp"
+
+class QMimeData;
 
 namespace app {
 
@@ -61,7 +65,10 @@ class OutlineRowDelegate final : public QStyledItemDelegate {
 
 /// The outline of the whole catalogue: 40-pixel rows indented 18 per level, several rows
 /// selectable, the row under the pointer highlighted. Space flips the current row's switch,
-/// Return or a double click opens the row, Left and Right collapse and expand. The coordinator
+/// Return or a double click opens the row, Left and Right collapse and expand. Rows drag
+/// through the model's MIME functions; while a drag hovers, the place the drop rules would land
+/// it shows as an insertion line or a highlighted row. A secondary click (or the Menu key, or
+/// Shift+F10) opens the row's context menu; Ctrl+D duplicates the selection. The coordinator
 /// decides what it shows; this view only tells it what the user did. Main thread.
 class ActionsOutlineTableView final : public QTreeView, public OutlineViewPort {
     Q_OBJECT
@@ -77,6 +84,23 @@ class ActionsOutlineTableView final : public QTreeView, public OutlineViewPort {
     /// Repaints the switches after a disabled set or the AI switch changed elsewhere.
     void refreshSwitches();
     int hoveredRow() const;
+    /// Where the hovering drag would land, none while no drag hovers or it would be refused.
+    const std::optional<OutlineDropTarget>& dropLanding() const { return landing_; }
+    /// The drop Qt's positions propose under a viewport point: (row -1, item) onto an item,
+    /// (row, parent) above or below one, (-1, invalid) over empty space.
+    std::pair<int, QModelIndex> proposedDrop(const QPoint& point) const;
+    /// The open context menu, none while closed.
+    QMenu* contextMenu() const { return menu_; }
+    /// Opens the context menu of a row at a global point; no menu for no row or no items.
+    void openContextMenu(const QModelIndex& index, const QPoint& globalPoint);
+
+    /// Runs a drag of `data` (owned by the runner) showing `preview`; returns when it ends.
+    using DragRunner = std::function<void(QMimeData* data, const QPixmap& preview)>;
+    /// Replaces how a drag is run (a nested QDrag loop by default); tests send the drag's
+    /// events themselves.
+    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+    /// A drag of these rows runs now: only such a drag is taken.
+    bool isDragging() const { return dragging_; }
 
     using QTreeView::expand;
 
@@ -93,9 +117,21 @@ class ActionsOutlineTableView final : public QTreeView, public OutlineViewPort {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
   private:
     void setHovered(const QModelIndex& index);
+    /// The selected rows top to bottom, or `fallback` alone.
+    std::vector<const OutlineNode*> commandRows(const OutlineNode& fallback) const;
+    void duplicateSelection();
+    void paintLanding(QPainter& painter) const;
+    void setLanding(std::optional<OutlineDropTarget> landing);
 
     ActionsOutlineCoordinator& coordinator_;
     DesktopAppearance& appearance_;
@@ -103,6 +139,10 @@ class ActionsOutlineTableView final : public QTreeView, public OutlineViewPort {
     OutlineRowDelegate* delegate_;
     QPersistentModelIndex hovered_;
     bool reloading_ = false;
+    std::optional<OutlineDropTarget> landing_;
+    QPointer<QMenu> menu_;
+    DragRunner dragRunner_;
+    bool dragging_ = false;
 };
 
 }  // namespace app

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/SettingsRouter.hpp"
 #include "QuorinAction/UI/Preferences/Kit/KitLabel.hpp"
@@ -109,6 +111,15 @@ ActionsPage::ActionsPage(Collaborators collaborators, QWidget* parent)
         .later = c_.later,
         .onOpenNode = [this](const OutlineNode& node) { openNode(node); },
         .didSync = [this] { updatePlaceholder(); },
+        .arranging = c_.arranging,
+        .commands = c_.commands,
+        .confirmDestructive =
+            [this](const ActionDeletion::Confirmation& confirmation, std::function<void()> confirmed) {
+                c_.router.confirmDestructive(confirmation.title, confirmation.message, confirmation.confirmTitle,
+                                             std::move(confirmed));
+            },
+        .onEditGroup = [this](const std::string& groupID) { editGroup(groupID); },
+        .onCreateGroupFromSelection = [this] { createGroupFromSelection(); },
     });
 
     const auto binding = [this](const OutlineNode& node) -> BoolBinding {
@@ -204,6 +215,16 @@ void ActionsPage::createGroupFromSelection() {
     c_.router.push(SettingsPage::newGroup(CustomizePage::groupCandidates(
         c_.state.selectedRowIDs.get(), catalog.actions(), catalog.groups(),
         [&catalog](const std::string& id) { return catalog.isEligibleForGrouping(id); })));
+}
+
+void ActionsPage::editGroup(const std::string& groupID) {
+    const auto& actions = c_.catalog.actions();
+    const auto found = std::find_if(actions.begin(), actions.end(), [&](const auto& a) { return a && a->id() == groupID; });
+    if (found != actions.end()) {
+        c_.router.open(**found);
+    } else {
+        c_.router.push(SettingsPage::action(groupID));
+    }
 }
 
 void ActionsPage::resizeEvent(QResizeEvent* event) {

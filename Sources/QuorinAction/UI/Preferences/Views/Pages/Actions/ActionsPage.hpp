@@ -42,6 +42,10 @@ class ActionsPage final : public QWidget {
         std::function<void(std::function<void()>)> later;
         DesktopAppearance& appearance;
         std::filesystem::path customIconsDirectory = {};
+        /// Core's changes of drops and of the menu's group items; none: nothing is dropped.
+        CatalogueArranging* arranging = nullptr;
+        /// Delete and Duplicate; none: the menu leaves them out.
+        ActionCommandsPortPtr commands = nullptr;
         /// Whatever the collaborators above borrow that the page keeps alive.
         std::shared_ptr<void> owned = {};
     };
@@ -62,6 +66,8 @@ class ActionsPage final : public QWidget {
     void openNode(const OutlineNode& node);
     /// Opens the new-group page with the selected rows that may join a group ("New Group").
     void createGroupFromSelection();
+    /// Opens a group's editor ("Configure Group…").
+    void editGroup(const std::string& groupID);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

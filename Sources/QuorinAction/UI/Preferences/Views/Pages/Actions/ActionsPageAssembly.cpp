@@ -7,6 +7,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Preferences/Model/InstalledExtensionInfo.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/Pages/CoreActionCommands.hpp"
 #include "QuorinAction/UI/Preferences/Controllers/Pages/CoreActionsCatalog.hpp"
 #include "QuorinAction/UI/Preferences/Views/Pages/Actions/ActionsPage.hpp"
 
@@ -57,6 +58,8 @@ QWidget* makeActionsPage(PreferencesServices& services, SettingsRouter& router, 
         .later = [](std::function<void()> task) { QTimer::singleShot(0, qApp, std::move(task)); },
         .appearance = DesktopAppearance::shared(),
         .customIconsDirectory = services.catalogue->customIconsDirectory,
+        .arranging = &parts->catalog,
+        .commands = CoreActionCommands::make(services, router),
         .owned = parts,
     });
 }

@@ -1,0 +1,158 @@
+// Validating and planning one drop in the Actions outline over 5,000 actions (50 user groups of
+// 20, 100 packages of 20 commands), as a drag asks on every pointer move: an action onto the
+// last standalone action (a new group) and a member of the last group between the top-level rows
+// near the end (out of its group), against one walk over the outline's tree in the same run.
+// Goal: each at most 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/Pages/ActionsOutlineCoordinator.hpp"
+
+namespace {
+
+using Chrome = core::ActionChrome;
+
+class DropBenchAction final : public core::Action {
+  public:
+    DropBenchAction(std::string id, Chrome::Fields chrome) : id_(std::move(id)), chrome_(std::move(chrome)) {}
+    std::string id() const override { return id_; }
+    std::string title() const override { return "Action " + id_; }
+    core::ActionIcon icon() const override { return core::ActionIcon::symbol("bolt"); }
+    core::ActionChrome chrome() const override { return chrome_; }
+    bool isEnabled(const core::ActionContext&) const override { return true; }
+    core::ActionResult perform(const core::ActionContext&) const override { return core::ActionResult{core::result::None{}}; }
+
+  private:
+    std::string id_;
+    Chrome chrome_;
+};
+
+class DropCatalogue final : public app::ActionsCatalogPort, public app::CatalogueArranging {
+  public:
+    core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
+    core::ActionCustomizationManager customizationManager{store, "/nonexistent/icons"};
+    core::ActionBindingStore bindingStore{store};
+    core::ActionList list;
+    std::vector<core::ActionGroupDef> groupDefs;
+
+    DropCatalogue() {
+        for (int g = 0; g < 50; ++g) {
+            const auto groupID = "vgroup." + std::to_string(10000000 + g);
+            list.push_back(std::make_shared<DropBenchAction>(groupID, Chrome::Fields{.rowStyle = Chrome::RowStyle::actionGroup}));
+            core::ActionGroupDef def{groupID, "Group " + std::to_string(g), "folder", {}};
+            for (int m = 0; m < 20; ++m) {
+                const auto id = "member." + std::to_string(g) + "." + std::to_string(m);
+                list.push_back(std::make_shared<DropBenchAction>(id, Chrome::Fields{}));
+                def.memberActionIDs.push_back(id);
+            }
+            groupDefs.push_back(std::move(def));
+        }
+        for (int p = 0; p < 100; ++p) {
+            const auto package = "package" + std::to_string(p);
+            for (int c = 0; c < 20; ++c) {
+                list.push_back(std::make_shared<DropBenchAction>(
+                    package + ".command" + std::to_string(c),
+                    Chrome::Fields{.badge = Chrome::Badge::extensionPkg("Package " + std::to_string(p)),
+                                   .source = Chrome::Source::extensionPkg(package)}));
+            }
+        }
+        while (list.size() < 5000) {
+            list.push_back(std::make_shared<DropBenchAction>("builtin.plain" + std::to_string(list.size()), Chrome::Fields{}));
+        }
+    }
+
+    const core::ActionList& actions() const override { return list; }
+    const std::vector<core::ActionGroupDef>& groups() const override { return groupDefs; }
+    const core::ActionCustomizationManager& customizations() const override { return customizationManager; }
+    core::ActionBindingStore& bindings() const override { return const_cast<core::ActionBindingStore&>(bindingStore); }
+    core::ActionList presetActions() const override { return {}; }
+    bool isEligibleForGrouping(const std::string&) const override { return true; }
+    std::vector<core::Subscription> observeChanges(std::function<void()>) const override { return {}; }
+
+    // Planning makes no call; the drop is never carried out here.
+    const core::ActionList& arrangedActions() const override { return list; }
+    std::vector<std::string> memberActionIDs(const std::string& id) const override {
+        for (const auto& g : groupDefs) {
+            if (g.id == id) return g.memberActionIDs;
+        }
+        return {};
+    }
+    void setExtensionGroupMemberOrder(const std::string&, const std::vector<std::string>&) override {}
+    void addToGroup(const std::string&, const std::string&, std::optional<std::ptrdiff_t>) override {}
+    void removeFromGroup(const std::string&, const std::string&) override {}
+    std::optional<std::string> createGroup(const std::string&, const std::string&, const std::vector<std::string>&) override {
+        return std::nullopt;
+    }
+    bool moveActions(const std::set<std::size_t>&, std::size_t) override { return false; }
+    void ungroup(const std::string&) override {}
+};
+
+struct DropOutline {
+    core::ScopedMainQueue queue;
+    DropCatalogue catalogue;
+    app::OwnedActionsPageState state;
+    app::ActionsOutlineCoordinator coordinator{
+        {.catalog = catalogue, .state = state.state, .later = [](auto task) { task(); }, .arranging = &catalogue}};
+
+    DropOutline() { coordinator.rebuildTree(); }
+
+    const app::OutlineNode* root(const std::string& id) const {
+        for (const auto& node : coordinator.rootNodes()) {
+            if (node->id == id) return node.get();
+        }
+        return nullptr;
+    }
+};
+
+void BM_WalkTree(benchmark::State& state) {
+    DropOutline outline;
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        for (const auto& node : outline.coordinator.rootNodes()) {
+            sum += node->id.size();
+            for (const auto& child : node->children) sum += child->id.size();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_WalkTree)->Unit(benchmark::kMicrosecond);
+
+void runDrop(benchmark::State& state, const std::vector<std::string>& dragged, const app::OutlineNode* row, int index) {
+    DropOutline outline;
+    // The rows live in the outline's tree: find them there, not in this one.
+    const app::OutlineNode* target = row ? outline.root(row->id) : nullptr;
+    if (row && !target) {
+        state.SkipWithError("no such row");
+        return;
+    }
+    for (auto _ : state) {
+        auto plan = outline.coordinator.validateDrop(dragged, {target, index});
+        if (!plan) {
+            state.SkipWithError("the drop was refused");
+            return;
+        }
+        benchmark::DoNotOptimize(plan);
+    }
+}
+
+void BM_DropOntoLastAction(benchmark::State& state) {
+    DropOutline shape;
+    runDrop(state, {"builtin.plain4998"}, shape.root("builtin.plain4999"), -1);
+}
+BENCHMARK(BM_DropOntoLastAction)->Unit(benchmark::kMicrosecond);
+
+void BM_DropMemberOutNearTheEnd(benchmark::State& state) {
+    DropOutline shape;
+    const auto roots = static_cast<int>(shape.coordinator.rootNodes().size());
+    runDrop(state, {"member.49.19"}, nullptr, roots - 2);
+}
+BENCHMARK(BM_DropMemberOutNearTheEnd)->Unit(benchmark::kMicrosecond);
+
+
+}  // namespace
+
+BENCHMARK_MAIN();
