@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QAbstractButton>
+// Whole, not declared: menu() turns the QPointer into a QMenu*, which needs the class.
+#include <QMenu>
 #include <QPointer>
 #include <string>
 #include <vector>
 
 #include "QuorinAction/QuorinKit/QuorinPickerOption.hpp"
-
-class QMenu;
 
 namespace app {
 
