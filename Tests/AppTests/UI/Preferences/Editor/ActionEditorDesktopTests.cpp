@@ -357,15 +357,13 @@ protected:
     }
 
     /// Opens the tray menu with a click on its icon and picks its last entry, Quit, with the
-    /// keyboard, until the application has gone (a click a busy tray let by is made again).
-    bool quitFromTrayMenu() {
+    /// keyboard, until the application has gone (a click a busy tray let by is made again). The
+    /// menu is known open once it holds the keyboard: nothing slower stands between the click and
+    /// the pick, so the quit comes while typing just before it is still waiting to be saved.
+    bool quitFromTrayMenu(const Geometry& icon) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0) session.run({"xdotool", "key", "Escape"});
-            const auto icon = trayIcon();
-            if (!icon) return false;
-            const int opened = count(readFile(logFile()), "Tray menu opened");
-            clickAt(icon->x + icon->width / 2, icon->y + icon->height / 2);
-            if (!DesktopSession::waitFor([&] { return count(readFile(logFile()), "Tray menu opened") > opened; }, 5s)) continue;
+            clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
             if (!DesktopSession::waitFor([&] { return keyboardGrabbed(); }, 10s)) continue;
             input.chord({XK_Up});
             input.chord({XK_Return});
@@ -625,14 +623,15 @@ TEST_F(ActionEditorDesktopTest, AKeystrokeJustBeforeAQuitFromTheTrayMenuIsKept) 
     ASSERT_TRUE(DesktopSession::waitFor([&] { return testsupport::hasSystemTray(input.display()); }, 20s));
     seedShoutAction("dark");
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return trayIcon().has_value(); }, 30s)) << readFile(logFile());
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = trayIcon()).has_value(); }, 30s)) << readFile(logFile());
     ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
     ASSERT_NO_FATAL_FAILURE(openActionRow("Zebra Shout"));
     ASSERT_TRUE(waitForBox("Execution Logic"));
     ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tac"));
     // At once: the pause that saves typing has not yet passed.
-    ASSERT_TRUE(quitFromTrayMenu()) << readFile(logFile());
+    ASSERT_TRUE(quitFromTrayMenu(*icon)) << readFile(logFile());
     EXPECT_NE(storedCustomActions().find("\"tac\""), std::string::npos) << "the quit saved the last keystroke: "
                                                                          << storedCustomActions();
 
