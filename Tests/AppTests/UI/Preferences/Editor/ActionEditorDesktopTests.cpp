@@ -591,7 +591,9 @@ TEST_F(ActionEditorDesktopTest, SearchGivenTheAliasGInItsEditorIsFoundByItInTheP
         }
         return false;
     }, 20s)) << "no outline shows\n" << readFile(logFile());
-    ASSERT_TRUE(waitForBox("Search", ATSPI_ROLE_TREE_ITEM) || waitForBox("Search", ATSPI_ROLE_TABLE_CELL));
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        return tree.boxOf("Search", ATSPI_ROLE_TREE_ITEM) || tree.boxOf("Search", ATSPI_ROLE_TABLE_CELL);
+    }, 20s)) << "the outline lists Search";
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         clickAt(outline->x + 80, outline->y + 20);
         input.chord({XK_Return});
