@@ -2,8 +2,9 @@
 // with openbox and the AT-SPI bus: a custom shell action renamed, given another icon and a new
 // script in its editor, then run from the palette over a selection in the text fixture; its text
 // kept through a kill and a restart; Ctrl+Alt+U recorded for UPPERCASE in its editor and pressed
-// over a selection. Controls are found by their accessible names and used with the pointer and
-// the keyboard. Pictures of the editor under the build's test artifacts.
+// over a selection; "Search" given the alias "g" in its editor and found by it in the palette;
+// a keystroke typed just before a quit from the tray menu kept. Controls are found by their
+// accessible names and used with the pointer and the keyboard. Pictures of the editor under the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -30,6 +31,7 @@
 // Last: it brings Xlib, whose macros would rename what comes after.
 #include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
 #include <X11/keysym.h>
+#include "Support/X11Windows.hpp"
 
 namespace {
 
@@ -327,6 +329,49 @@ protected:
         input.chord({XK_Return});
     }
 
+    /// The tray icon: the application's small window the tray embedded.
+    std::optional<Geometry> trayIcon() {
+        std::string ids;
+        session.run({"xdotool", "search", "--onlyvisible", "--classname", "velloq"}, &ids);
+        std::istringstream lines(ids);
+        for (std::string id; std::getline(lines, id);) {
+            if (id.empty()) continue;
+            Window root = 0, child = 0;
+            int x = 0, y = 0;
+            unsigned width = 0, height = 0, border = 0, depth = 0;
+            const auto window = static_cast<Window>(std::stoul(id));
+            if (!XGetGeometry(input.display(), window, &root, &x, &y, &width, &height, &border, &depth)) continue;
+            if (width == 0 || width > 64 || height > 64) continue;
+            XTranslateCoordinates(input.display(), window, root, 0, 0, &x, &y, &child);
+            return Geometry{static_cast<unsigned long>(window), x, y, static_cast<int>(width), static_cast<int>(height)};
+        }
+        return std::nullopt;
+    }
+
+    bool keyboardGrabbed() {
+        const int status = XGrabKeyboard(input.display(), DefaultRootWindow(input.display()), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess) XUngrabKeyboard(input.display(), CurrentTime);
+        XSync(input.display(), False);
+        return status == AlreadyGrabbed;
+    }
+
+    /// Opens the tray menu with a click on its icon and picks its last entry, Quit, with the
+    /// keyboard, until the application has gone (a click a busy tray let by is made again). The
+    /// menu is known open once it holds the keyboard: nothing slower stands between the click and
+    /// the pick, so the quit comes while typing just before it is still waiting to be saved.
+    bool quitFromTrayMenu(const Geometry& icon) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) session.run({"xdotool", "key", "Escape"});
+            clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+            if (!DesktopSession::waitFor([&] { return keyboardGrabbed(); }, 10s)) continue;
+            input.chord({XK_Up});
+            input.chord({XK_Return});
+            if (DesktopSession::waitFor([&] { return session.hasExited(velloq); }, 30s)) return true;
+        }
+        return false;
+    }
+
     /// Selects words of the fixture's first line, as a hand does with the pointer.
     void selectFixtureWords() {
         input.moveTo(origin->left + 400, origin->top + 200);
@@ -518,6 +563,91 @@ TEST_F(ActionEditorDesktopTest, ASecretOptionSetInTheEditorIsKeptInTheKeyringAcr
     EXPECT_TRUE(DesktopSession::waitFor([&] { return tree.fieldText("API Key") == secret; }, 20s))
         << "the restarted editor shows the kept secret once revealed";
     EXPECT_FALSE(testsupport::anyFileHolds(testsupport::home(), secret)) << "the secret is in no file under the home folder";
+}
+
+/// The alias stored for the action `id`, or nothing.
+std::string storedAlias(const std::string& id) {
+    core::DefaultSettingsStore settings(std::make_shared<core::UserDefaults>(core::UserDefaults::standardFile()));
+    const auto aliases = settings.get(core::SettingKeys::actionAliases());
+    const auto found = aliases.find(id);
+    return found == aliases.end() ? std::string() : found->second;
+}
+
+TEST_F(ActionEditorDesktopTest, SearchGivenTheAliasGInItsEditorIsFoundByItInThePalette) {
+    ASSERT_TRUE(tree.ready());
+    {
+        core::UserDefaults defaults(core::UserDefaults::standardFile());
+        defaults.set(core::PropertyList("customize"), "quorin.settings.lastPane");
+        defaults.set(core::PropertyList("light"), "quorin.appearance");
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
+    // Search is a new user's first row (other elements share its name, so it is found by its
+    // place): a click selects it, Return opens it, again until its editor shows.
+    std::optional<Geometry> outline;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        for (const auto role : {ATSPI_ROLE_TREE_TABLE, ATSPI_ROLE_TREE, ATSPI_ROLE_TABLE}) {
+            if ((outline = tree.boxOf("Actions", role))) return true;
+        }
+        return false;
+    }, 20s)) << "no outline shows\n" << readFile(logFile());
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        return tree.boxOf("Search", ATSPI_ROLE_TREE_ITEM) || tree.boxOf("Search", ATSPI_ROLE_TABLE_CELL);
+    }, 20s)) << "the outline lists Search";
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        clickAt(outline->x + 80, outline->y + 20);
+        input.chord({XK_Return});
+        return DesktopSession::waitFor([&] { return tree.boxOf("Reset to Default").has_value(); }, 5s);
+    }, 40s)) << "the built-in's editor opens:" << windowTitles();
+    ASSERT_NO_FATAL_FAILURE(typeInto("Alias", "g"));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return storedAlias("builtin.search") == "g"; }, 20s))
+        << readFile(core::UserDefaults::standardFile());
+    ASSERT_NO_FATAL_FAILURE(picture("Settings", "action-editor-app-alias-light"));
+    ASSERT_NO_FATAL_FAILURE(closeSettings("Settings"));
+
+    // The palette over a selection: the alias alone puts Search first.
+    selectFixtureWords();
+    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    input.chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        const auto palette = findWindow(session, "^Velloq Popup$");
+        return palette && inputFocus(input.display()) == palette->id;
+    }, 20s)) << "the palette never took the keyboard\n" << readFile(logFile());
+    typeText(input, "g");
+    const bool first = DesktopSession::waitFor([&] { return tree.isSelected("Search"); }, 20s);
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), Geometry{0, 0, 0, 1280, 1024}), "action-editor-app-alias-palette-light"));
+    EXPECT_TRUE(first) << "the palette's first row for \"g\" is Search\n" << readFile(logFile());
+}
+
+TEST_F(ActionEditorDesktopTest, AKeystrokeJustBeforeAQuitFromTheTrayMenuIsKept) {
+    ASSERT_TRUE(tree.ready());
+    ASSERT_GT(session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}), 0);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return testsupport::hasSystemTray(input.display()); }, 20s));
+    seedShoutAction("dark");
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = trayIcon()).has_value(); }, 30s)) << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
+    ASSERT_NO_FATAL_FAILURE(openActionRow("Zebra Shout"));
+    ASSERT_TRUE(waitForBox("Execution Logic"));
+    ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
+    ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tac"));
+    // At once: the pause that saves typing has not yet passed.
+    ASSERT_TRUE(quitFromTrayMenu(*icon)) << readFile(logFile());
+    EXPECT_NE(storedCustomActions().find("\"tac\""), std::string::npos) << "the quit saved the last keystroke: "
+                                                                         << storedCustomActions();
+
+    core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("customize"), "quorin.settings.lastPane");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(openSettings("Actions"));
+    ASSERT_NO_FATAL_FAILURE(openActionRow("Zebra Shout"));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Custom Actions$").has_value(); }, 20s))
+        << "the row's editor opens under Custom Actions:" << windowTitles();
+    ASSERT_TRUE(waitForBox("Execution Logic"));
+    ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return tree.fieldText("Shell Script (Zsh)") == "tac"; }, 20s))
+        << "the restarted editor shows: " << tree.fieldText("Shell Script (Zsh)");
+    ASSERT_NO_FATAL_FAILURE(picture("Custom Actions", "action-editor-app-after-tray-quit-dark"));
 }
 
 }  // namespace
