@@ -202,14 +202,32 @@ protected:
     }
 
     /// Selects words of the fixture, as the user does, and waits for the bar: the n-th showing.
-    void selectInTheFixture(int showing) {
-        // A press inside the last selection would drag it: a click below it clears it first.
-        input.moveTo(origin->left + 400, origin->top + 150);
-        input.button(true);
-        input.button(false);
-        input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-        ASSERT_TRUE(logHas("Popup showing ", showing)) << readFile(logFile());
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return findWindow(session, "^Velloq Popup$").has_value(); }, 20s));
+    void selectInTheFixture() {
+        // The fixture in front first: a window that closed hands the keyboard on a moment later,
+        // and a bar shown before that goes with it ("lost the keyboard"): then it is selected for
+        // again, as a user would.
+        ASSERT_EQ(session.run({"xdotool", "search", "--onlyvisible", "--name", "^VelloqTextFixture$", "windowactivate",
+                               "--sync"}),
+                  0);
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }, 20s));
+        const std::string showing = "Popup showing ", lostLine = "dismissed: the application lost the keyboard";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int shown = count(readFile(logFile()), showing), lost = count(readFile(logFile()), lostLine);
+            // A press inside the last selection would drag it: a click below it clears it first.
+            input.moveTo(origin->left + 400, origin->top + 150);
+            input.button(true);
+            input.button(false);
+            input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+            ASSERT_TRUE(logHas(showing, shown + 1)) << readFile(logFile());
+            const bool bar = DesktopSession::waitFor([&] {
+                return findWindow(session, "^Velloq Popup$").has_value() || count(readFile(logFile()), lostLine) > lost;
+            }, 20s);
+            if (count(readFile(logFile()), lostLine) == lost) {
+                ASSERT_TRUE(bar) << readFile(logFile());
+                return;
+            }
+        }
+        FAIL() << "each bar went as the fixture lost the keyboard\n" << readFile(logFile());
     }
 
     /// The bar's buttons once its "Copy" shows.
@@ -273,7 +291,7 @@ TEST_F(AIPagesDesktopTest, APirateActionAddedOnThePagesRunsFromTheBarOnTheChosen
 
     // In the bar over a selection: the AI tools' group opens its bar as the pointer rests on it,
     // and a click on "Pirate" streams the server's answer into the card.
-    ASSERT_NO_FATAL_FAILURE(selectInTheFixture(1));
+    ASSERT_NO_FATAL_FAILURE(selectInTheFixture());
     EXPECT_TRUE(contains(barNames(), "AI Tools"));
     const auto [groupX, groupY] = centre("AI Tools", ATSPI_ROLE_PUSH_BUTTON);
     ASSERT_GE(groupX, 0);
@@ -342,7 +360,7 @@ TEST_F(AIPagesDesktopTest, APirateActionAddedOnThePagesRunsFromTheBarOnTheChosen
     }, 20s)) << storedSettings();
     ASSERT_NO_FATAL_FAILURE(saveSettings("ai-page-off-desktop-dark"));
     ASSERT_NO_FATAL_FAILURE(closeSettings());
-    ASSERT_NO_FATAL_FAILURE(selectInTheFixture(2));
+    ASSERT_NO_FATAL_FAILURE(selectInTheFixture());
     names = barNames();
     EXPECT_FALSE(contains(names, "AI Tools"));
     EXPECT_FALSE(contains(names, "Pirate"));

@@ -354,12 +354,19 @@ TEST_P(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwi
     ASSERT_NO_FATAL_FAILURE(picture("desktop-extension-off"));
 
     // On again only after the question, which names what it will run.
-    ASSERT_NO_FATAL_FAILURE(click("Enable Shout Tools", ATSPI_ROLE_CHECK_BOX, true));
-    ASSERT_TRUE(DesktopSession::waitFor([] {
+    // A click while the page still settles after its rows left can miss the switch: clicked
+    // again then (once the question shows, it holds the keyboard and the page takes no click).
+    const auto questionShows = [] {
         return findShowing([](const std::string& n) { return n.find("Shout Up") != std::string::npos && n.find("Hush Down") != std::string::npos; },
                            ATSPI_ROLE_LABEL)
             .has_value();
-    }, 30s)) << "the question names the commands, among:" << showingNames();
+    };
+    bool asked = false;
+    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(click("Enable Shout Tools", ATSPI_ROLE_CHECK_BOX, true));
+        asked = DesktopSession::waitFor(questionShows, 15s);
+    }
+    ASSERT_TRUE(asked) << "the question names the commands, among:" << showingNames();
     ASSERT_NO_FATAL_FAILURE(click("OK", ATSPI_ROLE_PUSH_BUTTON));
     ASSERT_TRUE(DesktopSession::waitFor(commandRowShows, 30s)) << "the commands' rows come back once it is trusted";
 
