@@ -522,7 +522,9 @@ void SelectionMonitor::deliverSelection(const std::shared_ptr<Attempt>& attempt,
     if (attempt->isCancelled()) return attempt->finish();
     if (!details.result || !isUsableText(details.result->text)) {
         setLatest(std::nullopt);
-        return attempt->finish();
+        attempt->finish();
+        logMiss(*attempt, gleaner::makeAppIdentity(app));
+        return;
     }
     core::SelectionContext context;
     context.text = details.result->text;
@@ -590,6 +592,15 @@ void SelectionMonitor::logHandOff(const Attempt& attempt, const core::AppIdentit
                                 core::pub(how), core::pub(std::to_string(text.size())),
                                 core::pub(std::to_string(elapsed.count())));
     HandOffEcho::write({app, how, text.size(), static_cast<std::int64_t>(elapsed.count()), text});
+}
+
+void SelectionMonitor::logMiss(const Attempt& attempt, const core::AppIdentity& identity) {
+    // A gesture that selected nothing readable (or whose application published it too late):
+    // what a user's "the bar did not come" report needs.
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt.gestureEnd);
+    core::Log::selection().info("monitor: no text read app={} ms={}", core::pub(identity.bundleIdentifier.value_or("unknown")),
+                                core::pub(std::to_string(elapsed.count())));
 }
 
 bool SelectionMonitor::shouldSuppress(const std::optional<std::string>& bundleIdentifier) const {

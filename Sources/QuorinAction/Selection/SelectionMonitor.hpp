@@ -173,6 +173,7 @@ private:
     void handOff(const core::SelectionContext& context, std::optional<bool> canPaste);
     static void logHandOff(const Attempt& attempt, const core::AppIdentity& identity,
                            std::optional<gleaner::SelectionStrategy> strategy, const std::string& text);
+    static void logMiss(const Attempt& attempt, const core::AppIdentity& identity);
     bool isPaused() const;
     void cancelHold();
     void cancelDebounce();

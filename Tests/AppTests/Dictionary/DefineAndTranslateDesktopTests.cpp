@@ -83,11 +83,12 @@ TEST_P(DefineAndTranslateDesktopTest, DoubleClickingAWordAndClickingDefineShowsI
     writeDefaults("builtin.define");
     ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_NO_FATAL_FAILURE(typeIntoTheFixture("serendipity"));
-    const int showings = count(readFile(logFile()), "Popup showing ");
     // The word fills the start of the first line.
-    input.moveTo(origin->left + 40, origin->top + 18);
-    input.doubleClick();
-    ASSERT_NO_FATAL_FAILURE(clickTheFirstButton(showings + 1));
+    ASSERT_TRUE(selectUntilShown([&] {
+        input.moveTo(origin->left + 40, origin->top + 18);
+        input.doubleClick();
+    }));
+    ASSERT_NO_FATAL_FAILURE(clickTheFirstButton(1));
     ASSERT_NO_FATAL_FAILURE(expectTheCard(scalarCount(*expected), "define-serendipity"));
 }
 
@@ -103,10 +104,9 @@ TEST_P(DefineAndTranslateDesktopTest, SelectingASentenceAndClickingTranslateShow
     writeDefaults("builtin.translate");
     ASSERT_NO_FATAL_FAILURE(startVelloq({"LANG=es_ES.UTF-8", "LC_ALL=es_ES.UTF-8"}));
     ASSERT_NO_FATAL_FAILURE(typeIntoTheFixture(sentence));
-    const int showings = count(readFile(logFile()), "Popup showing ");
     // Select-all is a selection gesture of its own.
-    input.chord({XK_Control_L, XK_a});
-    ASSERT_NO_FATAL_FAILURE(clickTheFirstButton(showings + 1));
+    ASSERT_TRUE(selectUntilShown([&] { input.chord({XK_Control_L, XK_a}); }));
+    ASSERT_NO_FATAL_FAILURE(clickTheFirstButton(1));
     ASSERT_NO_FATAL_FAILURE(expectTheCard(scalarCount(expected), "translate-to-spanish"));
 }
 

@@ -530,7 +530,7 @@ TEST_F(SelectionMonitorTest, ReadsCarryTheGestureKindAndTheTimesOfItsFirstPressO
     EXPECT_EQ(requests[0].gestureTime, serverTime);
 }
 
-TEST_F(SelectionMonitorTest, ASlowPasteAnswerDoesNotHoldTheHandOffAndEachHandOffIsLoggedWithoutItsText) {
+TEST_F(SelectionMonitorTest, ASlowPasteAnswerDoesNotHoldTheHandOffAndEachHandOffOrMissIsLoggedWithoutItsText) {
     auto sink = std::make_shared<RecordingSink>();
     core::Log::addSink(sink);
     answer.strategy = gleaner::SelectionStrategy::primarySelection;
@@ -545,11 +545,18 @@ TEST_F(SelectionMonitorTest, ASlowPasteAnswerDoesNotHoldTheHandOffAndEachHandOff
     ASSERT_EQ(handoffs.size(), 1u);
     EXPECT_EQ(handoffs[0].canPaste, core::PasteAvailability::effective(policy, std::nullopt));
 
-    std::vector<std::string> infos;
+    // A gesture whose read finds nothing says so: no hand-off, and no silence either.
+    answer.result.reset();
+    drag(300, 380);
+    settle();
+    EXPECT_EQ(handoffs.size(), 1u);
+
+    std::vector<std::string> infos, misses;
     {
         const std::scoped_lock lock(sink->mutex);
         for (const auto& [level, message] : sink->records) {
             if (level == core::LogLevel::info && message.find("hand-off") != std::string::npos) infos.push_back(message);
+            if (level == core::LogLevel::info && message.find("no text read") != std::string::npos) misses.push_back(message);
             EXPECT_EQ(message.find("selected words"), std::string::npos) << message;
         }
     }
@@ -557,6 +564,8 @@ TEST_F(SelectionMonitorTest, ASlowPasteAnswerDoesNotHoldTheHandOffAndEachHandOff
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_NE(infos[0].find("app=org.example.Editor strategy=primary-selection bytes=14 ms="), std::string::npos)
         << infos[0];
+    ASSERT_EQ(misses.size(), 1u);
+    EXPECT_NE(misses[0].find("monitor: no text read app=org.example.Editor ms="), std::string::npos) << misses[0];
     never.set_value(true);
 }
 

@@ -13,6 +13,7 @@
 #include "QuorinAction/Platform/Linux/Input/LinuxAccessibilityTrust.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 #include <X11/keysym.h>
 
@@ -179,8 +180,7 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
 
     // A drag-select in the fixture opens one showing of the bar, with its session and actions.
     const std::string handoff = "Popup showing ";
-    input.drag(left + 12, left + 200, lineY);
-    ASSERT_TRUE(logCountReaches(handoff, 1)) << logText();
+    ASSERT_TRUE(popuptest::dragUntilShown(input, left + 12, left + 200, lineY));
     EXPECT_NE(logText().find(" for velloq_text_fixture (process "), std::string::npos) << logText();
     EXPECT_NE(logText().find(" action(s) on the bar, actions mode"), std::string::npos) << logText();
     EXPECT_EQ(logText().find("the action bar is not part of this build"), std::string::npos) << logText();
@@ -193,8 +193,7 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     input.drag(left + 220, left + 420, lineY);
     setAccessibility(session, true);
     ASSERT_TRUE(logCountReaches("monitor: started", 2)) << logText();
-    input.drag(left + 12, left + 300, lineY);
-    ASSERT_TRUE(logCountReaches(handoff, 2)) << logText();
+    ASSERT_TRUE(popuptest::dragUntilShown(input, left + 12, left + 300, lineY));
     EXPECT_EQ(logCount(handoff), 2u) << "one showing per drag while the monitor ran, none while stopped";
 
     // The hotkey turns the showing bar into the palette, hides it when pressed again, and then
@@ -272,8 +271,7 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
 
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
     ASSERT_TRUE(logHas("monitor: started")) << logText();
-    input.drag(origin->left + 12, origin->left + 200, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << logText();
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 200, origin->top + 40));
     const std::string source =
         "(process " + std::to_string(fixture) + ", window " + std::to_string(fixtureWindow->id) + ")";
     EXPECT_NE(logText().find(source), std::string::npos) << "expected " << source << " in\n" << logText();

@@ -278,17 +278,21 @@ protected:
             settingsWindow_.reset();
         }
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto log = popuptest::readFile(popuptest::logFile());
-            const int before = popuptest::count(log, "Popup showing ");
-            const int lost = popuptest::count(log, "dismissed: the application lost the keyboard");
+            const int lost =
+                popuptest::count(popuptest::readFile(popuptest::logFile()), "dismissed: the application lost the keyboard");
             session.run({"xdotool", "search", "--onlyvisible", "--name", "^VelloqTextFixture$", "windowactivate", "--sync"});
             EXPECT_TRUE(DesktopSession::waitFor([&] { return popuptest::activeWindow(input.display()) == fixture->id; }, 20s));
             // A click first: it drops the previous selection, so the drag makes a new one.
-            input.moveTo(origin->left + 300, origin->top + 40);
-            input.button(true);
-            input.button(false);
-            input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-            if (!popuptest::logHas("Popup showing ", before + 1)) break;
+            if (const auto shown = popuptest::selectUntilShown([&] {
+                    input.moveTo(origin->left + 300, origin->top + 40);
+                    input.button(true);
+                    input.button(false);
+                    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+                });
+                !shown) {
+                ADD_FAILURE() << shown.message();
+                return std::nullopt;
+            }
             const auto lostAgain = [&] {
                 return popuptest::count(popuptest::readFile(popuptest::logFile()), "dismissed: the application lost the keyboard") > lost;
             };

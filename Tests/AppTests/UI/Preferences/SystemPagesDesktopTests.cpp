@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
@@ -197,7 +198,12 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     ASSERT_TRUE(click("Appear Automatically"));
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedSwitch("isAppEnabled") == true; }, 10s));
     // Away from the first selection: a press inside a selection would drag its text.
-    selectInFixture(left + 12, left + 200);
+    ASSERT_TRUE(popuptest::selectUntilShown([&] { selectInFixture(left + 12, left + 200); },
+                                            [&] {
+                                                input.moveTo(left + 340, lineY);
+                                                input.button(true);
+                                                input.button(false);
+                                            }));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(DesktopSession::waitFor([&] { return velloqLogCount(handOff) >= 1; }, 30s)) << velloqLog();
     EXPECT_EQ(velloqLogCount(handOff), 1u) << "no bar while it was off";

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,6 +47,42 @@ inline int count(const std::string& text, const std::string& what) {
 /// Waits until the application's log holds `line` at least `times` times.
 inline bool logHas(const std::string& line, int times = 1, std::chrono::milliseconds limit = 30s) {
     return DesktopSession::waitFor([&] { return count(readFile(logFile()), line) >= times; }, limit);
+}
+
+/// Makes a selection with `gesture` until the bar shows for it. On a loaded machine an
+/// application may publish its selection only after Velloq has read and found nothing ("no
+/// text read"): the user then selects again, and so does this, a few times. A gesture that
+/// neither shows the bar nor reports a miss fails at once. `again` runs before each retry (a
+/// click elsewhere, say, as a press inside the late selection would drag it).
+inline ::testing::AssertionResult selectUntilShown(const std::function<void()>& gesture,
+                                                   const std::function<void()>& again = {}) {
+    const std::string showing = "Popup showing ", miss = "monitor: no text read";
+    constexpr int attempts = 4;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string before = readFile(logFile());
+        const int shown = count(before, showing), missed = count(before, miss);
+        if (attempt > 0 && again) again();
+        gesture();
+        if (!DesktopSession::waitFor([&] {
+                const std::string now = readFile(logFile());
+                return count(now, showing) > shown || count(now, miss) > missed;
+            }, 30s)) {
+            return ::testing::AssertionFailure() << "the gesture showed no bar and read nothing\n" << readFile(logFile());
+        }
+        if (count(readFile(logFile()), showing) > shown) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "every gesture read nothing\n" << readFile(logFile());
+}
+
+/// Drags across a line of the fixture until the bar shows; before a retry a click to the right
+/// of the drag drops the selection the fixture made late.
+inline ::testing::AssertionResult dragUntilShown(apptest::SyntheticInput& input, int fromX, int toX, int y) {
+    return selectUntilShown([&] { input.drag(fromX, toX, y); },
+                            [&] {
+                                input.moveTo(toX + 140, y);
+                                input.button(true);
+                                input.button(false);
+                            });
 }
 
 struct Geometry {

@@ -43,8 +43,7 @@ protected:
 
     /// Selects words of the fixture and opens the palette over them with the hotkey.
     void openPalette() {
-        input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-        ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+        ASSERT_TRUE(dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
         input.chord({XK_Control_L, XK_Alt_L, XK_c});
         ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
         ASSERT_TRUE(DesktopSession::waitFor([&] {

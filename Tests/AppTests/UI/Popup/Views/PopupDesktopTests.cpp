@@ -121,9 +121,8 @@ protected:
     /// Selects words of the fixture's text (below the menu bar) and waits for the bar's n-th
     /// showing.
     void selectWords(int showing) {
-        input.drag(origin->left + 12, origin->left + 260, origin->top + 80);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return count(readFile(logFile()), "Popup showing ") >= showing; }, 30s))
-            << readFile(logFile());
+        ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 80));
+        EXPECT_GE(count(readFile(logFile()), "Popup showing "), showing) << readFile(logFile());
     }
 
     /// Ctrl+Alt+C over the selection; the palette (the n-th search) with the keyboard.
@@ -164,8 +163,7 @@ TEST_F(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStay
     ASSERT_NO_FATAL_FAILURE(startVelloq());
 
     const int releaseX = origin->left + 260, releaseY = origin->top + 40;
-    input.drag(origin->left + 12, releaseX, releaseY);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, releaseX, releaseY));
     std::optional<Geometry> bar;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
     // Beside the release: the visible bar (inside the 28-pixel margin) starts near the pointer
@@ -201,7 +199,7 @@ TEST_F(PopupDesktopTest, ASelectionShowsTheBarBesideTheReleaseAndTheKeyboardStay
     EXPECT_EQ(activeWindow(input.display()), fixture->id);
 
     // A click on a button of a new bar leaves the keyboard in the fixture.
-    input.drag(origin->left + 12, releaseX, origin->top + 80);
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, releaseX, origin->top + 80));
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         const auto shown = findWindow(session, "^Velloq Popup$");
         return shown && (bar = shown, true);
@@ -224,8 +222,7 @@ TEST_F(PopupDesktopTest, TheBarShowsOverAFocusedFullScreenWindow) {
     }, 20s)) << "the fixture fills the screen and has the focus";
 
     ASSERT_NO_FATAL_FAILURE(startVelloq());
-    input.drag(full->x + 20, full->x + 300, full->y + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, full->x + 20, full->x + 300, full->y + 40));
     std::optional<Geometry> bar;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
     QImage shot;
@@ -251,8 +248,7 @@ TEST_F(PopupDesktopTest, TheHotkeyPaletteTakesTheKeyboardAndEscapeGivesItBack) {
     ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
 
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     const auto palette = openPaletteByHotkey(1);
     ASSERT_TRUE(palette);
     // The palette's card with the shadow margin around it, where the panel's shape expects it.
@@ -426,8 +422,7 @@ bool gone(DesktopSession& session, const std::string& name) {
 TEST_F(PopupDesktopTest, HoveringAGroupOpensItsSubBarAndTooltipAndAMemberTransformsTheSelection) {
     writeDefaults("{" + transformFirst + "}");
     ASSERT_NO_FATAL_FAILURE(startVelloq());
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     std::optional<Geometry> bar;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
     QImage shot;
@@ -478,8 +473,7 @@ TEST_F(PopupDesktopTest, HoveringAGroupOpensItsSubBarAndTooltipAndAMemberTransfo
 TEST_F(PopupDesktopTest, AtTwiceTheScaleTheBarSitsBesideTheRelease) {
     ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_SCREEN_SCALE_FACTORS=2"}));
     const int releaseX = origin->left + 620, releaseY = origin->top + 160;
-    input.drag(origin->left + 300, releaseX, releaseY);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 300, releaseX, releaseY));
     std::optional<Geometry> bar;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
     const int margin = 2 * 28;
@@ -509,7 +503,7 @@ TEST_F(PopupDesktopTest, GlassIsTranslucentWithACompositorAndShapedWithout) {
             ASSERT_TRUE(DesktopSession::waitFor([&] { return XGetSelectionOwner(input.display(), selection) != None; }));
         }
         const int y = origin->top + (c.compositor ? 160 : 40);
-        input.drag(origin->left + 12, origin->left + 260, y);
+        ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 260, y));
         std::optional<Geometry> bar;
         ASSERT_TRUE(DesktopSession::waitFor([&] {
             bar = findWindow(session, "^Velloq Popup$");
@@ -615,8 +609,7 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
     ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
 
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     const auto palette = openPaletteByHotkey(1);
     ASSERT_TRUE(palette);
     // The query narrows the list to the preset's row, selected first; Return runs it.
@@ -668,8 +661,7 @@ TEST_F(PopupDesktopTest, AnAIPresetStreamsIntoTheCardAndItsCopyButtonCopiesTheAn
 TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTheSelection) {
     ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
     ASSERT_GE(atspi_init(), 0);
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     std::optional<Geometry> bar;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
     const auto selected = clipboardText(session, "primary");

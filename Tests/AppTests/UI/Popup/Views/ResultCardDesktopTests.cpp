@@ -101,9 +101,7 @@ protected:
     /// Selects words of the fixture, opens the palette with the hotkey and runs the proofreading
     /// preset from it. The n-th run of the test.
     void runProofread(int run) {
-        const int showings = count(readFile(logFile()), "Popup showing ");
-        input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-        ASSERT_TRUE(logHas("Popup showing ", showings + 1)) << readFile(logFile());
+        ASSERT_TRUE(dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
         input.chord({XK_Control_L, XK_Alt_L, XK_c});
         ASSERT_TRUE(logHas(": search entered", run)) << readFile(logFile());
         ASSERT_TRUE(DesktopSession::waitFor([&] {
@@ -348,8 +346,7 @@ TEST_F(ResultCardDesktopTest, SpaceOpensAnImageResultInThePreviewWindowAndASecon
     ASSERT_NO_FATAL_FAILURE(startVelloq());
     ASSERT_TRUE(logHas("Loaded extension manifest com.example.chart")) << readFile(logFile());
 
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(logHas(": search entered")) << readFile(logFile());
     ASSERT_TRUE(DesktopSession::waitFor(

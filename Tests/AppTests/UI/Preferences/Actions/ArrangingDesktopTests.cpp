@@ -429,8 +429,7 @@ TEST_P(ArrangingDesktopTest, DragsMakeAGroupTheEditorRenamesItTheMenuDuplicatesA
     ASSERT_NO_FATAL_FAILURE(closeSettings());
 
     // The next bar: the group first; its members open behind it.
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     std::vector<Found> buttons;
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         buttons = findAll([](const std::string& n) { return !n.empty(); }, ATSPI_ROLE_PUSH_BUTTON);

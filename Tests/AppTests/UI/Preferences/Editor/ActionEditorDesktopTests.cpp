@@ -372,11 +372,14 @@ protected:
         return false;
     }
 
-    /// Selects words of the fixture's first line, as a hand does with the pointer.
-    void selectFixtureWords() {
-        input.moveTo(origin->left + 400, origin->top + 200);
-        clickAt(origin->left + 400, origin->top + 200);
-        input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+    /// Selects words of the fixture's first line, as a hand does with the pointer, until the bar shows.
+    /// A click below the line first drops any earlier selection, so the drag makes a new one;
+    /// made again if the fixture published it too late to be read.
+    ::testing::AssertionResult selectFixtureWords() {
+        return selectUntilShown([&] {
+            clickAt(origin->left + 400, origin->top + 200);
+            input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+        });
     }
 };
 
@@ -422,8 +425,7 @@ TEST_F(ActionEditorDesktopTest, ACustomShellActionEditedInItsEditorRunsWithItsNe
     }, 20s)) << stored;
 
     // Run from the palette over a selection: the script's output replaces the words.
-    selectFixtureWords();
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(selectFixtureWords());
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         const auto palette = findWindow(session, "^Velloq Popup$");
@@ -497,8 +499,7 @@ TEST_F(ActionEditorDesktopTest, AShortcutRecordedForUppercaseInItsEditorFiresOve
     }, 20s)) << readFile(core::UserDefaults::standardFile());
     ASSERT_NO_FATAL_FAILURE(closeSettings("Settings"));
 
-    selectFixtureWords();
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(selectFixtureWords());
     input.chord({XK_Control_L, XK_Alt_L, XK_u});
     EXPECT_TRUE(DesktopSession::waitFor([&] { return holdsUpperCaseWord(readFile(textFile)); }, 20s))
         << "the fixture holds: " << readFile(textFile).substr(0, 200) << "\n" << readFile(logFile());
@@ -606,8 +607,7 @@ TEST_F(ActionEditorDesktopTest, SearchGivenTheAliasGInItsEditorIsFoundByItInTheP
     ASSERT_NO_FATAL_FAILURE(closeSettings("Settings"));
 
     // The palette over a selection: the alias alone puts Search first.
-    selectFixtureWords();
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(selectFixtureWords());
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         const auto palette = findWindow(session, "^Velloq Popup$");

@@ -165,8 +165,7 @@ TEST_F(AICustomActionBuilderDesktopTest, AModelWritesAnActionTheUserAddsWithACli
     ASSERT_NO_FATAL_FAILURE(closeSettings());
 
     // The new action runs on a selection from the bar's search and pastes over it.
-    input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-    ASSERT_TRUE(logHas("Popup showing ")) << readFile(logFile());
+    ASSERT_TRUE(dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
     std::string selected;
     ASSERT_EQ(session.run({"xclip", "-o", "-selection", "primary"}, &selected), 0);
     ASSERT_FALSE(selected.empty());

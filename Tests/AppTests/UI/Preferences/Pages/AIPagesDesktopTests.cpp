@@ -210,15 +210,16 @@ protected:
                                "--sync"}),
                   0);
         ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindow(input.display()) == fixture->id; }, 20s));
-        const std::string showing = "Popup showing ", lostLine = "dismissed: the application lost the keyboard";
+        const std::string lostLine = "dismissed: the application lost the keyboard";
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const int shown = count(readFile(logFile()), showing), lost = count(readFile(logFile()), lostLine);
+            const int lost = count(readFile(logFile()), lostLine);
             // A press inside the last selection would drag it: a click below it clears it first.
-            input.moveTo(origin->left + 400, origin->top + 150);
-            input.button(true);
-            input.button(false);
-            input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
-            ASSERT_TRUE(logHas(showing, shown + 1)) << readFile(logFile());
+            ASSERT_TRUE(selectUntilShown([&] {
+                input.moveTo(origin->left + 400, origin->top + 150);
+                input.button(true);
+                input.button(false);
+                input.drag(origin->left + 12, origin->left + 260, origin->top + 40);
+            }));
             const bool bar = DesktopSession::waitFor([&] {
                 return findWindow(session, "^Velloq Popup$").has_value() || count(readFile(logFile()), lostLine) > lost;
             }, 20s);

@@ -246,18 +246,18 @@ protected:
     void runFromTheBar(const std::string& action) {
         ASSERT_NO_FATAL_FAILURE(closeSettings());
         const auto before = readFile(textFile);
-        const std::string showing = "Popup showing ", dismissed = "dismissed: the application lost the keyboard";
+        const std::string dismissed = "dismissed: the application lost the keyboard";
         std::optional<ScreenBox> button;
         for (int attempt = 0; attempt < 3 && !button; ++attempt) {
-            const int shown = count(readFile(logFile()), showing), lost = count(readFile(logFile()), dismissed);
+            const int lost = count(readFile(logFile()), dismissed);
             // Again: a click on another line first, as a press inside the selection would drag it.
-            if (attempt > 0) {
+            const auto clickElsewhere = [&] {
                 input.moveTo(origin->left + 400, origin->top + 140);
                 input.button(true);
                 input.button(false);
-            }
-            ASSERT_NO_FATAL_FAILURE(selectWordsInFixture());
-            ASSERT_TRUE(logHas(showing, shown + 1)) << readFile(logFile());
+            };
+            if (attempt > 0) clickElsewhere();
+            ASSERT_TRUE(selectUntilShown([&] { selectWordsInFixture(); }, clickElsewhere));
             DesktopSession::waitFor([&] {
                 button = findShowing([&](const std::string& n) { return n == action; }, ATSPI_ROLE_PUSH_BUTTON);
                 return button || count(readFile(logFile()), dismissed) > lost;
