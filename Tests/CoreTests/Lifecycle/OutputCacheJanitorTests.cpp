@@ -13,7 +13,7 @@ namespace core {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::system_clock;
+using JanitorClock = std::chrono::system_clock;
 constexpr double kRetention = 604800;
 
 TEST(OutputCacheJanitorTest, MarkCopiedKeepsFilePathsOnce) {
@@ -34,7 +34,7 @@ class PurgeTest : public testing::Test {
         root_ = testsupport::home() / testing::UnitTest::GetInstance()->current_test_info()->name();
         folder_ = root_ / "outputs";
         fs::create_directories(folder_);
-        now_ = Clock::now();
+        now_ = JanitorClock::now();
     }
 
     fs::path file(const std::string& name, double ageSeconds) {
@@ -46,7 +46,7 @@ class PurgeTest : public testing::Test {
 
     void setAge(const fs::path& path, double ageSeconds, int flags) {
         const auto when =
-            now_ - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ageSeconds));
+            now_ - std::chrono::duration_cast<JanitorClock::duration>(std::chrono::duration<double>(ageSeconds));
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
         const timespec time{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         const timespec times[2] = {time, time};
@@ -61,7 +61,7 @@ class PurgeTest : public testing::Test {
 
     fs::path root_;
     fs::path folder_;
-    Clock::time_point now_;
+    JanitorClock::time_point now_;
 };
 
 TEST_F(PurgeTest, RemovesOnlyRegularFilesOlderThanTheRetention) {
