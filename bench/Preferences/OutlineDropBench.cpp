@@ -1,7 +1,8 @@
 // Validating and planning one drop in the Actions outline over 5,000 actions (50 user groups of
 // 20, 100 packages of 20 commands, every other one shown as a group of its own), as a drag asks
 // on every pointer move: an action onto the last standalone action (a new group), a member of the
-// last group between the top-level rows near the end (out of its group) and a command of the last
+// last group between the top-level rows near the end (out of its group), the last group (carrying
+// its members) and a selection of the last 20 actions to the top, and a command of the last
 // package to the end of its package's group, against one walk over the outline's tree in the
 // same run. Goal: each at most 1 ms.
 #include <benchmark/benchmark.h>
@@ -162,6 +163,20 @@ void BM_DropMemberOutNearTheEnd(benchmark::State& state) {
     runDrop(state, {"member.49.19"}, nullptr, roots - 2);
 }
 BENCHMARK(BM_DropMemberOutNearTheEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveLastGroupNearTheEnd(benchmark::State& state) {
+    DropOutline shape;
+    const auto roots = static_cast<int>(shape.coordinator.rootNodes().size());
+    runDrop(state, {"vgroup.10000049"}, nullptr, roots - 2);
+}
+BENCHMARK(BM_MoveLastGroupNearTheEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveLastTwentyActionsToTheTop(benchmark::State& state) {
+    std::vector<std::string> selection;
+    for (int i = 4980; i < 5000; ++i) selection.push_back("builtin.plain" + std::to_string(i));
+    runDrop(state, selection, nullptr, 0);
+}
+BENCHMARK(BM_MoveLastTwentyActionsToTheTop)->Unit(benchmark::kMicrosecond);
 
 void BM_ReorderLastPackageCommand(benchmark::State& state) {
     DropOutline shape;
