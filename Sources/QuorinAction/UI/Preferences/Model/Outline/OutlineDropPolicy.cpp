@@ -24,18 +24,27 @@ const Kind* dropKindOf(const OutlineNode& node) {
 /// is checked on every pointer move, and each action's id is a copy.
 std::vector<std::optional<std::size_t>> dropCataloguePositions(const core::ActionList& actions,
                                                                const std::vector<std::string>& ids) {
-    std::unordered_map<std::string_view, std::optional<std::size_t>> positions;
-    for (const auto& id : ids) positions.try_emplace(id);
+    // Sorted, so that each catalogue id costs a few comparisons and no hashing.
+    std::vector<std::pair<std::string_view, std::optional<std::size_t>>> positions;
+    positions.reserve(ids.size());
+    for (const auto& id : ids) positions.emplace_back(id, std::nullopt);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    const auto at = [&positions](std::string_view id) {
+        const auto found = std::lower_bound(positions.begin(), positions.end(), id,
+                                            [](const auto& entry, std::string_view key) { return entry.first < key; });
+        return found != positions.end() && found->first == id ? found : positions.end();
+    };
     auto missing = positions.size();
     for (std::size_t i = 0; i < actions.size() && missing > 0; ++i) {
-        const auto found = positions.find(actions[i]->id());
+        const auto found = at(actions[i]->id());
         if (found == positions.end() || found->second) continue;
         found->second = i;
         --missing;
     }
     std::vector<std::optional<std::size_t>> result;
     result.reserve(ids.size());
-    for (const auto& id : ids) result.push_back(positions.at(id));
+    for (const auto& id : ids) result.push_back(at(id)->second);
     return result;
 }
 
