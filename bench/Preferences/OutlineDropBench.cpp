@@ -1,10 +1,13 @@
 // Validating and planning one drop in the Actions outline over 5,000 actions (50 user groups of
-// 20, 100 packages of 20 commands), as a drag asks on every pointer move: an action onto the
-// last standalone action (a new group) and a member of the last group between the top-level rows
-// near the end (out of its group), against one walk over the outline's tree in the same run.
-// Goal: each at most 1 ms.
+// 20, 100 packages of 20 commands, every other one shown as a group of its own), as a drag asks
+// on every pointer move: an action onto the last standalone action (a new group), a member of the
+// last group between the top-level rows near the end (out of its group), the last group (carrying
+// its members) and a selection of the last 20 actions to the top, and a command of the last
+// package to the end of its package's group, against one walk over the outline's tree in the
+// same run. Goal: each at most 1 ms.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -38,6 +41,7 @@ class DropCatalogue final : public app::ActionsCatalogPort, public app::Catalogu
     core::ActionBindingStore bindingStore{store};
     core::ActionList list;
     std::vector<core::ActionGroupDef> groupDefs;
+    std::map<std::string, std::vector<std::string>, std::less<>> membersByGroup;
 
     DropCatalogue() {
         for (int g = 0; g < 50; ++g) {
@@ -49,15 +53,25 @@ class DropCatalogue final : public app::ActionsCatalogPort, public app::Catalogu
                 list.push_back(std::make_shared<DropBenchAction>(id, Chrome::Fields{}));
                 def.memberActionIDs.push_back(id);
             }
+            membersByGroup[groupID] = def.memberActionIDs;
             groupDefs.push_back(std::move(def));
         }
         for (int p = 0; p < 100; ++p) {
             const auto package = "package" + std::to_string(p);
-            for (int c = 0; c < 20; ++c) {
+            const auto badge = Chrome::Badge::extensionPkg("Package " + std::to_string(p));
+            // An odd package opens its commands from a group action named like them.
+            const bool grouped = p % 2 == 1;
+            if (grouped) {
                 list.push_back(std::make_shared<DropBenchAction>(
-                    package + ".command" + std::to_string(c),
-                    Chrome::Fields{.badge = Chrome::Badge::extensionPkg("Package " + std::to_string(p)),
-                                   .source = Chrome::Source::extensionPkg(package)}));
+                    package, Chrome::Fields{.badge = badge,
+                                            .popupBehavior = Chrome::PopupBehavior::showSubActions,
+                                            .source = Chrome::Source::extensionPkg(package)}));
+            }
+            for (int c = 0; c < 20; ++c) {
+                const auto id = package + ".command" + std::to_string(c);
+                list.push_back(std::make_shared<DropBenchAction>(
+                    id, Chrome::Fields{.badge = badge, .source = Chrome::Source::extensionPkg(package)}));
+                if (grouped) membersByGroup[package].push_back(id);
             }
         }
         while (list.size() < 5000) {
@@ -76,10 +90,8 @@ class DropCatalogue final : public app::ActionsCatalogPort, public app::Catalogu
     // Planning makes no call; the drop is never carried out here.
     const core::ActionList& arrangedActions() const override { return list; }
     std::vector<std::string> memberActionIDs(const std::string& id) const override {
-        for (const auto& g : groupDefs) {
-            if (g.id == id) return g.memberActionIDs;
-        }
-        return {};
+        const auto found = membersByGroup.find(id);
+        return found == membersByGroup.end() ? std::vector<std::string>{} : found->second;
     }
     void setExtensionGroupMemberOrder(const std::string&, const std::vector<std::string>&) override {}
     void addToGroup(const std::string&, const std::string&, std::optional<std::ptrdiff_t>) override {}
@@ -151,6 +163,31 @@ void BM_DropMemberOutNearTheEnd(benchmark::State& state) {
     runDrop(state, {"member.49.19"}, nullptr, roots - 2);
 }
 BENCHMARK(BM_DropMemberOutNearTheEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveLastGroupNearTheEnd(benchmark::State& state) {
+    DropOutline shape;
+    const auto roots = static_cast<int>(shape.coordinator.rootNodes().size());
+    runDrop(state, {"vgroup.10000049"}, nullptr, roots - 2);
+}
+BENCHMARK(BM_MoveLastGroupNearTheEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveLastTwentyActionsToTheTop(benchmark::State& state) {
+    std::vector<std::string> selection;
+    for (int i = 4980; i < 5000; ++i) selection.push_back("builtin.plain" + std::to_string(i));
+    runDrop(state, selection, nullptr, 0);
+}
+BENCHMARK(BM_MoveLastTwentyActionsToTheTop)->Unit(benchmark::kMicrosecond);
+
+void BM_ReorderLastPackageCommand(benchmark::State& state) {
+    DropOutline shape;
+    const auto* group = shape.root("package99");
+    if (!group || group->children.size() != 20) {
+        state.SkipWithError("the last package shows no group of 20");
+        return;
+    }
+    runDrop(state, {"package99.command0"}, group, 20);
+}
+BENCHMARK(BM_ReorderLastPackageCommand)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "QuorinAction/UI/Preferences/Model/Outline/OutlineDropPolicy.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
@@ -18,10 +20,32 @@ const Kind* dropKindOf(const OutlineNode& node) {
     return std::get_if<Kind>(&node.kind);
 }
 
-std::optional<std::size_t> catalogueIndex(const core::ActionList& actions, const std::string& id) {
-    const auto found = std::find_if(actions.begin(), actions.end(), [&id](const auto& a) { return a->id() == id; });
-    if (found == actions.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - actions.begin());
+/// The first catalogue position of each id, in one walk that stops once all are found: a drop
+/// is checked on every pointer move, and each action's id is a copy.
+std::vector<std::optional<std::size_t>> dropCataloguePositions(const core::ActionList& actions,
+                                                               const std::vector<std::string>& ids) {
+    // Sorted, so that each catalogue id costs a few comparisons and no hashing.
+    std::vector<std::pair<std::string_view, std::optional<std::size_t>>> positions;
+    positions.reserve(ids.size());
+    for (const auto& id : ids) positions.emplace_back(id, std::nullopt);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    const auto at = [&positions](std::string_view id) {
+        const auto found = std::lower_bound(positions.begin(), positions.end(), id,
+                                            [](const auto& entry, std::string_view key) { return entry.first < key; });
+        return found != positions.end() && found->first == id ? found : positions.end();
+    };
+    auto missing = positions.size();
+    for (std::size_t i = 0; i < actions.size() && missing > 0; ++i) {
+        const auto found = at(actions[i]->id());
+        if (found == positions.end() || found->second) continue;
+        found->second = i;
+        --missing;
+    }
+    std::vector<std::optional<std::size_t>> result;
+    result.reserve(ids.size());
+    for (const auto& id : ids) result.push_back(at(id)->second);
+    return result;
 }
 
 bool listsID(const std::vector<std::string>& ids, const std::string& id) {
@@ -40,13 +64,28 @@ bool OutlineDropPolicy::canDrag(const OutlineNode& row, std::string_view query) 
 }
 
 std::optional<std::string> OutlineDropPolicy::extensionGroupID(const std::string& subActionID) const {
-    for (const auto& root : c_.roots) {
-        for (const auto& child : root->children) {
+    return extensionGroupIDs({subActionID}).front();
+}
+
+std::vector<std::optional<std::string>> OutlineDropPolicy::extensionGroupIDs(const std::vector<std::string>& ids) const {
+    std::unordered_map<std::string_view, std::optional<std::string>> groups;
+    for (const auto& id : ids) groups.try_emplace(id);
+    auto missing = groups.size();
+    // A row's id is its action's, read when the tree was built.
+    for (std::size_t r = 0; r < c_.roots.size() && missing > 0; ++r) {
+        for (const auto& child : c_.roots[r]->children) {
             const auto* sub = dropKindOf<OutlineNode::ExtensionSubAction>(*child);
-            if (sub && sub->action && sub->action->id() == subActionID) return sub->parentGroupID;
+            if (!sub || !sub->action) continue;
+            const auto found = groups.find(child->id);
+            if (found == groups.end() || found->second) continue;
+            found->second = sub->parentGroupID;
+            --missing;
         }
     }
-    return std::nullopt;
+    std::vector<std::optional<std::string>> result;
+    result.reserve(ids.size());
+    for (const auto& id : ids) result.push_back(groups.at(id));
+    return result;
 }
 
 const core::ActionGroupDef* OutlineDropPolicy::userGroup(const std::string& id) const {
@@ -55,9 +94,13 @@ const core::ActionGroupDef* OutlineDropPolicy::userGroup(const std::string& id) 
 }
 
 bool OutlineDropPolicy::couldJoinGroup(const std::string& actionID, const core::ActionGroupDef& group) const {
+    return joinsGroup(actionID, group, findAction(c_.actions, actionID).get());
+}
+
+bool OutlineDropPolicy::joinsGroup(const std::string& actionID, const core::ActionGroupDef& group,
+                                   const core::Action* action) const {
     if (actionID == group.id || userGroup(actionID)) return false;
     if (!c_.isEligibleForGrouping(actionID) || listsID(group.memberActionIDs, actionID)) return false;
-    const auto action = findAction(c_.actions, actionID);
     return !action || action->chrome().popupBehavior() != Chrome::PopupBehavior::showSubActions;
 }
 
@@ -89,16 +132,17 @@ std::optional<DropPlan> OutlineDropPolicy::plan(const std::vector<std::string>& 
     const auto& first = dragged.front();
 
     // A package's commands are reordered inside their own group and go nowhere else.
+    auto commandGroups = extensionGroupIDs(dragged);
     std::set<std::string> packageGroups;
-    bool allCommands = true;
-    for (const auto& id : dragged) {
-        if (auto group = extensionGroupID(id)) {
-            packageGroups.insert(std::move(*group));
+    std::vector<std::string> others;  // no package's commands, in drag order
+    for (std::size_t i = 0; i < dragged.size(); ++i) {
+        if (commandGroups[i]) {
+            packageGroups.insert(std::move(*commandGroups[i]));
         } else {
-            allCommands = false;
+            others.push_back(dragged[i]);
         }
     }
-    if (allCommands) {
+    if (others.empty()) {
         if (packageGroups.size() != 1 || !proposed.row || proposed.childIndex < 0) return std::nullopt;
         const auto& groupID = *packageGroups.begin();
         if (!dropKindOf<OutlineNode::ExtensionGroup>(*proposed.row) || proposed.row->id != groupID) return std::nullopt;
@@ -108,15 +152,18 @@ std::optional<DropPlan> OutlineDropPolicy::plan(const std::vector<std::string>& 
         return DropPlan{proposed, {dropcall::SetMemberOrder{groupID, std::move(order)}}, {groupID}};
     }
 
-    if (!proposed.row) return planTopLevelMove(dragged, proposed.childIndex);
+    if (!proposed.row) return planTopLevelMove(others, proposed.childIndex);
 
     if (const auto* custom = dropKindOf<OutlineNode::CustomGroup>(*proposed.row)) {
         const auto* group = userGroup(custom->group.id);
         if (!group) return std::nullopt;
         DropPlan result{proposed, {}, {group->id}};
+        const auto positions = dropCataloguePositions(c_.actions, dragged);
         std::ptrdiff_t k = 0;
-        for (const auto& id : dragged) {
-            if (!couldJoinGroup(id, *group)) continue;
+        for (std::size_t i = 0; i < dragged.size(); ++i) {
+            const auto& id = dragged[i];
+            const auto* action = positions[i] ? c_.actions[*positions[i]].get() : nullptr;
+            if (!joinsGroup(id, *group, action)) continue;
             std::optional<std::ptrdiff_t> index;
             if (proposed.childIndex >= 0) index = proposed.childIndex + k;
             result.calls.push_back(dropcall::AddToGroup{id, group->id, index});
@@ -131,7 +178,7 @@ std::optional<DropPlan> OutlineDropPolicy::plan(const std::vector<std::string>& 
     // Onto a row that takes nothing: just above the top-level row that holds it.
     const auto position = rootPosition(*proposed.row);
     if (!position) return std::nullopt;
-    return planTopLevelMove(dragged, static_cast<int>(*position));
+    return planTopLevelMove(others, static_cast<int>(*position));
 }
 
 std::optional<DropPlan> OutlineDropPolicy::planOnto(const DropOntoOutcome& outcome, const std::string& draggedID,
@@ -150,35 +197,38 @@ std::optional<DropPlan> OutlineDropPolicy::planOnto(const DropOntoOutcome& outco
     return DropPlan{target, {dropcall::CreateGroup{newGroupTitle(c_.groups), "folder", {make.targetID, draggedID}}}, {}};
 }
 
-std::optional<DropPlan> OutlineDropPolicy::planTopLevelMove(const std::vector<std::string>& dragged, int childIndex) const {
-    if (childIndex < 0) return std::nullopt;
-    std::vector<std::string> moving;
-    for (const auto& id : dragged) {
-        if (!extensionGroupID(id)) moving.push_back(id);
-    }
-    if (moving.empty()) return std::nullopt;
+std::optional<DropPlan> OutlineDropPolicy::planTopLevelMove(const std::vector<std::string>& moving, int childIndex) const {
+    if (childIndex < 0 || moving.empty()) return std::nullopt;
     DropPlan result{{nullptr, childIndex}, {}, {}};
     for (const auto& id : moving) {
         const auto group = std::find_if(c_.groups.begin(), c_.groups.end(),
                                         [&id](const auto& g) { return listsID(g.memberActionIDs, id); });
         if (group != c_.groups.end()) result.calls.push_back(dropcall::RemoveFromGroup{id, group->id});
     }
-    std::optional<std::string> before;
-    if (static_cast<std::size_t>(childIndex) < c_.roots.size()) {
-        const auto& rowID = c_.roots[static_cast<std::size_t>(childIndex)]->id;
-        // A package header's id names no action: the end.
-        if (findAction(c_.actions, rowID)) before = rowID;
-    }
     // A group carries its members.
     std::vector<std::string> carried;
+    std::unordered_set<std::string> seen;
     for (const auto& id : moving) {
-        if (!listsID(carried, id)) carried.push_back(id);
+        if (seen.insert(id).second) carried.push_back(id);
         for (auto& member : c_.memberActionIDs(id)) {
-            if (!listsID(carried, member)) carried.push_back(std::move(member));
+            if (seen.insert(member).second) carried.push_back(std::move(member));
         }
     }
-    std::erase_if(carried, [this](const std::string& id) { return !findAction(c_.actions, id); });
-    if (!carried.empty()) result.calls.push_back(dropcall::MoveActions{std::move(carried), std::move(before)});
+    // The row below the drop goes last: what is not in the catalogue is left out.
+    std::optional<std::string> before;
+    const bool aboveRow = static_cast<std::size_t>(childIndex) < c_.roots.size();
+    if (aboveRow) carried.push_back(c_.roots[static_cast<std::size_t>(childIndex)]->id);
+    const auto positions = dropCataloguePositions(c_.actions, carried);
+    // A package header's id names no action: the end.
+    if (aboveRow) {
+        if (positions.back()) before = std::move(carried.back());
+        carried.pop_back();
+    }
+    std::vector<std::string> present;
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        if (positions[i]) present.push_back(std::move(carried[i]));
+    }
+    if (!present.empty()) result.calls.push_back(dropcall::MoveActions{std::move(present), std::move(before)});
     if (result.calls.empty()) return std::nullopt;
     return result;
 }
@@ -228,11 +278,14 @@ std::optional<std::vector<std::string>> applyDropPlan(const DropPlan& plan, Cata
             expand.push_back(*id);
         } else if (const auto* move = std::get_if<dropcall::MoveActions>(&call)) {
             const auto& actions = catalogue.arrangedActions();
+            auto ids = move->actionIDs;
+            if (move->beforeID) ids.push_back(*move->beforeID);
+            const auto positions = dropCataloguePositions(actions, ids);
             std::set<std::size_t> from;
-            for (const auto& id : move->actionIDs) {
-                if (const auto at = catalogueIndex(actions, id)) from.insert(*at);
+            for (std::size_t i = 0; i < move->actionIDs.size(); ++i) {
+                if (positions[i]) from.insert(*positions[i]);
             }
-            const auto to = move->beforeID ? catalogueIndex(actions, *move->beforeID).value_or(actions.size()) : actions.size();
+            const auto to = move->beforeID ? positions.back().value_or(actions.size()) : actions.size();
             if (!from.empty()) catalogue.moveActions(from, to);
         }
     }

@@ -111,6 +111,8 @@ class OutlineDropPolicy final {
     /// The package group that shows the action as one of its commands (children of top-level
     /// rows only).
     std::optional<std::string> extensionGroupID(const std::string& subActionID) const;
+    /// The same for each id, in one walk over the tree.
+    std::vector<std::optional<std::string>> extensionGroupIDs(const std::vector<std::string>& ids) const;
     /// Not the group itself, no group, eligible, not yet a member, and no action that opens
     /// its own sub-actions.
     bool couldJoinGroup(const std::string& actionID, const core::ActionGroupDef& group) const;
@@ -128,9 +130,12 @@ class OutlineDropPolicy final {
 
   private:
     const core::ActionGroupDef* userGroup(const std::string& id) const;
+    /// `couldJoinGroup` with the catalogue's action already found (none when it is not there).
+    bool joinsGroup(const std::string& actionID, const core::ActionGroupDef& group, const core::Action* action) const;
     std::optional<DropPlan> planOnto(const DropOntoOutcome& outcome, const std::string& draggedID,
                                      OutlineDropTarget target) const;
-    std::optional<DropPlan> planTopLevelMove(const std::vector<std::string>& dragged, int childIndex) const;
+    /// `moving` holds no package's commands.
+    std::optional<DropPlan> planTopLevelMove(const std::vector<std::string>& moving, int childIndex) const;
     /// The top-level row that holds `row` (itself when it is one).
     std::optional<std::size_t> rootPosition(const OutlineNode& row) const;
 

@@ -206,6 +206,12 @@ TEST_F(OutlineDropPolicyTest, TopLevelMovesLeaveGroupsCarryMembersAndEndBelowThe
     ASSERT_TRUE(carried);
     EXPECT_EQ(carried->calls, (std::vector<app::DropCall>{call::MoveActions{{"vgroup.00000002", "o1"}, "builtin.upper"}}))
         << "a group carries its members";
+    catalog.groupDefs[1].memberActionIDs = {"switched.off", "o1"};
+    EXPECT_EQ(plan({"vgroup.00000002", "o1"}, {nullptr, 0})->calls,
+              (std::vector<app::DropCall>{call::RemoveFromGroup{"o1", "vgroup.00000002"},
+                                          call::MoveActions{{"vgroup.00000002", "o1"}, "builtin.upper"}}))
+        << "each once, and a member that is not loaded stays behind";
+    catalog.groupDefs[1].memberActionIDs = {"o1"};
 
     const auto left = plan({"m1", "builtin.copy", "grouped.a"}, {nullptr, rootIndex("builtin.copy")});
     ASSERT_TRUE(left);
