@@ -1,5 +1,7 @@
 #include "Support/DesktopSession.hpp"
 
+#include "Support/Eventually.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -311,15 +313,7 @@ bool DesktopSession::hasExited(pid_t pid, int* status) {
 }
 
 bool DesktopSession::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    // Every wait is for something that should come: a condition that holds returns at once, so
-    // only a failing test pays for the room a loaded machine (sanitizers, a parallel ctest) needs.
-    constexpr int loadedMachineRoom = 3;
-    const auto deadline = Clock::now() + timeout * loadedMachineRoom;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return eventually(condition, timeout);
 }
 
 int DesktopSession::run(const std::vector<std::string>& argv, std::string* output, std::chrono::milliseconds timeout) {

@@ -12,12 +12,12 @@
 #include "Core/System/Task.hpp"
 #include "Core/System/Workers.hpp"
 #include "Core/System/StandingWorkerLauncher.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/Eventually.hpp"
 
 namespace {
 
 using core::StandingWorkerLauncher;
-using testsupport::DesktopSession;
+using testsupport::eventually;
 
 // Opened by the test; a run waiting on it also wakes when its token is cancelled.
 class LauncherGate {
@@ -45,7 +45,7 @@ protected:
         std::optional<std::thread::id> delivered;
         workers.start<std::thread::id>(
             "Job", [] { return std::this_thread::get_id(); }, [&](std::thread::id id) { delivered = id; });
-        DesktopSession::waitFor([&] {
+        eventually([&] {
             queue.drain();
             return delivered.has_value();
         });
@@ -61,7 +61,7 @@ TEST_F(StandingWorkerLauncherTest, RunsDeliverOnTheMainQueueAndOneThreadServesOn
     const auto first = runAndDeliver(workers);
     ASSERT_TRUE(first);
     EXPECT_NE(*first, std::this_thread::get_id());
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return launcher->threads().idleCount() == 1; }));
+    ASSERT_TRUE(eventually([&] { return launcher->threads().idleCount() == 1; }));
     EXPECT_EQ(runAndDeliver(workers), first) << "the waiting thread takes the next run";
     EXPECT_EQ(launcher->threads().threadCount(), 1u);
 }
@@ -90,7 +90,7 @@ TEST_F(StandingWorkerLauncherTest, ABlockedRunDelaysNoOtherAndItsCancelStillReac
     workers.cancel(blocked);
     ASSERT_EQ(cancelled.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(cancelled.get()) << "the run's own token is cancelled on its standing thread";
-    EXPECT_TRUE(DesktopSession::waitFor([&] {
+    EXPECT_TRUE(eventually([&] {
         queue.drain();
         return launcher->threads().idleCount() == 1 && launcher->threads().threadCount() == 1;
     }));
@@ -113,7 +113,7 @@ TEST_F(StandingWorkerLauncherTest, TheOwnersEndCancelsTheRunInHandAndEndsItsThre
     }
     ASSERT_EQ(cancelled.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(cancelled.get());
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+    EXPECT_TRUE(eventually([&] { return core::Workers::running() == before; }))
         << "every standing thread returned";
 }
 

@@ -6,12 +6,12 @@
 
 #include "Core/System/Task.hpp"
 #include "Core/System/StandingWorkers.hpp"
-#include "Support/DesktopSession.hpp"
+#include "Support/Eventually.hpp"
 
 namespace {
 
 using core::StandingWorkers;
-using testsupport::DesktopSession;
+using testsupport::eventually;
 
 std::thread::id runAndWait(core::StandingWorkers& workers) {
     std::promise<std::thread::id> ran;
@@ -24,7 +24,7 @@ std::thread::id runAndWait(core::StandingWorkers& workers) {
 TEST(StandingWorkersTest, AThreadStaysForTheNextJobAndABlockedJobHoldsNoOneUp) {
     core::StandingWorkers workers("Standing test", "Standing job");
     const auto first = runAndWait(workers);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+    ASSERT_TRUE(eventually([&] { return workers.idleCount() == 1; }));
     EXPECT_EQ(runAndWait(workers), first) << "the idle thread takes the next job";
     EXPECT_NE(first, std::this_thread::get_id());
 
@@ -32,7 +32,7 @@ TEST(StandingWorkersTest, AThreadStaysForTheNextJobAndABlockedJobHoldsNoOneUp) {
     std::promise<void> release;
     auto released = release.get_future().share();
     std::promise<std::thread::id> blockedOn;
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+    ASSERT_TRUE(eventually([&] { return workers.idleCount() == 1; }));
     workers.run([&blockedOn, released] {
         blockedOn.set_value(std::this_thread::get_id());
         released.wait();
@@ -44,7 +44,7 @@ TEST(StandingWorkersTest, AThreadStaysForTheNextJobAndABlockedJobHoldsNoOneUp) {
 
     // Once the blocked job returns, only one thread stays.
     release.set_value();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
+    EXPECT_TRUE(eventually([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
 }
 
 TEST(StandingWorkersTest, TheOwnersEndCancelsTheJobInHandAndEndsTheWaitingThreads) {
@@ -67,7 +67,7 @@ TEST(StandingWorkersTest, TheOwnersEndCancelsTheJobInHandAndEndsTheWaitingThread
     }
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(answer.get());
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+    EXPECT_TRUE(eventually([&] { return core::Workers::running() == before; }))
         << "every thread returned";
 }
 
@@ -76,8 +76,8 @@ TEST(StandingWorkersTest, JobsQueuedTogetherAllRunAndAFailingJobKeepsItsThread) 
     std::atomic<int> done = 0;
     workers.run([] { throw std::runtime_error("broken job"); });
     for (int i = 0; i < 20; ++i) workers.run([&done] { ++done; });
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return done.load() == 20; }));
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
+    EXPECT_TRUE(eventually([&] { return done.load() == 20; }));
+    EXPECT_TRUE(eventually([&] { return workers.threadCount() == 1 && workers.idleCount() == 1; }));
 }
 
 // A thread that polls for its next job before sleeping: a job queued during the poll runs on it,
@@ -87,14 +87,14 @@ TEST(StandingWorkersTest, APollingThreadTakesTheNextJobAndStopsWithItsOwner) {
     {
         core::StandingWorkers workers("Standing test", "Standing job", 1, std::chrono::minutes(5));
         const auto first = runAndWait(workers);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+        ASSERT_TRUE(eventually([&] { return workers.idleCount() == 1; }));
         for (int i = 0; i < 20; ++i) {
             EXPECT_EQ(runAndWait(workers), first);
-            ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+            ASSERT_TRUE(eventually([&] { return workers.idleCount() == 1; }));
         }
         EXPECT_EQ(workers.threadCount(), 1u);
     }
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+    EXPECT_TRUE(eventually([&] { return core::Workers::running() == before; }))
         << "the polling thread returned with its owner";
 }
 
@@ -108,16 +108,16 @@ TEST(StandingWorkersTest, AnAnnouncedJobRunsOnTheIdleThreadWokenForIt) {
         workers.expect(std::chrono::minutes(5));
         EXPECT_EQ(workers.threadCount(), 0u);
         const auto first = runAndWait(workers);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+        ASSERT_TRUE(eventually([&] { return workers.idleCount() == 1; }));
         for (int i = 0; i < 20; ++i) {
             workers.expect(std::chrono::minutes(5));
             EXPECT_EQ(runAndWait(workers), first);
-            ASSERT_TRUE(DesktopSession::waitFor([&] { return workers.idleCount() == 1; }));
+            ASSERT_TRUE(eventually([&] { return workers.idleCount() == 1; }));
         }
         EXPECT_EQ(workers.threadCount(), 1u);
         workers.expect(std::chrono::minutes(5));
     }
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return core::Workers::running() == before; }))
+    EXPECT_TRUE(eventually([&] { return core::Workers::running() == before; }))
         << "the thread polling for an announced job returned with its owner";
 }
 

@@ -17,21 +17,14 @@
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Workers.hpp"
+#include "Support/Eventually.hpp"
 #include "Support/ManualWorkerLauncher.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Polls `done` until it holds or a generous deadline passes (a busy machine, a sanitizer).
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::eventually;
 
 // A gate the test opens; the worker waits on it and, when asked, also wakes on cancellation.
 class Gate {
