@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -248,6 +249,8 @@ struct Bench {
     void awaitWorker() {
         for (auto& done : workerDone) done.wait();
         workerDone.clear();
+        // And its thread is back waiting for work, as it is long before the next double-click.
+        while (workers.idleCount() < workers.threadCount()) std::this_thread::yield();
     }
 
     /// The selection accepted, then shown: the seconds until the panel is framed.
