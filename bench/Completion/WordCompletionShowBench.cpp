@@ -5,6 +5,8 @@
 // a catalogue without the completion action, in the same run; the goal is at most 1.2 times it:
 // - for words with completions in the word list, and for words that need Hunspell's guesses,
 //   each a different word from the last ones shown (the action's cache never answers);
+// - for one word selected again and again (the kept completions answer: what is left is the
+//   strip's own drawing);
 // - for the first showing after start: a new dictionary whose reading has just started on a
 //   worker, as the start-up does once the tray shows.
 // Uses the system's US English dictionary (hunspell-en-us).
