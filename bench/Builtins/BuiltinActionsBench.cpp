@@ -56,7 +56,7 @@ void BM_FourBuiltinsIsEnabled(benchmark::State& state) {
     const auto words = std::make_shared<app::SelectionWordScan>();
     const std::vector<std::shared_ptr<const core::Action>> actions = {
         std::make_shared<const app::OpenURLAction>(words),
-        std::make_shared<const app::RevealInFinderAction>(nullptr, nullptr, words),
+        std::make_shared<const app::RevealInFinderAction>(nullptr, words),
         std::make_shared<const app::TranslateAction>(), std::make_shared<const app::CompletionAction>(dictionary())};
     std::size_t i = 0;
     for (auto _ : state) {
@@ -76,16 +76,19 @@ void BM_HunspellSpell(benchmark::State& state) {
 }
 BENCHMARK(BM_HunspellSpell);
 
-// Two misspelt words in turn, so the action's one-entry cache never answers.
+// Misspelt words in turn, more than the action keeps, so its cache never answers. Without a
+// worker the action looks them up on the calling thread, waiting for them.
 void BM_CompletionMiss(benchmark::State& state) {
     const app::CompletionAction action(dictionary());
     if (!dictionary()->isAvailable()) {
         state.SkipWithError("no en_US dictionary");
         return;
     }
-    const std::string words[] = {"recieve", "xqzt"};
+    const std::string words[] = {"recieve", "xqzt", "wrod", "becuase", "seperate", "occured", "untill", "thier",
+                                 "adress", "wierd"};
+    static_assert(std::size(words) > app::CompletionAction::keptWords);
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(action.fetchCompletions(words[i++ % 2]));
+    for (auto _ : state) benchmark::DoNotOptimize(action.fetchCompletions(words[i++ % std::size(words)]));
 }
 BENCHMARK(BM_CompletionMiss);
 

@@ -9,7 +9,8 @@ namespace app {
 std::shared_ptr<const CompletionAction> BuiltinActionSet::registerAll(core::ActionCoordinator& coordinator,
                                                                       Services services) {
     auto completion = std::make_shared<const CompletionAction>(
-        services.dictionary ? std::move(services.dictionary) : SpellDictionary::forDefaultLocale());
+        services.dictionary ? std::move(services.dictionary) : SpellDictionary::forDefaultLocale(),
+        CompletionAction::Options{.background = std::move(services.background)});
     // Link and path detection walk the selection's words once for both.
     auto words = std::make_shared<SelectionWordScan>();
     coordinator.registerAction(std::make_shared<const OpenURLAction>(words));

@@ -16,7 +16,9 @@ public:
         /// Null: items are shown by opening their folder.
         std::shared_ptr<FileManagerShowing> fileManager;
         /// Null: the dictionary of the current locale.
-        std::shared_ptr<SpellDictionary> dictionary;
+        std::shared_ptr<CompletionDictionary> dictionary;
+        /// Where word completion reads its dictionary and looks up words no prewarm started.
+        CompletionAction::Background background;
     };
 
     BuiltinActionSet() = delete;

@@ -3,6 +3,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
@@ -50,10 +53,48 @@ bool CompletionAction::hasWordShape(const std::string& trimmed) {
     return trimmed.find_first_of("+*/=%") == std::string::npos;
 }
 
-std::vector<std::string> CompletionAction::compute(const std::string& word) const {
-    if (!dictionary_) return {};
-    auto candidates = dictionary_->completions(word, kCandidates);
-    if (candidates.empty()) candidates = dictionary_->guesses(word);
+struct CompletionAction::Lookup {
+    std::string word;
+    std::chrono::steady_clock::time_point started;
+    bool done = false;  // the rest is guarded by the lookups' mutex
+    std::vector<std::string> completions;
+};
+
+struct CompletionAction::Lookups {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<std::shared_ptr<Lookup>> recent;  // the most recent first, finished or not
+
+    /// The lookup of `word`, made when there is none (`made` says so); the most recent now.
+    std::shared_ptr<Lookup> of(const std::string& word, bool& made) {
+        std::lock_guard lock(mutex);
+        const auto found = std::ranges::find(recent, word, [](const auto& lookup) { return lookup->word; });
+        if (found != recent.end()) {
+            std::rotate(recent.begin(), found, found + 1);
+            made = false;
+            return recent.front();
+        }
+        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}}));
+        if (recent.size() > keptWords) recent.pop_back();
+        made = true;
+        return recent.front();
+    }
+
+    void finish(Lookup& lookup, std::vector<std::string> completions) {
+        {
+            std::lock_guard lock(mutex);
+            if (lookup.done) return;
+            lookup.done = true;
+            lookup.completions = std::move(completions);
+        }
+        finished.notify_all();
+    }
+};
+
+namespace {
+
+/// The candidates kept of a word's completions or guesses, in their order.
+std::vector<std::string> keptCandidates(const std::vector<std::string>& candidates, const std::string& word) {
     const auto lowerWord = core::text::lowercased(word);
     std::vector<std::string> kept;
     std::vector<std::string> keptLower;
@@ -64,22 +105,71 @@ std::vector<std::string> CompletionAction::compute(const std::string& word) cons
         if (lower == lowerWord || std::ranges::find(keptLower, lower) != keptLower.end()) continue;
         kept.push_back(std::move(trimmed));
         keptLower.push_back(std::move(lower));
-        if (kept.size() == maximumCompletions) break;
+        if (kept.size() == CompletionAction::maximumCompletions) break;
     }
     return kept;
 }
 
-std::vector<std::string> CompletionAction::fetchCompletions(const std::string& word) const {
-    std::lock_guard lock(cacheMutex_);
-    const auto kept = std::ranges::find(cache_, word, &decltype(cache_)::value_type::first);
-    if (kept != cache_.end()) {
-        std::rotate(cache_.begin(), kept, kept + 1);
-        return cache_.front().second;
+/// The whole lookup: the word list, else (slowly) the guesses.
+std::vector<std::string> lookUpCompletions(CompletionDictionary& dictionary, const std::string& word) {
+    auto candidates = dictionary.completions(word, kCandidates);
+    if (candidates.empty()) candidates = dictionary.guesses(word);
+    return keptCandidates(candidates, word);
+}
+
+}  // namespace
+
+CompletionAction::CompletionAction(std::shared_ptr<CompletionDictionary> dictionary, Options options)
+    : dictionary_(std::move(dictionary)), options_(std::move(options)), lookups_(std::make_shared<Lookups>()) {}
+
+bool CompletionAction::answerFromWordList(Lookup& lookup, const std::string& word) const {
+    // Once the dictionary is read its word list answers in microseconds, on whichever thread
+    // asks, rather than by waking a worker; only the guesses are slow.
+    if (!dictionary_->isLoaded()) return false;
+    const auto candidates = dictionary_->completions(word, kCandidates);
+    if (candidates.empty()) return false;
+    lookups_->finish(lookup, keptCandidates(candidates, word));
+    return true;
+}
+
+void CompletionAction::startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const {
+    if (answerFromWordList(*lookup, word)) return;
+    auto job = [lookups = lookups_, dictionary = dictionary_, lookup, word] {
+        lookups->finish(*lookup, lookUpCompletions(*dictionary, word));
+    };
+    if (!options_.background || !options_.background(job)) job();
+}
+
+std::vector<std::string> CompletionAction::completions(const std::string& word, bool bounded) const {
+    if (!dictionary_) return {};
+    bool made = false;
+    const auto lookup = lookups_->of(word, made);
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookup->done) return lookup->completions;
     }
-    auto completions = compute(word);
-    cache_.emplace_front(word, completions);
-    if (cache_.size() > keptWords) cache_.pop_back();
-    return completions;
+    if (made) {
+        startLookup(lookup, word);  // no prewarm started this one
+    } else {
+        answerFromWordList(*lookup, word);  // the prewarm may have come before the dictionary was read
+    }
+    std::unique_lock lock(lookups_->mutex);
+    if (bounded) {
+        // A deadline already past is not waited for: even a wait that times out at once gives
+        // up the thread's turn on the processor.
+        const auto deadline = lookup->started + options_.lookupBudget;
+        if (std::chrono::steady_clock::now() < deadline) {
+            lookups_->finished.wait_until(lock, deadline, [&] { return lookup->done; });
+        }
+    } else {
+        lookups_->finished.wait(lock, [&] { return lookup->done; });
+    }
+    // Too late for this bar; the answer stays for the next time the word is selected.
+    return lookup->done ? lookup->completions : std::vector<std::string>();
+}
+
+std::vector<std::string> CompletionAction::fetchCompletions(const std::string& word) const {
+    return completions(word, true);
 }
 
 namespace {
@@ -94,22 +184,31 @@ std::optional<std::string> candidateWord(std::string_view selection) {
 }  // namespace
 
 void CompletionAction::prewarm(const std::string& selectionText) const {
+    if (!dictionary_) return;
     const auto word = candidateWord(selectionText);
-    if (word && hasWordShape(*word)) fetchCompletions(*word);
+    if (!word || !hasWordShape(*word)) return;
+    bool made = false;
+    const auto lookup = lookups_->of(*word, made);
+    if (made) startLookup(lookup, *word);
 }
 
 void CompletionAction::preload() const {
     if (dictionary_) dictionary_->isAvailable();
 }
 
+void CompletionAction::readAhead() const {
+    if (!dictionary_ || !options_.background) return;
+    options_.background([dictionary = dictionary_] { dictionary->isAvailable(); });
+}
+
 bool CompletionAction::isEnabled(const core::ActionContext& context) const {
     const auto word = candidateWord(context.selection.text);
-    return word && hasWordShape(*word) && !fetchCompletions(*word).empty();
+    return word && hasWordShape(*word) && !completions(*word, true).empty();
 }
 
 core::ActionResult CompletionAction::perform(const core::ActionContext& context) const {
     const auto word = candidateWord(context.selection.text);
-    auto completions = word ? fetchCompletions(*word) : std::vector<std::string>();
+    auto completions = word ? this->completions(*word, false) : std::vector<std::string>();
     if (completions.empty()) return core::result::None{};
     return core::result::Paste{std::move(completions.front())};
 }

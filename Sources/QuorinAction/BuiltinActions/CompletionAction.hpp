@@ -1,14 +1,14 @@
 #pragma once
 
-#include <deque>
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/Actions/Action.hpp"
+#include "QuorinAction/BuiltinActions/CompletionDictionary.hpp"
 #include "QuorinAction/BuiltinActions/SpellDictionary.hpp"
 
 namespace app {
@@ -17,14 +17,34 @@ namespace app {
 /// the user's dictionary that start with it (or, when none does, its spelling guesses). The bar
 /// shows them as a strip of choices; performing the action pastes the first.
 ///
-/// The completions of the last few words asked for are kept, so the selection monitor's
-/// `prewarm`, off the main thread, leaves them ready for the catalogue's filtering, and a word
-/// selected again costs no lookup. Thread-safe.
+/// The bar never waits long for them: the selection monitor's `prewarm` starts the lookup on a
+/// worker as it accepts a selection, and the bar's filtering takes what is ready within the
+/// lookup budget, counted from that start. The word list's completions are ready at once once
+/// the dictionary has been read; Hunspell's guesses take tens of milliseconds, so a word that
+/// needs them, or any word while the dictionary is still being read, gets a bar without the
+/// strip. Such a late answer never reaches that bar, but is kept with the completions of the
+/// last few words, so selecting the word again shows it at once. Thread-safe.
 class CompletionAction final : public core::ConfigurableAction, public core::WordCompletionProviding {
 public:
     static constexpr std::size_t maximumCompletions = 4;
+    /// How many words' completions are kept.
+    static constexpr std::size_t keptWords = 8;
 
-    explicit CompletionAction(std::shared_ptr<SpellDictionary> dictionary) : dictionary_(std::move(dictionary)) {}
+    /// Runs a job on a worker; false when no worker could take it.
+    using Background = std::function<bool(std::function<void()>)>;
+
+    struct Options {
+        /// Where lookups that no prewarm started, and the reading ahead, run. None: on the
+        /// calling thread, waited for.
+        Background background;
+        /// How long after a lookup started the bar may still wait for it. Hunspell's guesses
+        /// take 25 ms on average against a showing of about 0.1 ms of the application's own
+        /// work: any wait for them would cost more than the bar.
+        std::chrono::microseconds lookupBudget{0};
+    };
+
+    explicit CompletionAction(std::shared_ptr<CompletionDictionary> dictionary) : CompletionAction(std::move(dictionary), Options{}) {}
+    CompletionAction(std::shared_ptr<CompletionDictionary> dictionary, Options options);
 
     std::string id() const override { return "builtin.completion"; }
     std::string title() const override;
@@ -32,31 +52,42 @@ public:
     core::ActionChrome chrome() const override;
     /// One word of 2 to 30 characters with a letter, no address or arithmetic, that has completions.
     bool isEnabled(const core::ActionContext& context) const override;
-    /// `paste` of the first completion, else `none`.
+    /// `paste` of the first completion, else `none`; waits for a lookup in progress.
     core::ActionResult perform(const core::ActionContext& context) const override;
-    /// Zero to four completions of `word`: blank ones, the word itself and case-only repeats left out.
+    /// Zero to four completions of `word`: blank ones, the word itself and case-only repeats left
+    /// out. Within the lookup budget: none when the lookup has not finished by then.
     std::vector<std::string> fetchCompletions(const std::string& word) const override;
 
-    /// Computes the completions of a selection's text ahead, when it could qualify. Blocking:
-    /// call it on a worker.
+    /// Starts looking up the completions of a selection's text on the background worker, when it
+    /// could qualify and is not looked up already; without a worker, looks them up now.
     void prewarm(const std::string& selectionText) const;
-    /// Reads the dictionary ahead, so the first word selected does not wait for it. Blocking:
-    /// call it on a worker.
+    /// Reads the dictionary ahead, so the first words selected find it read. Blocking: call it on
+    /// a worker.
     void preload() const;
-
-    /// How many words' completions are kept.
-    static constexpr std::size_t keptWords = 8;
+    /// `preload` on the background worker; nothing without one.
+    void readAhead() const;
 
     /// Whether a trimmed text has the shape of a word to complete (every test but the last).
     static bool hasWordShape(const std::string& trimmed);
 
 private:
-    std::vector<std::string> compute(const std::string& word) const;
+    struct Lookup;
+    struct Lookups;
 
-    std::shared_ptr<SpellDictionary> dictionary_;
-    mutable std::mutex cacheMutex_;  // held while computing, so a second caller waits for the first
-    // The most recent first.
-    mutable std::deque<std::pair<std::string, std::vector<std::string>>> cache_;
+    /// Finishes the lookup from the word list when the dictionary has been read and has
+    /// candidates; true then.
+    bool answerFromWordList(Lookup& lookup, const std::string& word) const;
+    /// Answers from the word list, else hands the whole lookup to the background worker (or
+    /// does it here without one).
+    void startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const;
+    /// The completions of `word`, waiting for a lookup in progress within the budget when
+    /// `bounded`, else until it has finished.
+    std::vector<std::string> completions(const std::string& word, bool bounded) const;
+
+    std::shared_ptr<CompletionDictionary> dictionary_;
+    Options options_;
+    /// Shared with the lookups on workers, which may finish after the action has gone.
+    std::shared_ptr<Lookups> lookups_;
 };
 
 }  // namespace app

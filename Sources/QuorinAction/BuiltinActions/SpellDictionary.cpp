@@ -138,7 +138,7 @@ struct SpellDictionary::Loaded {
     std::string encoding;     // the .dic's, as ICU names it; empty for UTF-8
     fs::path aff;
     fs::path dic;
-    Hunhandle* hunspell = nullptr;  // made at the first guess
+    Hunhandle* hunspell = nullptr;  // made at the first guess, under the dictionary's Hunspell lock
     bool triedHunspell = false;
 
     ~Loaded() {
@@ -193,8 +193,14 @@ std::shared_ptr<SpellDictionary> SpellDictionary::forDefaultLocale() {
 }
 
 SpellDictionary::Loaded* SpellDictionary::load() {
-    if (tried_) return loaded_.get();
-    tried_ = true;
+    if (read_.load(std::memory_order_acquire)) return loaded_.get();
+    std::lock_guard lock(loadMutex_);
+    if (read_.load(std::memory_order_relaxed)) return loaded_.get();
+    // Whatever happens below, the dictionary counts as read: a missing one is not looked for again.
+    struct MarkRead {
+        std::atomic<bool>& read;
+        ~MarkRead() { read.store(true, std::memory_order_release); }
+    } markRead{read_};
     for (const auto& name : names_) {
         for (const auto& folder : dataFolders_) {
             const auto aff = folder / "hunspell" / (name + ".aff");
@@ -242,14 +248,10 @@ SpellDictionary::Loaded* SpellDictionary::load() {
     return nullptr;
 }
 
-bool SpellDictionary::isAvailable() {
-    std::lock_guard lock(mutex_);
-    return load() != nullptr;
-}
+bool SpellDictionary::isAvailable() { return load() != nullptr; }
 
 std::vector<std::string> SpellDictionary::completions(std::string_view prefix, std::size_t limit) {
-    std::lock_guard lock(mutex_);
-    auto* loaded = load();
+    const auto* loaded = load();
     if (!loaded || prefix.empty() || limit == 0) return {};
     const auto folded = core::text::lowercased(prefix);
     const auto& words = loaded->words;
@@ -269,9 +271,9 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
 }
 
 std::vector<std::string> SpellDictionary::guesses(std::string_view word) {
-    std::lock_guard lock(mutex_);
     auto* loaded = load();
     if (!loaded) return {};
+    std::lock_guard lock(hunspellMutex_);
     auto* handle = loaded->handle();
     const auto encoded = loaded->fromUTF8(word);
     if (!handle || !encoded) return {};
@@ -287,9 +289,9 @@ std::vector<std::string> SpellDictionary::guesses(std::string_view word) {
 }
 
 bool SpellDictionary::spell(std::string_view word) {
-    std::lock_guard lock(mutex_);
     auto* loaded = load();
     if (!loaded) return false;
+    std::lock_guard lock(hunspellMutex_);
     auto* handle = loaded->handle();
     const auto encoded = loaded->fromUTF8(word);
     if (!handle || !encoded) return false;

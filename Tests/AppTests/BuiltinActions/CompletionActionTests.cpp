@@ -1,12 +1,17 @@
 // Word completion over a small ISO 8859-1 dictionary in the fixtures, read through the real
-// Hunspell library.
+// Hunspell library; and the bar's wait for its lookups over a dictionary the tests hold back.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 
 namespace {
 
@@ -111,13 +116,185 @@ TEST(CompletionActionTest, WithoutADictionaryNothingIsOffered) {
     EXPECT_FALSE(app::CompletionAction(nullptr).isEnabled(completionContext("hel")));
 }
 
-TEST(CompletionActionTest, PrewarmOnAWorkerAndFilteringOnTheMainThreadAgree) {
-    const app::CompletionAction action(fixtureDictionary());
-    std::thread worker([&] { action.prewarm("  hel "); });
-    const bool enabled = action.isEnabled(completionContext("hel"));
-    worker.join();
-    EXPECT_TRUE(enabled);
-    EXPECT_EQ(action.fetchCompletions("hel"), (Words{"hell", "helm", "help", "HELLO"}));
+/// A dictionary whose reading and guesses wait until the test opens their gates; it notes what
+/// it was asked and on which thread it was read.
+class GatedDictionary final : public app::CompletionDictionary {
+public:
+    explicit GatedDictionary(bool readingOpen = true) : readingOpen_(readingOpen) {}
+
+    bool isLoaded() const override { return loaded_; }
+    bool isAvailable() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return readingOpen_; });
+        if (!loaded_) readOn_ = std::this_thread::get_id();
+        loaded_ = true;
+        return true;
+    }
+    std::vector<std::string> completions(std::string_view prefix, std::size_t limit) override {
+        isAvailable();
+        std::lock_guard lock(mutex_);
+        ++completionCalls_;
+        Words found;
+        for (const auto& word : kWords) {
+            if (word.starts_with(prefix) && found.size() < limit) found.push_back(word);
+        }
+        return found;
+    }
+    std::vector<std::string> guesses(std::string_view word) override {
+        std::unique_lock lock(mutex_);
+        ++guessCalls_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return guessesOpen_; });
+        return {std::string(word.substr(0, word.size() - 1))};
+    }
+
+    void openReading() { open(readingOpen_); }
+    void openGuesses() { open(guessesOpen_); }
+    void awaitGuessStarted() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return guessCalls_ > 0; });
+    }
+    int completionCalls() {
+        std::lock_guard lock(mutex_);
+        return completionCalls_;
+    }
+    int guessCalls() {
+        std::lock_guard lock(mutex_);
+        return guessCalls_;
+    }
+    std::thread::id readOn() {
+        std::lock_guard lock(mutex_);
+        return readOn_;
+    }
+
+private:
+    inline static const Words kWords = {"help", "helper", "select", "selection", "word", "words", "wordy",
+                                        "zebra", "zebras", "alpha", "alphas"};
+
+    void open(bool& gate) {
+        {
+            std::lock_guard lock(mutex_);
+            gate = true;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<bool> loaded_ = false;
+    bool readingOpen_;
+    bool guessesOpen_ = false;
+    int completionCalls_ = 0;
+    int guessCalls_ = 0;
+    std::thread::id readOn_;
+};
+
+/// Background jobs on threads of their own, joined when the test ends.
+class Workers {
+public:
+    ~Workers() { join(); }
+    app::CompletionAction::Background background() {
+        return [this](std::function<void()> job) {
+            std::lock_guard lock(mutex_);
+            threads_.emplace_back(std::move(job));
+            return true;
+        };
+    }
+    void join() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (auto& thread : threads) thread.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerComesOnlyWithTheNextSelection) {
+    Workers workers;
+    auto dictionary = std::make_shared<GatedDictionary>();
+    const auto action = std::make_shared<const app::CompletionAction>(
+        dictionary, app::CompletionAction::Options{.background = workers.background()});
+    dictionary->isAvailable();
+    // "helpp" starts nothing in the word list: only Hunspell's guesses, which take long.
+    action->prewarm("helpp");
+    dictionary->awaitGuessStarted();
+    const core::ActionList bar{action};
+    EXPECT_FALSE(action->isEnabled(completionContext("helpp"))) << "the bar does not wait";
+    EXPECT_TRUE(app::PopupBarLayout::resolveCompletions(bar, completionContext("helpp")).empty());
+    dictionary->openGuesses();
+    workers.join();
+    // The answer was too late for that bar; the next selection of the word shows it at once,
+    // without asking again.
+    EXPECT_TRUE(action->isEnabled(completionContext(" helpp\n")));
+    EXPECT_EQ(app::PopupBarLayout::resolveCompletions(bar, completionContext("helpp")), Words{"help"});
+    EXPECT_EQ(dictionary->guessCalls(), 1);
+    // Performing waits for its lookup, on the worker, rather than pasting nothing.
+    const auto pasted = action->perform(completionContext("wordq"));
+    ASSERT_TRUE(pasted.is<core::result::Paste>());
+    EXPECT_EQ(pasted.as<core::result::Paste>()->text, "word");
+}
+
+TEST(CompletionActionTest, TheBarWaitsForALookupWithinItsBudgetOnly) {
+    Workers workers;
+    auto dictionary = std::make_shared<GatedDictionary>();
+    dictionary->isAvailable();
+    // Within a generous budget the guesses that come make the bar.
+    const app::CompletionAction patient(
+        dictionary, {.background = workers.background(), .lookupBudget = std::chrono::seconds(60)});
+    patient.prewarm("wordz");
+    std::thread opener([&] {
+        dictionary->awaitGuessStarted();
+        dictionary->openGuesses();
+    });
+    EXPECT_EQ(patient.fetchCompletions("wordz"), Words{"word"});
+    opener.join();
+    // Past a short budget the bar goes on without them.
+    auto closed = std::make_shared<GatedDictionary>();
+    closed->isAvailable();
+    const app::CompletionAction hurried(closed, {.background = workers.background(),
+                                                 .lookupBudget = std::chrono::milliseconds(20)});
+    hurried.prewarm("selectx");
+    EXPECT_TRUE(hurried.fetchCompletions("selectx").empty());
+    closed->openGuesses();
+}
+
+TEST(CompletionActionTest, TheLastEightWordsAreKeptMostRecentlyUsedFirst) {
+    auto dictionary = std::make_shared<GatedDictionary>();
+    const app::CompletionAction action(dictionary);
+    const Words words = {"he", "hel", "se", "sel", "wo", "wor", "ze", "zeb"};
+    static_assert(app::CompletionAction::keptWords == 8);
+    for (const auto& word : words) EXPECT_FALSE(action.fetchCompletions(word).empty()) << word;
+    const auto asked = dictionary->completionCalls();
+    EXPECT_EQ(action.fetchCompletions("he"), (Words{"help", "helper"}));
+    EXPECT_EQ(dictionary->completionCalls(), asked) << "a kept word is not looked up again";
+    // A ninth word pushes out the least recently used one ("hel"; "he" was just used).
+    action.fetchCompletions("al");
+    action.fetchCompletions("he");
+    EXPECT_EQ(dictionary->completionCalls(), asked + 1);
+    action.fetchCompletions("hel");
+    EXPECT_EQ(dictionary->completionCalls(), asked + 2);
+}
+
+TEST(CompletionActionTest, TheDictionaryIsReadAheadOnTheWorkerAndABarDuringTheReadDoesNotWait) {
+    Workers workers;
+    auto dictionary = std::make_shared<GatedDictionary>(/*readingOpen=*/false);
+    const app::CompletionAction action(dictionary, {.background = workers.background()});
+    action.readAhead();
+    // The first word comes while the dictionary is still being read.
+    action.prewarm("sel");
+    EXPECT_FALSE(action.isEnabled(completionContext("sel")));
+    EXPECT_FALSE(dictionary->isLoaded());
+    dictionary->openReading();
+    workers.join();
+    EXPECT_TRUE(dictionary->isLoaded());
+    EXPECT_NE(dictionary->readOn(), std::this_thread::get_id());
+    EXPECT_EQ(action.fetchCompletions("sel"), (Words{"select", "selection"}));
+    EXPECT_EQ(dictionary->guessCalls(), 0);
 }
 
 TEST(CompletionActionTest, ChromeAndIdentity) {

@@ -275,7 +275,7 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       router_(settings_, &QtConfirmationAlert::ask, [opener = opener_](const core::URL& url) { opener->openInBackground(url); },
               &DBusSettingsBroadcast::post, clock_, std::make_shared<HubSideEffects>(hub_, login_)),
       linkQueue_(router_),
-      prewarmWorkers_("Prewarm", "Completions"),
+      prewarmWorkers_(std::make_shared<core::StandingWorkers>("Prewarm", "Completions")),
       replies_([this] {
           if (updates_) updates_->checkForUpdates();
       }),
@@ -417,12 +417,8 @@ bool TrayApplication::isSuppressedForApp(const std::optional<std::string>& bundl
 
 void TrayApplication::prewarm(const core::SelectionContext& selection) {
     prewarmInlineResults(selection);
-    if (!completion_ || core::text::trimmedView(selection.text).size() > 2048) return;
-    try {
-        prewarmWorkers_.run([action = completion_, text = selection.text] { action->prewarm(text); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the bar computes them itself.
-    }
+    // On the workers the action was given.
+    if (completion_) completion_->prewarm(selection.text);
 }
 
 void TrayApplication::runInBackground(std::function<void()> work) { shellWorkers_.start("Shell task", std::move(work)); }
@@ -494,15 +490,20 @@ void TrayApplication::installJavaScriptRunner() {
 }
 
 void TrayApplication::registerBuiltinActions(core::ActionCoordinator& coordinator) {
-    completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr});
-    if (!completion_) return;
-    // The tray shows already: the dictionary is read now rather than while the first word's bar
-    // waits for it.
-    try {
-        prewarmWorkers_.run([action = completion_] { action->preload(); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the first word reads it.
-    }
+    // The catalogue keeps the action after the shell has gone; the workers go with the shell.
+    auto background = [weak = std::weak_ptr<core::StandingWorkers>(prewarmWorkers_)](std::function<void()> job) {
+        const auto workers = weak.lock();
+        if (!workers) return false;
+        try {
+            workers->run(std::move(job));
+            return true;
+        } catch (const std::system_error&) {
+            return false;  // no thread to spare: the caller looks up itself
+        }
+    };
+    completion_ = BuiltinActionSet::registerAll(coordinator, {std::make_shared<DBusFileManager>(), nullptr, background});
+    // The tray shows already: the dictionary is read now rather than while a word's bar waits.
+    if (completion_) completion_->readAhead();
 }
 
 void TrayApplication::startExtensionsWatcher() {

@@ -144,7 +144,7 @@ private:
     LinkQueue linkQueue_;
     /// Started just before the hand-off, on the main thread: a thread that stays costs nothing
     /// there.
-    core::StandingWorkers prewarmWorkers_;
+    std::shared_ptr<core::StandingWorkers> prewarmWorkers_;
     /// Made when the first notice is shown.
     std::unique_ptr<DBusUserNotificationCenter> notifications_;
     NotificationReplies replies_;

@@ -1,0 +1,337 @@
+// What word completion adds to a showing of the bar for a double-clicked word: from the moment
+// the selection is accepted (the completion lookup starts on a worker, as the shell's prewarm
+// does) until `show` has set the panel's frame, the drawn bar bound (it asks for the completions
+// then) and painted once offscreen, over the controller's fakes. The floor is the same showing of
+// a catalogue without the completion action, in the same run; the goal is at most 1.2 times it:
+// - for words with completions in the word list, and for words that need Hunspell's guesses,
+//   each a different word from the last ones shown (the action's cache never answers);
+// - for one word selected again and again (the kept completions answer: what is left is the
+//   strip's own drawing);
+// - for the first showing after start: a new dictionary whose reading has just started on a
+//   worker, as the start-up does once the tray shows.
+// Uses the system's US English dictionary (hunspell-en-us).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include "AppTests/UI/Popup/Support/BarActions.hpp"
+#include "AppTests/UI/Popup/Support/PopupFakes.hpp"
+#include "Core/Actions/ActionCoordinator.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/StandingWorkers.hpp"
+#include "QuorinAction/AI/AIServiceManager.hpp"
+#include "QuorinAction/BuiltinActions/CompletionAction.hpp"
+#include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupBarWidget.hpp"
+#include "QuorinAction/UI/Popup/Views/PopupDesktopLook.hpp"
+#include "QuorinAction/UI/Popup/Views/QtTextMeasurer.hpp"
+#include "Support/FakeProcessRunner.hpp"
+#include "Support/ManualClock.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// Twenty words each, more than the action keeps, shown in turn.
+const std::vector<std::string> kWordsWithCompletions = {
+    "select", "complete", "quick", "brown", "jump", "write", "read", "print", "order", "paint",
+    "light", "dark", "open", "close", "test", "word", "spell", "check", "build", "hand"};
+const std::vector<std::string> kWordsNeedingGuesses = {
+    "recieve", "teh", "wrod", "becuase", "definately", "seperate", "occured", "untill", "wich", "thier",
+    "adress", "calender", "enviroment", "goverment", "neccessary", "posession", "reccomend", "tommorow",
+    "wierd", "acheive"};
+
+const std::vector<std::filesystem::path> kDataFolders{"/usr/share"};
+const std::vector<std::string> kNames{"en_US"};
+
+class BenchAction final : public core::Action {
+public:
+    explicit BenchAction(std::string id) : id_(std::move(id)) {}
+    std::string id() const override { return id_; }
+    std::string title() const override { return "Action " + id_; }
+    core::ActionIcon icon() const override { return core::ActionIcon::symbol("star"); }
+    bool isEnabled(const core::ActionContext& context) const override { return !context.selection.text.empty(); }
+    core::ActionResult perform(const core::ActionContext&) const override { return core::result::Text{id_}; }
+
+private:
+    std::string id_;
+};
+
+class NoExtensions final : public core::ExtensionManaging {
+public:
+    void setOnRegister(RegisterHook) override {}
+    void setOnUnregister(UnregisterHook) override {}
+    void loadExtensions(const std::filesystem::path&, std::function<void()> completion) override {
+        if (completion) completion();
+    }
+};
+
+class CoordinatorSource final : public app::PopupActionSource {
+public:
+    explicit CoordinatorSource(core::ActionCoordinator& coordinator) : coordinator_(coordinator) {}
+    core::ActionList resolveActions(const core::ActionContext& context) override {
+        return coordinator_.resolveActions(context);
+    }
+    core::ActionList searchCatalog(const core::ActionContext& context) override {
+        return coordinator_.searchCatalog(context);
+    }
+
+private:
+    core::ActionCoordinator& coordinator_;
+};
+
+/// The fake panel, noting when `show` sets its frame for display.
+class TimedPanel final : public app::PopupPanelPort {
+public:
+    explicit TimedPanel(Clock::time_point& framed) : framed_(framed) {}
+    core::Rect frame() const override { return frame_; }
+    void setFrame(const core::Rect& frame, bool display) override {
+        frame_ = app::PopupPanelFrameRule::setFrame(frame, frame_, state_);
+        if (display) framed_ = Clock::now();
+    }
+    bool isVisible() const override { return visible_; }
+    void orderFrontWithoutActivation() override { visible_ = true; }
+    void orderOut() override { visible_ = false; }
+    void setAllowsKey(bool allowsKey) override { state_.allowsKey = allowsKey; }
+    void makeKeyAndOrderFront() override { visible_ = true; }
+    void setPinBottomEdgeOnResize(bool pin) override { state_.pinBottomEdgeOnResize = pin; }
+    bool pinsBottomEdgeOnResize() const override { return state_.pinBottomEdgeOnResize; }
+    void setReleasesBottomPinAfterGrowth(bool release) override { state_.releasesBottomPinAfterGrowth = release; }
+    void setHorizontalAnchor(app::PopupHorizontalAnchor anchor) override { state_.horizontalAnchor = anchor; }
+    void setHeightCap(double height) override { state_.heightCap = height; }
+    void endUserDrag() override { state_.endUserDrag(); }
+    void setIgnoresMouseEvents(bool) override {}
+    void setScreen(std::optional<std::size_t> screen, std::optional<core::Rect> workArea) override {
+        state_.screen = screen;
+        state_.workArea = workArea;
+    }
+    std::optional<core::Rect> screenVisibleFrame() const override { return state_.workArea; }
+    core::Point contentToScreen(core::Point p) const override { return p; }
+    core::Point screenToContent(core::Point p) const override { return p; }
+
+private:
+    Clock::time_point& framed_;
+    app::PopupPanelState state_;
+    core::Rect frame_{};
+    bool visible_ = false;
+};
+
+class NoInlineResults final : public app::InlineResultEvaluating {
+public:
+    std::optional<std::string> prewarmedResult(const core::Action&, std::uint64_t) override { return std::nullopt; }
+    std::optional<std::string> evaluateSynchronous(const core::Action&, const core::ActionContext&) override {
+        return std::nullopt;
+    }
+    void startEvaluation(const core::ActionPtr&, const core::ActionContext&, const std::string&, double,
+                         OnResult) override {}
+    void cancelSession(const std::string&) override {}
+    void endSession(const std::string&) override {}
+};
+
+class FixedLook final : public app::PopupDesktopLook {
+public:
+    bool isDark() const override { return false; }
+    bool reduceMotion() const override { return false; }
+    bool reduceTransparency() const override { return false; }
+};
+
+/// The drawn bar: bound to the showing (which asks for the completions) and painted once.
+class DrawnBarView final : public app::PopupBarView {
+public:
+    DrawnBarView()
+        : widget_(app::PopupBarWidget::Environment{.presenter = &presenter_,
+                                                   .measurer = std::make_shared<app::QtTextMeasurer>(),
+                                                   .look = std::make_shared<FixedLook>(),
+                                                   .customIconsDirectory = {},
+                                                   .accent = [] { return QColor(0x34, 0x99, 0xFF); }}) {}
+    void bind(app::PopupPanelPort&, app::PopupModeStore& store, const app::PopupShowing& showing) override {
+        widget_.bind(store, showing, app::PopupBarSettings{});
+        const auto size = widget_.sizeHint();
+        widget_.resize(size);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget_.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    std::optional<core::Size> fittingSize() const override {
+        const auto size = widget_.sizeHint();
+        return core::Size{double(size.width()), double(size.height())};
+    }
+    bool focusSearchField() override { return false; }
+    std::size_t completions() const { return widget_.completions().size(); }
+
+private:
+    bartest::PlainPresenter presenter_;
+    app::PopupBarWidget widget_;
+};
+
+/// Thirty actions, the completion action last when there is one, and the controller over them.
+struct Bench {
+    core::ScopedMainQueue queue;
+    core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
+    core::ActionRegistry registry{store, "/nonexistent/icons", [](const core::Action&) { return false; }};
+    core::RuleEngine rules;
+    NoExtensions extensions;
+    core::ActionCustomizationManager customizations{store, "/nonexistent/icons"};
+    core::ActionBindingStore bindings{store};
+    testsupport::FakeProcessRunner runner;
+    core::ActionCoordinator coordinator{
+        registry, rules, extensions, store, customizations, bindings,
+        std::make_shared<const core::CustomActionServices>(
+            core::CustomActionServices{runner, core::SystemPaths::under("/nonexistent/home")}),
+        [](core::SettingsStore&, const core::ActionCoordinator::DictionaryLookup&) { return core::ActionList{}; }};
+    core::StandingWorkers workers{"Prewarm", "Completions"};
+    Clock::time_point framed;
+    app::AIServiceManager ai{store};
+    std::shared_ptr<DrawnBarView> bar = std::make_shared<DrawnBarView>();
+    popuptest::Journal journal = popuptest::makeJournal();
+    std::unique_ptr<app::PopupWindowController> controller;
+    std::shared_ptr<const app::CompletionAction> completion;
+    core::SelectionContext selection;
+    /// The workers' jobs (the reading, lookups), finished.
+    std::vector<std::future<void>> workerDone;
+
+    Bench() {
+        for (int i = 0; i < 30; ++i) coordinator.registerAction(std::make_shared<BenchAction>("bench." + std::to_string(i)));
+        queue.drain();
+        selection.sourceApp.bundleIdentifier = "org.example.Editor";
+        selection.cursorPosition = {600, 300};
+        controller = std::make_unique<app::PopupWindowController>(app::PopupWindowController::Collaborators{
+            .settings = store,
+            .ai = ai,
+            .clock = std::make_shared<testsupport::ManualClock>(),
+            .makePanel = [this] { return std::make_unique<TimedPanel>(framed); },
+            .barView = bar,
+            .screens = std::make_shared<popuptest::FakeScreens>(),
+            .focus = std::make_shared<popuptest::FakeFocus>(journal),
+            .actions = std::make_shared<CoordinatorSource>(coordinator),
+            .paletteRows = std::make_shared<popuptest::FakePaletteRows>(journal),
+            .monitors = std::make_shared<popuptest::FakeMonitors>(journal),
+            .inlineResults = std::make_shared<NoInlineResults>(),
+        });
+    }
+
+    /// A new completion action over a new dictionary, its reading started on a worker as at start.
+    void registerCompletion() {
+        // As the shell makes it: what no prewarm started runs on the same workers.
+        completion = std::make_shared<const app::CompletionAction>(
+            std::make_shared<app::SpellDictionary>(kDataFolders, kNames),
+            app::CompletionAction::Options{.background = [this](std::function<void()> job) {
+                onWorker(std::move(job));
+                return true;
+            }});
+        coordinator.registerAction(completion);
+        queue.drain();
+        completion->readAhead();
+    }
+
+    void onWorker(std::function<void()> job) {
+        auto done = std::make_shared<std::promise<void>>();
+        workerDone.push_back(done->get_future());
+        workers.run([job = std::move(job), done] {
+            job();
+            done->set_value();
+        });
+    }
+
+    /// Outside the timing: the worker has finished, as before a user's next double-click.
+    void awaitWorker() {
+        for (auto& done : workerDone) done.wait();
+        workerDone.clear();
+        // And its thread is back waiting for work, as it is long before the next double-click.
+        while (workers.idleCount() < workers.threadCount()) std::this_thread::yield();
+    }
+
+    /// The selection accepted, then shown: the seconds until the panel is framed.
+    double acceptAndShow(const std::string& word) {
+        selection.text = word;
+        const auto start = Clock::now();
+        if (completion) completion->prewarm(selection.text);
+        controller->show(selection, true);
+        const auto elapsed = seconds(framed - start);
+        journal->clear();
+        return elapsed;
+    }
+};
+
+/// The process's Qt application, offscreen unless a platform is named.
+void ensureQt() {
+    static int argc = 1;
+    static char name[] = "WordCompletionShowBench";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* made = new QApplication(argc, argv);
+    (void)made;
+}
+
+bool haveDictionary(benchmark::State& state) {
+    ensureQt();
+    if (std::filesystem::exists("/usr/share/hunspell/en_US.dic")) return true;
+    state.SkipWithError("hunspell-en-us is not installed");
+    return false;
+}
+
+void showWords(benchmark::State& state, const std::vector<std::string>& words, bool withCompletion) {
+    if (!haveDictionary(state)) return;
+    Bench bench;
+    if (withCompletion) {
+        bench.registerCompletion();
+        bench.awaitWorker();
+    }
+    std::size_t i = 0;
+    std::size_t shownWithStrip = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(bench.acceptAndShow(words[i++ % words.size()]));
+        if (bench.bar->completions() > 0) ++shownWithStrip;
+        state.PauseTiming();
+        bench.awaitWorker();
+        state.ResumeTiming();
+    }
+    state.counters["with strip"] = double(shownWithStrip) / double(state.iterations());
+}
+
+void BM_FloorShowWithoutCompletionAction(benchmark::State& state) { showWords(state, kWordsWithCompletions, false); }
+BENCHMARK(BM_FloorShowWithoutCompletionAction)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ShowWordWithCompletions(benchmark::State& state) { showWords(state, kWordsWithCompletions, true); }
+BENCHMARK(BM_ShowWordWithCompletions)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ShowWordNeedingGuesses(benchmark::State& state) { showWords(state, kWordsNeedingGuesses, true); }
+BENCHMARK(BM_ShowWordNeedingGuesses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One word shown again and again: the kept completions answer.
+void BM_ShowWordSelectedAgain(benchmark::State& state) { showWords(state, {"selec"}, true); }
+BENCHMARK(BM_ShowWordSelectedAgain)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+/// The first showing after start: the dictionary's reading has just begun.
+void BM_FirstShowAfterStart(benchmark::State& state) {
+    if (!haveDictionary(state)) return;
+    Bench bench;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.registerCompletion();
+        state.ResumeTiming();
+        state.SetIterationTime(bench.acceptAndShow(kWordsWithCompletions[i++ % kWordsWithCompletions.size()]));
+        state.PauseTiming();
+        bench.awaitWorker();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstShowAfterStart)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
