@@ -1,10 +1,11 @@
 // What a showing of the bar leaves for the turn after it: the palette's search index for the
 // showing's catalogue, with 10, 100, 1,000 and 5,000 actions. Timed twice per size: the build for
 // a catalogue the cache has not seen, and the prewarm after a later showing of the same
-// catalogue (the common case: the user selects again, nothing installed or renamed since). The
-// 10-action build is the floor in the same run. Then the main thread's share of a build for a
-// changed catalogue when the cache builds on a worker (as the application's does): the reading of
-// the actions, without the worker's part.
+// catalogue (the common case: the user selects again, nothing installed or renamed since), with
+// and without the titles' version (the prewarm and the palette's lookup). The 10-action build is
+// the floor in the same run. Then the main thread's share of a build for a changed catalogue when
+// the cache builds on a worker (as the application's does): the reading of the actions, without
+// the worker's part.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,6 +70,20 @@ void BM_LaterShowingSameCatalogue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LaterShowingSameCatalogue)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same with the titles' version the application's presenter gives: no title is asked.
+void BM_LaterShowingSameCatalogueUnderOneTitlesVersion(benchmark::State& state) {
+    const auto actions = catalogue(static_cast<int>(state.range(0)));
+    const TitlesAsTheyAre presenter;
+    app::PaletteIndexCache cache;
+    cache.prewarm(actions, recency, presenter, aliases, 1);
+    for (auto _ : state) {
+        cache.prewarm(actions, recency, presenter, aliases, 1);
+        benchmark::DoNotOptimize(cache.lookup(actions, recency));
+    }
+}
+BENCHMARK(BM_LaterShowingSameCatalogueUnderOneTitlesVersion)
+    ->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 /// Holds the worker's runs until the benchmark runs them outside the timing.
 class HeldLauncher final : public core::Workers::Launcher {
