@@ -2,7 +2,8 @@
 // over the controller's fakes, timed from the call until the panel's frame is set, against the
 // coordinator's bar and palette lists for the same context in the same run (the goal is at most
 // 1.3 times the second), and the same showing for catalogues of 10 to 5,000 actions. All are timed
-// by hand, the same way.
+// by hand, the same way. Beside them, the bar's own layout of a showing (islands, classifier and
+// pages, as the bar widget lays out on binding) for the same catalogue sizes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,10 +12,13 @@
 
 #include "AppTests/UI/Popup/Support/PopupFakes.hpp"
 #include "Core/Actions/ActionCoordinator.hpp"
+#include "Core/Actions/ContextualActionClassifier.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
+#include "QuorinAction/UI/Popup/Model/ContextualActionMemo.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "Support/FakeProcessRunner.hpp"
 #include "Support/ManualClock.hpp"
@@ -132,7 +136,8 @@ double seconds(Clock::duration duration) { return std::chrono::duration<double>(
 struct Catalogue {
     core::ScopedMainQueue queue;
     core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
-    core::ActionRegistry registry{store, "/nonexistent/icons", [](const core::Action&) { return false; }};
+    // The application's contextual classifier, which leads the bar's contextual actions.
+    core::ActionRegistry registry{store, "/nonexistent/icons", core::ContextualActionClassifier::isContextual};
     core::RuleEngine rules;
     NoExtensions extensions;
     core::ActionCustomizationManager customizations{store, "/nonexistent/icons"};
@@ -206,5 +211,26 @@ BENCHMARK(BM_ShowFiftyActionsOverFakes)->UseManualTime()->Unit(benchmark::kMicro
 // The bar's cost as the catalogue grows: the goal is at most 1.2 times the showing of 10 at 1,000.
 void BM_ShowByCatalogueSize(benchmark::State& state) { showOverFakes(state, int(state.range(0))); }
 BENCHMARK(BM_ShowByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+/// The bar widget's layout on binding a showing: its contextual memo kept across showings, the
+/// real classifier and the user's titles and icons.
+void BM_BarLayoutByCatalogueSize(benchmark::State& state) {
+    Catalogue catalogue(int(state.range(0)));
+    core::ActionContext context;
+    context.selection = catalogue.selection;
+    const auto actions = catalogue.coordinator.resolveActions(context);
+    app::ContextualActionMemo memo;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        memo.keepOnly(actions);
+        app::PopupBarLayout::Input input;
+        input.actions = actions;
+        input.inlineResults = {{"bench.0", "42"}};
+        input.isContextual = [&memo](const core::ActionPtr& action) { return memo.isContextual(action); };
+        shown += app::PopupBarLayout::compute(input, catalogue.customizations).visibleBarActions.size();
+    }
+    benchmark::DoNotOptimize(shown);
+}
+BENCHMARK(BM_BarLayoutByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -85,7 +85,7 @@ void ActionCustomizationManager::loadOverrides() {
             loaded = std::move(document->payload);
         }
     }
-    overrides_.set(std::move(loaded));
+    publish(std::move(loaded));
 }
 
 void ActionCustomizationManager::save() {
@@ -110,7 +110,7 @@ void ActionCustomizationManager::store(const std::string& actionID, const Action
     } else {
         map[actionID] = entry;
     }
-    overrides_.set(std::move(map));
+    publish(std::move(map));
     save();
 }
 
@@ -142,12 +142,12 @@ void ActionCustomizationManager::setDeliveryPreference(std::optional<ResultDeliv
 void ActionCustomizationManager::resetOverride(const std::string& actionID) {
     auto map = overrides_.get();
     map.erase(actionID);
-    overrides_.set(std::move(map));
+    publish(std::move(map));
     save();
 }
 
 void ActionCustomizationManager::reset() {
-    overrides_.set({});
+    publish({});
     save();
     loadOverrides();
 }
@@ -190,6 +190,11 @@ ActionIcon ActionCustomizationManager::tableIcon(const Action& action) const {
 ActionPresentationModel ActionCustomizationManager::presented(const Action& action,
                                                                ActionPresentationSurface surface) const {
     return {displayTitle(action), surface == ActionPresentationSurface::table ? tableIcon(action) : popupIcon(action)};
+}
+
+void ActionCustomizationManager::publish(Overrides overrides) {
+    ++version_;
+    overrides_.set(std::move(overrides));
 }
 
 }  // namespace core

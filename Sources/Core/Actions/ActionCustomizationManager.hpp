@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -59,6 +60,8 @@ class ActionCustomizationManager final : public ActionPresenting {
 
     /// Emits the whole map after every change.
     const Published<Overrides>& overrides() const { return overrides_; }
+    /// Counts the map's publications: an unchanged version means unchanged titles and icons.
+    std::uint64_t version() const { return version_; }
 
     std::optional<ActionOverride> override(const std::string& actionID) const;
     /// Replaces the three texts (each trimmed; blank counts as absent) and keeps only the
@@ -84,11 +87,13 @@ class ActionCustomizationManager final : public ActionPresenting {
 
   private:
     void store(const std::string& actionID, const ActionOverride& entry);
+    void publish(Overrides overrides);
     void save();
 
     SettingsStore& settingsStore_;
     std::filesystem::path customIconsDirectory_;
     Published<Overrides> overrides_;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace core

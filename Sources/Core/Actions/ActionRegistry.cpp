@@ -51,16 +51,15 @@ bool isGroupRow(const ActionChrome& chrome) {
 
 bool isGated(const Action& action) { return dynamic_cast<const GatedExtensionAction*>(&action) != nullptr; }
 
-bool isDisabledInSettings(const std::string& id, const ActionChrome& chrome,
+bool isDisabledInSettings(const std::string& id, const std::optional<std::string>& package,
                           const std::set<std::string>& disabledIDs,
                           const std::set<std::string>& disabledPackages) {
     if (disabledIDs.contains(id)) return true;
-    const auto package = ActionIdentity::extensionPackageID(chrome);
     return package && disabledPackages.contains(*package);
 }
 
-bool canPerform(const Action& action, const ActionChrome& chrome, const ActionContext& context) {
-    if (context.selection.isClipboardFallback && chrome.requiresLiveSelection()) return false;
+bool canPerform(const Action& action, bool requiresLiveSelection, const ActionContext& context) {
+    if (context.selection.isClipboardFallback && requiresLiveSelection) return false;
     return action.isEnabled(context);
 }
 
@@ -75,13 +74,6 @@ bool belongsToHiddenGroup(const std::string& id, const std::unordered_set<std::s
     const auto group = memberToGroup.find(id);
     return group != memberToGroup.end() && hiddenGroupIDs.contains(group->second);
 }
-
-/// One catalogue row with what the list queries read of it, read once.
-struct Row {
-    const ActionPtr* action;
-    std::string id;
-    ActionChrome chrome;
-};
 
 /// The context every row's test reads: its selection prepared once for all of them, so no action
 /// converts a large selection for itself. A copy only when the caller had not prepared it.
@@ -99,13 +91,6 @@ private:
     const ActionContext* context_;
     std::optional<ActionContext> own_;
 };
-
-std::vector<Row> rowsOf(const ActionList& actions) {
-    std::vector<Row> rows;
-    rows.reserve(actions.size());
-    for (const auto& action : actions) rows.push_back(Row{&action, action->id(), action->chrome()});
-    return rows;
-}
 
 }  // namespace
 
@@ -174,9 +159,37 @@ void ActionRegistry::setGroupDefs(std::vector<ActionGroupDef> groups) {
 
 void ActionRegistry::reset() {
     assertRegistryOnMainThread();
-    actions_.set({});
     registeredActions_.clear();
     groupDefs_.clear();
+    publish({});
+}
+
+void ActionRegistry::publish(ActionList catalogue) {
+    std::vector<CatalogueRow> rows;
+    rows.reserve(catalogue.size());
+    for (const auto& action : catalogue) {
+        const auto chrome = action->chrome();
+        const bool gated = isGated(*action);
+        rows.push_back(CatalogueRow{
+            .id = action->id(),
+            .excludedFromBar = gated || ActionIdentity::isAIPreset(chrome),
+            .excludedFromPalette = gated || chrome.launchesAI() ||
+                                   chrome.popupBehavior() == ActionChrome::PopupBehavior::provideCompletions,
+            .isGroup = isGroupRow(chrome),
+            .requiresLiveSelection = chrome.requiresLiveSelection(),
+            .packageID = ActionIdentity::extensionPackageID(chrome),
+            .contextual = std::nullopt,
+        });
+    }
+    rows_ = std::move(rows);
+    memberToGroup_ = customGroupMembership();
+    actions_.set(std::move(catalogue));
+}
+
+bool ActionRegistry::isContextualRow(const CatalogueRow& row, const Action& action) const {
+    if (!isContextual_) return false;
+    if (!row.contextual) row.contextual = isContextual_(action);
+    return *row.contextual;
 }
 
 bool ActionRegistry::moveActions(const std::set<std::size_t>& from, std::size_t to) {
@@ -319,7 +332,7 @@ void ActionRegistry::sortActions() {
     sorted.reserve(keys.size());
     for (auto& key : keys) sorted.push_back(std::move(key.action));
     if (groupDefs_.empty()) {
-        actions_.set(std::move(sorted));
+        publish(std::move(sorted));
         return;
     }
 
@@ -373,7 +386,7 @@ void ActionRegistry::sortActions() {
             catalogue.push_back(std::make_shared<CustomGroupAction>(group, customIconsDirectory_));
         }
     }
-    actions_.set(std::move(catalogue));
+    publish(std::move(catalogue));
 }
 
 std::unordered_map<std::string, std::string> ActionRegistry::customGroupMembership() const {
@@ -390,44 +403,43 @@ ActionList ActionRegistry::availableActions(const ActionContext& unprepared) con
     const auto& context = prepared.get();
     const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
     const auto disabledPackages = settingsStore_.get(Keys::disabledPackages());
-    const auto rows = rowsOf(actions());
+    const auto& actions = this->actions();
 
     // Each row is tested once; the group rows' results decide which groups hide their members.
-    std::vector<char> passes(rows.size(), 0);
+    std::vector<char> passes(rows_.size(), 0);
     std::unordered_set<std::string> hiddenGroupIDs;
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const auto& row = rows[index];
-        const auto& action = **row.action;
-        passes[index] = !ActionIdentity::isAIPreset(row.chrome) && !isGated(action) &&
-                        canPerform(action, row.chrome, context) &&
-                        !isDisabledInSettings(row.id, row.chrome, disabledIDs, disabledPackages);
-        if (!passes[index] && isGroupRow(row.chrome)) hiddenGroupIDs.insert(row.id);
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const auto& row = rows_[index];
+        passes[index] = !row.excludedFromBar && canPerform(*actions[index], row.requiresLiveSelection, context) &&
+                        !isDisabledInSettings(row.id, row.packageID, disabledIDs, disabledPackages);
+        if (!passes[index] && row.isGroup) hiddenGroupIDs.insert(row.id);
     }
-    const auto memberToGroup = customGroupMembership();
 
-    ActionList kept;
-    kept.reserve(rows.size());
-    std::vector<const Row*> keptRows;
-    keptRows.reserve(rows.size());
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (!passes[index] || belongsToHiddenGroup(rows[index].id, hiddenGroupIDs, memberToGroup)) continue;
-        kept.push_back(*rows[index].action);
-        keptRows.push_back(&rows[index]);
+    std::vector<std::size_t> kept;
+    kept.reserve(rows_.size());
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (!passes[index] || belongsToHiddenGroup(rows_[index].id, hiddenGroupIDs, memberToGroup_)) continue;
+        kept.push_back(index);
     }
-    if (!settingsStore_.get(Keys::contextualActionsEnabled())) return kept;
+    ActionList list;
+    list.reserve(kept.size());
+    if (!settingsStore_.get(Keys::contextualActionsEnabled())) {
+        for (const auto index : kept) list.push_back(actions[index]);
+        return list;
+    }
 
+    // Contextual actions lead, each group in its catalogue order.
     const auto disabledContextual = settingsStore_.get(Keys::disabledContextualActionIDs());
-    ActionList contextual;
-    ActionList standard;
-    standard.reserve(kept.size());
-    for (std::size_t index = 0; index < kept.size(); ++index) {
-        const bool leads =
-            !disabledContextual.contains(keptRows[index]->id) && isContextual_ && isContextual_(*kept[index]);
-        (leads ? contextual : standard).push_back(std::move(kept[index]));
+    std::vector<char> leads(kept.size(), 0);
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        const auto& row = rows_[kept[at]];
+        leads[at] = !disabledContextual.contains(row.id) && isContextualRow(row, *actions[kept[at]]);
+        if (leads[at]) list.push_back(actions[kept[at]]);
     }
-    contextual.insert(contextual.end(), std::make_move_iterator(standard.begin()),
-                      std::make_move_iterator(standard.end()));
-    return contextual;
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        if (!leads[at]) list.push_back(actions[kept[at]]);
+    }
+    return list;
 }
 
 ActionList ActionRegistry::searchCatalog(const ActionContext& unprepared) const {
@@ -436,27 +448,24 @@ ActionList ActionRegistry::searchCatalog(const ActionContext& unprepared) const 
     const auto& context = prepared.get();
     const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
     const auto disabledPackages = settingsStore_.get(Keys::disabledPackages());
-    const auto rows = rowsOf(actions());
+    const auto& actions = this->actions();
 
     // Only a group switched off hides its members here; one merely not enabled does not.
     std::unordered_set<std::string> hiddenGroupIDs;
-    for (const auto& row : rows) {
-        if (isGroupRow(row.chrome) && isDisabledInSettings(row.id, row.chrome, disabledIDs, disabledPackages))
+    for (const auto& row : rows_) {
+        if (row.isGroup && isDisabledInSettings(row.id, row.packageID, disabledIDs, disabledPackages))
             hiddenGroupIDs.insert(row.id);
     }
-    const auto memberToGroup = customGroupMembership();
 
     ActionList kept;
-    kept.reserve(rows.size());
-    for (const auto& row : rows) {
-        const auto& action = **row.action;
-        if (row.chrome.launchesAI() ||
-            row.chrome.popupBehavior() == ActionChrome::PopupBehavior::provideCompletions ||
-            isGated(action) || isDisabledInSettings(row.id, row.chrome, disabledIDs, disabledPackages) ||
-            belongsToHiddenGroup(row.id, hiddenGroupIDs, memberToGroup) ||
-            !canPerform(action, row.chrome, context))
+    kept.reserve(rows_.size());
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const auto& row = rows_[index];
+        if (row.excludedFromPalette || isDisabledInSettings(row.id, row.packageID, disabledIDs, disabledPackages) ||
+            belongsToHiddenGroup(row.id, hiddenGroupIDs, memberToGroup_) ||
+            !canPerform(*actions[index], row.requiresLiveSelection, context))
             continue;
-        kept.push_back(*row.action);
+        kept.push_back(actions[index]);
     }
     return kept;
 }

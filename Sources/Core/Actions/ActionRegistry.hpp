@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,7 +25,8 @@ namespace core {
 /// Main thread only; subscribers are called on it, during the publication.
 class ActionRegistry final {
   public:
-    /// Whether an action leads the bar when contextual actions are on.
+    /// Whether an action leads the bar when contextual actions are on. Decided from the action
+    /// alone: it is asked once per action of a published catalogue and its answer kept.
     using ContextualTest = std::function<bool(const Action&)>;
     using Predicate = std::function<bool(const Action&)>;
 
@@ -79,6 +81,20 @@ class ActionRegistry final {
     ActionList searchCatalog(const ActionContext& context) const;
 
   private:
+    /// What the list queries read of one catalogue row that does not depend on the selection,
+    /// read once when the catalogue is published (actions do not change once built), so a
+    /// showing tests each row's enablement and settings only.
+    struct CatalogueRow {
+        std::string id;
+        bool excludedFromBar = false;      // an AI preset or a gated package's action
+        bool excludedFromPalette = false;  // launches AI, provides completions, or gated
+        bool isGroup = false;
+        bool requiresLiveSelection = false;
+        std::optional<std::string> packageID;
+        /// The contextual test's answer, asked the first time a bar needs it.
+        mutable std::optional<bool> contextual;
+    };
+
     using ParentMap = std::unordered_map<std::string, std::string>;
     using IndexMap = std::unordered_map<std::string, std::int64_t>;
 
@@ -86,11 +102,16 @@ class ActionRegistry final {
     std::unordered_set<std::string> childIDs() const;
     /// Member id to user group id; the last definition wins.
     std::unordered_map<std::string, std::string> customGroupMembership() const;
+    /// The only way a catalogue is published: its rows and group membership first.
+    void publish(ActionList catalogue);
+    bool isContextualRow(const CatalogueRow& row, const Action& action) const;
 
     SettingsStore& settingsStore_;
     std::filesystem::path customIconsDirectory_;
     ContextualTest isContextual_;
     Published<ActionList> actions_;
+    std::vector<CatalogueRow> rows_;  // one per row of `actions_`, in its order
+    std::unordered_map<std::string, std::string> memberToGroup_;  // of the published catalogue
     ActionList registeredActions_;
     std::vector<ActionGroupDef> groupDefs_;
 };

@@ -361,6 +361,7 @@ TEST_F(ActionRegistryTest, BarAndPaletteLists) {
                                 "contextualActionsEnabled"})
             store.setRawObject(std::nullopt, key);
         c.settings();
+        registry.sortActions();  // the contextual test is asked once per published catalogue
         live->enablementQuestions = 0;
         EXPECT_EQ(idsOf(registry.availableActions(c.context)), c.bar);
         EXPECT_EQ(idsOf(registry.searchCatalog(c.context)), c.palette);

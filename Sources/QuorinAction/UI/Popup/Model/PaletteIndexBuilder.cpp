@@ -39,14 +39,22 @@ struct GroupWords {
     }
 };
 
-std::string ownWords(const Action& action) {
+/// The action's words before the built-in search words: its title, package, badge and keywords.
+std::string leadWordsOf(const Action& action, const std::string& title) {
     std::string words;
-    const auto title = action.title();
     append(words, title);
     if (const auto package = core::ActionIdentity::extensionPackageID(action)) append(words, *package);
     if (const auto name = badgePackageName(action.chrome())) append(words, *name);
     for (const auto& keyword : action.keywords()) append(words, keyword);
-    for (const auto& keyword : core::ActionSearchKeywords::keywords(action.id(), title)) append(words, keyword);
+    return words;
+}
+
+/// The words of the action in their order: its lead words, the built-in search words, the
+/// groups' words.
+std::string joinedWords(std::string words, std::string_view id, std::string_view ownTitle,
+                        const std::string& groupWords) {
+    for (const auto& keyword : core::ActionSearchKeywords::keywords(id, ownTitle)) append(words, keyword);
+    append(words, groupWords);
     return words;
 }
 
@@ -73,13 +81,18 @@ std::vector<GroupWords> groupsOf(const ActionList& catalog) {
     return groups;
 }
 
-std::string keywordsWith(const Action& action, const std::vector<GroupWords>& groups) {
-    auto words = ownWords(action);
-    const auto id = action.id();
+std::string groupWordsOf(const Action& action, const std::string& id, const std::vector<GroupWords>& groups) {
+    std::string words;
     for (const auto& group : groups) {
         if (group.holds(action, id)) append(words, group.words);
     }
     return words;
+}
+
+std::string keywordsWith(const Action& action, const std::vector<GroupWords>& groups) {
+    const auto id = action.id();
+    const auto title = action.title();
+    return joinedWords(leadWordsOf(action, title), id, title, groupWordsOf(action, id, groups));
 }
 
 }  // namespace
@@ -97,28 +110,55 @@ PaletteIndexBuilder::Index PaletteIndexBuilder::buildIndex(const core::ActionLis
                                                           const UsageRecency& usageRecency,
                                                           const core::ActionPresenting& presenter,
                                                           const Aliases& aliases) {
-    const auto groups = groupsOf(catalog);
     ActionList candidates;
+    auto index = finishIndex(draftIndex(catalog, scope, usageRecency, presenter, aliases, candidates));
+    for (std::size_t i = 0; i < index.size(); ++i) index[i].action = std::move(candidates[i]);
+    return index;
+}
+
+std::vector<PaletteIndexBuilder::EntryDraft> PaletteIndexBuilder::draftIndex(
+    const core::ActionList& catalog, const std::optional<SearchScope>& scope, const UsageRecency& usageRecency,
+    const core::ActionPresenting& presenter, const Aliases& aliases, core::ActionList& candidates) {
+    const auto groups = groupsOf(catalog);
+    ActionList listed;
     if (scope) {
-        candidates = scope->children;
+        listed = scope->children;
     } else {
         std::set<std::string, std::less<>> groupIDs;
         for (const auto& group : groups) groupIDs.insert(group.id);
-        candidates.reserve(catalog.size());
+        listed.reserve(catalog.size());
         for (const auto& action : catalog) {
-            if (action && !groupIDs.contains(action->id())) candidates.push_back(action);
+            if (action && !groupIDs.contains(action->id())) listed.push_back(action);
         }
     }
-    Index index;
-    index.reserve(candidates.size());
-    for (const auto& action : candidates) {
+    std::vector<EntryDraft> drafts;
+    drafts.reserve(listed.size());
+    candidates.clear();
+    candidates.reserve(listed.size());
+    for (auto& action : listed) {
         if (!action) continue;
-        auto id = action->id();
-        const auto recency = usageRecency.find(id);
-        const auto alias = aliases.find(id);
-        index.emplace_back(id, action->displayTitle(presenter), keywordsWith(*action, groups), action,
-                           recency == usageRecency.end() ? 0 : recency->second,
-                           alias == aliases.end() ? std::string() : alias->second);
+        EntryDraft draft;
+        draft.id = action->id();
+        draft.ownTitle = action->title();
+        draft.title = action->displayTitle(presenter);
+        draft.leadWords = leadWordsOf(*action, draft.ownTitle);
+        draft.groupWords = groupWordsOf(*action, draft.id, groups);
+        if (const auto recency = usageRecency.find(draft.id); recency != usageRecency.end())
+            draft.usageRecency = recency->second;
+        if (const auto alias = aliases.find(draft.id); alias != aliases.end()) draft.alias = alias->second;
+        drafts.push_back(std::move(draft));
+        candidates.push_back(std::move(action));
+    }
+    return drafts;
+}
+
+PaletteIndexBuilder::Index PaletteIndexBuilder::finishIndex(std::vector<EntryDraft> drafts) {
+    Index index;
+    index.reserve(drafts.size());
+    for (auto& draft : drafts) {
+        auto words = joinedWords(std::move(draft.leadWords), draft.id, draft.ownTitle, draft.groupWords);
+        index.emplace_back(std::move(draft.id), std::move(draft.title), std::move(words), nullptr,
+                           draft.usageRecency, std::move(draft.alias));
     }
     return index;
 }

@@ -68,21 +68,21 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
     layout.scale = m;
     layout.displayActions = filterDisplayActions(input.actions, input.canPaste);
     if (input.settings.contextualActionsEnabled) {
-        for (const auto& action : layout.displayActions) {
-            if (!input.settings.disabledContextualIDs.contains(action->id()) && action->isContextual()) {
-                layout.contextualActions.push_back(action);
+        // Each action is classified once; its answer decides both islands.
+        std::vector<char> leads(layout.displayActions.size(), 0);
+        for (std::size_t i = 0; i < layout.displayActions.size(); ++i) {
+            const auto& action = layout.displayActions[i];
+            leads[i] = !input.settings.disabledContextualIDs.contains(action->id()) &&
+                       (input.isContextual ? input.isContextual(action) : action->isContextual());
+            if (leads[i]) layout.contextualActions.push_back(action);
+        }
+        if (!layout.contextualActions.empty()) {
+            for (std::size_t i = 0; i < layout.displayActions.size(); ++i) {
+                if (!leads[i]) layout.standardActions.push_back(layout.displayActions[i]);
             }
         }
     }
-    if (layout.contextualActions.empty()) {
-        layout.standardActions = layout.displayActions;
-    } else {
-        for (const auto& action : layout.displayActions) {
-            if (input.settings.disabledContextualIDs.contains(action->id()) || !action->isContextual()) {
-                layout.standardActions.push_back(action);
-            }
-        }
-    }
+    if (layout.contextualActions.empty()) layout.standardActions = layout.displayActions;
     const PopupPageLayout::InlineResults inlineResults(input.inlineResults.begin(), input.inlineResults.end());
     layout.maxBarBudget = PopupMetrics::barWidth(input.settings.barWidthLevel) * m;
     for (const auto& action : layout.contextualActions) {
@@ -97,9 +97,13 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
             : std::max(3 * buttonWidth,
                        layout.maxBarBudget - layout.contextualIslandWidth - PopupMetrics::splitIslandGap * m);
     const double leading = input.hasCompletions ? PopupPageLayout::chevronWidth * m : 0;
-    layout.pages = PopupPageLayout::computePages(layout.standardActions, inlineResults, leading, buttonWidth,
-                                                 layout.standardMaxBudget, m, presenter);
-    layout.currentPage = clampedPage(input.currentPage, layout.totalPages());
+    // Split only through the page on show: later buttons are not measured until their page is.
+    auto split = PopupPageLayout::computePagesThrough(layout.standardActions, inlineResults, leading, buttonWidth,
+                                                      layout.standardMaxBudget, m, presenter,
+                                                      static_cast<std::size_t>(std::max(0, input.currentPage)));
+    layout.pages = std::move(split.pages);
+    layout.morePages = split.morePages;
+    layout.currentPage = clampedPage(input.currentPage, static_cast<int>(layout.pages.size()));
     if (!layout.pages.empty()) layout.pagedStandardActions = layout.pages[static_cast<std::size_t>(layout.currentPage)];
     layout.visibleBarActions = layout.contextualActions;
     layout.visibleBarActions.insert(layout.visibleBarActions.end(), layout.pagedStandardActions.begin(),

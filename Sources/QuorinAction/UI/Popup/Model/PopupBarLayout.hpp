@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,6 +41,8 @@ struct PopupBarLayout {
         PopupBarSettings settings;
         bool hasCompletions = false;
         int currentPage = 0;
+        /// The contextual classifier; null asks each action (`Action::isContextual`).
+        std::function<bool(const core::ActionPtr&)> isContextual = nullptr;
     };
 
     double scale = 1;
@@ -49,17 +52,18 @@ struct PopupBarLayout {
     double maxBarBudget = 0;
     double contextualIslandWidth = 0;
     double standardMaxBudget = 0;
+    /// The standard island's pages up to the one on show: later pages are not split until shown.
     std::vector<core::ActionList> pages;
-    int currentPage = 0;  // clamped into the pages
+    bool morePages = false;  // pages follow the last of `pages`
+    int currentPage = 0;     // clamped into the pages
     core::ActionList pagedStandardActions;
     /// The contextual actions, then the current page: what `PopupHoverTarget::action` indexes.
     core::ActionList visibleBarActions;
 
     static PopupBarLayout compute(const Input& input, const core::ActionPresenting& presenter);
 
-    int totalPages() const { return pages.empty() ? 1 : static_cast<int>(pages.size()); }
     bool hasLeftChevron() const { return currentPage >= 1; }
-    bool hasRightChevron() const { return currentPage < static_cast<int>(pages.size()) - 1; }
+    bool hasRightChevron() const { return currentPage < static_cast<int>(pages.size()) - 1 || morePages; }
 
     /// Cut and paste are hidden exactly when the target is known not to take a paste.
     static bool hiddenForPasteAvailability(const core::Action& action, std::optional<bool> canPaste);

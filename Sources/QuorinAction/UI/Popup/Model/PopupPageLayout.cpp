@@ -60,18 +60,39 @@ std::vector<core::ActionList> PopupPageLayout::computePages(const core::ActionLi
                                                             const InlineResults& inlineResults, double leadingWidth,
                                                             double trailingWidth, double maxBudget, double scale,
                                                             const core::ActionPresenting& presenter) {
-    if (actions.empty()) return {core::ActionList()};
+    return computePagesThrough(actions, inlineResults, leadingWidth, trailingWidth, maxBudget, scale, presenter,
+                               actions.size())
+        .pages;
+}
+
+PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const core::ActionList& actions,
+                                                                 const InlineResults& inlineResults,
+                                                                 double leadingWidth, double trailingWidth,
+                                                                 double maxBudget, double scale,
+                                                                 const core::ActionPresenting& presenter,
+                                                                 std::size_t lastPage) {
+    if (actions.empty()) return {{core::ActionList()}, false};
+    // Widths as the walk reaches them; the one-page test stops as soon as the row overflows.
     std::vector<double> widths;
-    widths.reserve(actions.size());
+    widths.reserve(std::min<std::size_t>(actions.size(), 64));
+    const auto widthAt = [&](std::size_t i) {
+        while (widths.size() <= i) {
+            const auto& action = *actions[widths.size()];
+            widths.push_back(estimatedItemWidth(action, inlineResultFor(action, inlineResults), scale, presenter));
+        }
+        return widths[i];
+    };
     double total = leadingWidth + trailingWidth;
-    for (const auto& action : actions) {
-        widths.push_back(estimatedItemWidth(*action, inlineResultFor(*action, inlineResults), scale, presenter));
-        total += widths.back();
+    bool fits = true;
+    for (std::size_t i = 0; i < actions.size() && fits; ++i) {
+        total += widthAt(i);
+        fits = total <= maxBudget;
     }
-    if (total <= maxBudget) return {actions};
+    if (fits) return {{actions}, false};
 
     const double chevron = chevronWidth * scale;
-    std::vector<core::ActionList> pages;
+    FirstPages result;
+    auto& pages = result.pages;
     core::ActionList current;
     double running = 0;
     for (std::size_t i = 0; i < actions.size(); ++i) {
@@ -79,17 +100,22 @@ std::vector<core::ActionList> PopupPageLayout::computePages(const core::ActionLi
         // The chevrons this page would need if this action ended it.
         const int chevrons = pages.empty() ? (isLast ? 0 : 1) : (isLast ? 1 : 2);
         const double allowance = leadingWidth + trailingWidth + chevrons * chevron;
-        if (!current.empty() && running + widths[i] + allowance > maxBudget) {
+        const double width = widthAt(i);
+        if (!current.empty() && running + width + allowance > maxBudget) {
             pages.push_back(std::move(current));
+            if (pages.size() > lastPage) {
+                result.morePages = true;
+                return result;
+            }
             current = {actions[i]};
-            running = widths[i];
+            running = width;
         } else {
             current.push_back(actions[i]);
-            running += widths[i];
+            running += width;
         }
     }
     pages.push_back(std::move(current));
-    return pages;
+    return result;
 }
 
 }  // namespace app

@@ -37,6 +37,17 @@ struct PopupPageLayout {
                                                       const InlineResults& inlineResults, double leadingWidth,
                                                       double trailingWidth, double maxBudget, double scale,
                                                       const core::ActionPresenting& presenter);
+
+    /// The first pages of the same split, up to and including `lastPage` (the one on show): the
+    /// split is greedy, so a page depends only on the buttons before and on it, and a long bar's
+    /// later buttons are not measured. `morePages` tells whether pages follow the last one given.
+    struct FirstPages {
+        std::vector<core::ActionList> pages;
+        bool morePages = false;
+    };
+    static FirstPages computePagesThrough(const core::ActionList& actions, const InlineResults& inlineResults,
+                                          double leadingWidth, double trailingWidth, double maxBudget, double scale,
+                                          const core::ActionPresenting& presenter, std::size_t lastPage);
 };
 
 }  // namespace app

@@ -54,6 +54,7 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     store_ = &store;
     callbacks_ = showing.callbacks;
     actions_ = showing.actions;
+    contextual_.keepOnly(actions_);
     context_ = showing.context;
     sessionID_ = showing.sessionID;
     settings_ = settings;
@@ -125,6 +126,7 @@ void PopupBarWidget::relayout() {
     input.settings = settings_;
     input.hasCompletions = !completions_.empty();
     input.currentPage = currentPage_;
+    input.isContextual = [this](const core::ActionPtr& action) { return contextual_.isContextual(action); };
     layout_ = PopupBarLayout::compute(input, *env_.presenter);
     currentPage_ = layout_.currentPage;  // a page past the last one shrinks back
 

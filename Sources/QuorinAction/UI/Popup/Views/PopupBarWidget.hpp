@@ -12,6 +12,7 @@
 
 #include "Core/System/Subject.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
+#include "QuorinAction/UI/Popup/Model/ContextualActionMemo.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
@@ -152,6 +153,7 @@ private:
     std::optional<PopupHoverTarget> pressed_;
 
     PopupBarLayout layout_;
+    ContextualActionMemo contextual_;
     std::vector<Element> elements_;
     std::vector<QRectF> islands_;
     QSize contentSize_;

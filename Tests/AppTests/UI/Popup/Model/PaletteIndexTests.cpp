@@ -4,6 +4,8 @@
 #include "QuorinAction/UI/Popup/Model/PaletteIndexBuilder.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "AppTests/UI/Popup/Model/PaletteTestSupport.hpp"
+#include "Core/System/MainQueue.hpp"
+#include "Support/ManualWorkerLauncher.hpp"
 
 namespace {
 
@@ -166,6 +168,85 @@ TEST(PaletteIndexCache, ALaterShowingKeepsTheIndexUntilAnActionATitleAnAliasOrAU
     cache.prewarm(reloaded, {{"x.plain", 9}}, presenter, {{"x.plain", "xp"}});
     index = cache.lookup(reloaded, {{"x.plain", 9}});
     EXPECT_EQ(entry(index, "x.plain").action, reloaded[4]);
+}
+
+TEST(PaletteIndexCache, KeptAcrossShowingsUnderOneTitlesVersionAndBuiltAgainWhenTheCatalogueChanges) {
+    /// Counts the titles it is asked for.
+    class CountingPresenter final : public core::ActionPresenting {
+    public:
+        mutable int titlesAsked = 0;
+        std::map<std::string, std::string> overrides;
+        std::string displayTitle(const core::Action& a) const override {
+            ++titlesAsked;
+            const auto found = overrides.find(a.id());
+            return found == overrides.end() ? a.title() : found->second;
+        }
+        core::ActionIcon popupIcon(const core::Action& a) const override { return a.icon(); }
+    };
+    CountingPresenter presenter;
+    const auto catalog = catalogue();
+    app::PaletteIndexCache cache;
+    cache.prewarm(catalog, {}, presenter, {}, 1);
+    const auto first = cache.lookup(catalog, {});
+    ASSERT_NE(first, nullptr);
+
+    presenter.titlesAsked = 0;
+    cache.prewarm(catalog, {}, presenter, {}, 1);
+    EXPECT_EQ(presenter.titlesAsked, 0) << "the same actions under the same version: no title asked";
+    EXPECT_EQ(cache.lookup(catalog, {}), first);
+
+    cache.prewarm(catalog, {}, presenter, {}, 2);
+    EXPECT_EQ(cache.lookup(catalog, {}), first) << "a new version with the same titles keeps the index";
+
+    presenter.overrides["x.plain"] = "Renamed";
+    cache.prewarm(catalog, {}, presenter, {}, 3);
+    const auto renamed = cache.lookup(catalog, {});
+    ASSERT_NE(renamed, first) << "a title changed with the version";
+    EXPECT_EQ(renamed->back().title, "Renamed");
+
+    auto changed = catalog;
+    changed.pop_back();
+    cache.prewarm(changed, {}, presenter, {}, 3);
+    EXPECT_EQ(cache.lookup(catalog, {}), nullptr) << "another catalogue under the same version is built anew";
+    EXPECT_NE(cache.lookup(changed, {}), nullptr);
+}
+
+TEST(PaletteIndexCache, BuiltOnAWorkerAndKeptOnTheMainThreadWhenItComesBack) {
+    core::ScopedMainQueue queue;
+    const auto launcher = std::make_shared<testsupport::ManualWorkerLauncher>();
+    const palettetest::Presenter presenter;
+    const auto catalog = catalogue();
+    app::PaletteIndexCache cache(app::PaletteIndexCache::Building::onWorker, launcher);
+    cache.prewarm(catalog, {}, presenter, {}, 1);
+    EXPECT_EQ(cache.lookup(catalog, {}), nullptr) << "not before the worker is done";
+    ASSERT_EQ(launcher->runAll(), 1u);
+    EXPECT_EQ(cache.lookup(catalog, {}), nullptr) << "not before the main thread takes it";
+    queue.drain();
+    const auto built = cache.lookup(catalog, {});
+    ASSERT_NE(built, nullptr);
+    const auto expected = app::PaletteIndexBuilder::buildIndex(catalog, std::nullopt, {}, presenter, {});
+    ASSERT_EQ(built->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*built)[i].id, expected[i].id);
+        EXPECT_EQ((*built)[i].keywords, expected[i].keywords);
+        EXPECT_EQ((*built)[i].action, expected[i].action) << "each entry has its action back";
+    }
+
+    cache.prewarm(catalog, {}, presenter, {}, 1);
+    EXPECT_EQ(launcher->pending(), 0u) << "a later showing of the same catalogue starts no build";
+    EXPECT_EQ(cache.lookup(catalog, {}), built);
+
+    // Two changed catalogues in a row: only the later one's index is kept.
+    auto shorter = catalog;
+    shorter.pop_back();
+    cache.prewarm(shorter, {}, presenter, {}, 1);
+    cache.prewarm(catalog, {{"x.plain", 5}}, presenter, {}, 1);
+    launcher->runAll();
+    queue.drain();
+    EXPECT_EQ(cache.lookup(shorter, {}), nullptr);
+    const auto latest = cache.lookup(catalog, {{"x.plain", 5}});
+    ASSERT_NE(latest, nullptr);
+    EXPECT_EQ(latest->back().usageRecency, 5);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(PopupBarLayout, PagesChevronsAndThePageClampedWhenPagesShrink) {
     };
     const Case cases[] = {
         {"no actions: one empty page", {}, 0, {0}, 0, false, false, 0},
-        {"twenty icons, first page", twenty, 0, {14, 6}, 0, false, true, 14},
+        {"twenty icons, first page: the second is not split yet", twenty, 0, {14}, 0, false, true, 14},
         {"twenty icons, last page", twenty, 1, {14, 6}, 1, true, false, 6},
         {"a page past the last shows the last", twenty, 4, {14, 6}, 1, true, false, 6},
         {"a single page has no chevrons", core::ActionList(twenty.begin(), twenty.begin() + 5), 3, {5}, 0, false, false, 5},

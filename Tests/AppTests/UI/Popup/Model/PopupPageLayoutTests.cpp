@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,14 @@ TEST(PopupPageLayout, PagingWithChevronsAndFixedItemsBesideTheRow) {
         core::ActionList joined;
         for (const auto& page : pages) joined.insert(joined.end(), page.begin(), page.end());
         EXPECT_EQ(joined, actions);
+        // The split through any page is the full split's beginning, and says whether more follow.
+        for (std::size_t last = 0; last < pages.size() + 1; ++last) {
+            const auto first = PopupPageLayout::computePagesThrough(actions, {}, c.leading, c.trailing, c.budget,
+                                                                    c.scale, presenter, last);
+            const auto count = std::min(pages.size(), last + 1);
+            EXPECT_EQ(first.pages, std::vector<core::ActionList>(pages.begin(), pages.begin() + count)) << last;
+            EXPECT_EQ(first.morePages, pages.size() > last + 1) << last;
+        }
         // Every page as drawn stays in the budget unless it holds a single action.
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (pages[i].size() < 2) continue;
