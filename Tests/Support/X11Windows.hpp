@@ -7,13 +7,13 @@
 
 namespace testsupport {
 
-/// Whether a viewable window (itself and every ancestor mapped) whose WM_CLASS instance name is
-/// `instanceName` exists on the display; for a tray icon that means the tray embedded it.
-inline bool hasViewableWindow(Display* display, const std::string& instanceName) {
+/// A viewable window (itself and every ancestor mapped) whose WM_CLASS instance name is
+/// `instanceName`, or None; for a tray icon that means the tray embedded it.
+inline Window viewableWindow(Display* display, const std::string& instanceName) {
     struct Search {
-        static bool in(Display* d, Window window, const std::string& name) {
+        static Window in(Display* d, Window window, const std::string& name) {
             XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) return false;
+            if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) return None;
             XClassHint hint{};
             bool found = false;
             if (XGetClassHint(d, window, &hint)) {
@@ -21,13 +21,14 @@ inline bool hasViewableWindow(Display* display, const std::string& instanceName)
                 if (hint.res_name) XFree(hint.res_name);
                 if (hint.res_class) XFree(hint.res_class);
             }
-            if (found) return true;
+            if (found) return window;
             Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
-            if (!XQueryTree(d, window, &root, &parent, &children, &count)) return false;
-            for (unsigned i = 0; i < count && !found; ++i) found = in(d, children[i], name);
+            if (!XQueryTree(d, window, &root, &parent, &children, &count)) return None;
+            Window match = None;
+            for (unsigned i = 0; i < count && match == None; ++i) match = in(d, children[i], name);
             if (children) XFree(children);
-            return found;
+            return match;
         }
     };
     // A window can be destroyed between being listed and being asked about (a program that was
@@ -35,13 +36,17 @@ inline bool hasViewableWindow(Display* display, const std::string& instanceName)
     const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
-    bool found = false;
+    Window match = None;
     if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = Search::in(display, children[i], instanceName);
+        for (unsigned i = 0; i < count && match == None; ++i) match = Search::in(display, children[i], instanceName);
         if (children) XFree(children);
     }
     XSetErrorHandler(previousHandler);
-    return found;
+    return match;
+}
+
+inline bool hasViewableWindow(Display* display, const std::string& instanceName) {
+    return viewableWindow(display, instanceName) != None;
 }
 
 /// Whether a system tray (XEmbed) owns the screen's tray selection.

@@ -1,20 +1,27 @@
 // Start-up and idle cost of the tray application, in a private X server with an XEmbed tray
 // (trayer) and a private session bus:
-// - time from process start until the tray shows the icon, against the time a trivial Qt
-//   window takes to show, measured the same way in the same run (the ratio is reported);
+// - time from process start until the tray shows the icon drawn, against the least Qt tray
+//   program (TrivialTray.cpp) measured the same way in the same run (the ratio is reported;
+//   the goal is at most 1.1), with a trivial Qt window's time to show beside them; and the X
+//   connections each opens before its event loop first runs (one traced start each);
 // - resident memory two seconds after the icon shows;
 // - CPU time used over ten idle seconds, and the wake-ups (context switches of all its threads)
 //   in them, against those of the trivial Qt window over the same ten seconds.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
@@ -56,26 +63,108 @@ double timeToViewable(Desktop& desktop, const std::string& program, const std::s
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Whether `window` shows more than one colour: the tray's background alone is one, an icon
+// drawn on it more.
+bool isDrawn(Display* display, Window window) {
+    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    bool drawn = false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+        if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            const unsigned long first = XGetPixel(image, 0, 0);
+            for (int y = 0; y < attributes.height && !drawn; ++y) {
+                for (int x = 0; x < attributes.width && !drawn; ++x) drawn = XGetPixel(image, x, y) != first;
+            }
+            XDestroyImage(image);
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
+    return drawn;
+}
+
+// From spawning `program` until its tray icon (the viewable window of `instance`) is drawn;
+// the process is left running.
+double timeToIconDrawn(Desktop& desktop, const std::vector<std::string>& program, const std::string& instance,
+                       pid_t& pid) {
+    const auto start = Clock::now();
+    pid = desktop.session.spawn(program);
+    DesktopSession::waitFor(
+        [&] {
+            const Window icon = testsupport::viewableWindow(desktop.display, instance);
+            return icon != None && isDrawn(desktop.display, icon);
+        },
+        std::chrono::seconds(20));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The X connections `program`'s main thread opens before its event loop's first turn, read from
+// a system-call trace of a start up to its icon's drawing: connect() calls to the X socket until
+// the thread first waits on a descriptor that is no X connection (the loop's wake-up; Qt reads
+// X events on a thread of its own). -1 without a trace.
+int connectionsBeforeLoop(Desktop& desktop, const std::string& program, const std::string& instance) {
+    const auto trace = std::filesystem::temp_directory_path() / ("velloq-tray-trace-" + std::to_string(::getpid()));
+    pid_t pid = -1;
+    timeToIconDrawn(desktop, {"strace", "-f", "-e", "trace=connect,poll,ppoll", "-o", trace.string(), program},
+                    instance, pid);
+    desktop.session.stop(pid);
+    std::ifstream file(trace);
+    std::string line, mainThread;
+    std::set<std::string> xDescriptors;
+    int connections = -1;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string thread, call;
+        fields >> thread >> call;
+        if (mainThread.empty()) {
+            mainThread = thread;
+            connections = 0;
+        }
+        if (thread != mainThread) continue;
+        const auto descriptor = [&](std::size_t at) {
+            return call.substr(at, call.find_first_not_of("0123456789", at) - at);
+        };
+        if (call.starts_with("connect(") && line.find("X11-unix") != std::string::npos) {
+            xDescriptors.insert(descriptor(8));
+            ++connections;
+        } else if (call.starts_with("poll([{fd=") && !xDescriptors.empty() && !xDescriptors.contains(descriptor(10))) {
+            break;
+        } else if (call.starts_with("ppoll([{fd=") && !xDescriptors.empty() && !xDescriptors.contains(descriptor(11))) {
+            break;
+        }
+    }
+    std::filesystem::remove(trace);
+    return connections;
+}
+
 void BM_StartToShown(benchmark::State& state) {
     auto& desktop = Desktop::shared();
     if (!desktop.ready) {
         state.SkipWithError(desktop.session.error().empty() ? "no tray" : desktop.session.error().c_str());
         return;
     }
-    double trayTotal = 0, windowTotal = 0;
+    double trayTotal = 0, floorTotal = 0, windowTotal = 0;
     for (auto _ : state) {
         pid_t pid = -1;
-        const double window = timeToViewable(desktop, VELLOQ_TRIVIAL_WINDOW, "velloq-trivial-window", pid);
+        windowTotal += timeToViewable(desktop, VELLOQ_TRIVIAL_WINDOW, "velloq-trivial-window", pid);
         desktop.session.stop(pid);
-        const double tray = timeToViewable(desktop, VELLOQ_EXECUTABLE, "velloq", pid);
+        const double floor = timeToIconDrawn(desktop, {VELLOQ_TRIVIAL_TRAY}, "velloq-trivial-tray", pid);
+        desktop.session.stop(pid);
+        const double tray = timeToIconDrawn(desktop, {VELLOQ_EXECUTABLE}, "velloq", pid);
         desktop.session.stop(pid);
         state.SetIterationTime(tray);
         trayTotal += tray;
-        windowTotal += window;
+        floorTotal += floor;
     }
-    state.counters["tray_ms"] = benchmark::Counter(trayTotal * 1000 / state.iterations());
-    state.counters["window_ms"] = benchmark::Counter(windowTotal * 1000 / state.iterations());
-    state.counters["ratio"] = benchmark::Counter(trayTotal / windowTotal);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["tray_ms"] = benchmark::Counter(trayTotal * 1000 / iterations);
+    state.counters["floor_tray_ms"] = benchmark::Counter(floorTotal * 1000 / iterations);
+    state.counters["window_ms"] = benchmark::Counter(windowTotal * 1000 / iterations);
+    state.counters["ratio"] = benchmark::Counter(trayTotal / floorTotal);
+    state.counters["x_connections_before_loop"] = connectionsBeforeLoop(desktop, VELLOQ_EXECUTABLE, "velloq");
+    state.counters["floor_x_connections_before_loop"] =
+        connectionsBeforeLoop(desktop, VELLOQ_TRIVIAL_TRAY, "velloq-trivial-tray");
 }
 BENCHMARK(BM_StartToShown)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,9 @@
 #include "Core/System/Posix.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <string.h>
 #include <unistd.h>
 
@@ -17,6 +21,12 @@ Error posixError(std::string_view domain, std::string_view what, int error) {
     const char* reason = ::strerrordesc_np(error);
     return Error(std::string(domain), error,
                  std::string(what) + ": " + (reason ? reason : "unknown error " + std::to_string(error)));
+}
+
+void returnFreedHeapMemory() noexcept {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace core

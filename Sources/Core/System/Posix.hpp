@@ -36,4 +36,9 @@ private:
 /// "<what>: <the system's description of the number>" as description.
 Error posixError(std::string_view domain, std::string_view what, int error);
 
+/// Gives the free pages of the heap (every thread's) back to the system, where the C library
+/// can; a large block that was freed otherwise stays resident for good. Costs a walk of the
+/// heap: for after work that freed much, not for a hot path.
+void returnFreedHeapMemory() noexcept;
+
 }  // namespace core

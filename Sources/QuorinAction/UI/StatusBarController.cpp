@@ -1,12 +1,16 @@
 #include "QuorinAction/UI/StatusBarController.hpp"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QTimer>
+
+#include <utility>
 
 #include "Core/Log.hpp"
 #include "QuorinAction/UI/Icons/ActionIconImageHelper.hpp"
@@ -57,10 +61,11 @@ StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, std::
     : QObject(parent), model_(std::move(menu)), customIconsDirectory_(std::move(customIconsDirectory)), menus_(menus) {
     iconSubscription_ = model_->iconChanged().subscribe([this](const StatusIconState& state) { apply(state); });
     apply(model_->iconState());
-    // The icon shows first: the other glyph and the system bus (a connection made and a name
+    watchFirstPaint();
+    // The icon is drawn first: the other glyph and the system bus (a connection made and a name
     // looked up, both waited for) are not worth delaying it. A wake-up before this listens is
     // caught up once it does.
-    QTimer::singleShot(0, this, [this] {
+    whenIconDrawn([this] {
         glyph(true);
         glyph(false);
         QDBusConnection::systemBus().connect("org.freedesktop.login1", "/org/freedesktop/login1",
@@ -68,6 +73,43 @@ StatusBarController::StatusBarController(std::unique_ptr<StatusMenu> menu, std::
                                              SLOT(prepareForSleep(bool)));
         model_->systemDidWake();
     });
+}
+
+void StatusBarController::watchFirstPaint() {
+    // An XEmbed tray embeds a window of this process, which paints the icon; Qt names its class.
+    if (isIconShown()) {
+        for (auto* window : QApplication::topLevelWidgets()) {
+            if (window->inherits("QSystemTrayIconSys")) paintWatch_ = window;
+        }
+    }
+    if (!paintWatch_) {
+        QTimer::singleShot(0, this, [this] { iconWasDrawn(); });
+        return;
+    }
+    paintWatch_->installEventFilter(this);
+    QTimer::singleShot(firstPaintPatience, this, [this] { iconWasDrawn(); });
+}
+
+bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
+    // Queued: the paint this event starts is on screen by the time it runs.
+    if (watched == paintWatch_ && event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { iconWasDrawn(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusBarController::iconWasDrawn() {
+    if (iconDrawn_) return;
+    iconDrawn_ = true;
+    if (paintWatch_) paintWatch_->removeEventFilter(this);
+    paintWatch_.clear();
+    for (auto& then : std::exchange(afterDrawn_, {})) then();
+}
+
+void StatusBarController::whenIconDrawn(std::function<void()> then) {
+    if (iconDrawn_) {
+        QTimer::singleShot(0, this, std::move(then));
+    } else {
+        afterDrawn_.push_back(std::move(then));
+    }
 }
 
 const QIcon& StatusBarController::glyph(bool active) {

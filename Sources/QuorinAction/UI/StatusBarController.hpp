@@ -7,7 +7,9 @@
 #include <QSystemTrayIcon>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "QuorinAction/UI/Controllers/StatusMenu.hpp"
 #include "QuorinAction/UI/Popup/Controllers/MenuTracking.hpp"
@@ -32,6 +34,14 @@ public:
     /// The icon's area on screen, when the tray shows it.
     std::optional<QRect> statusItemButtonFrame() const;
     bool isIconShown() const { return tray_ && tray_->isVisible(); }
+    /// Runs `then` on a later turn once the icon has been drawn the first time: at once when it
+    /// was, on the next turn when this process does not draw it (a tray that draws the icon
+    /// itself, no tray, the icon hidden), after `firstPaintPatience` when the tray never embeds it.
+    void whenIconDrawn(std::function<void()> then);
+    static constexpr int firstPaintPatience = 1000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void prepareForSleep(bool sleeping);
@@ -41,6 +51,8 @@ private:
     /// The glyph of a state, drawn on first use.
     const QIcon& glyph(bool active);
     void fill(QMenu* menu, const std::vector<MenuEntry>& entries);
+    void watchFirstPaint();
+    void iconWasDrawn();
 
     std::unique_ptr<StatusMenu> model_;
     std::filesystem::path customIconsDirectory_;
@@ -50,6 +62,10 @@ private:
     QPointer<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> rootMenu_;
     core::Subscription iconSubscription_;
+    /// The window the tray embeds, until its first paint.
+    QPointer<QWidget> paintWatch_;
+    bool iconDrawn_ = false;
+    std::vector<std::function<void()>> afterDrawn_;
 };
 
 }  // namespace app

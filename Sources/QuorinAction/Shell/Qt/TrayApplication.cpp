@@ -267,8 +267,6 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       }),
       rules_(loadedRules(paths_)),
       statusBar_(makeStatusMenu(), paths_.customIconsDirectory, popupAssembly_.menuTracking()),
-      permissions_(PermissionManager::create(input_.accessibilityTrust(), clock_, &observeActivation, hub_)),
-      permissionsInstalled_([] { PermissionManager::installShared(nullptr); }),
       loginItem_(XdgAutostartLoginItem::defaultEntryFile(), ProgramLocation::current().executable),
       login_(loginItem_, settings_),
       opener_(std::make_shared<XdgURLOpener>()),
@@ -278,21 +276,28 @@ TrayApplication::TrayApplication(core::SettingsStore& settings, std::shared_ptr<
       prewarmWorkers_(std::make_shared<core::StandingWorkers>("Prewarm", "Completions")),
       replies_([this] {
           if (updates_) updates_->checkForUpdates();
-      }),
-      firstRun_(makeFirstRun()),
-      shell_(shellServices()) {
-    PermissionManager::installShared(permissions_);
+      }) {
     router_.configure([this] { showPreferences(); });
-    // The login item and the link handler start this launcher where it is installed.
-    const auto location = ProgramLocation::current();
-    XdgLinkHandlerEntry linkHandler(XdgLinkHandlerEntry::defaultEntryFile(), location.executable);
-    followProgramLocation(location, loginItem_, linkHandler);
 }
 
 TrayApplication::~TrayApplication() = default;
 
 void TrayApplication::launch(const std::vector<std::string>& links) {
-    shell_.launch();
+    // The rest opens the input library (a dozen X connections and the accessibility bus) and
+    // the launch scenario's windows: none of it may hold the icon's first paint up.
+    statusBar_.whenIconDrawn([this, links] { launchAfterIcon(links); });
+}
+
+void TrayApplication::launchAfterIcon(const std::vector<std::string>& links) {
+    permissions_ = PermissionManager::create(input_.accessibilityTrust(), clock_, &observeActivation, hub_);
+    PermissionManager::installShared(permissions_);
+    // The login item and the link handler start this launcher where it is installed.
+    const auto location = ProgramLocation::current();
+    XdgLinkHandlerEntry linkHandler(XdgLinkHandlerEntry::defaultEntryFile(), location.executable);
+    followProgramLocation(location, loginItem_, linkHandler);
+    firstRun_ = makeFirstRun();
+    shell_.emplace(shellServices());
+    shell_->launch();
     linkQueue_.add(links);
     core::MainQueue::post([this] { followDesktop(); });
 }
@@ -412,7 +417,7 @@ void TrayApplication::setupHotkeys(std::weak_ptr<PopupControlling> popup,
 }
 
 bool TrayApplication::isSuppressedForApp(const std::optional<std::string>& bundleIdentifier) const {
-    return shell_.isSuppressedForApp(bundleIdentifier);
+    return shell_ && shell_->isSuppressedForApp(bundleIdentifier);
 }
 
 void TrayApplication::prewarm(const core::SelectionContext& selection) {

@@ -58,14 +58,15 @@ public:
     /// the launch, and the event loop. Answers the exit status.
     static int run(int argc, char** argv);
 
-    /// Builds the services up to the shell; nothing shows until `launch`. The process's main
-    /// queue and `clock` are installed, and the session's name is this process's.
+    /// Builds the services up to the tray icon; nothing else shows until `launch`. The process's
+    /// main queue and `clock` are installed, and the session's name is this process's.
     TrayApplication(core::SettingsStore& settings, std::shared_ptr<QtClock> clock);
     ~TrayApplication();
     TrayApplication(const TrayApplication&) = delete;
     TrayApplication& operator=(const TrayApplication&) = delete;
 
-    /// The shell's launch steps, then `links` (those the process was started with).
+    /// Once the icon is drawn: the permission manager, the shell and its launch steps, then
+    /// `links` (those the process was started with).
     void launch(const std::vector<std::string>& links);
 
     /// A later launch's links, forwarded over the session bus.
@@ -79,6 +80,7 @@ private:
     UpdateState updateState() const;
     AppShell::Services shellServices();
     std::shared_ptr<FirstRunAssembly> makeFirstRun();
+    void launchAfterIcon(const std::vector<std::string>& links);
 
     // The shell's slots, in the order its launch calls them.
     void makeResultHandler();
@@ -133,9 +135,8 @@ private:
     /// Cheap until the launch asks it for the popup; the tray borrows its menu tracking.
     PopupAssembly popupAssembly_;
     StatusBarController statusBar_;
-    /// The permission check asks the X server and the accessibility bus: after the icon.
-    const std::shared_ptr<PermissionManager> permissions_;
-    core::Subscription permissionsInstalled_;
+    // The icon's first paint comes next: what is made before it asks neither the X server nor
+    // a bus.
     /// The login item is a file of the session's autostart folder; reading it costs nothing.
     XdgAutostartLoginItem loginItem_;
     LaunchAtLoginManager login_;
@@ -150,6 +151,12 @@ private:
     NotificationReplies replies_;
     core::Workers updateWorkers_{"Updates"};
     core::Workers shellWorkers_{"Shell"};
+
+    // Made once the icon is drawn, in this order.
+    /// The permission check opens the input library, which asks the X server and the
+    /// accessibility bus.
+    std::shared_ptr<PermissionManager> permissions_;
+    core::Subscription permissionsInstalled_{[] { PermissionManager::installShared(nullptr); }};
 
     // Made by the shell's launch and the start-up task, in this order.
     /// The one result handler; the popup controller takes it through its port.
@@ -166,7 +173,7 @@ private:
 
     /// Onboarding, the permission-recovery window and the coach mark; none under a test host.
     std::shared_ptr<FirstRunAssembly> firstRun_;
-    AppShell shell_;
+    std::optional<AppShell> shell_;
 };
 
 }  // namespace app

@@ -111,6 +111,13 @@ public:
         return found.empty() ? std::string() : found.front();
     }
 
+    /// The window the server gives the keyboard to. Unlike the window manager's record of the
+    /// active window, it never names a window that is gone, whose id a new window may reuse.
+    std::string focusedWindow() {
+        const auto found = lines({"xdotool", "getwindowfocus", "-f"});
+        return found.empty() ? std::string() : found.front();
+    }
+
     void key(const std::string& keys) { session.run({"xdotool", "key", keys}); }
 
     void click(int x, int y, int repeat = 1) {
@@ -276,7 +283,7 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     ASSERT_TRUE(hintFrame);
     EXPECT_GT(hintFrame->x + hintFrame->width, 1280 - 200) << "at the right, where the tray is";
     EXPECT_LT(hintFrame->y, 120);
-    EXPECT_NE(desktop.activeWindow(), *hint);
+    EXPECT_NE(desktop.focusedWindow(), *hint);
     EXPECT_TRUE(bartest::saveArtifact(desktop.picture(*hint), "coach-mark-light"));
     desktop.session.stop(pid);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Core/System/Posix.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
@@ -95,10 +96,14 @@ void PopupRootView::bind(PopupPanelPort& panel, PopupModeStore& store, const Pop
 void PopupRootView::switchTo(PopupMode mode) {
     if (!store_) return;
     if (shownMode_ == mode && !(mode == PopupMode::content && !surface_)) return;
+    const bool leavesCard = shownMode_ == PopupMode::content && mode != PopupMode::content;
     const bool leavesActions = shownMode_ == PopupMode::actions && mode != PopupMode::actions;
     shownMode_ = mode;
     if (leavesActions) bar_->leaveActionsMode();
     if (surface_) {
+        // A card's answer, its layout and the request behind it were freed on their threads'
+        // heaps: once the card is gone those pages go back to the system, not stay for good.
+        if (leavesCard) connect(surface_, &QObject::destroyed, this, [] { core::returnFreedHeapMemory(); });
         surface_->deleteLater();
         surface_->hide();
         surface_ = nullptr;
