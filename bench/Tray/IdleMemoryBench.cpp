@@ -6,6 +6,9 @@
 //   the card closed by a click beside it), each read after the process has idled for a while.
 // The goal is at most 40 MiB after the cards. RssAnon (the heap and other private memory) is
 // reported beside each figure.
+// Then the wake-ups (context switches of all threads) of the application over a minute of idling
+// after 5 bars, against the floor's over the same minute: the goal is none. Threads that end in
+// that minute (idle workers) are counted apart: their own switches go with them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include "AppTests/Support/SyntheticInput.hpp"
+#include "ProcessCounters.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/System/Json.hpp"
 #include "Core/System/PropertyList.hpp"
@@ -223,5 +227,36 @@ void BM_IdleMemoryAfterBarsAndCards(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleMemoryAfterBarsAndCards)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_IdleWakeUpsAfterBars(benchmark::State& state) {
+    constexpr auto idleTime = 60s;
+    for (auto _ : state) {
+        Run run;
+        if (!run.prepare()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        const pid_t floor = run.session.spawn({VELLOQ_TRIVIAL_TRAY});
+        DesktopSession::waitFor([&] { return testsupport::hasViewableWindow(run.input.display(), "velloq-trivial-tray"); });
+        const pid_t velloq = run.startVelloq();
+        for (int n = 1; n <= showings && run.error.empty(); ++n) run.showBar(n);
+        run.closeAll();
+        if (!run.error.empty()) {
+            state.SkipWithError((run.error + "\n" + readFile(logFile())).c_str());
+            return;
+        }
+        std::this_thread::sleep_for(settleTime);
+        const auto floorBefore = benchtray::wakeUpsByThread(floor), velloqBefore = benchtray::wakeUpsByThread(velloq);
+        std::this_thread::sleep_for(idleTime);
+        const auto velloqIdle = benchtray::activityBetween(velloqBefore, benchtray::wakeUpsByThread(velloq));
+        const auto floorIdle = benchtray::activityBetween(floorBefore, benchtray::wakeUpsByThread(floor));
+        state.counters["wakeups_per_60s"] = static_cast<double>(velloqIdle.wakeUps);
+        state.counters["threads_ended"] = velloqIdle.threadsEnded;
+        state.counters["floor_wakeups_per_60s"] = static_cast<double>(floorIdle.wakeUps);
+        run.session.stop(velloq);
+        run.session.stop(floor);
+    }
+}
+BENCHMARK(BM_IdleWakeUpsAfterBars)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessCounters.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
@@ -190,22 +191,7 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Context switches of every thread of `pid` so far: each one a wake-up, voluntary or not.
-long wakeUps(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-                total += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return total;
-}
+using benchtray::wakeUps;
 
 void BM_Idle(benchmark::State& state) {
     auto& desktop = Desktop::shared();
