@@ -214,7 +214,9 @@ void X11ShortcutGrabber::ungrab(const Shortcut& shortcut) {
             xcb_ungrab_key(state_->connection, code, state_->root, static_cast<std::uint16_t>(shortcut.modifiers | lock));
         }
     }
-    xcb_flush(state_->connection);
+    // A round trip, not a flush: once this returns the server has let go, so a press made after
+    // a suspension began (the shortcut recorder's) can no longer reach the grab.
+    std::free(xcb_get_input_focus_reply(state_->connection, xcb_get_input_focus(state_->connection), nullptr));
 }
 
 }  // namespace app
