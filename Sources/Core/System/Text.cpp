@@ -1,6 +1,7 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/IcuString.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -138,7 +139,33 @@ std::vector<std::string> graphemes(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool textIsASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+/// ASCII lower-cased byte by byte: what any locale gives for ASCII without an "I" (Turkish and
+/// Azeri lower it to a dotless i).
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace
+
 std::size_t graphemeCount(std::string_view text) {
+    // Making a break iterator costs far more than counting: ASCII's only cluster of two is CR LF.
+    if (textIsASCII(text)) {
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i - 1] == '\r' && text[i] == '\n') ++pairs;
+        }
+        return text.size() - pairs;
+    }
     const auto u = fromUTF8(text);
     auto it = makeBreakIterator(false, icu::Locale::getRoot());
     if (!it) return 0;
@@ -161,7 +188,10 @@ std::string nfc(std::string_view text) {
 
 bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
 
-std::string lowercasedRoot(std::string_view text) { return toUTF8(fromUTF8(text).toLower(icu::Locale::getRoot())); }
+std::string lowercasedRoot(std::string_view text) {
+    if (textIsASCII(text)) return asciiLowercased(text);
+    return toUTF8(fromUTF8(text).toLower(icu::Locale::getRoot()));
+}
 
 std::string uppercasedRoot(std::string_view text) { return toUTF8(fromUTF8(text).toUpper(icu::Locale::getRoot())); }
 
@@ -169,7 +199,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return fromUTF8(a).caseCompare(fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-std::string lowercased(std::string_view text) { return toUTF8(fromUTF8(text).toLower(icu::Locale::getDefault())); }
+std::string lowercased(std::string_view text) {
+    if (textIsASCII(text) && text.find('I') == std::string_view::npos) return asciiLowercased(text);
+    return toUTF8(fromUTF8(text).toLower(icu::Locale::getDefault()));
+}
 
 std::string uppercased(std::string_view text) { return toUTF8(fromUTF8(text).toUpper(icu::Locale::getDefault())); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include "Core/System/Numbers.hpp"
 #include "Core/System/Regex.hpp"
 #include "Core/System/Text.hpp"
@@ -34,6 +36,16 @@ TEST(TextTest, GraphemesAndNormalisation) {
     EXPECT_EQ(text::decodeUTF8Lossy("a\xFF"), "a\xEF\xBF\xBD");
     EXPECT_EQ(text::lowercasedRoot("I\xC4\xB0"), "ii\xCC\x87");  // no Turkish dotless rules
     EXPECT_EQ(text::utf16Length("\xF0\x9F\x98\x80"), 2u);
+    // ASCII is counted and lowered without ICU: CR LF stays one character, and an "I" still
+    // follows the default locale.
+    EXPECT_EQ(text::graphemeCount("a\r\nb\n\r"), 5u);  // LF CR are two
+    EXPECT_EQ(text::lowercasedRoot("Mixed Case 1"), "mixed case 1");
+    const auto locale = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    EXPECT_EQ(text::lowercased("TITLE"), "t\xC4\xB1tle");
+    EXPECT_EQ(text::lowercased("WORD"), "word");
+    icu::Locale::setDefault(locale, status);
 }
 
 TEST(NumbersTest, LocaleFreeFormatAndParse) {
