@@ -29,6 +29,8 @@ constexpr double margin = PopupMetrics::popupShadowInset;
 constexpr double iconSize = 13.5;
 constexpr int regularWeight = 400;
 constexpr int mediumWeight = 500;
+/// The widest a completion's word is drawn before it is elided.
+constexpr double completionWordMaxWidth = 154;
 
 bool isTextIcon(const core::ActionIcon& icon) { return std::holds_alternative<core::ActionIcon::Text>(icon.value); }
 
@@ -65,6 +67,7 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     pressed_.reset();
     showingCompletions_ = true;
     completions_ = PopupBarLayout::resolveCompletions(actions_, context_);
+    completionWidths_.clear();
     const auto refresh = [this](const auto&) { relayout(); };
     subscriptions_.push_back(store.inlineResults.subscribe(refresh));
     subscriptions_.push_back(store.canPaste.subscribe(refresh));
@@ -147,11 +150,16 @@ void PopupBarWidget::relayout() {
     if (inCompletionMode()) {
         const double start = x;
         add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.up"), {}, nullptr, {}}, chevron);
+        if (completionWidths_.size() != completions_.size() || completionWidthsScale_ != m) {
+            completionWidths_.clear();
+            for (const auto& word : completions_) completionWidths_.push_back(env_.measurer->width(word, {13 * m, regularWeight}));
+            completionWidthsScale_ = m;
+        }
         for (std::size_t i = 0; i < completions_.size(); ++i) {
-            const double text = std::min(154 * m, env_.measurer->width(completions_[i], {13 * m, regularWeight}));
+            const double text = std::min(completionWordMaxWidth * m, completionWidths_[i]);
             const double width = std::max(PopupMetrics::actionButtonWidth * m, std::ceil(text + 22 * m));
             add({Element::Kind::completion, PopupHoverTarget::completion(static_cast<int>(i)), {}, nullptr,
-                 completions_[i]},
+                 completions_[i], completionWidths_[i]},
                 width);
         }
         closeIsland(start);
@@ -514,10 +522,13 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
                     painter.setFont(QtTextMeasurer::font({13 * m, regularWeight}));
                     painter.setPen(foreground);
                     const QRectF text = element.frame.adjusted(11 * m, 0, -11 * m, 0);
-                    const QString elided = QFontMetricsF(painter.font())
-                                               .elidedText(QString::fromStdString(element.word), Qt::ElideRight,
-                                                           std::min(text.width() + 1, 154 * m));
-                    painter.drawText(text, Qt::AlignCenter, elided);
+                    // The button is as wide as a word that fits: only a longer one is elided.
+                    QString shown = QString::fromStdString(element.word);
+                    if (element.wordWidth >= completionWordMaxWidth * m) {
+                        shown = QFontMetricsF(painter.font())
+                                    .elidedText(shown, Qt::ElideRight, std::min(text.width() + 1, completionWordMaxWidth * m));
+                    }
+                    painter.drawText(text, Qt::AlignCenter, shown);
                     break;
                 }
                 case Element::Kind::action: {

@@ -52,6 +52,7 @@ public:
         QRectF frame;
         core::ActionPtr action;  // kind action
         std::string word;        // kind completion
+        double wordWidth = 0;    // kind completion: the word's measured width
 
         /// The element under a point, or the one a hover target names; null when none.
         static const Element* at(const std::vector<Element>& elements, QPointF point);
@@ -148,6 +149,9 @@ private:
     std::optional<PopupHoverTarget> hoveredTarget_;
     bool showingCompletions_ = true;
     std::vector<std::string> completions_;
+    // The words' widths at `completionWidthsScale_`: measured once a showing, not at every layout.
+    std::vector<double> completionWidths_;
+    double completionWidthsScale_ = 0;
     std::optional<PopupHoverTarget> perViewHovered_;  // the element the widget's own events are over
     std::optional<PopupHoverTarget> dwellTarget_;     // the group button whose entry asked for its dwell
     std::optional<PopupHoverTarget> pressed_;
