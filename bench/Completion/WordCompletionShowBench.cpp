@@ -9,6 +9,10 @@
 //   strip's own drawing);
 // - for the first showing after start: a new dictionary whose reading has just started on a
 //   worker, as the start-up does once the tray shows.
+// Every case, the floor too, spends the same idle between its showings (outside the timing), as
+// a user does between double-clicks: a showing straight after the last one finds the caches and
+// branch predictors warm and costs a third of one after a pause, so a floor measured back to back
+// would be compared with showings that waited for Hunspell's worker in between.
 // Uses the system's US English dictionary (hunspell-en-us).
 #include <benchmark/benchmark.h>
 
@@ -54,6 +58,11 @@ const std::vector<std::string> kWordsNeedingGuesses = {
     "recieve", "teh", "wrod", "becuase", "definately", "seperate", "occured", "untill", "wich", "thier",
     "adress", "calender", "enviroment", "goverment", "neccessary", "posession", "reccomend", "tommorow",
     "wierd", "acheive"};
+
+/// Short beside a user's pause, long enough for the process to sleep and its caches to cool.
+constexpr auto kIdleBetweenShowings = std::chrono::milliseconds(10);
+/// Showings per case: each waits its idle, so a time-bound run would take minutes.
+constexpr int kShowings = 400;
 
 const std::vector<std::filesystem::path> kDataFolders{"/usr/share"};
 const std::vector<std::string> kNames{"en_US"};
@@ -201,6 +210,12 @@ struct Bench {
         while (workers.idleCount() < workers.threadCount()) std::this_thread::yield();
     }
 
+    /// Outside the timing: the worker done, then the idle every case has between two showings.
+    void betweenShowings() {
+        awaitWorker();
+        std::this_thread::sleep_for(kIdleBetweenShowings);
+    }
+
     /// The selection accepted, then shown: the seconds until the panel is framed.
     double acceptAndShow(const std::string& word) {
         selection.text = word;
@@ -234,39 +249,38 @@ bool haveDictionary(benchmark::State& state) {
 void showWords(benchmark::State& state, const std::vector<std::string>& words, bool withCompletion) {
     if (!haveDictionary(state)) return;
     Bench bench;
-    if (withCompletion) {
-        bench.registerCompletion();
-        bench.awaitWorker();
-    }
+    if (withCompletion) bench.registerCompletion();
+    bench.betweenShowings();
     std::size_t i = 0;
     std::size_t shownWithStrip = 0;
     for (auto _ : state) {
         state.SetIterationTime(bench.acceptAndShow(words[i++ % words.size()]));
         if (bench.bar->completions() > 0) ++shownWithStrip;
         state.PauseTiming();
-        bench.awaitWorker();
+        bench.betweenShowings();
         state.ResumeTiming();
     }
     state.counters["with strip"] = double(shownWithStrip) / double(state.iterations());
 }
 
 void BM_FloorShowWithoutCompletionAction(benchmark::State& state) { showWords(state, kWordsWithCompletions, false); }
-BENCHMARK(BM_FloorShowWithoutCompletionAction)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorShowWithoutCompletionAction)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
 void BM_ShowWordWithCompletions(benchmark::State& state) { showWords(state, kWordsWithCompletions, true); }
-BENCHMARK(BM_ShowWordWithCompletions)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowWordWithCompletions)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
 void BM_ShowWordNeedingGuesses(benchmark::State& state) { showWords(state, kWordsNeedingGuesses, true); }
-BENCHMARK(BM_ShowWordNeedingGuesses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowWordNeedingGuesses)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
 // One word shown again and again: the kept completions answer.
 void BM_ShowWordSelectedAgain(benchmark::State& state) { showWords(state, {"selec"}, true); }
-BENCHMARK(BM_ShowWordSelectedAgain)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowWordSelectedAgain)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
 /// The first showing after start: the dictionary's reading has just begun.
 void BM_FirstShowAfterStart(benchmark::State& state) {
     if (!haveDictionary(state)) return;
     Bench bench;
+    bench.betweenShowings();
     std::size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -274,7 +288,7 @@ void BM_FirstShowAfterStart(benchmark::State& state) {
         state.ResumeTiming();
         state.SetIterationTime(bench.acceptAndShow(kWordsWithCompletions[i++ % kWordsWithCompletions.size()]));
         state.PauseTiming();
-        bench.awaitWorker();
+        bench.betweenShowings();
         state.ResumeTiming();
     }
 }
