@@ -65,11 +65,44 @@ void blurAlpha(QImage& image, int radius) {
     }
 }
 
+/// The image with its middle column repeated `extra` more times. A rounded rectangle's shadow
+/// or border is the same in every column of its straight stretch (its gradients run top to
+/// bottom), so widening a narrow one gives the very pixels of drawing the wide one.
+QImage widenedAtMiddle(const QImage& narrow, int extra) {
+    const int width = narrow.width();
+    const int middle = width / 2;
+    QImage out(width + extra, narrow.height(), narrow.format());
+    out.setDevicePixelRatio(narrow.devicePixelRatio());
+    for (int y = 0; y < narrow.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(narrow.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::copy(from, from + middle, to);
+        std::fill(to + middle, to + middle + extra, from[middle]);
+        std::copy(from + middle, from + width, to + middle + extra);
+    }
+    return out;
+}
+
 }  // namespace
 
 QColor PopupCardChromePainter::color(const PopupRGBA& rgba) {
     return QColor::fromRgbF(static_cast<float>(rgba.red), static_cast<float>(rgba.green),
                             static_cast<float>(rgba.blue), static_cast<float>(rgba.alpha));
+}
+
+QImage PopupCardChromePainter::blurredShadow(QSizeF size, double cornerRadius, const PopupShadow& shadow, int& margin) {
+    margin = static_cast<int>(std::ceil(shadow.radius * 2)) + 2;
+    const int width = static_cast<int>(std::lround(size.width()));
+    const int height = static_cast<int>(std::lround(size.height()));
+    QImage image(width + 2 * margin, height + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(rounded(QRectF(margin, margin, width, height), cornerRadius), Qt::black);
+    }
+    blurAlpha(image, static_cast<int>(std::lround(shadow.radius)));
+    return image;
 }
 
 QImage PopupCardChromePainter::shadowImage(QSizeF size, double cornerRadius, const PopupShadow& shadow, int& margin) {
@@ -80,14 +113,19 @@ QImage PopupCardChromePainter::shadowImage(QSizeF size, double cornerRadius, con
                   static_cast<int>(std::lround(cornerRadius * 4)), static_cast<int>(std::lround(shadow.radius * 4))};
     if (const auto found = cache.find(key); found != cache.end()) return found->second;
     if (cache.size() > 64) cache.clear();  // sizes of the last few showings are what repeats
-    QImage image(std::get<0>(key) + 2 * margin, std::get<1>(key) + 2 * margin, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(rounded(QRectF(margin, margin, std::get<0>(key), std::get<1>(key)), cornerRadius), Qt::black);
+    // The blur reaches three half-radius boxes sideways: past the corners and that reach, every
+    // column is alike, so a width seen for the first time (the completion strip's, which follows
+    // its words) is the narrowest such shadow widened, not a new blur.
+    const int box = std::max(1, static_cast<int>(std::lround(shadow.radius)) / 2);
+    const int narrowest = 2 * (static_cast<int>(std::ceil(cornerRadius)) + 3 * box + 2);
+    QImage image;
+    if (std::get<0>(key) > narrowest) {
+        int narrowMargin = 0;
+        const QImage narrow = shadowImage(QSizeF(narrowest, std::get<1>(key)), cornerRadius, shadow, narrowMargin);
+        image = widenedAtMiddle(narrow, std::get<0>(key) - narrowest);
+    } else {
+        image = blurredShadow(QSizeF(std::get<0>(key), std::get<1>(key)), cornerRadius, shadow, margin);
     }
-    blurAlpha(image, static_cast<int>(std::lround(shadow.radius)));
     cache.emplace(key, image);
     return image;
 }
@@ -194,6 +232,41 @@ std::vector<KeptBorder>& keptBorders() {
 constexpr std::size_t keptBorderCount = 8;
 constexpr qsizetype keptBorderBytes = 4 * 1024 * 1024;
 
+/// The lines of the border of `rect`, in images of `size`, widened from the kept border of a
+/// narrower rectangle with the same left edge when there is room past the corners and the
+/// narrowing is whole device pixels; none otherwise (the caller strokes them).
+std::vector<QImage> widenedBorder(QPainter& painter, const QRectF& rect, const PopupCardChromePainter::Look& look,
+                                  QSize size) {
+    const double ratio = painter.deviceTransform().m11();
+    const double radius = look.chrome.cornerRadius;
+    const double narrowest = 2 * (radius + 4 + std::max(look.chrome.borderWidth, LayeredGlassRules::rimWidth) + 2);
+    // Whole logical pixels at a whole scale, so the right edge keeps its place within a pixel.
+    if (ratio != std::round(ratio) || rect.width() < narrowest + 1) return {};
+    const double narrowing = std::floor(rect.width() - narrowest);
+    const QRectF narrow(rect.left(), rect.top(), rect.width() - narrowing, rect.height());
+    const int extra = static_cast<int>(narrowing * ratio);
+    const QTransform& device = painter.deviceTransform();
+    if (device.mapRect(narrow).right() + extra != device.mapRect(rect).right()) return {};
+    // The narrow border is drawn (and kept) by the usual path, into an image never shown.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    p.setTransform(device);
+    PopupCardChromePainter::paintBorder(p, narrow, look);
+    p.end();
+    const QRectF target = device.mapRect(narrow);
+    const QPointF whole(std::floor(target.left()), std::floor(target.top()));
+    const auto key = borderKey(narrow, look, ratio, target.topLeft() - whole);
+    const auto& kept = keptBorders();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
+    if (found == kept.end()) return {};
+    std::vector<QImage> lines;
+    for (const auto& line : found->lines) {
+        if (line.width() + extra != size.width() || line.height() != size.height()) return {};
+        lines.push_back(widenedAtMiddle(line, extra));
+    }
+    return lines;
+}
+
 }  // namespace
 
 void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, const Look& look) {
@@ -219,18 +292,20 @@ void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, 
     auto& kept = keptBorders();
     auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
     if (found == kept.end()) {
-        KeptBorder border{std::move(key), {}};
-        for (int index = 0; index < borderLineCount(look); ++index) {
-            QImage image(static_cast<int>(std::ceil(target.right() - whole.x())) + 2 * pad,
-                         static_cast<int>(std::ceil(target.bottom() - whole.y())) + 2 * pad,
-                         QImage::Format_ARGB32_Premultiplied);
+        const QSize size(static_cast<int>(std::ceil(target.right() - whole.x())) + 2 * pad,
+                         static_cast<int>(std::ceil(target.bottom() - whole.y())) + 2 * pad);
+        auto lines = widenedBorder(painter, rect, look, size);
+        const bool widened = !lines.empty();
+        for (int index = 0; !widened && index < borderLineCount(look); ++index) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter p(&image);
             p.setTransform(device * QTransform::fromTranslate(-origin.x(), -origin.y()));
             strokeBorderLine(p, rect, look, index);
             p.end();
-            border.lines.push_back(std::move(image));
+            lines.push_back(std::move(image));
         }
+        KeptBorder border{std::move(key), std::move(lines)};
         qsizetype bytes = border.bytes();
         std::size_t keep = 0;
         while (keep < kept.size() && keep + 1 < keptBorderCount && bytes + kept[keep].bytes() <= keptBorderBytes) {

@@ -34,8 +34,11 @@ struct PopupCardChromePainter {
     /// The border stroked directly, without the kept images.
     static void strokeBorder(QPainter& painter, const QRectF& rect, const Look& look);
     /// A shadow of `shadow` for a rounded rectangle of `size`, blurred; `margin` is the room on
-    /// every side of the rectangle in the returned image. Cached by its parameters.
+    /// every side of the rectangle in the returned image. Cached by its parameters; a new width
+    /// is a kept narrower one widened, the same pixels as blurring it.
     static QImage shadowImage(QSizeF size, double cornerRadius, const PopupShadow& shadow, int& margin);
+    /// The same shadow blurred afresh, without the kept images.
+    static QImage blurredShadow(QSizeF size, double cornerRadius, const PopupShadow& shadow, int& margin);
 
     static QColor color(const PopupRGBA& rgba);
 };

@@ -217,6 +217,10 @@ TEST_F(PopupBarWidgetTest, ChevronsPageWithTheRightAnchorFirstAndCompletionsWith
     EXPECT_TRUE(bar->inCompletionMode()) << "a bar with completions opens on the strip";
     EXPECT_EQ(targets(), (std::vector<std::string>{"chevron.up", "word alpha", "word alphabet"}));
     EXPECT_TRUE(saveArtifact(grabBar(), "completion-strip"));
+    look->dark = true;
+    bar->update();
+    EXPECT_TRUE(saveArtifact(grabBar(), "completion-strip-dark"));
+    look->dark = false;
     bar->click(PopupHoverTarget::completion(1));
     EXPECT_EQ(*journal, (std::vector<std::string>{"result paste alphabet"}));
 

@@ -1,5 +1,6 @@
-// The card chrome's border as kept between showings: the same pixels as the border stroked
-// directly, at every scale and sub-pixel position, and a fresh drawing for a changed look.
+// The card chrome's border and shadows as kept between showings: the same pixels as the border
+// stroked and the shadow blurred directly, at every width, scale and sub-pixel position, and a
+// fresh drawing for a changed look.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -92,6 +93,12 @@ TEST(PopupCardChromePainter, KeptBorderDrawsTheStrokedPixels) {
          1},
         {"moved by the widget's offset", light, {28, 28, 190, 29}, 1, QTransform::fromTranslate(3, 5), 1},
         {"sub-pixel origin and size", light, {28.25, 27.6, 189.5, 29.3}, 1, {}, 1},
+        // Widths of the completion strip: the narrowest kept border widened, or too narrow to be.
+        {"narrow", light, {28, 28, 36, 29}, 1, {}, 1},
+        {"just wide enough to widen", light, {28, 28, 49, 29}, 1, {}, 1},
+        {"widened, sub-pixel width", light, {28, 28, 137.4, 29}, 1, {}, 1},
+        {"widened, glass dark", look("glass", PopupColorScheme::dark, true), {28, 28, 211, 29}, 1, {}, 1},
+        {"widened at double scale", light, {28.5, 28, 97, 29}, 2, {}, 1},
         {"double scale", light, {28, 28, 190, 29}, 2, {}, 1},
         {"double scale, glass", look("glass", PopupColorScheme::light, true), {28.5, 28, 190, 29}, 2, {}, 1},
         {"scale of one and a half", light, {28, 28, 190, 29}, 1.5, QTransform::fromTranslate(1, 0), 1},
@@ -115,6 +122,23 @@ TEST(PopupCardChromePainter, KeptBorderDrawsTheStrokedPixels) {
         const auto [largest, pixels] = difference(stroked, kept);
         EXPECT_LE(largest, 2);
         EXPECT_LE(pixels, 64);
+    }
+}
+
+TEST(PopupCardChromePainter, AKeptShadowOfANewWidthIsTheBlurredOne) {
+    testsupport::qtApplication();
+    const auto chrome = look("light", PopupColorScheme::light, true).chrome;
+    for (const auto* shadow : {&chrome.wideShadow, &chrome.tightShadow}) {
+        // Narrower than the corners and the blur's reach, just past it, and the strip's widths.
+        for (const double width : {20.0, 45.0, 46.0, 47.0, 61.0, 118.0, 190.0, 333.0}) {
+            SCOPED_TRACE(width);
+            int keptMargin = 0, blurredMargin = 0;
+            const QImage kept = PopupCardChromePainter::shadowImage({width, 29}, 12, *shadow, keptMargin);
+            const QImage blurred = PopupCardChromePainter::blurredShadow({width, 29}, 12, *shadow, blurredMargin);
+            EXPECT_EQ(keptMargin, blurredMargin);
+            ASSERT_EQ(kept.size(), blurred.size());
+            EXPECT_EQ(difference(kept, blurred), std::make_pair(0, 0));
+        }
     }
 }
 
