@@ -24,30 +24,19 @@
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "Core/System/Files.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
 
 namespace {
 
+using testsupport::applicationLog;
+using testsupport::applicationLogCount;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
 constexpr auto launchLimit = 60s;
-
-std::string logText() {
-    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::size_t logCount(const std::string& line) {
-    const auto text = logText();
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -73,9 +62,9 @@ public:
     }
 
     pid_t launch() {
-        const auto shown = logCount("Tray icon shown");
+        const auto shown = applicationLogCount("Tray icon shown");
         const auto pid = session.spawn({VELLOQ_EXECUTABLE});
-        if (pid > 0 && DesktopSession::waitFor([&] { return logCount("Tray icon shown") > shown; }, 30s) &&
+        if (pid > 0 && DesktopSession::waitFor([&] { return applicationLogCount("Tray icon shown") > shown; }, 30s) &&
             DesktopSession::waitFor([&] { return iconWindow().has_value(); }, 20s)) {
             return pid;
         }
@@ -166,12 +155,12 @@ public:
         if (!g) return false;
         // The menu is up once it has logged its opening and holds the keyboard; a click the tray
         // swallowed (it was still busy with the last one) is tried again.
-        const auto opened = logCount("Tray menu opened");
+        const auto opened = applicationLogCount("Tray menu opened");
         bool open = false;
         for (int attempt = 0; attempt < 3 && !open; ++attempt) {
             session.run({"xdotool", "mousemove", std::to_string(g->x + g->width / 2),
                          std::to_string(g->y + g->height / 2), "click", "1"});
-            open = DesktopSession::waitFor([&] { return logCount("Tray menu opened") > opened; }, 3s);
+            open = DesktopSession::waitFor([&] { return applicationLogCount("Tray menu opened") > opened; }, 3s);
         }
         if (!open || !DesktopSession::waitFor([&] { return isKeyboardGrabbed(); }, 10s)) return false;
         for (int i = 0; i < upPresses; ++i) session.run({"xdotool", "key", "Up"});
@@ -242,7 +231,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     SettingsDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
     const auto pid = desktop.launch();
-    ASSERT_GT(pid, 0) << logText();
+    ASSERT_GT(pid, 0) << applicationLog();
 
     // The tray's Settings entry: a new user's first page, in front.
     std::optional<std::string> window;
@@ -251,7 +240,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
             return DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s);
         };
     };
-    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), shows("General"))) << logText();
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), shows("General"))) << applicationLog();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s)) << "in front";
     const auto size = desktop.geometry(*window);
     ASSERT_TRUE(size);
@@ -268,7 +257,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
         std::string output;
         EXPECT_EQ(desktop.session.run(argv, &output, launchLimit), 0) << "the later launch hands over and ends";
         ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s))
-            << logText() << desktop.windowReport(title);
+            << applicationLog() << desktop.windowReport(title);
         EXPECT_TRUE(DesktopSession::waitFor([&] { return window && desktop.activeWindow() == *window; }, 10s))
             << "in front";
     };
@@ -278,11 +267,11 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     ASSERT_FALSE(HasFatalFailure());
 
     // The tray's About entry opens its page; the path survives closing and reopening.
-    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToAbout, shows("About"))) << logText();
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToAbout, shows("About"))) << applicationLog();
     closeAndReopen({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, "About");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(logCount("Settings window made"), 1u) << "one window made in one process";
-    EXPECT_EQ(logCount("Velloq started"), 1u) << "one process";
+    EXPECT_EQ(applicationLogCount("Settings window made"), 1u) << "one window made in one process";
+    EXPECT_EQ(applicationLogCount("Velloq started"), 1u) << "one process";
 
     // A size the user chose, then the process killed: a new process reopens About at that size.
     ASSERT_EQ(desktop.session.run({"xdotool", "windowsize", "--sync", *window, "1000", "720"}), 0);
@@ -298,12 +287,12 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     // Dark this time, for the second picture.
     core::UserDefaults(defaults).set(core::PropertyList("dark"), "quorin.appearance");
 
-    ASSERT_GT(desktop.launch(), 0) << logText();
+    ASSERT_GT(desktop.launch(), 0) << applicationLog();
     std::string output;
     ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
     std::optional<std::string> restored;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (restored = desktop.settingsWindow("About")).has_value(); }, 20s))
-        << logText();
+        << applicationLog();
     const auto restoredSize = desktop.geometry(*restored);
     ASSERT_TRUE(restoredSize);
     EXPECT_EQ(restoredSize->width, 1000);
@@ -346,7 +335,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     SettingsDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
     auto pid = desktop.launch();
-    ASSERT_GT(pid, 0) << logText();
+    ASSERT_GT(pid, 0) << applicationLog();
 
     std::optional<std::string> window;
     const auto waitForWindow = [&](const std::string& title) {
@@ -384,7 +373,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
         return openFirstMatch("general", "General");
     };
     const auto pictures = [&](const std::string& scheme) {
-        ASSERT_TRUE(showGeneral()) << logText();
+        ASSERT_TRUE(showGeneral()) << applicationLog();
         search("");
         EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-general-" + scheme));
         search("nothing matches this");
@@ -393,7 +382,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     };
 
     ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), [&] { return waitForWindow("General"); }))
-        << logText();
+        << applicationLog();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s));
     pictures("light");
     ASSERT_FALSE(HasFatalFailure());
@@ -406,25 +395,25 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
         EXPECT_TRUE(clickAt(switchX, barY));
         EXPECT_TRUE(keys({"Tab", "space"}));
     };
-    ASSERT_TRUE(openFirstMatch("field", "Settings")) << logText();
+    ASSERT_TRUE(openFirstMatch("field", "Settings")) << applicationLog();
     EXPECT_NE(trustOf("com.example.notes"), "trusted");
     switchOnAndConfirm();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << applicationLog();
     ASSERT_TRUE(showGeneral());
-    ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << logText();
+    ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-light"));
     ASSERT_TRUE(clickAt(switchX, barY));
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << applicationLog();
     switchOnAndConfirm();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << applicationLog();
 
     // Its README, from the "…" menu.
     ASSERT_TRUE(clickAt(moreX, barY));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.isKeyboardGrabbed(); }, 10s)) << "the menu is open";
     ASSERT_TRUE(keys({"Down", "Return"}));
     EXPECT_TRUE(DesktopSession::waitFor(
-        [&] { return logCount("README of type text/markdown handed to the desktop's viewer") == 1; }, 20s))
-        << logText();
+        [&] { return applicationLogCount("README of type text/markdown handed to the desktop's viewer") == 1; }, 20s))
+        << applicationLog();
 
     // Uninstalled after the confirmation: the folder and the row go, the Actions page shows.
     ASSERT_TRUE(clickAt(moreX, barY));
@@ -433,8 +422,8 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(DesktopSession::waitFor([&] { return !desktop.isKeyboardGrabbed(); }, 10s));
     EXPECT_TRUE(std::filesystem::exists(extensions / "notes")) << "nothing before the confirmation";
     ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Uninstall";
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return !std::filesystem::exists(extensions / "notes"); }, 20s)) << logText();
-    EXPECT_TRUE(waitForWindow("Actions")) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !std::filesystem::exists(extensions / "notes"); }, 20s)) << applicationLog();
+    EXPECT_TRUE(waitForWindow("Actions")) << applicationLog();
     EXPECT_TRUE(std::filesystem::exists(extensions / "zip"));
 
     // Dark this time, for the other pictures.
@@ -442,13 +431,13 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.session.hasExited(pid); }, 10s));
     core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("dark"), "quorin.appearance");
     pid = desktop.launch();
-    ASSERT_GT(pid, 0) << logText();
+    ASSERT_GT(pid, 0) << applicationLog();
     std::string output;
     ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
-    ASSERT_TRUE(waitForWindow("Actions")) << logText();
+    ASSERT_TRUE(waitForWindow("Actions")) << applicationLog();
     pictures("dark");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(openFirstMatch("zipper", "Settings")) << logText();
+    ASSERT_TRUE(openFirstMatch("zipper", "Settings")) << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-dark"));
 }
 

@@ -18,6 +18,7 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 // Xlib last: its macros would rename what comes after.
@@ -29,19 +30,12 @@ namespace popuptest {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
-inline std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
+inline std::filesystem::path logFile() { return testsupport::applicationLogFile(); }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+inline std::string readFile(const std::filesystem::path& path) { return testsupport::fileText(path); }
 
 inline int count(const std::string& text, const std::string& what) {
-    int found = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++found;
-    return found;
+    return static_cast<int>(testsupport::occurrences(text, what));
 }
 
 /// Waits until the application's log holds `line` at least `times` times.

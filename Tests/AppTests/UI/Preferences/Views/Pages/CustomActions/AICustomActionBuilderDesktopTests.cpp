@@ -17,7 +17,7 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/LocalModelSettings.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
-#include "AppTests/UI/Preferences/Support/SettingsAccessibleTree.hpp"
+#include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
 #include "Core/System/PropertyList.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/System/UserDefaults.hpp"
@@ -77,7 +77,7 @@ bool storedActionsHold(const std::string& text) {
 
 class AICustomActionBuilderDesktopTest : public popuptest::TextFixtureDesktopTest {
 protected:
-    preferencestest::SettingsAccessibleTree tree;
+    popuptest::AccessibleTree tree;
 
     void click(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
         std::optional<std::pair<int, int>> centre;
