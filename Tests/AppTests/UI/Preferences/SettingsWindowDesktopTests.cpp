@@ -129,16 +129,7 @@ public:
 
     /// What the close button of the title bar does: the window manager asks the window to close.
     void close(const std::string& window) {
-        const auto id = static_cast<Window>(std::stoul(window));
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = id;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, id, False, NoEventMask, &event);
-        XSync(display, False);
+        testsupport::askToClose(display, static_cast<Window>(std::stoul(window)));
     }
 
     std::string activeWindow() {
@@ -319,6 +310,28 @@ std::filesystem::path installFixturePackages() {
     return extensions;
 }
 
+/// The desktop's viewer for Markdown files (plain text to xdg-open outside a desktop) in the
+/// test's home: a script that notes what it was asked to open. Left to the machine, the README
+/// would open in whatever editor is installed, whose window would take the keyboard.
+std::filesystem::path installMarkdownViewer() {
+    const auto home = testsupport::home();
+    const auto opened = home / "viewer-opened";
+    std::filesystem::remove(opened);
+    const auto script = home / "bin/markdown-viewer";
+    core::files::createDirectories(script.parent_path());
+    core::files::atomicWrite(script, "#!/bin/sh\necho \"$1\" >> \"" + opened.string() + "\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    core::files::createDirectories(home / ".local/share/applications");
+    core::files::atomicWrite(home / ".local/share/applications/velloq-test-markdown-viewer.desktop",
+                             "[Desktop Entry]\nType=Application\nName=Markdown Viewer\nExec=" + script.string() +
+                                 " %f\nMimeType=text/markdown;text/plain;\n");
+    core::files::createDirectories(home / ".config");
+    core::files::atomicWrite(home / ".config/mimeapps.list",
+                             "[Default Applications]\ntext/markdown=velloq-test-markdown-viewer.desktop\n"
+                             "text/plain=velloq-test-markdown-viewer.desktop\n");
+    return opened;
+}
+
 std::optional<std::string> trustOf(const std::string& packageID) {
     const auto trust = core::UserDefaults(core::UserDefaults::standardFile()).object("extension.trust");
     const auto* map = trust ? trust->getIf<core::PropertyList::Dictionary>() : nullptr;
@@ -332,6 +345,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     std::filesystem::remove(core::UserDefaults::standardFile());
     std::filesystem::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
     const auto extensions = installFixturePackages();
+    const auto viewerOpened = installMarkdownViewer();
     SettingsDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
     auto pid = desktop.launch();
@@ -412,8 +426,11 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.isKeyboardGrabbed(); }, 10s)) << "the menu is open";
     ASSERT_TRUE(keys({"Down", "Return"}));
     EXPECT_TRUE(DesktopSession::waitFor(
-        [&] { return applicationLogCount("README of type text/markdown handed to the desktop's viewer") == 1; }, 20s))
+        [&] { return applicationLogCount("README of type text/markdown handed to the desktop's viewer: true") == 1; }, 20s))
         << applicationLog();
+    EXPECT_TRUE(DesktopSession::waitFor(
+        [&] { return testsupport::fileText(viewerOpened).find("notes/README.md") != std::string::npos; }, 20s))
+        << "the viewer was asked to open: " << testsupport::fileText(viewerOpened);
 
     // Uninstalled after the confirmation: the folder and the row go, the Actions page shows.
     ASSERT_TRUE(clickAt(moreX, barY));
