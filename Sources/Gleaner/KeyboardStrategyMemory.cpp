@@ -12,15 +12,23 @@ bool isLearnable(SelectionStrategy strategy) {
 
 }  // namespace
 
+KeyboardStrategyMemory::KeyboardStrategyMemory(std::function<Clock::time_point()> now) : now_(std::move(now)) {
+    if (!now_) now_ = &Clock::now;
+}
+
 std::shared_ptr<KeyboardStrategyMemory> KeyboardStrategyMemory::shared() {
     static const auto memory = std::make_shared<KeyboardStrategyMemory>();
     return memory;
 }
 
-std::optional<SelectionStrategy> KeyboardStrategyMemory::learned(const std::string& app) const {
+std::optional<SelectionStrategy> KeyboardStrategyMemory::learned(const std::string& app) {
     const std::lock_guard lock(mutex_);
     const auto found = entries_.find(app);
     if (found == entries_.end() || found->second.gestures < gesturesToLearn) return std::nullopt;
+    if (now_() - found->second.learnt >= recheckInterval) {
+        found->second.gestures = gesturesToLearn - 1;
+        return std::nullopt;
+    }
     return found->second.strategy;
 }
 
@@ -30,9 +38,10 @@ void KeyboardStrategyMemory::noteFound(const std::string& app, std::optional<Sel
         entries_.erase(app);
         return;
     }
-    auto [entry, added] = entries_.try_emplace(app, Entry{*strategy, 0});
-    if (entry->second.strategy != *strategy) entry->second = Entry{*strategy, 0};
-    if (entry->second.gestures < gesturesToLearn) ++entry->second.gestures;
+    auto [entry, added] = entries_.try_emplace(app, Entry{*strategy, 0, {}});
+    if (entry->second.strategy != *strategy) entry->second = Entry{*strategy, 0, {}};
+    if (entry->second.gestures < gesturesToLearn && ++entry->second.gestures == gesturesToLearn)
+        entry->second.learnt = now_();
 }
 
 void KeyboardStrategyMemory::forget(const std::string& app) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,23 @@ TEST(KeyboardStrategyMemory, LearnsAStrategyThatNeedsNoElementAfterTwoGesturesIn
     memory.noteFound("kate", S::keyboardCopy);
     memory.noteFound("kate", S::keyboardCopy);
     memory.forget("kate");
+    EXPECT_EQ(memory.learned("kate"), std::nullopt);
+}
+
+TEST(KeyboardStrategyMemory, AStrategyLearntLongAgoGivesOneGestureBackToTheCascade) {
+    auto now = KeyboardStrategyMemory::Clock::time_point{};
+    KeyboardStrategyMemory memory([&] { return now; });
+    memory.noteFound("kate", S::keyboardCopy);
+    memory.noteFound("kate", S::keyboardCopy);
+    now += KeyboardStrategyMemory::recheckInterval - std::chrono::seconds(1);
+    EXPECT_EQ(memory.learned("kate"), S::keyboardCopy);
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(memory.learned("kate"), std::nullopt);  // the cascade runs once
+    memory.noteFound("kate", S::keyboardCopy);          // and found the same: learnt again
+    EXPECT_EQ(memory.learned("kate"), S::keyboardCopy);
+    now += KeyboardStrategyMemory::recheckInterval;
+    EXPECT_EQ(memory.learned("kate"), std::nullopt);
+    memory.noteFound("kate", S::axTextControl);  // accessibility read it this time
     EXPECT_EQ(memory.learned("kate"), std::nullopt);
 }
 
