@@ -8,8 +8,10 @@
 //   BM_KeyboardKate: Kate, the first line of a text file.
 // LibreOffice runs with its GTK3 plugin and a fresh profile. A case whose program is not
 // installed is skipped with a message. Each prints the median, the 95th percentile and the worst
-// gesture in milliseconds (the 150 ms debounce included), and counts the hand-offs of another
-// text ("wrong") and the gestures with no hand-off of the selection within 3 s ("missed").
+// gesture in milliseconds (the 150 ms debounce included), the same from the third gesture on
+// ("later_*": where accessibility gives nothing, the first two gestures learn the strategy that
+// reads the application), and counts the hand-offs of another text ("wrong") and the gestures
+// with no hand-off of the selection within 3 s ("missed").
 // VELLOQ_BENCH_TRACE=1 prints the monitor's and the coordinator's log lines, timed from the
 // last key.
 #include <benchmark/benchmark.h>
@@ -378,6 +380,12 @@ void run(benchmark::State& state, const Editor& editor) {
     state.counters["median_ms"] = percentile(samples, 0.5);
     state.counters["p95_ms"] = percentile(samples, 0.95);
     state.counters["max_ms"] = percentile(samples, 1.0);
+    if (samples.size() > 2) {
+        const std::vector<double> later(samples.begin() + 2, samples.end());
+        state.counters["later_median_ms"] = percentile(later, 0.5);
+        state.counters["later_p95_ms"] = percentile(later, 0.95);
+        state.counters["later_max_ms"] = percentile(later, 1.0);
+    }
 }
 
 void BM_KeyboardWriter(benchmark::State& state) { run(state, libreOffice(Desktop::shared().home, "writer")); }
