@@ -20,35 +20,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// A word of the list: where its text and its lower-cased form (the order of the list) lie in
-/// the list's bytes, the same place when the two are equal, as they are for most words.
+/// A word of the list: where its text lies in the list's bytes, followed by its lower-cased
+/// form (the order of the list) only when that differs, as it does for few words.
 struct SpellWord {
-    std::uint32_t textStart = 0;
-    std::uint32_t foldedStart = 0;
+    std::uint32_t start = 0;
     std::uint16_t textLength = 0;
-    std::uint16_t foldedLength = 0;
-    std::uint16_t length = 0;  // in code points
+    std::uint16_t foldedLength = 0;  // 0: the same as the text
 };
 
 /// The words of a dictionary for completions, in one block of bytes: a word costs its text and
-/// sixteen bytes, rather than two strings and their allocations each.
+/// eight bytes, rather than two strings and their allocations each.
 class SpellWordList {
 public:
     /// False when the word is too long, or the list too large, to be kept.
-    bool add(std::string_view text, std::string_view folded, std::size_t length) {
+    bool add(std::string_view text, std::string_view folded) {
         const auto limit = std::numeric_limits<std::uint16_t>::max();
-        if (text.size() > limit || folded.size() > limit || length > limit ||
+        if (text.empty() || text.size() > limit || folded.size() > limit ||
             bytes_.size() + text.size() + folded.size() > std::numeric_limits<std::uint32_t>::max()) {
             return false;
         }
         SpellWord word;
-        word.textStart = word.foldedStart = static_cast<std::uint32_t>(bytes_.size());
+        word.start = static_cast<std::uint32_t>(bytes_.size());
         word.textLength = static_cast<std::uint16_t>(text.size());
-        word.foldedLength = static_cast<std::uint16_t>(folded.size());
-        word.length = static_cast<std::uint16_t>(length);
         bytes_ += text;
         if (folded != text) {
-            word.foldedStart = static_cast<std::uint32_t>(bytes_.size());
+            word.foldedLength = static_cast<std::uint16_t>(folded.size());
             bytes_ += folded;
         }
         words_.push_back(word);
@@ -65,8 +61,11 @@ public:
     bool empty() const { return words_.empty(); }
     std::size_t size() const { return words_.size(); }
     const std::vector<SpellWord>& words() const { return words_; }
-    std::string_view text(const SpellWord& word) const { return {bytes_.data() + word.textStart, word.textLength}; }
-    std::string_view folded(const SpellWord& word) const { return {bytes_.data() + word.foldedStart, word.foldedLength}; }
+    std::string_view text(const SpellWord& word) const { return {bytes_.data() + word.start, word.textLength}; }
+    std::string_view folded(const SpellWord& word) const {
+        if (word.foldedLength == 0) return text(word);
+        return {bytes_.data() + word.start + word.textLength, word.foldedLength};
+    }
 
 private:
     std::string bytes_;
@@ -278,7 +277,7 @@ SpellDictionary::Loaded* SpellDictionary::load() {
                 }
                 auto word = loaded->toUTF8(text);
                 if (!word || word->empty()) continue;
-                loaded->words.add(*word, core::text::lowercased(*word), core::text::scalars(*word).size());
+                loaded->words.add(*word, core::text::lowercased(*word));
             }
             if (loaded->words.empty()) {
                 core::Log::coordinator().notice("Dictionary {} has no words that could be read", core::pub(dic.string()));
@@ -310,10 +309,16 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
     std::vector<const SpellWord*> found;
     for (auto it = first; it != words.end() && list.folded(*it).starts_with(folded); ++it) found.push_back(&*it);
     const auto kept = std::min(limit, found.size());
-    // UTF-8 byte order is code point order.
+    // Shortest first, in code points (UTF-8 lead bytes count them); then UTF-8 byte order,
+    // which is code point order.
+    const auto length = [&list](const SpellWord* word) {
+        return std::ranges::count_if(list.text(*word), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
     std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept),
-                              [&list](const SpellWord* a, const SpellWord* b) {
-                                  if (a->length != b->length) return a->length < b->length;
+                              [&list, &length](const SpellWord* a, const SpellWord* b) {
+                                  const auto lengthA = length(a);
+                                  const auto lengthB = length(b);
+                                  if (lengthA != lengthB) return lengthA < lengthB;
                                   return list.text(*a) < list.text(*b);
                               });
     std::vector<std::string> out;
