@@ -62,17 +62,12 @@ public:
     void endSession(const std::string&) override {}
 };
 
-/// Takes the showing and answers a size, keeping nothing.
+/// Takes the showing and answers a size, reading nothing of it.
 class SizedBarView final : public app::PopupBarView {
 public:
-    void bind(app::PopupPanelPort&, app::PopupModeStore&, const app::PopupShowing& showing) override {
-        count_ = showing.actions.size();
-    }
-    std::optional<core::Size> fittingSize() const override { return core::Size{40.0 * double(count_), 44}; }
+    void bind(app::PopupPanelPort&, app::PopupModeStore&, const app::PopupShowing&) override {}
+    std::optional<core::Size> fittingSize() const override { return core::Size{400, 44}; }
     bool focusSearchField() override { return false; }
-
-private:
-    std::size_t count_ = 0;
 };
 
 /// Lays the showing's bar out as the bar widget does on binding (its islands and the page on show,
@@ -81,8 +76,8 @@ class LaidOutBarView final : public app::PopupBarView {
 public:
     explicit LaidOutBarView(const core::ActionPresenting& presenter) : presenter_(presenter) {}
     void bind(app::PopupPanelPort&, app::PopupModeStore& store, const app::PopupShowing& showing) override {
-        memo_.keepOnly(showing.actions);
         app::PopupBarLayout::Input input;
+        input.list = showing.list;
         input.actions = showing.actions;
         input.canPaste = store.canPaste.get();
         input.inlineResults = store.inlineResults.get();
@@ -173,7 +168,7 @@ void showOverFakes(benchmark::State& state, int count, bool layOut = false) {
         state.SetIterationTime(seconds(framed - start));
         journal->clear();
     }
-    state.counters["actions"] = double(controller.showing().actions->size());
+    state.counters["actions"] = double(controller.showing().actions->all().size());
 }
 
 void BM_ShowFiftyActionsOverFakes(benchmark::State& state) { showOverFakes(state, 50); }
@@ -187,21 +182,17 @@ BENCHMARK(BM_ShowByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseM
 void BM_ShowAndLayOutByCatalogueSize(benchmark::State& state) { showOverFakes(state, int(state.range(0)), true); }
 BENCHMARK(BM_ShowAndLayOutByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-/// The bar widget's layout on binding a showing: its contextual memo kept across showings, the
-/// real classifier and the user's titles and icons.
+/// The bar widget's layout on binding a showing: the catalogue's bar list for the selection, made
+/// afresh for each showing and read as far as the layout needs, with the user's titles and icons.
 void BM_BarLayoutByCatalogueSize(benchmark::State& state) {
     Catalogue catalogue(int(state.range(0)));
     core::ActionContext context;
     context.selection = catalogue.selection;
-    const auto actions = catalogue.coordinator.resolveActions(context);
-    app::ContextualActionMemo memo;
     std::size_t shown = 0;
     for (auto _ : state) {
-        memo.keepOnly(actions);
         app::PopupBarLayout::Input input;
-        input.actions = actions;
+        input.list = catalogue.coordinator.barActions(context);
         input.inlineResults = {{"bench.0", "42"}};
-        input.isContextual = [&memo](const core::ActionPtr& action) { return memo.isContextual(action); };
         shown += app::PopupBarLayout::compute(input, catalogue.customizations).visibleBarActions.size();
     }
     benchmark::DoNotOptimize(shown);

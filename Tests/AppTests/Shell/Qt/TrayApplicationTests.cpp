@@ -182,7 +182,7 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     const std::string handoff = "Popup showing ";
     ASSERT_TRUE(popuptest::dragUntilShown(input, left + 12, left + 200, lineY));
     EXPECT_NE(logText().find(" for velloq_text_fixture (process "), std::string::npos) << logText();
-    EXPECT_NE(logText().find(" action(s) on the bar, actions mode"), std::string::npos) << logText();
+    EXPECT_NE(logText().find(": the bar in actions mode"), std::string::npos) << logText();
     EXPECT_EQ(logText().find("the action bar is not part of this build"), std::string::npos) << logText();
 
     // Accessibility switched off stops the monitor: a drag then is not seen at all.
@@ -209,7 +209,7 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "VelloqTextFixture"; }, 20s))
         << activeWindowName(session);
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << logText();
+    ASSERT_TRUE(logHas(": the bar in search mode")) << logText();
     EXPECT_EQ(logCount(handoff), 3u) << logText();
 }
 
