@@ -1,6 +1,7 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/IcuString.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -139,6 +140,15 @@ std::vector<std::string> graphemes(std::string_view text) {
 }
 
 std::size_t graphemeCount(std::string_view text) {
+    // Plain ASCII, the common case of short labels and results: every character is a grapheme of
+    // its own but a carriage return followed by a line feed, so no break iterator is needed.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i - 1] == '\r' && text[i] == '\n') ++pairs;
+        }
+        return text.size() - pairs;
+    }
     const auto u = fromUTF8(text);
     auto it = makeBreakIterator(false, icu::Locale::getRoot());
     if (!it) return 0;

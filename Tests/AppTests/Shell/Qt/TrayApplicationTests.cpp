@@ -170,7 +170,7 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     const std::string handoff = "Popup showing ";
     ASSERT_TRUE(popuptest::dragUntilShown(input, left + 12, left + 200, lineY));
     EXPECT_NE(applicationLog().find(" for velloq_text_fixture (process "), std::string::npos) << applicationLog();
-    EXPECT_NE(applicationLog().find(" action(s) on the bar, actions mode"), std::string::npos) << applicationLog();
+    EXPECT_NE(applicationLog().find(": the bar in actions mode"), std::string::npos) << applicationLog();
     EXPECT_EQ(applicationLog().find("the action bar is not part of this build"), std::string::npos) << applicationLog();
 
     // Accessibility switched off stops the monitor: a drag then is not seen at all.
@@ -197,7 +197,7 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "VelloqTextFixture"; }, 20s))
         << activeWindowName(session);
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << applicationLog();
+    ASSERT_TRUE(logHas(": the bar in search mode")) << applicationLog();
     EXPECT_EQ(applicationLogCount(handoff), 3u) << applicationLog();
 }
 

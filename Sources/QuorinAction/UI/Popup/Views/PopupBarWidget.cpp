@@ -53,8 +53,9 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     subscriptions_.clear();
     store_ = &store;
     callbacks_ = showing.callbacks;
-    actions_ = showing.actions;
-    contextual_.keepOnly(actions_);
+    actions_ = showing.list ? showing.list : core::BarActionList::of(showing.actions);
+    // A list that leads with its contextual actions was classified by the catalogue.
+    if (!actions_->leadingCount()) contextual_.keepOnly(actions_->all());
     context_ = showing.context;
     sessionID_ = showing.sessionID;
     settings_ = settings;
@@ -64,7 +65,7 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     dwellTarget_.reset();
     pressed_.reset();
     showingCompletions_ = true;
-    completions_ = PopupBarLayout::resolveCompletions(actions_, context_);
+    completions_ = PopupBarLayout::resolveCompletions(*actions_, context_);
     const auto refresh = [this](const auto&) { relayout(); };
     subscriptions_.push_back(store.inlineResults.subscribe(refresh));
     subscriptions_.push_back(store.canPaste.subscribe(refresh));
@@ -77,7 +78,7 @@ void PopupBarWidget::unbind() {
     subscriptions_.clear();
     store_ = nullptr;
     callbacks_.reset();
-    actions_.clear();
+    actions_.reset();
     elements_.clear();
     islands_.clear();
     hoveredTarget_.reset();
@@ -120,7 +121,7 @@ double PopupBarWidget::buttonWidthFor(const core::Action& action) const {
 void PopupBarWidget::relayout() {
     if (!store_ || !env_.presenter) return;
     PopupBarLayout::Input input;
-    input.actions = actions_;
+    input.list = actions_;
     input.canPaste = store_->canPaste.get();
     input.inlineResults = store_->inlineResults.get();
     input.settings = settings_;
