@@ -110,7 +110,7 @@ double timeToIconDrawn(Desktop& desktop, const std::vector<std::string>& program
 int connectionsBeforeLoop(Desktop& desktop, const std::string& program, const std::string& instance) {
     const auto trace = std::filesystem::temp_directory_path() / ("velloq-tray-trace-" + std::to_string(::getpid()));
     pid_t pid = -1;
-    timeToIconDrawn(desktop, {"strace", "-f", "-e", "trace=connect,poll,ppoll", "-o", trace.string(), program},
+    timeToIconDrawn(desktop, {"strace", "-f", "-e", "trace=execve,connect,poll,ppoll", "-o", trace.string(), program},
                     instance, pid);
     desktop.session.stop(pid);
     std::ifstream file(trace);
@@ -121,7 +121,10 @@ int connectionsBeforeLoop(Desktop& desktop, const std::string& program, const st
         std::istringstream fields(line);
         std::string thread, call;
         fields >> thread >> call;
+        // The program's own start names its main thread; other threads may come first in the
+        // trace (one that ends early).
         if (mainThread.empty()) {
+            if (!call.starts_with("execve(")) continue;
             mainThread = thread;
             connections = 0;
         }
