@@ -1,12 +1,9 @@
 #include "QuorinAction/Shell/AppMain.hpp"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,44 +39,6 @@ int runApplication(int argc, char** argv) {
     return run(argc, argv);
 }
 
-/// A start without arguments is the tray's, whose display library needs Qt: Qt's libraries,
-/// the larger part of the start's loading, are loaded on a thread of their own while the launch
-/// steps run (log folder, log file), and the display library then finds them loaded. Only Qt's
-/// own: their initialisers touch nothing of ours and leave Qt's main thread to the first thread
-/// that makes a Qt object, this one. The handles are closed once the display library holds its
-/// own; a preload that fails changes nothing, as that library's loading reports why.
-class QtPreload final {
-public:
-    explicit QtPreload(bool wanted) {
-        if (!wanted) return;
-        try {
-            thread_ = std::thread([this] {
-                for (const char* library : {"libQt6Widgets.so.6", "libQt6DBus.so.6"}) {
-                    handles_.push_back(::dlopen(library, RTLD_NOW | RTLD_LOCAL));
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the display library loads Qt itself.
-        }
-    }
-    /// Waits for the loading (the display library's own would wait for it anyway).
-    void finish() {
-        if (thread_.joinable()) thread_.join();
-    }
-    ~QtPreload() {
-        finish();
-        for (void* handle : handles_) {
-            if (handle) ::dlclose(handle);
-        }
-    }
-    QtPreload(const QtPreload&) = delete;
-    QtPreload& operator=(const QtPreload&) = delete;
-
-private:
-    std::vector<void*> handles_;
-    std::thread thread_;
-};
-
 }  // namespace
 
 int velloq_dump_settings(int, char**) {
@@ -90,7 +49,6 @@ int velloq_dump_settings(int, char**) {
 }
 
 int velloq_main(int argc, char** argv) {
-    QtPreload preload(argc == 1);
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto paths = core::SystemPaths::forCurrentUser();
     app::CommandLineModes::Environment environment{
@@ -104,6 +62,5 @@ int velloq_main(int argc, char** argv) {
     };
     if (const auto status = app::CommandLineModes::runCommandLine(arguments, environment)) return *status;
 
-    preload.finish();
     return runApplication(argc, argv);
 }
