@@ -30,6 +30,12 @@ public:
     core::ActionList searchCatalog(const core::ActionContext& context) override {
         return coordinator_.searchCatalog(context);
     }
+    std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) override {
+        return coordinator_.barActions(context, pasteTargets);
+    }
+    core::ActionList paletteInlineActions(const core::ActionContext& context) override {
+        return coordinator_.paletteInlineActions(context);
+    }
 
 private:
     core::ActionCoordinator& coordinator_;

@@ -1,7 +1,8 @@
 // What opening a showing of the bar costs beyond asking the catalogue: `show` with fifty actions
 // over the controller's fakes, timed from the call until the panel's frame is set, against the
 // coordinator's bar and palette lists for the same context in the same run (the goal is at most
-// 1.3 times the second), and the same showing for catalogues of 10 to 5,000 actions. All are timed
+// 1.3 times the second), and the same showing for catalogues of 10 to 5,000 actions, also with the
+// bar laid out as its widget does before the first paint. All are timed
 // by hand, the same way. Beside them, the bar's own layout of a showing (islands, classifier and
 // pages, as the bar widget lays out on binding) for the same catalogue sizes.
 #include <benchmark/benchmark.h>
@@ -61,16 +62,34 @@ public:
     void endSession(const std::string&) override {}
 };
 
-/// Takes the showing and answers a size, keeping nothing.
+/// Takes the showing and answers a size, reading nothing of it.
 class SizedBarView final : public app::PopupBarView {
 public:
-    void bind(app::PopupPanelPort&, app::PopupModeStore&, const app::PopupShowing& showing) override {
-        count_ = showing.actions.size();
+    void bind(app::PopupPanelPort&, app::PopupModeStore&, const app::PopupShowing&) override {}
+    std::optional<core::Size> fittingSize() const override { return core::Size{400, 44}; }
+    bool focusSearchField() override { return false; }
+};
+
+/// Lays the showing's bar out as the bar widget does on binding (its islands and the page on show,
+/// with the user's titles and icons) and answers the size of the buttons shown.
+class LaidOutBarView final : public app::PopupBarView {
+public:
+    explicit LaidOutBarView(const core::ActionPresenting& presenter) : presenter_(presenter) {}
+    void bind(app::PopupPanelPort&, app::PopupModeStore& store, const app::PopupShowing& showing) override {
+        app::PopupBarLayout::Input input;
+        input.list = showing.list;
+        input.actions = showing.actions;
+        input.canPaste = store.canPaste.get();
+        input.inlineResults = store.inlineResults.get();
+        input.isContextual = [this](const core::ActionPtr& action) { return memo_.isContextual(action); };
+        count_ = app::PopupBarLayout::compute(input, presenter_).visibleBarActions.size();
     }
     std::optional<core::Size> fittingSize() const override { return core::Size{40.0 * double(count_), 44}; }
     bool focusSearchField() override { return false; }
 
 private:
+    const core::ActionPresenting& presenter_;
+    app::ContextualActionMemo memo_;
     std::size_t count_ = 0;
 };
 
@@ -122,8 +141,9 @@ void BM_ResolveActionsAndSearchCatalog(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveActionsAndSearchCatalog)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-/// `show` over the fakes for a catalogue of `count` actions.
-void showOverFakes(benchmark::State& state, int count) {
+/// `show` over the fakes for a catalogue of `count` actions; with `layOut`, the bar view lays the
+/// bar out as the widget does.
+void showOverFakes(benchmark::State& state, int count, bool layOut = false) {
     Catalogue catalogue(count);
     auto journal = popuptest::makeJournal();
     Clock::time_point framed;
@@ -133,7 +153,8 @@ void showOverFakes(benchmark::State& state, int count) {
         .ai = ai,
         .clock = std::make_shared<testsupport::ManualClock>(),
         .makePanel = [&framed] { return std::make_unique<TimedPanel>(framed); },
-        .barView = std::make_shared<SizedBarView>(),
+        .barView = layOut ? std::shared_ptr<app::PopupBarView>(std::make_shared<LaidOutBarView>(catalogue.customizations))
+                          : std::make_shared<SizedBarView>(),
         .screens = std::make_shared<popuptest::FakeScreens>(),
         .focus = std::make_shared<popuptest::FakeFocus>(journal),
         .actions = std::make_shared<CoordinatorSource>(catalogue.coordinator),
@@ -147,7 +168,7 @@ void showOverFakes(benchmark::State& state, int count) {
         state.SetIterationTime(seconds(framed - start));
         journal->clear();
     }
-    state.counters["actions"] = double(controller.showing().actions->size());
+    state.counters["actions"] = double(controller.showing().actions->all().size());
 }
 
 void BM_ShowFiftyActionsOverFakes(benchmark::State& state) { showOverFakes(state, 50); }
@@ -157,21 +178,21 @@ BENCHMARK(BM_ShowFiftyActionsOverFakes)->UseManualTime()->Unit(benchmark::kMicro
 void BM_ShowByCatalogueSize(benchmark::State& state) { showOverFakes(state, int(state.range(0))); }
 BENCHMARK(BM_ShowByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-/// The bar widget's layout on binding a showing: its contextual memo kept across showings, the
-/// real classifier and the user's titles and icons.
+// The same with the bar laid out as the widget does on binding, before its first paint.
+void BM_ShowAndLayOutByCatalogueSize(benchmark::State& state) { showOverFakes(state, int(state.range(0)), true); }
+BENCHMARK(BM_ShowAndLayOutByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+/// The bar widget's layout on binding a showing: the catalogue's bar list for the selection, made
+/// afresh for each showing and read as far as the layout needs, with the user's titles and icons.
 void BM_BarLayoutByCatalogueSize(benchmark::State& state) {
     Catalogue catalogue(int(state.range(0)));
     core::ActionContext context;
     context.selection = catalogue.selection;
-    const auto actions = catalogue.coordinator.resolveActions(context);
-    app::ContextualActionMemo memo;
     std::size_t shown = 0;
     for (auto _ : state) {
-        memo.keepOnly(actions);
         app::PopupBarLayout::Input input;
-        input.actions = actions;
+        input.list = catalogue.coordinator.barActions(context);
         input.inlineResults = {{"bench.0", "42"}};
-        input.isContextual = [&memo](const core::ActionPtr& action) { return memo.isContextual(action); };
         shown += app::PopupBarLayout::compute(input, catalogue.customizations).visibleBarActions.size();
     }
     benchmark::DoNotOptimize(shown);

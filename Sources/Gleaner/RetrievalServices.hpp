@@ -9,6 +9,7 @@
 
 #include "Gleaner/AXElementInspector.hpp"
 #include "Gleaner/ConcurrencyGate.hpp"
+#include "Gleaner/KeyboardStrategyMemory.hpp"
 #include "Gleaner/Platform/Clipboard.hpp"
 #include "Gleaner/SelectionGatePolicy.hpp"
 #include "Gleaner/SelectionResult.hpp"
@@ -62,6 +63,8 @@ struct RetrievalServices {
     std::function<AXElementRef(const RunningApplication&)> focusedElement;
     /// Caps the guarded inspections and Copy presses in flight.
     std::shared_ptr<ConcurrencyGate> inspectGate;
+    /// What keyboard gestures learnt per application; the process-wide one when empty.
+    std::shared_ptr<KeyboardStrategyMemory> keyboardStrategies;
 
     /// The services every coordinator gets unless it is given others: those installed by the
     /// platform layer at start-up, else ones that find nothing (an empty snapshot, no copy, no

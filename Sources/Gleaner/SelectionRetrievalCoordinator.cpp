@@ -50,6 +50,7 @@ SelectionRetrievalCoordinator::SelectionRetrievalCoordinator(SelectionConfigurat
                                                              RetrievalServices services)
     : configuration_(std::move(configuration)), services_(std::move(services)) {
     if (!services_.inspectGate) services_.inspectGate = ConcurrencyGate::inspectGate();
+    if (!services_.keyboardStrategies) services_.keyboardStrategies = KeyboardStrategyMemory::shared();
     if (!services_.sleep) services_.sleep = &RetrievalServices::cancellableSleep;
 }
 
@@ -170,6 +171,10 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
             return {std::move(result), false};
         }
     }
+    const bool learns = request.gesture == Gesture::keyboard && app.bundleIdentifier;
+    if (learns) {
+        if (auto result = runLearnt(app, request)) return {std::move(result), false};
+    }
     auto target = inspectWithWatchdog();
     if (!target) {
         // PRIMARY and the copies need no element: a slow or hung accessibility tree is no reason
@@ -194,7 +199,35 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
         return {std::nullopt, isEditable};
     }
     GleanerLogging::log("coordinator: gate passed for " + b + "; retrieving via " + raw(request.policy.retrievalMode()));
-    return {nonBlank(read(app, *target, request)), isEditable};
+    auto result = nonBlank(read(app, *target, request));
+    // Nothing found where copies were forbidden says nothing of what the copy would read.
+    if (learns && !core::Task::isCancelled() && (result || request.allowCopyFallback)) {
+        services_.keyboardStrategies->noteFound(*app.bundleIdentifier,
+                                                result ? std::optional(result->strategy) : std::nullopt);
+    }
+    return {std::move(result), isEditable};
+}
+
+std::optional<SelectionResult> SelectionRetrievalCoordinator::runLearnt(const AppIdentity& app,
+                                                                        const Request& request) const {
+    const std::string b = name(app);
+    const auto learnt = services_.keyboardStrategies->learned(b);
+    if (!learnt) return std::nullopt;
+    // Only what the cascade would have tried: no copy where copies are not allowed, nothing for a
+    // cursor the gate refuses (the cascade's gate says why).
+    if (isCopy(*learnt) && (!request.allowCopyFallback || AppMatching::isTerminal(app.bundleIdentifier)))
+        return std::nullopt;
+    if (request.cursor != CursorClass::unknown && !request.policy.gate.allowedCursors.contains(request.cursor))
+        return std::nullopt;
+    GleanerLogging::log("coordinator: accessibility gave nothing for the last keyboard selections in " + b +
+                        "; going straight to " + raw(*learnt));
+    if (auto result = nonBlank(run(*learnt, app, Target{}, request))) {
+        GleanerLogging::log("coordinator: learnt " + raw(*learnt) + " succeeded for " + b);
+        return result;
+    }
+    services_.keyboardStrategies->forget(b);
+    GleanerLogging::log("coordinator: learnt " + raw(*learnt) + " produced no text for " + b + "; back to the cascade");
+    return std::nullopt;
 }
 
 SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDetails(
@@ -487,6 +520,27 @@ std::optional<SelectionResult> SelectionRetrievalCoordinator::readPrimarySelecti
                                                                                    const Target& target,
                                                                                    const Request& request) const {
     std::string why;
+    if (request.gesture == Gesture::keyboard) {
+        // A keyboard selection reaches PRIMARY one key late in some applications and never in
+        // others, so a PRIMARY from the gesture is checked: taken at or after the last key where
+        // PRIMARY keeps up with the keys, or holding what accessibility read.
+        if (request.lastInputTime && !AppMatching::isPrimaryBehindKeys(app.bundleIdentifier)) {
+            if (auto result = primaryAfterLastInput(app, request)) {
+                result->bounds = target.bounds;
+                return result;
+            }
+        }
+        auto result = primaryOnce(app, target, request, why);
+        if (!why.empty()) GleanerLogging::log(why);
+        if (!result) return std::nullopt;
+        const auto reported = [&](const std::optional<std::string>& text) {
+            return text && core::text::trim(*text) == core::text::trim(result->text);
+        };
+        if (reported(target.selectedText) || reported(target.selectedMarkerText)) return result;
+        GleanerLogging::log("coordinator: primary-selection of a keyboard selection in " + name(app) +
+                            " matches nothing accessibility read; ignored");
+        return std::nullopt;
+    }
     auto result = primaryOnce(app, target, request, why);
     if (!why.empty()) GleanerLogging::log(why);
     return result;

@@ -125,6 +125,9 @@ public:
 
 private:
     static std::string name(const AppIdentity& app);
+    /// A keyboard gesture in an application whose accessibility gave nothing for its last ones:
+    /// the strategy that read them, run at once; nothing (and forgotten) when it finds nothing.
+    std::optional<SelectionResult> runLearnt(const AppIdentity& app, const Request& request) const;
     std::optional<SelectionResult> runWebAreaLoop(const Target& target) const;
     std::optional<SelectionResult> runCopy(SelectionStrategy strategy, const Target& target) const;
     /// One look at PRIMARY; `why` says why it was refused.

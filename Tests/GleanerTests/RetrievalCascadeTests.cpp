@@ -336,7 +336,7 @@ TEST(RetrievalCascade, AMouseGestureReadsPrimaryBeforeAnyAccessibilityLookup) {
     const Case cases[] = {
         {"mouse, owner already took it", Gesture::mouse, 0, false},
         {"mouse, owner takes it a few reads after the release", Gesture::mouse, 3, false},
-        {"keyboard: accessibility first", Gesture::keyboard, 0, true},
+        {"no gesture (the hotkey): accessibility first", Gesture::unknown, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,8 +489,8 @@ TEST(RetrievalCascade, AnInspectionTimeOutFallsThroughToPrimaryAndNeverCopiesInA
         bool copies;
     };
     const Case cases[] = {
-        {"editor with PRIMARY", kEditor, PrimarySelection{"typed words", "org.gnome.TextEditor", 1001}, "typed words",
-         false},
+        {"editor with a PRIMARY no key or read vouches for: the copy", kEditor,
+         PrimarySelection{"typed words", "org.gnome.TextEditor", 1001}, "copied words", true},
         {"editor without PRIMARY: the copy comes last", kEditor, std::nullopt, "copied words", true},
         {"emacs-gtk without PRIMARY: no chord", AppIdentity{"emacs-gtk", "Emacs"}, std::nullopt, std::nullopt, false},
     };
@@ -554,7 +554,8 @@ TEST(RetrievalCascade, OnlyEmbeddedObjectsAndWhiteSpaceAreNoSelection) {
     const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
     auto r = request();
     r.gestureTime = 1000;
-    r.gesture = Coordinator::Gesture::keyboard;
+    // The hotkey's read (no gesture): the cascade's PRIMARY needs only the time check.
+    r.gesture = Coordinator::Gesture::unknown;
     const auto result = coordinator.retrieve(kEditor, r);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, "page words");
@@ -599,6 +600,118 @@ TEST(RetrievalCascade, AMouseGestureEveryStrategyMissedStillTakesALatePrimaryAnd
         }
         EXPECT_TRUE(fakes.keys.empty()) << "no chord into a terminal";
     }
+}
+
+TEST(RetrievalCascade, AKeyboardGesturesPrimaryStandsOnlyWhenItsLastKeyOrAnAccessibilityReadVouchesForIt) {
+    // Keys at 1000 (first) and 1200 (last); PRIMARY is asked as the cascade asks it.
+    struct Case {
+        const char* name;
+        AppIdentity app;
+        Coordinator::Gesture gesture;
+        std::optional<std::uint32_t> lastKey;
+        PrimarySelection primary;
+        std::optional<std::string> accessible;  // what the inspection read
+        bool taken;
+    };
+    const AppIdentity office{"libreoffice-writer", "LibreOffice Writer"};
+    const auto keyboard = Coordinator::Gesture::keyboard;
+    const Case cases[] = {
+        {"taken after the last key", kEditor, keyboard, 1200u, {"typed words", "org.gnome.TextEditor", 1230}, {}, true},
+        {"taken at an earlier key", kEditor, keyboard, 1200u, {"typed wor", "org.gnome.TextEditor", 1100}, {}, false},
+        {"no last key known", kEditor, keyboard, std::nullopt, {"typed words", "org.gnome.TextEditor", 1230}, {}, false},
+        {"an application whose PRIMARY lags its keys", office, keyboard, 1200u,
+         {"typed wor", "libreoffice-writer", 1230}, {}, false},
+        {"the same text accessibility read", office, keyboard, 1200u, {"typed words", "libreoffice-writer", 1230},
+         "typed words", true},
+        {"another text than accessibility read", kEditor, keyboard, std::nullopt,
+         {"typed wor", "org.gnome.TextEditor", 1230}, "typed words", false},
+        {"a mouse gesture: the time check alone", kEditor, Coordinator::Gesture::mouse, std::nullopt,
+         {"dragged words", "org.gnome.TextEditor", 1001}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        fakes.withPrimary = true;
+        fakes.primary = c.primary;
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
+        auto r = request();
+        r.gesture = c.gesture;
+        r.gestureTime = 1000;
+        r.lastInputTime = c.lastKey;
+        Target target;
+        target.selectedText = c.accessible;
+        target.bounds = kBounds;
+        const auto result = coordinator.run(S::primarySelection, c.app, target, r);
+        EXPECT_EQ(result ? std::optional<std::string>(result->text) : std::nullopt,
+                  c.taken ? std::optional<std::string>(c.primary.text) : std::nullopt);
+        if (result) {
+            EXPECT_EQ(result->bounds, kBounds);
+        }
+    }
+}
+
+TEST(RetrievalCascade, KeyboardGesturesWhereAccessibilityGivesNothingGoStraightToTheCopyUntilItFails) {
+    // An editor whose text accessibility cannot read: the cascade's copy reads its keyboard
+    // selections, so after two of them the copy runs at once, without the inspection.
+    struct Step {
+        const char* name;
+        std::optional<std::string> copied;
+        std::optional<std::string> accessible;
+        bool allowCopy;
+        std::optional<std::string> text;
+        int inspections;  // in all, after the step
+        const char* line;
+    };
+    const char* straight = "coordinator: accessibility gave nothing for the last keyboard selections in "
+                           "org.gnome.TextEditor; going straight to keyboard-copy";
+    const Step steps[] = {
+        {"first: the cascade's copy", "copied words", std::nullopt, true, "copied words", 1, nullptr},
+        {"second: the cascade's copy", "copied words", std::nullopt, true, "copied words", 2, nullptr},
+        {"third: straight to the copy", "copied words", std::nullopt, true, "copied words", 2, straight},
+        {"copies not allowed: the cascade without them", "copied words", std::nullopt, false, std::nullopt, 3,
+         nullptr},
+        {"straight to the copy again", "other words", std::nullopt, true, "other words", 3, straight},
+        {"the copy fails: back to the cascade", std::nullopt, "accessible words", true, "accessible words", 4,
+         "coordinator: learnt keyboard-copy produced no text for org.gnome.TextEditor; back to the cascade"},
+        {"accessibility read it: the cascade again", "copied words", std::nullopt, true, "copied words", 5, nullptr},
+    };
+    FakeServices fakes;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        LogCapture log;
+        fakes.copied = step.copied ? std::optional(copiedText(*step.copied)) : std::nullopt;
+        Target target;
+        target.role = "AXTextArea";
+        target.selectedText = step.accessible;
+        fakes.targets = {target};
+        const Coordinator coordinator(testing::patientConfiguration(), fakes.services());
+        auto r = request();
+        r.gesture = Coordinator::Gesture::keyboard;
+        r.gestureTime = 1000;
+        r.lastInputTime = 1200;
+        r.allowCopyFallback = step.allowCopy;
+        const auto result = coordinator.retrieve(kEditor, r);
+        EXPECT_EQ(result ? std::optional<std::string>(result->text) : std::nullopt, step.text);
+        EXPECT_EQ(fakes.inspections, step.inspections);
+        if (step.line) {
+            EXPECT_TRUE(log.contains(step.line));
+        }
+        if (result && !step.accessible) {
+            EXPECT_EQ(result->strategy, S::keyboardCopy);
+        }
+    }
+    // A mouse gesture never goes straight to what keyboard gestures learnt.
+    FakeServices mouse;
+    mouse.copied = copiedText("copied words");
+    for (int i = 0; i < 3; ++i) {
+        const Coordinator coordinator(testing::patientConfiguration(), mouse.services());
+        auto r = request();
+        r.gesture = i < 2 ? Coordinator::Gesture::keyboard : Coordinator::Gesture::mouse;
+        r.gestureTime = 1000;
+        EXPECT_TRUE(coordinator.retrieve(kEditor, r));
+    }
+    EXPECT_EQ(mouse.inspections, 3);
 }
 
 }  // namespace

@@ -20,12 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 
 namespace {
 
+using testsupport::applicationLogFile;
+using testsupport::fileText;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::DesktopSession;
@@ -59,15 +62,6 @@ int cycles() {
     return asked > 0 ? asked : defaultCycles;
 }
 
-fs::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::string tail(const std::string& text, std::size_t lines = 30) {
     auto at = text.size();
     for (std::size_t seen = 0; at > 0 && seen <= lines; --at) {
@@ -81,7 +75,7 @@ std::string sanitizerReports(const fs::path& folder) {
     std::string reports;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
-        const auto text = readFile(entry.path());
+        const auto text = fileText(entry.path());
         if (!text.empty()) reports += entry.path().filename().string() + ":\n" + text + "\n";
     }
     return reports;
@@ -96,7 +90,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(session.ready()) << session.error();
         ASSERT_TRUE(input.ok());
-        fs::remove(logFile());
+        fs::remove(applicationLogFile());
         fs::create_directories(reports);
         ASSERT_GT(session.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request"}), 0);
         const auto logs = (reports / "velloq").string();
@@ -110,7 +104,7 @@ protected:
             << tail(log());
     }
 
-    std::string log() const { return readFile(logFile()); }
+    std::string log() const { return fileText(applicationLogFile()); }
 
     std::string activeTitle() {
         std::string output;

@@ -3,7 +3,9 @@
 // - time from process start until the tray shows the icon drawn, against the least Qt tray
 //   program (TrivialTray.cpp) measured the same way in the same run (the ratio is reported;
 //   the goal is at most 1.1), with a trivial Qt window's time to show beside them; and the X
-//   connections each opens before its event loop first runs (one traced start each);
+//   connections each opens before its event loop first runs (one traced start each). With
+//   VELLOQ_BENCH_BASELINE naming another build's executable, that build is timed in the same
+//   iterations too (baseline_ms, baseline_ratio), for a before and after on one loaded machine;
 // - resident memory two seconds after the icon shows;
 // - CPU time used over ten idle seconds, and the wake-ups (context switches of all its threads)
 //   in them, against those of the trivial Qt window over the same ten seconds.
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -107,7 +110,7 @@ double timeToIconDrawn(Desktop& desktop, const std::vector<std::string>& program
 int connectionsBeforeLoop(Desktop& desktop, const std::string& program, const std::string& instance) {
     const auto trace = std::filesystem::temp_directory_path() / ("velloq-tray-trace-" + std::to_string(::getpid()));
     pid_t pid = -1;
-    timeToIconDrawn(desktop, {"strace", "-f", "-e", "trace=connect,poll,ppoll", "-o", trace.string(), program},
+    timeToIconDrawn(desktop, {"strace", "-f", "-e", "trace=execve,connect,poll,ppoll", "-o", trace.string(), program},
                     instance, pid);
     desktop.session.stop(pid);
     std::ifstream file(trace);
@@ -118,7 +121,10 @@ int connectionsBeforeLoop(Desktop& desktop, const std::string& program, const st
         std::istringstream fields(line);
         std::string thread, call;
         fields >> thread >> call;
+        // The program's own start names its main thread; other threads may come first in the
+        // trace (one that ends early).
         if (mainThread.empty()) {
+            if (!call.starts_with("execve(")) continue;
             mainThread = thread;
             connections = 0;
         }
@@ -145,24 +151,46 @@ void BM_StartToShown(benchmark::State& state) {
         state.SkipWithError(desktop.session.error().empty() ? "no tray" : desktop.session.error().c_str());
         return;
     }
-    double trayTotal = 0, floorTotal = 0, windowTotal = 0;
+    const char* baselineExecutable = std::getenv("VELLOQ_BENCH_BASELINE");
+    const bool withBaseline = baselineExecutable && *baselineExecutable;
+    std::vector<double> trays, floors, windows, baselines;
     for (auto _ : state) {
         pid_t pid = -1;
-        windowTotal += timeToViewable(desktop, VELLOQ_TRIVIAL_WINDOW, "velloq-trivial-window", pid);
+        windows.push_back(timeToViewable(desktop, VELLOQ_TRIVIAL_WINDOW, "velloq-trivial-window", pid));
         desktop.session.stop(pid);
-        const double floor = timeToIconDrawn(desktop, {VELLOQ_TRIVIAL_TRAY}, "velloq-trivial-tray", pid);
+        floors.push_back(timeToIconDrawn(desktop, {VELLOQ_TRIVIAL_TRAY}, "velloq-trivial-tray", pid));
         desktop.session.stop(pid);
-        const double tray = timeToIconDrawn(desktop, {VELLOQ_EXECUTABLE}, "velloq", pid);
+        trays.push_back(timeToIconDrawn(desktop, {VELLOQ_EXECUTABLE}, "velloq", pid));
         desktop.session.stop(pid);
-        state.SetIterationTime(tray);
-        trayTotal += tray;
-        floorTotal += floor;
+        if (withBaseline) {
+            baselines.push_back(timeToIconDrawn(desktop, {baselineExecutable}, "velloq", pid));
+            desktop.session.stop(pid);
+        }
+        state.SetIterationTime(trays.back());
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["tray_ms"] = benchmark::Counter(trayTotal * 1000 / iterations);
-    state.counters["floor_tray_ms"] = benchmark::Counter(floorTotal * 1000 / iterations);
-    state.counters["window_ms"] = benchmark::Counter(windowTotal * 1000 / iterations);
-    state.counters["ratio"] = benchmark::Counter(trayTotal / floorTotal);
+    // Means, and medians beside them: on a shared machine a few starts that wait for a CPU
+    // move the mean much more than the median.
+    const auto mean = [](const std::vector<double>& times) {
+        double total = 0;
+        for (const double time : times) total += time;
+        return times.empty() ? 0.0 : total / static_cast<double>(times.size());
+    };
+    const auto median = [](std::vector<double> times) {
+        if (times.empty()) return 0.0;
+        std::sort(times.begin(), times.end());
+        const auto middle = times.size() / 2;
+        return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    };
+    state.counters["tray_ms"] = benchmark::Counter(mean(trays) * 1000);
+    state.counters["floor_tray_ms"] = benchmark::Counter(mean(floors) * 1000);
+    state.counters["window_ms"] = benchmark::Counter(mean(windows) * 1000);
+    state.counters["ratio"] = benchmark::Counter(mean(trays) / mean(floors));
+    state.counters["median_ratio"] = benchmark::Counter(median(trays) / median(floors));
+    if (withBaseline) {
+        state.counters["baseline_ms"] = benchmark::Counter(mean(baselines) * 1000);
+        state.counters["baseline_ratio"] = benchmark::Counter(mean(baselines) / mean(floors));
+        state.counters["baseline_median_ratio"] = benchmark::Counter(median(baselines) / median(floors));
+    }
     state.counters["x_connections_before_loop"] = connectionsBeforeLoop(desktop, VELLOQ_EXECUTABLE, "velloq");
     state.counters["floor_x_connections_before_loop"] =
         connectionsBeforeLoop(desktop, VELLOQ_TRIVIAL_TRAY, "velloq-trivial-tray");

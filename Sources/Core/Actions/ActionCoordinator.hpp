@@ -91,8 +91,16 @@ class ActionCoordinator final {
     ActionList resolveActions(const ActionContext& context) const {
         return registry_.availableActions(context);
     }
+    /// The same list resolved only as far as the bar reads it (see ActionRegistry::barActions).
+    std::shared_ptr<BarActionList> barActions(const ActionContext& context, bool pasteTargets = true) const {
+        return registry_.barActions(context, pasteTargets);
+    }
     /// The search palette's candidates for the context.
     ActionList searchCatalog(const ActionContext& context) const { return registry_.searchCatalog(context); }
+    /// The palette's candidates that show an inline result.
+    ActionList paletteInlineActions(const ActionContext& context) const {
+        return registry_.paletteInlineActions(context);
+    }
     /// A user group's stored members; else the sub-actions of the action with that id; else
     /// the ids named after it (the id and a point).
     std::vector<std::string> memberActionIDs(const std::string& groupID) const;

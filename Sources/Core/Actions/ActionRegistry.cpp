@@ -10,6 +10,7 @@
 #include "Core/Actions/ContextualActionClassifier.hpp"
 #include "Core/Actions/CustomGroupAction.hpp"
 #include "Core/Actions/GroupAction.hpp"
+#include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Actions/SubActionResolver.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -94,11 +95,32 @@ private:
 
 }  // namespace
 
+struct ActionRegistry::Catalogue {
+    ActionList actions;
+    std::vector<CatalogueRow> rows;  // one per action, in its order
+    std::unordered_map<std::string, std::string> memberToGroup;
+    std::vector<std::uint32_t> groupRows, inlineRows, completionRows;
+
+    /// What depends on more than one row, or on the classifier: worked out for the first list
+    /// made after the publication.
+    struct Structure {
+        std::vector<char> contextual;
+        std::vector<std::uint32_t> contextualRows;
+        /// The group rows whose failing hides the row: a group whose id and a point start the
+        /// row's id, and the user group it belongs to.
+        std::vector<std::vector<std::uint32_t>> hidingGroups;
+        /// The rows each row offers as sub-actions, and the rows that offer it.
+        std::vector<std::vector<std::uint32_t>> members, offeredBy;
+    };
+    std::optional<Structure> structure;
+};
+
 ActionRegistry::ActionRegistry(SettingsStore& settingsStore, std::filesystem::path customIconsDirectory,
                                ContextualTest isContextual)
     : settingsStore_(settingsStore),
       customIconsDirectory_(std::move(customIconsDirectory)),
-      isContextual_(std::move(isContextual)) {}
+      isContextual_(std::move(isContextual)),
+      catalogue_(std::make_shared<Catalogue>()) {}
 
 ActionRegistry& ActionRegistry::shared() {
     static ActionRegistry registry(DefaultSettingsStore::shared(),
@@ -165,11 +187,13 @@ void ActionRegistry::reset() {
 }
 
 void ActionRegistry::publish(ActionList catalogue) {
-    std::vector<CatalogueRow> rows;
+    auto published = std::make_shared<Catalogue>();
+    auto& rows = published->rows;
     rows.reserve(catalogue.size());
     for (const auto& action : catalogue) {
         const auto chrome = action->chrome();
         const bool gated = isGated(*action);
+        const auto index = static_cast<std::uint32_t>(rows.size());
         rows.push_back(CatalogueRow{
             .id = action->id(),
             .excludedFromBar = gated || ActionIdentity::isAIPreset(chrome),
@@ -177,19 +201,67 @@ void ActionRegistry::publish(ActionList catalogue) {
                                    chrome.popupBehavior() == ActionChrome::PopupBehavior::provideCompletions,
             .isGroup = isGroupRow(chrome),
             .requiresLiveSelection = chrome.requiresLiveSelection(),
+            .requiresPasteTarget = dynamic_cast<const PasteRequiringAction*>(action.get()) != nullptr,
+            .isInline = chrome.isInlineResult(),
+            .providesCompletions = dynamic_cast<const WordCompletionProviding*>(action.get()) != nullptr,
             .packageID = ActionIdentity::extensionPackageID(chrome),
-            .contextual = std::nullopt,
         });
+        if (rows.back().isGroup) published->groupRows.push_back(index);
+        if (rows.back().isInline) published->inlineRows.push_back(index);
+        if (rows.back().providesCompletions) published->completionRows.push_back(index);
     }
-    rows_ = std::move(rows);
-    memberToGroup_ = customGroupMembership();
+    published->memberToGroup = customGroupMembership();
+    published->actions = catalogue;
+    catalogue_ = std::move(published);
     actions_.set(std::move(catalogue));
 }
 
-bool ActionRegistry::isContextualRow(const CatalogueRow& row, const Action& action) const {
-    if (!isContextual_) return false;
-    if (!row.contextual) row.contextual = isContextual_(action);
-    return *row.contextual;
+const std::shared_ptr<ActionRegistry::Catalogue>& ActionRegistry::structuredCatalogue() const {
+    auto& catalogue = *catalogue_;
+    if (catalogue.structure) return catalogue_;
+    const auto count = catalogue.rows.size();
+    Catalogue::Structure structure;
+    structure.contextual.assign(count, 0);
+    structure.hidingGroups.resize(count);
+    structure.members.resize(count);
+    structure.offeredBy.resize(count);
+    std::unordered_map<std::string, std::vector<std::uint32_t>> groupsByID;
+    for (const auto group : catalogue.groupRows) groupsByID[catalogue.rows[group].id].push_back(group);
+    std::unordered_map<const Action*, std::uint32_t> rowOf;
+    rowOf.reserve(count);
+    for (std::uint32_t index = 0; index < count; ++index) rowOf.emplace(catalogue.actions[index].get(), index);
+    const SubActionResolver resolver;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const auto& row = catalogue.rows[index];
+        const auto& action = *catalogue.actions[index];
+        if (isContextual_ && isContextual_(action)) {
+            structure.contextual[index] = 1;
+            structure.contextualRows.push_back(index);
+        }
+        auto& hiding = structure.hidingGroups[index];
+        const auto addGroups = [&](const std::string& groupID) {
+            if (const auto found = groupsByID.find(groupID); found != groupsByID.end())
+                hiding.insert(hiding.end(), found->second.begin(), found->second.end());
+        };
+        if (!groupsByID.empty()) {
+            for (auto dot = row.id.find('.'); dot != std::string::npos; dot = row.id.find('.', dot + 1))
+                addGroups(row.id.substr(0, dot));
+            if (const auto group = catalogue.memberToGroup.find(row.id); group != catalogue.memberToGroup.end())
+                addGroups(group->second);
+        }
+        // A group picks its members from a list by each action alone, so its members among any
+        // part of the catalogue are its members among the whole that lie in that part.
+        if (dynamic_cast<const SubActionProviding*>(&action)) {
+            for (const auto& member : resolver.subActions(action, catalogue.actions)) {
+                const auto found = rowOf.find(member.get());
+                if (found == rowOf.end()) continue;
+                structure.members[index].push_back(found->second);
+                structure.offeredBy[found->second].push_back(index);
+            }
+        }
+    }
+    catalogue.structure = std::move(structure);
+    return catalogue_;
 }
 
 bool ActionRegistry::moveActions(const std::set<std::size_t>& from, std::size_t to) {
@@ -397,75 +469,231 @@ std::unordered_map<std::string, std::string> ActionRegistry::customGroupMembersh
     return memberToGroup;
 }
 
-ActionList ActionRegistry::availableActions(const ActionContext& unprepared) const {
-    assertRegistryOnMainThread();
-    const PreparedContext prepared(unprepared);
-    const auto& context = prepared.get();
-    const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
-    const auto disabledPackages = settingsStore_.get(Keys::disabledPackages());
-    const auto& actions = this->actions();
+/// The bar's list over one catalogue: each row tested once, when the list first needs it.
+class ActionRegistry::BarList final : public BarActionList {
+public:
+    struct Settings {
+        std::set<std::string> disabledIDs, disabledPackages, disabledContextual;
+        bool contextualFirst = true;
+        bool pasteTargets = true;
+    };
 
-    // Each row is tested once; the group rows' results decide which groups hide their members.
-    std::vector<char> passes(rows_.size(), 0);
-    std::unordered_set<std::string> hiddenGroupIDs;
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        const auto& row = rows_[index];
-        passes[index] = !row.excludedFromBar && canPerform(*actions[index], row.requiresLiveSelection, context) &&
-                        !isDisabledInSettings(row.id, row.packageID, disabledIDs, disabledPackages);
-        if (!passes[index] && row.isGroup) hiddenGroupIDs.insert(row.id);
+    BarList(std::shared_ptr<const Catalogue> catalogue, const ActionContext& context, Settings settings)
+        : catalogue_(std::move(catalogue)),
+          context_(context),
+          settings_(std::move(settings)),
+          state_(catalogue_->rows.size(), 0) {
+        if (!context_.preparedText || !context_.preparedText->fits(context_.selection.text))
+            ActionVisibility::prepare(context_);
+        if (!settings_.contextualFirst) leadingDone_ = true;
     }
 
-    std::vector<std::size_t> kept;
-    kept.reserve(rows_.size());
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        if (!passes[index] || belongsToHiddenGroup(rows_[index].id, hiddenGroupIDs, memberToGroup_)) continue;
-        kept.push_back(index);
+    const ActionPtr* at(std::size_t position) override {
+        while (order_.size() <= position && resolveNext()) {
+        }
+        return position < order_.size() ? &catalogue_->actions[order_[position]] : nullptr;
     }
-    ActionList list;
-    list.reserve(kept.size());
-    if (!settingsStore_.get(Keys::contextualActionsEnabled())) {
-        for (const auto index : kept) list.push_back(actions[index]);
+    std::optional<std::size_t> leadingCount() override {
+        while (!leadingDone_ && resolveNext()) {
+        }
+        return leading_;
+    }
+    bool isListedMember(std::size_t position) override {
+        if (!at(position)) return false;
+        for (const auto group : structure().offeredBy[order_[position]]) {
+            if (listed(group)) return true;
+        }
+        return false;
+    }
+    bool hasListedMember(std::size_t position) override {
+        if (!at(position)) return false;
+        for (const auto member : structure().members[order_[position]]) {
+            if (listed(member)) return true;
+        }
+        return false;
+    }
+    ActionPtr firstCompletionProvider() override { return firstInBarOrder(catalogue_->completionRows); }
+    ActionList inlineActions() override {
+        ActionList list;
+        for (const auto row : inBarOrder(catalogue_->inlineRows)) list.push_back(catalogue_->actions[row]);
         return list;
     }
+    const ActionList& all() override {
+        if (!all_) {
+            while (resolveNext()) {
+            }
+            all_.emplace();
+            all_->reserve(order_.size());
+            for (const auto row : order_) all_->push_back(catalogue_->actions[row]);
+        }
+        return *all_;
+    }
 
-    // Contextual actions lead, each group in its catalogue order.
-    const auto disabledContextual = settingsStore_.get(Keys::disabledContextualActionIDs());
-    std::vector<char> leads(kept.size(), 0);
-    for (std::size_t at = 0; at < kept.size(); ++at) {
-        const auto& row = rows_[kept[at]];
-        leads[at] = !disabledContextual.contains(row.id) && isContextualRow(row, *actions[kept[at]]);
-        if (leads[at]) list.push_back(actions[kept[at]]);
+private:
+    enum : std::uint8_t { passTested = 1, passes = 2, keptTested = 4, kept = 8 };
+
+    const Catalogue::Structure& structure() const { return *catalogue_->structure; }
+
+    /// The row's own tests: not left off the bar, enabled for the selection, not switched off.
+    bool rowPasses(std::uint32_t index) {
+        auto& state = state_[index];
+        if (!(state & passTested)) {
+            const auto& row = catalogue_->rows[index];
+            const bool ok = !row.excludedFromBar &&
+                            canPerform(*catalogue_->actions[index], row.requiresLiveSelection, context_) &&
+                            !isDisabledInSettings(row.id, row.packageID, settings_.disabledIDs,
+                                                  settings_.disabledPackages);
+            state |= passTested | (ok ? passes : 0);
+        }
+        return state & passes;
     }
-    for (std::size_t at = 0; at < kept.size(); ++at) {
-        if (!leads[at]) list.push_back(actions[kept[at]]);
+    /// On the bar: it passes and no group that hides it fails.
+    bool listed(std::uint32_t index) {
+        auto& state = state_[index];
+        if (!(state & keptTested)) {
+            bool ok = rowPasses(index);
+            if (ok && !settings_.pasteTargets && catalogue_->rows[index].requiresPasteTarget) ok = false;
+            for (const auto group : structure().hidingGroups[index]) {
+                if (!ok) break;
+                if (!rowPasses(group)) ok = false;
+            }
+            state_[index] |= keptTested | (ok ? kept : 0);
+        }
+        return state_[index] & kept;
     }
-    return list;
+    bool leads(std::uint32_t index) const {
+        return settings_.contextualFirst && structure().contextual[index] &&
+               !settings_.disabledContextual.contains(catalogue_->rows[index].id);
+    }
+    /// Appends the next action of the bar; false once every row has been read.
+    bool resolveNext() {
+        const auto& contextualRows = structure().contextualRows;
+        while (!leadingDone_) {
+            if (leadingScan_ == contextualRows.size()) {
+                leadingDone_ = true;
+                leading_ = order_.size();
+                break;
+            }
+            const auto row = contextualRows[leadingScan_++];
+            if (leads(row) && listed(row)) {
+                order_.push_back(row);
+                return true;
+            }
+        }
+        const auto count = static_cast<std::uint32_t>(catalogue_->rows.size());
+        while (restScan_ < count) {
+            const auto row = restScan_++;
+            if (!leads(row) && listed(row)) {
+                order_.push_back(row);
+                return true;
+            }
+        }
+        return false;
+    }
+    /// The listed rows among `rows` (in catalogue order), the leading ones first.
+    std::vector<std::uint32_t> inBarOrder(const std::vector<std::uint32_t>& rows) {
+        std::vector<std::uint32_t> ordered;
+        for (const bool leading : {true, false}) {
+            for (const auto row : rows) {
+                if (leads(row) == leading && listed(row)) ordered.push_back(row);
+            }
+        }
+        return ordered;
+    }
+    ActionPtr firstInBarOrder(const std::vector<std::uint32_t>& rows) {
+        for (const bool leading : {true, false}) {
+            for (const auto row : rows) {
+                if (leads(row) == leading && listed(row)) return catalogue_->actions[row];
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<const Catalogue> catalogue_;
+    ActionContext context_;
+    Settings settings_;
+    std::vector<std::uint8_t> state_;        // per row: what has been tested of it
+    std::vector<std::uint32_t> order_;       // the rows resolved so far, in bar order
+    std::size_t leadingScan_ = 0;            // into the contextual rows
+    std::uint32_t restScan_ = 0;             // into all rows
+    bool leadingDone_ = false;
+    std::size_t leading_ = 0;
+    std::optional<ActionList> all_;
+};
+
+std::shared_ptr<BarActionList> ActionRegistry::barActions(const ActionContext& context, bool pasteTargets) const {
+    assertRegistryOnMainThread();
+    BarList::Settings settings{
+        .disabledIDs = settingsStore_.get(Keys::disabledActionIDs()),
+        .disabledPackages = settingsStore_.get(Keys::disabledPackages()),
+        .disabledContextual = {},
+        .contextualFirst = settingsStore_.get(Keys::contextualActionsEnabled()),
+        .pasteTargets = pasteTargets,
+    };
+    if (settings.contextualFirst) settings.disabledContextual = settingsStore_.get(Keys::disabledContextualActionIDs());
+    return std::make_shared<BarList>(structuredCatalogue(), context, std::move(settings));
 }
+
+ActionList ActionRegistry::availableActions(const ActionContext& context) const {
+    return barActions(context)->all();
+}
+
+namespace {
+
+/// The palette's test of catalogue rows: not left out of it, not switched off (nor a member of a
+/// group switched off: a group merely not enabled hides nothing here), and enabled.
+template <typename Catalogue>
+class PaletteTest {
+public:
+    PaletteTest(const Catalogue& catalogue, const SettingsStore& settings, const ActionContext& context)
+        : catalogue_(catalogue),
+          context_(context),
+          disabledIDs_(settings.get(SettingKeys::disabledActionIDs())),
+          disabledPackages_(settings.get(SettingKeys::disabledPackages())) {
+        for (const auto index : catalogue.groupRows) {
+            const auto& row = catalogue.rows[index];
+            if (isDisabledInSettings(row.id, row.packageID, disabledIDs_, disabledPackages_))
+                hiddenGroupIDs_.insert(row.id);
+        }
+    }
+    bool operator()(std::size_t index) const {
+        const auto& row = catalogue_.rows[index];
+        return !row.excludedFromPalette && !isDisabledInSettings(row.id, row.packageID, disabledIDs_, disabledPackages_) &&
+               !belongsToHiddenGroup(row.id, hiddenGroupIDs_, catalogue_.memberToGroup) &&
+               canPerform(*catalogue_.actions[index], row.requiresLiveSelection, context_);
+    }
+
+private:
+    const Catalogue& catalogue_;
+    const ActionContext& context_;
+    std::set<std::string> disabledIDs_, disabledPackages_;
+    std::unordered_set<std::string> hiddenGroupIDs_;
+};
+
+}  // namespace
 
 ActionList ActionRegistry::searchCatalog(const ActionContext& unprepared) const {
     assertRegistryOnMainThread();
     const PreparedContext prepared(unprepared);
-    const auto& context = prepared.get();
-    const auto disabledIDs = settingsStore_.get(Keys::disabledActionIDs());
-    const auto disabledPackages = settingsStore_.get(Keys::disabledPackages());
-    const auto& actions = this->actions();
-
-    // Only a group switched off hides its members here; one merely not enabled does not.
-    std::unordered_set<std::string> hiddenGroupIDs;
-    for (const auto& row : rows_) {
-        if (row.isGroup && isDisabledInSettings(row.id, row.packageID, disabledIDs, disabledPackages))
-            hiddenGroupIDs.insert(row.id);
-    }
-
+    const auto& catalogue = *catalogue_;
+    const PaletteTest test(catalogue, settingsStore_, prepared.get());
     ActionList kept;
-    kept.reserve(rows_.size());
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        const auto& row = rows_[index];
-        if (row.excludedFromPalette || isDisabledInSettings(row.id, row.packageID, disabledIDs, disabledPackages) ||
-            belongsToHiddenGroup(row.id, hiddenGroupIDs, memberToGroup_) ||
-            !canPerform(*actions[index], row.requiresLiveSelection, context))
-            continue;
-        kept.push_back(actions[index]);
+    kept.reserve(catalogue.rows.size());
+    for (std::size_t index = 0; index < catalogue.rows.size(); ++index) {
+        if (test(index)) kept.push_back(catalogue.actions[index]);
+    }
+    return kept;
+}
+
+ActionList ActionRegistry::paletteInlineActions(const ActionContext& unprepared) const {
+    assertRegistryOnMainThread();
+    const auto& catalogue = *catalogue_;
+    if (catalogue.inlineRows.empty()) return {};
+    const PreparedContext prepared(unprepared);
+    const PaletteTest test(catalogue, settingsStore_, prepared.get());
+    ActionList kept;
+    for (const auto index : catalogue.inlineRows) {
+        if (test(index)) kept.push_back(catalogue.actions[index]);
     }
     return kept;
 }

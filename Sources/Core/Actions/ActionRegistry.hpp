@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ActionGroupDef.hpp"
+#include "Core/Actions/BarActionList.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "Core/System/Subject.hpp"
 
@@ -77,8 +79,15 @@ class ActionRegistry final {
     /// The popup bar's actions for the context: AI presets, gated packages, actions switched
     /// off and members of hidden groups left out; contextual actions first when they are on.
     ActionList availableActions(const ActionContext& context) const;
+    /// The same list resolved only as far as it is read; without `pasteTargets` the actions that
+    /// need a paste target are left out too. Each action is tested for the context when the list
+    /// first reaches it, so a bar that shows one page tests little more than that page.
+    std::shared_ptr<BarActionList> barActions(const ActionContext& context, bool pasteTargets = true) const;
     /// The search palette's candidates: no AI launch, no completions, nothing switched off.
     ActionList searchCatalog(const ActionContext& context) const;
+    /// The palette's candidates that show an inline result, in catalogue order; the others are
+    /// not tested.
+    ActionList paletteInlineActions(const ActionContext& context) const;
 
   private:
     /// What the list queries read of one catalogue row that does not depend on the selection,
@@ -90,11 +99,15 @@ class ActionRegistry final {
         bool excludedFromPalette = false;  // launches AI, provides completions, or gated
         bool isGroup = false;
         bool requiresLiveSelection = false;
+        bool requiresPasteTarget = false;
+        bool isInline = false;
+        bool providesCompletions = false;
         std::optional<std::string> packageID;
-        /// The contextual test's answer, asked the first time a bar needs it.
-        mutable std::optional<bool> contextual;
     };
-
+    /// One published catalogue and what the lists read of it; kept alive by the lists made from
+    /// it, so a bar resolved later reads the catalogue it was made for.
+    struct Catalogue;
+    class BarList;
     using ParentMap = std::unordered_map<std::string, std::string>;
     using IndexMap = std::unordered_map<std::string, std::int64_t>;
 
@@ -104,14 +117,15 @@ class ActionRegistry final {
     std::unordered_map<std::string, std::string> customGroupMembership() const;
     /// The only way a catalogue is published: its rows and group membership first.
     void publish(ActionList catalogue);
-    bool isContextualRow(const CatalogueRow& row, const Action& action) const;
+    /// The published catalogue with its groups and contextual answers worked out (once per
+    /// publication: the classifier decides from the action alone).
+    const std::shared_ptr<Catalogue>& structuredCatalogue() const;
 
     SettingsStore& settingsStore_;
     std::filesystem::path customIconsDirectory_;
     ContextualTest isContextual_;
     Published<ActionList> actions_;
-    std::vector<CatalogueRow> rows_;  // one per row of `actions_`, in its order
-    std::unordered_map<std::string, std::string> memberToGroup_;  // of the published catalogue
+    std::shared_ptr<Catalogue> catalogue_;  // of `actions_`
     ActionList registeredActions_;
     std::vector<ActionGroupDef> groupDefs_;
 };

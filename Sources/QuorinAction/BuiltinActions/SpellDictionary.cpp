@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
+#include "Core/System/Posix.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/BuiltinActions/HunspellLibrary.hpp"
 
@@ -18,10 +20,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Word {
-    std::string folded;  // lower-cased, the order of the list
-    std::string text;
-    std::size_t length = 0;  // in code points
+/// A word of the list: where its text lies in the list's bytes, followed by its lower-cased
+/// form (the order of the list) only when that differs, as it does for few words.
+struct SpellWord {
+    std::uint32_t start = 0;
+    std::uint16_t textLength = 0;
+    std::uint16_t foldedLength = 0;  // 0: the same as the text
+};
+
+/// The words of a dictionary for completions, in one block of bytes: a word costs its text and
+/// eight bytes, rather than two strings and their allocations each.
+class SpellWordList {
+public:
+    /// False when the word is too long, or the list too large, to be kept.
+    bool add(std::string_view text, std::string_view folded) {
+        const auto limit = std::numeric_limits<std::uint16_t>::max();
+        if (text.empty() || text.size() > limit || folded.size() > limit ||
+            bytes_.size() + text.size() + folded.size() > std::numeric_limits<std::uint32_t>::max()) {
+            return false;
+        }
+        SpellWord word;
+        word.start = static_cast<std::uint32_t>(bytes_.size());
+        word.textLength = static_cast<std::uint16_t>(text.size());
+        bytes_ += text;
+        if (folded != text) {
+            word.foldedLength = static_cast<std::uint16_t>(folded.size());
+            bytes_ += folded;
+        }
+        words_.push_back(word);
+        return true;
+    }
+
+    /// Sorts the list by lower-cased form and gives back what its growth left over.
+    void finish() {
+        std::ranges::sort(words_, {}, [this](const SpellWord& word) { return folded(word); });
+        words_.shrink_to_fit();
+        bytes_.shrink_to_fit();
+    }
+
+    bool empty() const { return words_.empty(); }
+    std::size_t size() const { return words_.size(); }
+    const std::vector<SpellWord>& words() const { return words_; }
+    std::string_view text(const SpellWord& word) const { return {bytes_.data() + word.start, word.textLength}; }
+    std::string_view folded(const SpellWord& word) const {
+        if (word.foldedLength == 0) return text(word);
+        return {bytes_.data() + word.start + word.textLength, word.foldedLength};
+    }
+
+private:
+    std::string bytes_;
+    std::vector<SpellWord> words_;
 };
 
 /// What the word list needs of a .aff file: its encoding ("SET"; Hunspell's default is
@@ -134,7 +182,7 @@ std::vector<fs::path> xdgDataFolders() {
 }  // namespace
 
 struct SpellDictionary::Loaded {
-    std::vector<Word> words;  // sorted by `folded`
+    SpellWordList words;  // sorted by lower-cased form
     std::string encoding;     // the .dic's, as ICU names it; empty for UTF-8
     fs::path aff;
     fs::path dic;
@@ -229,15 +277,15 @@ SpellDictionary::Loaded* SpellDictionary::load() {
                 }
                 auto word = loaded->toUTF8(text);
                 if (!word || word->empty()) continue;
-                auto folded = core::text::lowercased(*word);
-                const auto length = core::text::scalars(*word).size();
-                loaded->words.push_back({std::move(folded), std::move(*word), length});
+                loaded->words.add(*word, core::text::lowercased(*word));
             }
             if (loaded->words.empty()) {
                 core::Log::coordinator().notice("Dictionary {} has no words that could be read", core::pub(dic.string()));
                 continue;
             }
-            std::ranges::sort(loaded->words, {}, &Word::folded);
+            loaded->words.finish();
+            // Reading the file line by line left freed blocks behind.
+            core::returnFreedHeapMemory();
             core::Log::coordinator().info("Word completion reads {} ({} words)", core::pub(dic.string()),
                                           core::pub(loaded->words.size()));
             loaded_ = std::move(loaded);
@@ -254,19 +302,28 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
     const auto* loaded = load();
     if (!loaded || prefix.empty() || limit == 0) return {};
     const auto folded = core::text::lowercased(prefix);
-    const auto& words = loaded->words;
-    auto first = std::ranges::lower_bound(words, folded, {}, &Word::folded);
-    std::vector<const Word*> found;
-    for (auto it = first; it != words.end() && it->folded.starts_with(folded); ++it) found.push_back(&*it);
+    const auto& list = loaded->words;
+    const auto& words = list.words();
+    const auto foldedOf = [&list](const SpellWord& word) { return list.folded(word); };
+    auto first = std::ranges::lower_bound(words, std::string_view(folded), {}, foldedOf);
+    std::vector<const SpellWord*> found;
+    for (auto it = first; it != words.end() && list.folded(*it).starts_with(folded); ++it) found.push_back(&*it);
     const auto kept = std::min(limit, found.size());
-    // UTF-8 byte order is code point order.
-    std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept), [](const Word* a, const Word* b) {
-        if (a->length != b->length) return a->length < b->length;
-        return a->text < b->text;
-    });
+    // Shortest first, in code points (UTF-8 lead bytes count them); then UTF-8 byte order,
+    // which is code point order.
+    const auto length = [&list](const SpellWord* word) {
+        return std::ranges::count_if(list.text(*word), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept),
+                              [&list, &length](const SpellWord* a, const SpellWord* b) {
+                                  const auto lengthA = length(a);
+                                  const auto lengthB = length(b);
+                                  if (lengthA != lengthB) return lengthA < lengthB;
+                                  return list.text(*a) < list.text(*b);
+                              });
     std::vector<std::string> out;
     out.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) out.push_back(found[i]->text);
+    for (std::size_t i = 0; i < kept; ++i) out.emplace_back(list.text(*found[i]));
     return out;
 }
 

@@ -1,7 +1,6 @@
 #include "QuorinAction/Dictionary/DictdDatabase.hpp"
 
 #include "Core/System/Error.hpp"
-#include "Core/System/Files.hpp"
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Dictionary/ZlibLibrary.hpp"
@@ -31,12 +30,7 @@ std::string definitionAsUTF8(std::string bytes) {
 
 DictdDatabase DictdDatabase::open(std::string name, const std::filesystem::path& indexFile,
                                   const std::filesystem::path& bodyFile) {
-    auto text = core::files::readExistingFile(indexFile);
-    if (!text) {
-        throw core::Error(ZlibLibrary::errorDomain, 1, core::L("The dictionary index ") + indexFile.string() +
-                                                          core::L(" does not exist."));
-    }
-    auto index = DictdIndex::parse(std::move(*text), name);
+    auto index = DictdIndex::read(indexFile, name);
     DictionaryBody body(bodyFile);
     if (index.extent() > body.size()) {
         throw core::Error(ZlibLibrary::errorDomain, 3,

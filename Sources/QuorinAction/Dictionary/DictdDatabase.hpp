@@ -13,7 +13,7 @@ namespace app {
 /// One dictd database: its index and its definitions text. Immutable once open: safe to share.
 class DictdDatabase final {
 public:
-    /// Reads the index whole and opens the text. Throws `core::Error` when either cannot be
+    /// Reads and sorts the index and opens the text. Throws `core::Error` when either cannot be
     /// read or is damaged, or when the index points past the end of the text.
     static DictdDatabase open(std::string name, const std::filesystem::path& indexFile,
                               const std::filesystem::path& bodyFile);

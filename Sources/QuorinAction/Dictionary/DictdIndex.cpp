@@ -1,6 +1,11 @@
 #include "QuorinAction/Dictionary/DictdIndex.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -97,18 +102,86 @@ std::string DictdIndex::foldedKey(std::string_view word) {
     return key;
 }
 
+namespace {
+
+core::Error dictdIndexDamaged(std::string_view name, std::size_t lineNumber, const std::string& reason) {
+    return core::Error(ZlibLibrary::errorDomain, 3,
+                       core::L("The dictionary index ") + std::string(name) + core::L(" is damaged at line ") +
+                           std::to_string(lineNumber) + ": " + reason);
+}
+
+/// Reads from `fd` at `offset` until `buffer` is full or the file ends; the bytes read.
+std::size_t readIndexBytes(int fd, const std::filesystem::path& path, std::uint64_t offset, char* buffer,
+                           std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const auto got = ::pread(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw core::posixError(ZlibLibrary::errorDomain, "Reading " + path.string(), errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+/// The head word of an index line, folded; empty for a line that is not one (the file changed
+/// since it was read).
+std::string foldedHeadWord(std::string_view line) {
+    const auto fields = splitIndexLine(line);
+    return fields ? DictdIndex::foldedKey(fields->word) : std::string();
+}
+
+}  // namespace
+
 DictdIndex DictdIndex::parse(std::string text, std::string_view name) {
-    const auto damaged = [&](std::size_t lineNumber, const std::string& reason) {
-        return core::Error(ZlibLibrary::errorDomain, 3,
-                           core::L("The dictionary index ") + std::string(name) + core::L(" is damaged at line ") +
-                               std::to_string(lineNumber) + ": " + reason);
-    };
     DictdIndex index;
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw damaged(1, core::L("the file is too large."));
     index.text_ = std::move(text);
-    const std::string_view all = index.text_;
-    index.rows_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
-    index.keys_.reserve(all.size() / 2);
+    index.sortLines(index.text_, name);
+    return index;
+}
+
+DictdIndex DictdIndex::read(const std::filesystem::path& file, std::string_view name) {
+    DictdIndex index;
+    index.path_ = file;
+    index.file_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!index.file_) {
+        if (errno == ENOENT) {
+            throw core::Error(ZlibLibrary::errorDomain, 1,
+                              core::L("The dictionary index ") + file.string() + core::L(" does not exist."));
+        }
+        throw core::posixError(ZlibLibrary::errorDomain, "Opening " + file.string(), errno);
+    }
+    struct stat status {};
+    if (::fstat(index.file_.get(), &status) != 0) {
+        throw core::posixError(ZlibLibrary::errorDomain, "Reading " + file.string(), errno);
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > std::numeric_limits<std::uint32_t>::max()) {
+        throw dictdIndexDamaged(name, 1, core::L("the file is too large."));
+    }
+    // The text is needed only while the lines are sorted.
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    text.resize(readIndexBytes(index.file_.get(), file, 0, text.data(), text.size()));
+    index.sortLines(text, name);
+    return index;
+}
+
+void DictdIndex::sortLines(std::string_view all, std::string_view name) {
+    if (all.size() > std::numeric_limits<std::uint32_t>::max()) throw dictdIndexDamaged(name, 1, core::L("the file is too large."));
+    // Sorted by key, then by where the line is: a key's first eight bytes, big-endian, decide
+    // most comparisons.
+    struct SortRow {
+        std::uint64_t prefix = 0;
+        std::uint32_t keyStart = 0;
+        std::uint32_t line = 0;
+        std::uint16_t keyLength = 0;
+    };
+    std::vector<SortRow> rows;
+    std::string keys;
+    rows.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    keys.reserve(all.size() / 2);
+    const auto keyOf = [&keys](const SortRow& row) { return std::string_view(keys.data() + row.keyStart, row.keyLength); };
     std::size_t lineNumber = 0;
     for (std::size_t start = 0; start < all.size();) {
         // A large index takes long to read: an exit meanwhile must not wait for the rest.
@@ -121,63 +194,86 @@ DictdIndex DictdIndex::parse(std::string text, std::string_view name) {
         start = end + 1;
         if (line.empty()) continue;
         const auto fields = splitIndexLine(line);
-        if (!fields) throw damaged(lineNumber, core::L("it does not have a word, an offset and a length."));
-        if (fields->word.empty()) throw damaged(lineNumber, core::L("its word is empty."));
+        if (!fields) throw dictdIndexDamaged(name, lineNumber, core::L("it does not have a word, an offset and a length."));
+        if (fields->word.empty()) throw dictdIndexDamaged(name, lineNumber, core::L("its word is empty."));
         const auto offset = decodeDictdNumber(fields->offset);
         const auto length = decodeDictdNumber(fields->length);
-        if (!offset || !length) throw damaged(lineNumber, core::L("its offset or length is not a dictd number."));
-        if (*offset > std::numeric_limits<std::uint64_t>::max() - *length) {
-            throw damaged(lineNumber, core::L("its offset or length is not a dictd number."));
+        if (!offset || !length || *offset > std::numeric_limits<std::uint64_t>::max() - *length) {
+            throw dictdIndexDamaged(name, lineNumber, core::L("its offset or length is not a dictd number."));
         }
         const auto word = fields->original.empty() ? fields->word : fields->original;
         if (isDictdInfoEntry(fields->word)) continue;
         auto key = foldedKey(fields->word);
         if (key.size() > std::numeric_limits<std::uint16_t>::max() || word.size() > std::numeric_limits<std::uint16_t>::max()) {
-            throw damaged(lineNumber, core::L("its word is too long."));
+            throw dictdIndexDamaged(name, lineNumber, core::L("its word is too long."));
         }
-        index.extent_ = std::max(index.extent_, *offset + *length);
-        Row row;
-        row.prefix = keyPrefix(key);
-        row.keyStart = static_cast<std::uint32_t>(index.keys_.size());
-        row.line = static_cast<std::uint32_t>(lineStart);
-        row.wordStart = static_cast<std::uint32_t>(word.data() - all.data());
-        row.keyLength = static_cast<std::uint16_t>(key.size());
-        row.wordLength = static_cast<std::uint16_t>(word.size());
-        index.keys_ += key;
-        index.rows_.push_back(row);
+        if (keys.size() + key.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw dictdIndexDamaged(name, lineNumber, core::L("the file is too large."));
+        }
+        extent_ = std::max(extent_, *offset + *length);
+        rows.push_back({keyPrefix(key), static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(lineStart),
+                        static_cast<std::uint16_t>(key.size())});
+        keys += key;
     }
-    if (index.keys_.size() > std::numeric_limits<std::uint32_t>::max()) throw damaged(lineNumber, core::L("the file is too large."));
     // The file's own order (dictd's, which skips punctuation) is not the one searched here.
-    std::sort(index.rows_.begin(), index.rows_.end(), [&index](const Row& a, const Row& b) {
+    std::sort(rows.begin(), rows.end(), [&keyOf](const SortRow& a, const SortRow& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (const int order = index.key(a).compare(index.key(b)); order != 0) return order < 0;
+        if (const int order = keyOf(a).compare(keyOf(b)); order != 0) return order < 0;
         return a.line < b.line;
     });
-    return index;
+    lines_.reserve(rows.size());
+    for (const auto& row : rows) lines_.push_back(row.line);
 }
 
-DictdIndex::Entry DictdIndex::entry(const Row& row) const {
-    // Checked when the index was read.
-    const auto fields = splitIndexLine(std::string_view(text_).substr(row.line, text_.find('\n', row.line) - row.line));
-    return {decodeDictdNumber(fields->offset).value_or(0), decodeDictdNumber(fields->length).value_or(0)};
+std::string DictdIndex::line(std::uint32_t start) const {
+    if (!file_) {
+        if (start >= text_.size()) return {};
+        const auto end = text_.find('\n', start);
+        return text_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    // Most lines are a word and two short numbers.
+    std::string text;
+    std::size_t step = 128;
+    for (;;) {
+        const auto had = text.size();
+        text.resize(had + step);
+        const auto got = readIndexBytes(file_.get(), path_, start + had, text.data() + had, step);
+        text.resize(had + got);
+        if (const auto end = text.find('\n', had); end != std::string::npos) {
+            text.resize(end);
+            return text;
+        }
+        if (got < step) return text;
+        step *= 2;
+    }
 }
 
 std::vector<DictdIndex::Entry> DictdIndex::find(std::string_view given) const {
     const auto key = foldedKey(given);
-    const auto prefix = keyPrefix(key);
-    const auto compare = [&](const Row& row) {
-        if (row.prefix != prefix) return row.prefix < prefix ? -1 : 1;
-        return this->key(row).compare(key);
-    };
-    const auto from = std::partition_point(rows_.begin(), rows_.end(), [&](const Row& row) { return compare(row) < 0; });
-    const auto to = std::partition_point(from, rows_.end(), [&](const Row& row) { return compare(row) == 0; });
+    // The first line whose key is not below the word's.
+    std::size_t low = 0;
+    std::size_t high = lines_.size();
+    while (low < high) {
+        const auto middle = low + (high - low) / 2;
+        if (foldedHeadWord(line(lines_[middle])) < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
     std::vector<Entry> exact;
     std::vector<Entry> folded;
     const auto composed = isASCIIWord(given) ? std::string(given) : core::text::nfc(given);
-    for (auto it = from; it != to; ++it) {
-        const auto written = word(*it);
+    for (auto at = low; at < lines_.size(); ++at) {
+        const auto text = line(lines_[at]);
+        const auto fields = splitIndexLine(text);
+        if (!fields || foldedKey(fields->word) != key) break;
+        const auto offset = decodeDictdNumber(fields->offset);
+        const auto length = decodeDictdNumber(fields->length);
+        if (!offset || !length) continue;
+        const auto written = fields->original.empty() ? fields->word : fields->original;
         const bool same = written == composed || (!isASCIIWord(written) && core::text::canonicallyEqual(written, composed));
-        (same ? exact : folded).push_back(entry(*it));
+        (same ? exact : folded).push_back({*offset, *length});
     }
     return exact.empty() ? folded : exact;
 }

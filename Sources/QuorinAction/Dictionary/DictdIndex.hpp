@@ -1,16 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Core/System/Posix.hpp"
 
 namespace app {
 
 /// The word list of a dictd database (its ".index" file: one line per entry, the head word,
 /// the entry's offset and its length in the definitions text, the two numbers in dictd's
-/// Base64 digits, tab-separated), read once and kept sorted by case-folded head word, so a
-/// lookup is a binary search. Immutable once made: safe to share between threads.
+/// Base64 digits, tab-separated), checked and sorted by case-folded head word once, so a
+/// lookup is a binary search. Only where each line starts is kept (four bytes an entry): a
+/// lookup reads the few lines it compares from the file again, so the megabytes an index's
+/// words and keys would take in memory are not held for the application's life. Immutable once
+/// made: safe to share between threads.
 class DictdIndex final {
 public:
     struct Entry {
@@ -25,36 +31,33 @@ public:
     /// line: a line without its three fields, an empty head word, a number with a digit outside
     /// dictd's Base64 or too large.
     static DictdIndex parse(std::string text, std::string_view name);
+    /// The same over an index file, which stays open for the lookups. Throws `core::Error`
+    /// (domain `ZlibLibrary::errorDomain`) as `parse` does, and when the file cannot be read.
+    static DictdIndex read(const std::filesystem::path& file, std::string_view name);
 
     /// The entries whose head word is `word` as given (canonically composed); when there are
     /// none, those whose head word matches it ignoring case. In the order of the index file.
+    /// Throws `core::Error` when the index file cannot be read.
     std::vector<Entry> find(std::string_view word) const;
 
     /// The end of the furthest entry: the definitions text must be at least this long.
     std::uint64_t extent() const { return extent_; }
-    std::size_t size() const { return rows_.size(); }
+    std::size_t size() const { return lines_.size(); }
 
     /// The key an index is sorted and searched by: the word, canonically composed and
     /// case-folded.
     static std::string foldedKey(std::string_view word);
 
 private:
-    struct Row {
-        std::uint64_t prefix = 0;  // the key's first eight bytes, big-endian: most comparisons end here
-        std::uint32_t keyStart = 0;
-        std::uint32_t line = 0;       // where its line starts in the text
-        std::uint32_t wordStart = 0;  // the head word as written: the first field, or the fourth when there is one
-        std::uint16_t keyLength = 0;
-        std::uint16_t wordLength = 0;
-    };
+    /// Checks the lines of `all` and keeps where each starts, in the order searched.
+    void sortLines(std::string_view all, std::string_view name);
+    /// The line that starts at `start` (without its line end); empty past the end of the text.
+    std::string line(std::uint32_t start) const;
 
-    std::string_view key(const Row& row) const { return {keys_.data() + row.keyStart, row.keyLength}; }
-    std::string_view word(const Row& row) const { return {text_.data() + row.wordStart, row.wordLength}; }
-    Entry entry(const Row& row) const;
-
-    std::string text_;
-    std::string keys_;
-    std::vector<Row> rows_;
+    std::string text_;    // the whole text, for an index parsed from memory
+    core::UniqueFd file_;  // else the file, read again at each lookup
+    std::filesystem::path path_;
+    std::vector<std::uint32_t> lines_;  // where each entry's line starts, by folded head word
     std::uint64_t extent_ = 0;
 };
 

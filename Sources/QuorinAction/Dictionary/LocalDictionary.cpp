@@ -8,6 +8,7 @@
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/Files.hpp"
+#include "Core/System/Posix.hpp"
 #include "Core/System/Task.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/Dictionary/DictdDatabase.hpp"
@@ -50,6 +51,8 @@ struct LocalDictionary::State {
         std::call_once(slot.opened, [&slot] {
             try {
                 slot.database.emplace(DictdDatabase::open(slot.source.name, slot.source.index, slot.source.body));
+                // Sorting an index takes several times what is kept of it: give that back.
+                core::returnFreedHeapMemory();
                 core::Log::resultHandler().info("Dictionary {} read: {} words", core::pub(slot.source.name),
                                                 core::pub(slot.database->index().size()));
             } catch (const core::CancellationError&) {

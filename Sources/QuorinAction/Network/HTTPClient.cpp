@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 
 #include "Core/System/Localization.hpp"
@@ -14,6 +15,7 @@
 #include "Core/System/Text.hpp"
 #include "Core/System/URL.hpp"
 #include "QuorinAction/Network/CurlLibrary.hpp"
+#include "QuorinAction/Network/LoopbackHTTP.hpp"
 
 namespace app {
 
@@ -40,13 +42,15 @@ const CurlLibrary& curlLibrary() {
 
 /// The state of one transfer, shared with libcurl's callbacks on the calling thread.
 struct Transfer {
-    Transfer(const CurlLibrary& library, const HTTPRequest& req, const HTTPClient::Handlers& hs)
+    /// `library` is none when the request does not go through the transfer library.
+    Transfer(const CurlLibrary* library, const HTTPRequest& req, const HTTPClient::Handlers& hs)
         : curl(library), request(req), handlers(hs) {}
 
-    const CurlLibrary& curl;
+    const CurlLibrary* curl;
     const HTTPRequest& request;
     const HTTPClient::Handlers& handlers;
     CURL* easy = nullptr;
+    long headStatus = 0;  // the last status line's, without the transfer library
     HTTPResponse response;
     std::optional<HTTPBodyMode> mode;
     std::string pendingLine;
@@ -63,8 +67,8 @@ struct Transfer {
     /// Settles the body mode once the final head (not an interim 1xx one) has arrived.
     void headArrived() {
         if (mode) return;
-        long status = 0;
-        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        long status = headStatus;
+        if (curl) curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) return;
         response.status = static_cast<int>(status);
         try {
@@ -155,10 +159,9 @@ struct Transfer {
     }
 };
 
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
+/// One line of a response head; false stops the transfer.
+bool headLine(Transfer& transfer, std::string_view line) {
     transfer.lastActivity = Clock::now();
-    const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // A new head (after an interim one): only the final head's fields are kept.
         transfer.response.headers.clear();
@@ -171,10 +174,14 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         // A body to be discarded is not waited for.
         if (transfer.failure || transfer.mode == HTTPBodyMode::discard) {
             transfer.stopped = true;
-            return 0;
+            return false;
         }
     }
-    return size * count;
+    return true;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    return headLine(*static_cast<Transfer*>(user), std::string_view(data, size * count)) ? size * count : 0;
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -328,19 +335,72 @@ void configure(Handles& handles, Transfer& transfer, char* errorBuffer) {
     curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
 }
 
+/// Where a redirect's Location points, made absolute against the URL of the request that got it.
+std::string absoluteLocation(std::string_view base, std::string_view location) {
+    const auto schemeEnd = base.find("://");
+    const auto authorityEnd = base.find_first_of("/?#", schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3);
+    const auto origin = base.substr(0, authorityEnd);
+    const auto colon = location.find(':');
+    if (colon != std::string_view::npos && colon < location.find_first_of("/?#")) return std::string(location);
+    if (location.starts_with("//")) return std::string(base.substr(0, schemeEnd + 1)) + std::string(location);
+    if (location.starts_with("/")) return std::string(origin) + std::string(location);
+    auto path = authorityEnd == std::string_view::npos ? std::string_view("/") : base.substr(authorityEnd);
+    path = path.substr(0, path.find_first_of("?#"));
+    if (location.starts_with("?")) return std::string(origin) + std::string(path) + std::string(location);
+    return std::string(origin) + std::string(path.substr(0, path.rfind('/') + 1)) + std::string(location);
+}
+
+/// A request to this machine's own plain-HTTP server, without the transfer library.
+HTTPResponse performLoopback(const HTTPRequest& request, const HTTPClient::Handlers& handlers) {
+    core::Task::checkCancellation();
+    Transfer transfer{nullptr, request, handlers};
+    LoopbackHTTP::Receiver receiver;
+    receiver.headLine = [&transfer](std::string_view line) {
+        if (line.starts_with("HTTP/")) {
+            const auto space = line.find(' ');
+            transfer.headStatus = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        }
+        return headLine(transfer, line);
+    };
+    receiver.body = [&transfer](std::string_view bytes) { return transfer.consume(bytes); };
+    const bool complete = LoopbackHTTP::perform(request, receiver);
+    if (complete && !transfer.mode) transfer.headArrived();
+    if (complete) transfer.finish();
+
+    if (transfer.failure) std::rethrow_exception(transfer.failure);
+    if (transfer.cancelled || core::Task::isCancelled()) throw core::CancellationError();
+    if (transfer.tooLarge) {
+        throw httpError(kBodyTooLargeCode,
+                        core::L("The response is larger than ") +
+                            std::to_string(*request.maxBodyBytes / (1024 * 1024)) + core::L(" MB and was stopped."));
+    }
+    if (complete && transfer.response.status >= 300 && transfer.response.status < 400) {
+        for (const auto& [name, value] : transfer.response.headers) {
+            if (core::text::equalsIgnoringCase(name, "Location") && !value.empty()) {
+                transfer.response.redirectURL = absoluteLocation(request.url, value);
+                break;
+            }
+        }
+    }
+    return std::move(transfer.response);
+}
+
 }  // namespace
 
 HTTPResponse HTTPClient::perform(const HTTPRequest& request, const Handlers& handlers) {
     if (!isToken(request.method)) {
         throw httpError(invalidMethodCode, core::L("The request method is not valid."));
     }
+    // Plain HTTP to this machine's own server (a local model) needs none of the transfer
+    // library's protocols, and loading it costs megabytes that stay.
+    if (LoopbackHTTP::serves(request)) return performLoopback(request, handlers);
     const auto& curl = curlLibrary();
     core::Task::checkCancellation();
     // Pinned answers stay in the multi handle's resolver cache for good: such a request does
     // not leave them to the thread's next one.
     Handles handles(curl, request.pinnedAddresses.empty());
     if (!handles.easy || !handles.multi) throw httpError(kSetupFailedCode, core::L("The request could not be made."));
-    Transfer transfer{curl, request, handlers};
+    Transfer transfer{&curl, request, handlers};
     transfer.easy = handles.easy;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     configure(handles, transfer, errorBuffer);

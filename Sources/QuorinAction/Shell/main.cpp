@@ -9,6 +9,9 @@
 // Only the C library and the loader are used here: no Core, no ICU, no Qt, and no compiled
 // part of the C++ library, so starting this file loads nothing else.
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -91,6 +94,12 @@ int runLibrary(const char* libraryName, const char* entryName, int mode, int arg
 
 int main(int argc, char** argv) {
     if (answerLoneFlag(argc, argv)) return 0;
+#if defined(__GLIBC__)
+    // One heap for every thread. By default each worker that allocates beside another gets a heap
+    // of its own, whose free pages at the top stay resident for good (megabytes once the
+    // dictionaries are read on workers); our threads rarely allocate at the same moment.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
     // The dump's own module answers a lone --dump-settings exactly as the application would,
     // without the launch steps (log folder, log file) that would write into the user's folders.
     // The module binds its own imports at load (it is linked -z now); lazily, the C++ library

@@ -202,6 +202,19 @@ TEST_F(LocalDictionaryTest, LookupsFromManyThreadsDuringThePreloadAllAnswer) {
     }
 }
 
+TEST_F(LocalDictionaryTest, AnIndexChangedAfterItWasReadIsReadSafely) {
+    LocalDictionary dictionary({system, user});
+    ASSERT_EQ(dictionary.define("polish"), "polish\n    v 1: make shiny");
+    // Replaced by a new file (as a package upgrade does): the open one still answers.
+    fs::rename(system / "wn.index", root / "old.index");
+    std::ofstream(system / "wn.index") << "unrelated\tA\tB\n";
+    EXPECT_EQ(dictionary.define("polish"), "polish\n    v 1: make shiny");
+    // Cut short where it lies: lookups find nothing there rather than read past its end.
+    fs::resize_file(root / "old.index", 0);
+    EXPECT_EQ(dictionary.define("polish"), std::nullopt);
+    EXPECT_EQ(dictionary.define("serendipity"), "from the user's own dictionary");
+}
+
 // The databases Debian installs (scripts/install-deps.sh installs dict-wn and dict-gcide).
 TEST(InstalledDictionaryTest, WordNetDefinesSerendipityAndGCIDEHouse) {
     if (!fs::exists("/usr/share/dictd/wn.index") || !fs::exists("/usr/share/dictd/gcide.index")) {

@@ -11,24 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 
 namespace {
 
+using testsupport::applicationLog;
 namespace fs = std::filesystem;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
-std::string logText() {
-    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 bool logHas(const std::string& line, std::chrono::milliseconds within = 20s) {
-    return DesktopSession::waitFor([&] { return logText().find(line) != std::string::npos; }, within);
+    return DesktopSession::waitFor([&] { return applicationLog().find(line) != std::string::npos; }, within);
 }
 
 struct Box {
@@ -45,7 +40,7 @@ class ExtensionsDropDesktopTest : public ::testing::Test {
         fs::create_directories(extensions);
         ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"ASAN_OPTIONS=detect_leaks=0"}), 0);
         // The watcher is started last at start-up.
-        ASSERT_TRUE(logHas("Start-up task finished")) << logText();
+        ASSERT_TRUE(logHas("Start-up task finished")) << applicationLog();
     }
 
     /// The visible windows of a class, by the server's geometry.
@@ -130,11 +125,11 @@ TEST_F(ExtensionsDropDesktopTest, APackageCopiedInWhileItRunsJoinsTheActionsMenu
         << R"({"id": "look", "title": "Look Up", "url": "https://example.com/?q={text}"}]})";
     fs::rename(made, extensions / "dropped");
 
-    ASSERT_TRUE(logHas("Loaded extension manifest com.example.dropped")) << logText();
+    ASSERT_TRUE(logHas("Loaded extension manifest com.example.dropped")) << applicationLog();
     std::optional<int> after;
     EXPECT_TRUE(DesktopSession::waitFor([&] { return (after = actionsMenuHeight()) && *after > *before; }, 30s))
-        << "the Actions menu gained a row: " << *before << " then " << after.value_or(-1) << "\n" << logText();
-    EXPECT_EQ(logText().find("Velloq started", logText().find("Velloq started") + 1), std::string::npos)
+        << "the Actions menu gained a row: " << *before << " then " << after.value_or(-1) << "\n" << applicationLog();
+    EXPECT_EQ(applicationLog().find("Velloq started", applicationLog().find("Velloq started") + 1), std::string::npos)
         << "no restart";
 }
 

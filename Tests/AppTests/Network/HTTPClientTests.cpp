@@ -60,6 +60,49 @@ TEST(HTTPClient, LinesAreCutOnRawBytesAndDecodedWhole) {
     EXPECT_EQ(status, 200);
 }
 
+TEST(HTTPClient, AnAnswerFramedByChunksByLengthOrByCloseArrivesWhole) {
+    LoopbackHTTPServer server([](const auto& request, auto& connection) {
+        if (request.path == "/chunks") {
+            writeApart(connection, {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "6;name=value\r\nfir",
+                                    "st\n\r\n", "9\r\nsecond\nla\r\n3\r\nst\n\r\n", "0\r\nX-Trailer: 1\r\n\r\n"});
+        } else if (request.path == "/length") {
+            // Bytes past the stated length are not part of the answer.
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\nfirst\nsecond\nlast\nextra\n");
+            connection.waitForPeerClose(10s);
+        } else {
+            connection.writeHead(200, "text/plain");
+            writeApart(connection, {"fir", "st\nsecond\nlast\n"});
+        }
+    });
+    for (const auto* path : {"/chunks", "/length", "/close"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(readLines(get(server, path)), (std::vector<std::string>{"first", "second", "last"}));
+    }
+}
+
+TEST(HTTPClient, AnAnswerCutShortOrMissingFailsWithTheCodeTheUserIsToldOf) {
+    LoopbackHTTPServer server([](const auto& request, auto& connection) {
+        if (request.path == "/short") connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+        if (request.path == "/chunks") connection.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab");
+        if (request.path == "/garbage") connection.write("SSH-2.0-OpenSSH\r\n\r\n");
+    });
+    struct Case {
+        const char* path;
+        std::int64_t code;
+    };
+    // The transfer library's codes: 52 nothing answered, 18 cut short, 8 no HTTP.
+    for (const auto& c : {Case{"/nothing", 52}, Case{"/short", 18}, Case{"/chunks", 18}, Case{"/garbage", 8}}) {
+        SCOPED_TRACE(c.path);
+        try {
+            HTTPClient::fetch(get(server, c.path), 1000);
+            ADD_FAILURE() << "no error";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(error.domain(), HTTPClient::errorDomain);
+            EXPECT_EQ(error.code(), c.code) << error.description();
+        }
+    }
+}
+
 TEST(HTTPClient, StatusDecidesHowTheBodyIsRead) {
     LoopbackHTTPServer server([](const auto& request, auto& connection) {
         if (request.path == "/redirect") {

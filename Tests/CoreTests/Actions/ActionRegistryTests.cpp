@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Core/Actions/ActionRegistry.hpp"
 #include "Core/Actions/CustomGroupAction.hpp"
+#include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Extensions/Trust/GatedExtensionAction.hpp"
 #include "Core/Settings/SettingKeys.hpp"
 #include "CoreTests/Actions/CatalogTestSupport.hpp"
@@ -380,4 +382,76 @@ TEST_F(ActionRegistryTest, AnExtensionGroupNotEnabledHidesItsMembersFromTheBarOn
     registerAll({group, extensionAction("G.one", "q"), extensionAction("G.two", "q", false)});
     EXPECT_TRUE(registry.availableActions(selection("text")).empty());
     EXPECT_EQ(idsOf(registry.searchCatalog(selection("text"))), (Ids{"G.one"}));
+}
+
+namespace {
+
+class PasteTarget final : public testsupport::CatalogAction, public core::PasteRequiringAction {
+  public:
+    explicit PasteTarget(std::string id)
+        : CatalogAction(std::move(id), testsupport::chromeFrom(core::ActionChrome::Source::custom())) {}
+};
+
+class Completer final : public testsupport::CatalogAction, public core::WordCompletionProviding {
+  public:
+    explicit Completer(std::string id)
+        : CatalogAction(std::move(id),
+                        core::ActionChrome({.popupBehavior = core::ActionChrome::PopupBehavior::provideCompletions,
+                                            .source = core::ActionChrome::Source::custom()})) {}
+    std::vector<std::string> fetchCompletions(const std::string&) const override { return {}; }
+};
+
+std::shared_ptr<testsupport::CatalogAction> inlineResult(std::string id) {
+    return std::make_shared<testsupport::CatalogAction>(
+        std::move(id), core::ActionChrome({.source = core::ActionChrome::Source::custom(), .isInlineResult = true}));
+}
+
+}  // namespace
+
+TEST_F(ActionRegistryTest, TheBarListTestsOnlyWhatItReadsAndAgreesWithTheWholeList) {
+    std::vector<std::shared_ptr<testsupport::CatalogAction>> plain;
+    for (int i = 0; i < 20; ++i) {
+        plain.push_back(customAction("a" + std::to_string(i)));
+        registry.registerAction(plain.back());
+    }
+    const auto paste = std::make_shared<PasteTarget>("paste");
+    registerAll({extensionGroup("G", "q"), extensionAction("G.one", "q"), extensionAction("G.two", "q", false),
+                 std::make_shared<Completer>("words"), inlineResult("sum"), paste, customAction("late")});
+    contextualIDs = {"late", "sum"};
+    registry.sortActions();
+    const auto context = selection("text");
+
+    const auto list = registry.barActions(context);
+    ASSERT_TRUE(list->at(3));
+    EXPECT_EQ(list->leadingCount(), 2u) << "the contextual actions lead, all of them resolved";
+    EXPECT_EQ(idsOf({*list->at(0), *list->at(1), *list->at(3)}), (Ids{"sum", "late", "a1"}));
+    EXPECT_EQ(plain[1]->enablementQuestions, 1);
+    EXPECT_EQ(plain[2]->enablementQuestions, 0) << "nothing past the positions read is tested";
+
+    const auto whole = idsOf(registry.availableActions(context));
+    EXPECT_EQ(idsOf(list->all()), whole);
+    EXPECT_EQ(plain[19]->enablementQuestions, 2) << "each list tests an action once";
+    const auto at = [&](const std::string& id) {
+        return static_cast<std::size_t>(std::find(whole.begin(), whole.end(), id) - whole.begin());
+    };
+    EXPECT_TRUE(list->hasListedMember(at("G")));
+    EXPECT_TRUE(list->isListedMember(at("G.one")));
+    EXPECT_FALSE(list->isListedMember(at("a0")));
+    EXPECT_FALSE(list->hasListedMember(at("a0")));
+    EXPECT_EQ(list->firstCompletionProvider()->id(), "words");
+    EXPECT_EQ(idsOf(list->inlineActions()), (Ids{"sum"}));
+    EXPECT_NE(std::find(whole.begin(), whole.end(), "paste"), whole.end());
+
+    const auto noPaste = registry.barActions(context, false);
+    auto withoutPaste = whole;
+    std::erase(withoutPaste, "paste");
+    EXPECT_EQ(idsOf(noPaste->all()), withoutPaste) << "without paste targets, only those leave";
+    EXPECT_FALSE(noPaste->at(whole.size() - 1));
+    EXPECT_EQ(idsOf(registry.paletteInlineActions(context)), (Ids{"sum"}));
+
+    store.set(SettingKeys::disabledActionIDs(), {"G"});
+    const auto hidden = registry.barActions(context);
+    const auto ids = idsOf(hidden->all());
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), "G.one"), ids.end()) << "a group switched off hides its members";
+    EXPECT_EQ(idsOf(hidden->all()), idsOf(registry.availableActions(context)));
 }

@@ -116,6 +116,8 @@ struct FakeServices {
     std::optional<PrimarySelection> primary;
     bool withPrimary = false;
     std::shared_ptr<ConcurrencyGate> gate = std::make_shared<ConcurrencyGate>();
+    // Each test's own: what keyboard gestures learn must not reach another test.
+    std::shared_ptr<KeyboardStrategyMemory> keyboardStrategies = std::make_shared<KeyboardStrategyMemory>();
 
     RetrievalServices services() {
         RetrievalServices s;
@@ -144,6 +146,7 @@ struct FakeServices {
         s.scriptRunner = scriptRunner;
         if (withPrimary) s.readPrimary = [this] { return primary; };
         s.inspectGate = gate;
+        s.keyboardStrategies = keyboardStrategies;
         return s;
     }
 };

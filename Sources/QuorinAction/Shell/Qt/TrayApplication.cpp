@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleHints>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -167,6 +168,9 @@ int TrayApplication::run(int argc, char** argv) {
     // The bus name is asked for while the rest of the start runs.
     auto nameRequest = SingleInstance::requestName();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt paints large fills and scales images on its global pool, whose idle threads would wake
+    // 30 s after their last job only to end: parked without a deadline, an idle tray sleeps.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     QApplication::setApplicationName("Velloq");
     QApplication::setDesktopFileName("velloq");
     // Before any window: a screen reader walking a page mid-transition must not crash Qt.

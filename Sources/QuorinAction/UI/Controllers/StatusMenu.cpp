@@ -44,12 +44,6 @@ StatusMenu::StatusMenu(Collaborators collaborators) : c_(std::move(collaborators
     subscriptions_.push_back(c_.hub.openActionConfiguration.observe(
         [this](const core::ConfigurationRequest& request) { c_.actions.openActionConfiguration(request); }));
     iconVisible_ = c_.settings.get(AppSettingKeys::showMenuBarIcon());
-    // Asking the window system who is in front is not worth delaying the icon: it is asked once
-    // the start is done, unless an activation has told us already.
-    core::MainQueue::post([this, alive] {
-        if (!alive.lock() || lastActiveApp_) return;
-        if (const auto front = c_.frontmost.frontmost(); isValidTargetApp(front)) lastActiveApp_ = front;
-    });
     // Any writer of the pause end (a link, another window) is followed on the main thread.
     subscriptions_.push_back(c_.settings.publisher(K::pauseUntilTimestamp()).subscribe([this, alive](const double&) {
         core::MainQueue::post([this, alive] {
@@ -87,6 +81,12 @@ void StatusMenu::applicationActivated(const core::RunningApplication& applicatio
 }
 
 void StatusMenu::followActivations(const WorkspaceWatcher& workspace) {
+    // Who is in front is asked here, once the desktop is followed, and not at construction: the
+    // question opens the input library and its X connections, which must not come before the
+    // icon's first paint.
+    if (!lastActiveApp_) {
+        if (const auto front = c_.frontmost.frontmost(); isValidTargetApp(front)) lastActiveApp_ = front;
+    }
     activations_ = workspace.activeWindow().subscribe([this](const std::optional<WorkspaceWatcher::WindowId>& window) {
         // No active window (the desktop, a closing window) changes nothing to remember.
         if (!window) return;

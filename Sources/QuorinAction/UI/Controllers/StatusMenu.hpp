@@ -102,7 +102,8 @@ public:
     std::optional<core::RunningApplication> resolveFrontmostApp();
     /// Another application became active.
     void applicationActivated(const core::RunningApplication& application);
-    /// Follows the window manager's active window from now on: each window that becomes active
+    /// Asks once who is in front, unless an activation told already, then follows the window
+    /// manager's active window from now on: each window that becomes active
     /// tells `applicationActivated` its application, so the menu still names the application
     /// the user worked in when Velloq's own window is in front by the time it opens. The
     /// watcher outlives this menu or the menu stops following first (a second call replaces

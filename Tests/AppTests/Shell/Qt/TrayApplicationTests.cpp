@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QuorinAction/Platform/Linux/Input/LinuxAccessibilityTrust.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
@@ -25,6 +26,9 @@
 
 namespace {
 
+using testsupport::applicationLog;
+using testsupport::applicationLogCount;
+using testsupport::applicationLogFile;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
@@ -32,28 +36,12 @@ using namespace std::chrono_literals;
 // on a loaded machine its start alone can take tens of seconds: the limit only ends one that hangs.
 constexpr auto launchLimit = 60s;
 
-std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
-
-std::string logText() {
-    std::ifstream file(logFile());
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 bool logHas(const std::string& line) {
-    return DesktopSession::waitFor([&] { return logText().find(line) != std::string::npos; }, 20s);
-}
-
-std::size_t logCount(const std::string& line) {
-    const auto text = logText();
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
+    return DesktopSession::waitFor([&] { return applicationLog().find(line) != std::string::npos; }, 20s);
 }
 
 bool logCountReaches(const std::string& line, std::size_t count) {
-    return DesktopSession::waitFor([&] { return logCount(line) >= count; }, 30s);
+    return DesktopSession::waitFor([&] { return applicationLogCount(line) >= count; }, 30s);
 }
 
 /// Whether another client may grab a combination on the root window: false when some client
@@ -100,7 +88,7 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
 
     const auto first = session.spawn({VELLOQ_EXECUTABLE});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(logHas("Tray icon shown (tray available: yes)")) << logText();
+    ASSERT_TRUE(logHas("Tray icon shown (tray available: yes)")) << applicationLog();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return testsupport::hasViewableWindow(x.display, "velloq"); }))
         << "the tray embeds the icon";
 
@@ -118,7 +106,7 @@ TEST(TrayApplicationTest, OneInstanceShowsItsIconAndHearsLaterLaunchesAndLinks) 
                !found.empty();
     }, 20s));
     EXPECT_FALSE(session.hasExited(first)) << "the first instance keeps running";
-    EXPECT_EQ(logText().find("Velloq started", logText().find("Velloq started") + 1), std::string::npos)
+    EXPECT_EQ(applicationLog().find("Velloq started", applicationLog().find("Velloq started") + 1), std::string::npos)
         << "only the first process started the application";
 }
 
@@ -127,7 +115,7 @@ TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginIte
     ASSERT_TRUE(session.ready()) << session.error();
     const auto pid = session.spawn({VELLOQ_EXECUTABLE});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(logHas("Start-up task finished")) << logText();
+    ASSERT_TRUE(logHas("Start-up task finished")) << applicationLog();
     // The real update manager, which this build's missing signing key keeps from checking.
     EXPECT_TRUE(logHas("The update checker does not run: this build carries no signing key"));
 
@@ -139,12 +127,12 @@ TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginIte
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         return session.run({"xdotool", "search", "--onlyvisible", "--name", "^Quorin Action$"}, &alert) == 0 &&
                !alert.empty();
-    }, 20s)) << logText();
+    }, 20s)) << applicationLog();
     alert = alert.substr(0, alert.find('\n'));
     // Cancel has the focus; the one other button, Allow, is next in the focus chain.
     ASSERT_EQ(session.run({"xdotool", "windowactivate", "--sync", alert}), 0);
     ASSERT_EQ(session.run({"xdotool", "key", "--window", alert, "Tab", "space"}), 0);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return std::filesystem::exists(entry); }, 20s)) << logText();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return std::filesystem::exists(entry); }, 20s)) << applicationLog();
     std::ifstream file(entry);
     std::stringstream text;
     text << file.rdbuf();
@@ -160,7 +148,7 @@ std::string activeWindowName(DesktopSession& session) {
 }
 
 TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibilityIsOn) {
-    std::filesystem::remove(logFile());  // lines are counted from this launch on
+    std::filesystem::remove(applicationLogFile());  // lines are counted from this launch on
     DesktopSession session({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(session.ready()) << session.error();
     apptest::SyntheticInput input;
@@ -174,61 +162,61 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(canGrab(input.display(), XK_c, ControlMask | Mod1Mask));
 
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
-    ASSERT_TRUE(logHas("monitor: started")) << logText();
-    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << logText();
+    ASSERT_TRUE(logHas("monitor: started")) << applicationLog();
+    ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << applicationLog();
     EXPECT_FALSE(canGrab(input.display(), XK_c, ControlMask | Mod1Mask)) << "the application holds the grab";
 
     // A drag-select in the fixture opens one showing of the bar, with its session and actions.
     const std::string handoff = "Popup showing ";
     ASSERT_TRUE(popuptest::dragUntilShown(input, left + 12, left + 200, lineY));
-    EXPECT_NE(logText().find(" for velloq_text_fixture (process "), std::string::npos) << logText();
-    EXPECT_NE(logText().find(" action(s) on the bar, actions mode"), std::string::npos) << logText();
-    EXPECT_EQ(logText().find("the action bar is not part of this build"), std::string::npos) << logText();
+    EXPECT_NE(applicationLog().find(" for velloq_text_fixture (process "), std::string::npos) << applicationLog();
+    EXPECT_NE(applicationLog().find(": the bar in actions mode"), std::string::npos) << applicationLog();
+    EXPECT_EQ(applicationLog().find("the action bar is not part of this build"), std::string::npos) << applicationLog();
 
     // Accessibility switched off stops the monitor: a drag then is not seen at all.
     setAccessibility(session, false);
-    ASSERT_TRUE(logHas("monitor: stopped")) << logText();
+    ASSERT_TRUE(logHas("monitor: stopped")) << applicationLog();
     EXPECT_TRUE(logHas("Selections are not watched: accessibility (AT-SPI) is off for this session. Switch it on"))
-        << logText();
+        << applicationLog();
     input.drag(left + 220, left + 420, lineY);
     setAccessibility(session, true);
-    ASSERT_TRUE(logCountReaches("monitor: started", 2)) << logText();
+    ASSERT_TRUE(logCountReaches("monitor: started", 2)) << applicationLog();
     ASSERT_TRUE(popuptest::dragUntilShown(input, left + 12, left + 300, lineY));
-    EXPECT_EQ(logCount(handoff), 2u) << "one showing per drag while the monitor ran, none while stopped";
+    EXPECT_EQ(applicationLogCount(handoff), 2u) << "one showing per drag while the monitor ran, none while stopped";
 
     // The hotkey turns the showing bar into the palette, hides it when pressed again, and then
     // opens the palette directly for the remembered selection.
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(": search entered")) << logText();
+    ASSERT_TRUE(logHas(": search entered")) << applicationLog();
     // Earlier showings were hidden too: wait for this hide, not any.
-    const auto hiddenBefore = logCount(" hidden");
+    const auto hiddenBefore = applicationLogCount(" hidden");
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logCountReaches(" hidden", hiddenBefore + 1)) << logText();
+    ASSERT_TRUE(logCountReaches(" hidden", hiddenBefore + 1)) << applicationLog();
     // The palette had the keyboard: the hotkey names the fixture's application only once the
     // window manager has made the fixture active again, which a loaded machine can delay.
     ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "VelloqTextFixture"; }, 20s))
         << activeWindowName(session);
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas(" action(s) on the bar, search mode")) << logText();
-    EXPECT_EQ(logCount(handoff), 3u) << logText();
+    ASSERT_TRUE(logHas(": the bar in search mode")) << applicationLog();
+    EXPECT_EQ(applicationLogCount(handoff), 3u) << applicationLog();
 }
 
 // With AT-SPI off the tray watched nothing and said nothing.
 TEST(TrayApplicationTest, AStartWithAccessibilityOffSaysWhyAndWatchesOnceItIsSwitchedOn) {
-    std::filesystem::remove(logFile());
+    std::filesystem::remove(applicationLogFile());
     DesktopSession session({.windowManager = false, .accessibility = true});
     ASSERT_TRUE(session.ready()) << session.error();
     setAccessibility(session, false);
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
     ASSERT_TRUE(logHas("Selections are not watched: accessibility (AT-SPI) is off for this session. Switch it on with "
                        "\"gsettings set org.gnome.desktop.interface toolkit-accessibility true\""))
-        << logText();
-    EXPECT_EQ(logText().find("monitor: started"), std::string::npos) << logText();
+        << applicationLog();
+    EXPECT_EQ(applicationLog().find("monitor: started"), std::string::npos) << applicationLog();
 
     setAccessibility(session, true);
-    EXPECT_TRUE(logHas("Accessibility is on: selections are watched")) << logText();
-    EXPECT_TRUE(logHas("monitor: started")) << logText();
-    EXPECT_EQ(logCount("Selections are not watched"), 1u) << "told once, not at every check";
+    EXPECT_TRUE(logHas("Accessibility is on: selections are watched")) << applicationLog();
+    EXPECT_TRUE(logHas("monitor: started")) << applicationLog();
+    EXPECT_EQ(applicationLogCount("Selections are not watched"), 1u) << "told once, not at every check";
 }
 
 /// The first visible window `xdotool search` finds for the arguments, with its geometry.
@@ -255,7 +243,7 @@ std::optional<XdoWindow> findWindow(DesktopSession& session, const std::vector<s
 }
 
 TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPausesVelloq) {
-    std::filesystem::remove(logFile());
+    std::filesystem::remove(applicationLogFile());
     DesktopSession session({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(session.ready()) << session.error();
     apptest::SyntheticInput input;
@@ -270,11 +258,11 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     ASSERT_TRUE(fixtureWindow);
 
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}), 0);
-    ASSERT_TRUE(logHas("monitor: started")) << logText();
+    ASSERT_TRUE(logHas("monitor: started")) << applicationLog();
     ASSERT_TRUE(popuptest::dragUntilShown(input, origin->left + 12, origin->left + 200, origin->top + 40));
     const std::string source =
         "(process " + std::to_string(fixture) + ", window " + std::to_string(fixtureWindow->id) + ")";
-    EXPECT_NE(logText().find(source), std::string::npos) << "expected " << source << " in\n" << logText();
+    EXPECT_NE(applicationLog().find(source), std::string::npos) << "expected " << source << " in\n" << applicationLog();
 
     // Velloq's own window in front (the pause link's question): the menu still names the
     // application the user worked in.
@@ -309,8 +297,8 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     input.moveTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
     input.button(true);
     input.button(false);
-    ASSERT_TRUE(logHas("Tray menu opened (")) << logText();
-    const auto text = logText();
+    ASSERT_TRUE(logHas("Tray menu opened (")) << applicationLog();
+    const auto text = applicationLog();
     const auto at = text.find("Tray menu opened (");
     const auto title = text.substr(at + 18, text.find(')', at) - at - 18);
     EXPECT_TRUE(title.starts_with("Pause in ")) << title;
@@ -417,9 +405,9 @@ TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
     ASSERT_GT(pid, 0);
     std::optional<FoundWindow> icon;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (icon = findOwnWindow(x.display, false)).has_value(); }, 20s))
-        << logText();
+        << applicationLog();
     // Quit comes after the start-up task, so it also ends what the task started.
-    ASSERT_TRUE(logHas("Start-up task finished")) << logText();
+    ASSERT_TRUE(logHas("Start-up task finished")) << applicationLog();
 
     // The tray menu opens on a right click on the icon; its last item is Quit. A loaded machine
     // may still be docking the icon when it is first found, so a click that opened nothing is
@@ -427,7 +415,7 @@ TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
     std::optional<FoundWindow> menu;
     for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
         if (attempt > 0) icon = findOwnWindow(x.display, false);
-        ASSERT_TRUE(icon) << logText();
+        ASSERT_TRUE(icon) << applicationLog();
         const auto cx = std::to_string(icon->x + icon->width / 2), cy = std::to_string(icon->y + icon->height / 2);
         ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", cx, cy, "click", "3"}), 0);
         DesktopSession::waitFor([&] { return (menu = findOwnWindow(x.display, true)).has_value(); }, 8s);
@@ -443,10 +431,10 @@ TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
     EXPECT_TRUE(DesktopSession::waitFor([&] { return exited = session.hasExited(pid, &status); }, 2s))
         << "Quit ends the process within two seconds";
     if (!exited) {
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return exited = session.hasExited(pid, &status); }, 20s)) << logText();
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return exited = session.hasExited(pid, &status); }, 20s)) << applicationLog();
     }
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << logText();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << applicationLog();
 }
 
 }  // namespace

@@ -329,6 +329,20 @@ TEST_F(StatusMenuTest, FollowsTheActiveWindowSoVelloqInFrontStillNamesTheLastApp
     workspace.active.set(0x1400003);
 }
 
+TEST_F(StatusMenuTest, FollowingTheDesktopAsksOnceWhoIsInFrontBeforeAnyActivation) {
+    // Made before the desktop is followed (the icon's first paint comes between), the menu has
+    // asked nothing yet; following it names the application in front, which stays the target
+    // while Velloq's own window is in front and no window has been activated.
+    mainQueue.drain();
+    frontmost.application = RunningApplication{4250, "org.gnome.Calculator", "Calculator", 0x1400003};
+    popuptest::FakeWorkspace workspace;
+    menu->followActivations(workspace);
+    frontmost.application = RunningApplication{::getpid(), "velloq", "Velloq", 0x3000001};
+    const auto target = menu->resolveFrontmostApp();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->bundleIdentifier, "org.gnome.Calculator");
+}
+
 TEST_F(StatusMenuTest, PerApplicationPauseEditsOnlyUserRules) {
     const auto toggle = [&] { menu->perform(commandEntry(Command::toggleAppPause)); };
     const auto shared = [](std::vector<std::string> ids, std::optional<bool> disabled, bool hotkey) {

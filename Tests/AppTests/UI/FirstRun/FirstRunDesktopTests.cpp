@@ -17,28 +17,17 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/UserDefaults.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
 
 namespace {
 
+using testsupport::applicationLog;
+using testsupport::applicationLogCount;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
-
-std::string firstRunLog() {
-    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::size_t firstRunLogCount(const std::string& line) {
-    const auto text = firstRunLog();
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
 
 struct WindowFrame {
     int x = 0, y = 0, width = 0, height = 0;
@@ -67,9 +56,9 @@ public:
 
     /// The application as a user starts it: not a test host.
     pid_t launch() {
-        const auto shown = firstRunLogCount("Tray icon shown");
+        const auto shown = applicationLogCount("Tray icon shown");
         const auto pid = session.spawn({VELLOQ_EXECUTABLE}, {"VELLOQ_TEST_HOST=0", "ASAN_OPTIONS=detect_leaks=0"});
-        if (pid > 0 && DesktopSession::waitFor([&] { return firstRunLogCount("Tray icon shown") > shown; }, 30s)) return pid;
+        if (pid > 0 && DesktopSession::waitFor([&] { return applicationLogCount("Tray icon shown") > shown; }, 30s)) return pid;
         return -1;
     }
 
@@ -200,10 +189,10 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
 
     // The first launch: the tour, in front, hanging from the top of the screen.
     auto pid = desktop.launch();
-    ASSERT_GT(pid, 0) << firstRunLog();
+    ASSERT_GT(pid, 0) << applicationLog();
     std::optional<std::string> panel;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (panel = desktop.window("Welcome to Velloq")).has_value(); }, 20s))
-        << firstRunLog();
+        << applicationLog();
     const auto frame = desktop.frame(*panel);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 600);
@@ -218,7 +207,7 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
 
     // Return is the primary pill: the permission page.
     desktop.key("Return");
-    const auto accessibilityOff = firstRunLogCount("Accessibility is on");
+    const auto accessibilityOff = applicationLogCount("Accessibility is on");
     QImage permission = desktop.pictureShowing(*panel, [](const QImage& i) {
         // The row's red dot, settled at its place: the welcome page has none.
         const auto dot = pixelBox(i, 200, [](QColor c) { return c.red() > 180 && c.green() < 110 && c.blue() < 110; });
@@ -229,9 +218,9 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     desktop.key("shift+Tab");
     desktop.key("shift+Tab");
     desktop.key("space");
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.accessibilityEnabled() == true; }, 10s)) << firstRunLog();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return firstRunLogCount("Accessibility is on") > accessibilityOff; }, 10s))
-        << firstRunLog();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.accessibilityEnabled() == true; }, 10s)) << applicationLog();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return applicationLogCount("Accessibility is on") > accessibilityOff; }, 10s))
+        << applicationLog();
     const auto granted = desktop.pictureShowing(*panel, [](const QImage& i) {
         // Above the privacy card, whose lock is green too.
         const auto dot = pixelBox(i, 200, greenish);
@@ -250,22 +239,22 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     ASSERT_TRUE(sample) << "the sample text's accent border";
     EXPECT_TRUE(bartest::saveArtifact(done, "onboarding-done"));
     desktop.click(frame->x + sample->x() + 22, frame->y + sample->y() + 20, 2);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return firstRunLog().find("Popup showing") != std::string::npos; }, 20s))
-        << firstRunLog();
-    EXPECT_NE(firstRunLog().find("for velloq (process 0"), std::string::npos) << firstRunLog();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return applicationLog().find("Popup showing") != std::string::npos; }, 20s))
+        << applicationLog();
+    EXPECT_NE(applicationLog().find("for velloq (process 0"), std::string::npos) << applicationLog();
     const auto afterSelection = desktop.pictureShowing(*panel, [](const QImage& i) { return pixelBox(i, 360, greenish).has_value(); });
     EXPECT_TRUE(pixelBox(afterSelection, 360, greenish)) << "the border turns to the granted colour";
     EXPECT_TRUE(bartest::saveArtifact(desktop.screen(), "onboarding-done-with-bar"));
 
     // Get Started: the panel goes, the three values are written, and the coach mark shows.
     desktop.click(primary.x(), primary.y());
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return !desktop.window("Welcome to Velloq"); }, 10s)) << firstRunLog();
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return firstRunLogCount("Onboarding finished") == 1; }, 10s));
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return !desktop.window("Welcome to Velloq"); }, 10s)) << applicationLog();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return applicationLogCount("Onboarding finished") == 1; }, 10s));
     const auto stored = storedSettings();
     EXPECT_NE(stored.find("\"app.lastRunVersion\""), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"app.lastRunBuild\""), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"hasCompletedOnboarding\": true"), std::string::npos) << stored;
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.window("Velloq Hint").has_value(); }, 10s)) << firstRunLog();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.window("Velloq Hint").has_value(); }, 10s)) << applicationLog();
     // Quit while it shows: nothing is recorded, so it comes again.
     desktop.session.stop(pid);
     EXPECT_EQ(storedSettings().find("hasDismissedPostOnboardingCoachMark"), std::string::npos);
@@ -273,12 +262,12 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     // The second launch: no tour, the coach mark under the tray icon, not in front of the user's
     // window.
     pid = desktop.launch();
-    ASSERT_GT(pid, 0) << firstRunLog();
+    ASSERT_GT(pid, 0) << applicationLog();
     std::optional<std::string> hint;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (hint = desktop.window("Velloq Hint")).has_value(); }, 20s))
-        << firstRunLog();
+        << applicationLog();
     EXPECT_FALSE(desktop.window("Welcome to Velloq"));
-    EXPECT_EQ(firstRunLogCount("Onboarding shown"), 1u);
+    EXPECT_EQ(applicationLogCount("Onboarding shown"), 1u);
     const auto hintFrame = desktop.frame(*hint);
     ASSERT_TRUE(hintFrame);
     EXPECT_GT(hintFrame->x + hintFrame->width, 1280 - 200) << "at the right, where the tray is";
@@ -292,14 +281,14 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     ASSERT_TRUE(desktop.setAccessibility(false));
     core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("dark"), "quorin.appearance");
     pid = desktop.launch();
-    ASSERT_GT(pid, 0) << firstRunLog();
+    ASSERT_GT(pid, 0) << applicationLog();
     std::optional<std::string> recovery;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (recovery = desktop.window("Velloq Permissions")).has_value(); }, 20s))
-        << firstRunLog();
+        << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.picture(*recovery), "recovery-dark"));
     ASSERT_TRUE(desktop.setAccessibility(true));
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return !desktop.window("Velloq Permissions"); }, 10s)) << firstRunLog();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return firstRunLogCount("Permission-recovery window completed") == 1; }));
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !desktop.window("Velloq Permissions"); }, 10s)) << applicationLog();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return applicationLogCount("Permission-recovery window completed") == 1; }));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (hint = desktop.window("Velloq Hint")).has_value(); }, 10s));
     EXPECT_TRUE(bartest::saveArtifact(desktop.picture(*hint), "coach-mark-dark"));
     desktop.session.stop(pid);
@@ -308,15 +297,15 @@ TEST(FirstRunDesktopTest, ANewUserTakesTheTourThenMeetsTheCoachMarkAndTheRecover
     ASSERT_TRUE(desktop.setAccessibility(false));
     core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("light"), "quorin.appearance");
     pid = desktop.launch();
-    ASSERT_GT(pid, 0) << firstRunLog();
+    ASSERT_GT(pid, 0) << applicationLog();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (recovery = desktop.window("Velloq Permissions")).has_value(); }, 20s))
-        << firstRunLog();
+        << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.picture(*recovery), "recovery-light"));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *recovery; }, 10s));
     desktop.key("Tab");
     desktop.key("space");
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return firstRunLogCount("Permission-recovery window dismissed") == 1; }))
-        << firstRunLog();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return applicationLogCount("Permission-recovery window dismissed") == 1; }))
+        << applicationLog();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (hint = desktop.window("Velloq Hint")).has_value(); }, 10s));
     EXPECT_TRUE(bartest::saveArtifact(desktop.picture(*hint), "coach-mark-setup-light"));
     desktop.session.stop(pid);

@@ -226,18 +226,7 @@ protected:
     /// Closes the Settings window as its title bar's close button does, and waits until it is
     /// gone: it can no longer take the keyboard back from the fixture.
     void closeSettings() {
-        const auto window = findWindow(session, "^" + settingsTitle_ + "$");
-        ASSERT_TRUE(window) << settingsTitle_;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = static_cast<Window>(window->id);
-        event.xclient.message_type = XInternAtom(input.display(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(input.display(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(input.display(), static_cast<Window>(window->id), False, NoEventMask, &event);
-        XSync(input.display(), False);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^" + settingsTitle_ + "$"); }, 20s));
+        ASSERT_TRUE(popuptest::closeWindow(session, input.display(), settingsTitle_));
     }
 
     /// With Settings closed, selects words of the fixture, waits for the bar and clicks its

@@ -17,6 +17,7 @@
 #include "Core/System/PropertyList.hpp"
 #include "Core/System/UserDefaults.hpp"
 // Last: it brings Xlib, whose macros would rename what comes after.
+#include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
 #include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
 #include <X11/keysym.h>
 
@@ -25,31 +26,10 @@ namespace settingsdesktop {
 using popuptest::DesktopSession;
 using namespace std::chrono_literals;
 
-/// The running application's accessibility tree, as a screen reader sees it.
-class AccessibleTree {
+/// The running application's accessibility tree, as a screen reader sees it, with what the
+/// Settings tests ask of it beyond finding an element.
+class AccessibleTree : public popuptest::AccessibleTree {
 public:
-    AccessibleTree() { ready_ = atspi_init() >= 0; }
-    bool ready() const { return ready_; }
-
-    /// The screen centre of the first showing element named `name` (with `role`, when given; a
-    /// label only when asked for) in the application "Velloq".
-    std::optional<std::pair<int, int>> centreOf(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
-        std::optional<std::pair<int, int>> found;
-        forApplication([&](AtspiAccessible* app) {
-            AtspiAccessible* node = find(app, name, role, 0);
-            if (!node) return;
-            if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
-                if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-                    if (box->width > 0 && box->height > 0) found.emplace(box->x + box->width / 2, box->y + box->height / 2);
-                    g_free(box);
-                }
-                g_object_unref(component);
-            }
-            g_object_unref(node);
-        });
-        return found;
-    }
-
     /// The names of the push buttons of the application's showing tool bars (the popup bar).
     std::vector<std::string> toolBarButtons() {
         std::vector<std::string> names;
@@ -63,10 +43,11 @@ public:
         std::string found = "(none)";
         std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* node, int depth) {
             if (depth > 30) return;
-            AtspiStateSet* states = atspi_accessible_get_state_set(node);
-            const bool focus = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-            if (states) g_object_unref(states);
-            if (focus) found = textOf(atspi_accessible_get_name(node, nullptr)) + " (" + textOf(atspi_accessible_get_role_name(node, nullptr)) + ")";
+            if (popuptest::hasState(node, ATSPI_STATE_FOCUSED)) {
+                gchar* role = atspi_accessible_get_role_name(node, nullptr);
+                found = popuptest::accessibleName(node) + " (" + (role ? role : "") + ")";
+                g_free(role);
+            }
             const int children = atspi_accessible_get_child_count(node, nullptr);
             for (int i = 0; i < children && i < 400; ++i) {
                 AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
@@ -79,75 +60,11 @@ public:
         return found;
     }
 
-    /// The names of the applications on the bus, for a failure's message.
-    std::string applications() {
-        std::string names;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app) continue;
-            names += " [" + textOf(atspi_accessible_get_name(app, nullptr)) + " " +
-                     std::to_string(atspi_accessible_get_child_count(app, nullptr)) + "]";
-            g_object_unref(app);
-        }
-        g_object_unref(desktop);
-        return names;
-    }
-
 private:
-    static std::string textOf(gchar* text) {
-        std::string copy = text ? text : "";
-        g_free(text);
-        return copy;
-    }
-
-    static bool showing(AtspiAccessible* node) {
-        AtspiStateSet* states = atspi_accessible_get_state_set(node);
-        const bool shown = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-        if (states) g_object_unref(states);
-        return shown;
-    }
-
-    void forApplication(const std::function<void(AtspiAccessible*)>& body) {
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app) continue;
-            if (textOf(atspi_accessible_get_name(app, nullptr)) == "Velloq") body(app);
-            g_object_unref(app);
-        }
-        g_object_unref(desktop);
-    }
-
-    /// The first showing element of that name and role under `node` (a reference the caller
-    /// drops), or null.
-    AtspiAccessible* find(AtspiAccessible* node, const std::string& name, std::optional<AtspiRole> role, int depth) {
-        if (depth > 40) return nullptr;
-        if (depth > 1 && !showing(node)) return nullptr;
-        // A control's caption is a label of the same name: the control is wanted.
-        const AtspiRole nodeRole = atspi_accessible_get_role(node, nullptr);
-        if (depth > 0 && textOf(atspi_accessible_get_name(node, nullptr)) == name &&
-            (role ? nodeRole == *role : nodeRole != ATSPI_ROLE_LABEL)) {
-            g_object_ref(node);
-            return node;
-        }
-        const int children = atspi_accessible_get_child_count(node, nullptr);
-        for (int i = 0; i < children && i < 400; ++i) {
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-            if (!child) continue;
-            AtspiAccessible* found = find(child, name, role, depth + 1);
-            g_object_unref(child);
-            if (found) return found;
-        }
-        return nullptr;
-    }
-
     void collectToolBarButtons(AtspiAccessible* node, bool inToolBar, int depth, std::vector<std::string>& names) {
-        if (depth > 12 || (depth > 1 && !showing(node))) return;
+        if (depth > 12 || (depth > 1 && !popuptest::hasState(node, ATSPI_STATE_SHOWING))) return;
         const AtspiRole role = atspi_accessible_get_role(node, nullptr);
-        if (inToolBar && role == ATSPI_ROLE_PUSH_BUTTON) names.push_back(textOf(atspi_accessible_get_name(node, nullptr)));
+        if (inToolBar && role == ATSPI_ROLE_PUSH_BUTTON) names.push_back(popuptest::accessibleName(node));
         const bool toolBar = role == ATSPI_ROLE_TOOL_BAR;
         const int children = atspi_accessible_get_child_count(node, nullptr);
         for (int i = 0; i < children && i < 200; ++i) {
@@ -157,8 +74,6 @@ private:
             g_object_unref(child);
         }
     }
-
-    bool ready_ = false;
 };
 
 /// What the application stored under `key`, read from its file now.

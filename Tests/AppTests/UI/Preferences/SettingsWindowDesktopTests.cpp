@@ -24,30 +24,19 @@
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "Core/System/Files.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
 
 namespace {
 
+using testsupport::applicationLog;
+using testsupport::applicationLogCount;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
 constexpr auto launchLimit = 60s;
-
-std::string logText() {
-    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::size_t logCount(const std::string& line) {
-    const auto text = logText();
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -73,9 +62,9 @@ public:
     }
 
     pid_t launch() {
-        const auto shown = logCount("Tray icon shown");
+        const auto shown = applicationLogCount("Tray icon shown");
         const auto pid = session.spawn({VELLOQ_EXECUTABLE});
-        if (pid > 0 && DesktopSession::waitFor([&] { return logCount("Tray icon shown") > shown; }, 30s) &&
+        if (pid > 0 && DesktopSession::waitFor([&] { return applicationLogCount("Tray icon shown") > shown; }, 30s) &&
             DesktopSession::waitFor([&] { return iconWindow().has_value(); }, 20s)) {
             return pid;
         }
@@ -140,16 +129,7 @@ public:
 
     /// What the close button of the title bar does: the window manager asks the window to close.
     void close(const std::string& window) {
-        const auto id = static_cast<Window>(std::stoul(window));
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = id;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, id, False, NoEventMask, &event);
-        XSync(display, False);
+        testsupport::askToClose(display, static_cast<Window>(std::stoul(window)));
     }
 
     std::string activeWindow() {
@@ -166,12 +146,12 @@ public:
         if (!g) return false;
         // The menu is up once it has logged its opening and holds the keyboard; a click the tray
         // swallowed (it was still busy with the last one) is tried again.
-        const auto opened = logCount("Tray menu opened");
+        const auto opened = applicationLogCount("Tray menu opened");
         bool open = false;
         for (int attempt = 0; attempt < 3 && !open; ++attempt) {
             session.run({"xdotool", "mousemove", std::to_string(g->x + g->width / 2),
                          std::to_string(g->y + g->height / 2), "click", "1"});
-            open = DesktopSession::waitFor([&] { return logCount("Tray menu opened") > opened; }, 3s);
+            open = DesktopSession::waitFor([&] { return applicationLogCount("Tray menu opened") > opened; }, 3s);
         }
         if (!open || !DesktopSession::waitFor([&] { return isKeyboardGrabbed(); }, 10s)) return false;
         for (int i = 0; i < upPresses; ++i) session.run({"xdotool", "key", "Up"});
@@ -242,7 +222,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     SettingsDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
     const auto pid = desktop.launch();
-    ASSERT_GT(pid, 0) << logText();
+    ASSERT_GT(pid, 0) << applicationLog();
 
     // The tray's Settings entry: a new user's first page, in front.
     std::optional<std::string> window;
@@ -251,7 +231,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
             return DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s);
         };
     };
-    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), shows("General"))) << logText();
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), shows("General"))) << applicationLog();
     EXPECT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s)) << "in front";
     const auto size = desktop.geometry(*window);
     ASSERT_TRUE(size);
@@ -268,7 +248,7 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
         std::string output;
         EXPECT_EQ(desktop.session.run(argv, &output, launchLimit), 0) << "the later launch hands over and ends";
         ASSERT_TRUE(DesktopSession::waitFor([&] { return (window = desktop.settingsWindow(title)).has_value(); }, 20s))
-            << logText() << desktop.windowReport(title);
+            << applicationLog() << desktop.windowReport(title);
         EXPECT_TRUE(DesktopSession::waitFor([&] { return window && desktop.activeWindow() == *window; }, 10s))
             << "in front";
     };
@@ -278,11 +258,11 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     ASSERT_FALSE(HasFatalFailure());
 
     // The tray's About entry opens its page; the path survives closing and reopening.
-    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToAbout, shows("About"))) << logText();
+    ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToAbout, shows("About"))) << applicationLog();
     closeAndReopen({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, "About");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(logCount("Settings window made"), 1u) << "one window made in one process";
-    EXPECT_EQ(logCount("Velloq started"), 1u) << "one process";
+    EXPECT_EQ(applicationLogCount("Settings window made"), 1u) << "one window made in one process";
+    EXPECT_EQ(applicationLogCount("Velloq started"), 1u) << "one process";
 
     // A size the user chose, then the process killed: a new process reopens About at that size.
     ASSERT_EQ(desktop.session.run({"xdotool", "windowsize", "--sync", *window, "1000", "720"}), 0);
@@ -298,12 +278,12 @@ TEST(SettingsWindowDesktopTest, OneWindowOpensInFrontFromTheTrayALinkAndASecondL
     // Dark this time, for the second picture.
     core::UserDefaults(defaults).set(core::PropertyList("dark"), "quorin.appearance");
 
-    ASSERT_GT(desktop.launch(), 0) << logText();
+    ASSERT_GT(desktop.launch(), 0) << applicationLog();
     std::string output;
     ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
     std::optional<std::string> restored;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (restored = desktop.settingsWindow("About")).has_value(); }, 20s))
-        << logText();
+        << applicationLog();
     const auto restoredSize = desktop.geometry(*restored);
     ASSERT_TRUE(restoredSize);
     EXPECT_EQ(restoredSize->width, 1000);
@@ -330,6 +310,28 @@ std::filesystem::path installFixturePackages() {
     return extensions;
 }
 
+/// The desktop's viewer for Markdown files (plain text to xdg-open outside a desktop) in the
+/// test's home: a script that notes what it was asked to open. Left to the machine, the README
+/// would open in whatever editor is installed, whose window would take the keyboard.
+std::filesystem::path installMarkdownViewer() {
+    const auto home = testsupport::home();
+    const auto opened = home / "viewer-opened";
+    std::filesystem::remove(opened);
+    const auto script = home / "bin/markdown-viewer";
+    core::files::createDirectories(script.parent_path());
+    core::files::atomicWrite(script, "#!/bin/sh\necho \"$1\" >> \"" + opened.string() + "\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    core::files::createDirectories(home / ".local/share/applications");
+    core::files::atomicWrite(home / ".local/share/applications/velloq-test-markdown-viewer.desktop",
+                             "[Desktop Entry]\nType=Application\nName=Markdown Viewer\nExec=" + script.string() +
+                                 " %f\nMimeType=text/markdown;text/plain;\n");
+    core::files::createDirectories(home / ".config");
+    core::files::atomicWrite(home / ".config/mimeapps.list",
+                             "[Default Applications]\ntext/markdown=velloq-test-markdown-viewer.desktop\n"
+                             "text/plain=velloq-test-markdown-viewer.desktop\n");
+    return opened;
+}
+
 std::optional<std::string> trustOf(const std::string& packageID) {
     const auto trust = core::UserDefaults(core::UserDefaults::standardFile()).object("extension.trust");
     const auto* map = trust ? trust->getIf<core::PropertyList::Dictionary>() : nullptr;
@@ -343,10 +345,11 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     std::filesystem::remove(core::UserDefaults::standardFile());
     std::filesystem::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
     const auto extensions = installFixturePackages();
+    const auto viewerOpened = installMarkdownViewer();
     SettingsDesktop desktop;
     ASSERT_TRUE(desktop.start()) << desktop.session.error();
     auto pid = desktop.launch();
-    ASSERT_GT(pid, 0) << logText();
+    ASSERT_GT(pid, 0) << applicationLog();
 
     std::optional<std::string> window;
     const auto waitForWindow = [&](const std::string& title) {
@@ -384,7 +387,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
         return openFirstMatch("general", "General");
     };
     const auto pictures = [&](const std::string& scheme) {
-        ASSERT_TRUE(showGeneral()) << logText();
+        ASSERT_TRUE(showGeneral()) << applicationLog();
         search("");
         EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-general-" + scheme));
         search("nothing matches this");
@@ -393,7 +396,7 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     };
 
     ASSERT_TRUE(desktop.pickFromTrayMenuUntil(upPressesToSettings(), [&] { return waitForWindow("General"); }))
-        << logText();
+        << applicationLog();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.activeWindow() == *window; }, 10s));
     pictures("light");
     ASSERT_FALSE(HasFatalFailure());
@@ -406,25 +409,28 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
         EXPECT_TRUE(clickAt(switchX, barY));
         EXPECT_TRUE(keys({"Tab", "space"}));
     };
-    ASSERT_TRUE(openFirstMatch("field", "Settings")) << logText();
+    ASSERT_TRUE(openFirstMatch("field", "Settings")) << applicationLog();
     EXPECT_NE(trustOf("com.example.notes"), "trusted");
     switchOnAndConfirm();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << applicationLog();
     ASSERT_TRUE(showGeneral());
-    ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << logText();
+    ASSERT_TRUE(openFirstMatch("field look", "Settings")) << "a word of its name and one of a command" << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-light"));
     ASSERT_TRUE(clickAt(switchX, barY));
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "revoked"; }, 20s)) << applicationLog();
     switchOnAndConfirm();
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return trustOf("com.example.notes") == "trusted"; }, 20s)) << applicationLog();
 
     // Its README, from the "…" menu.
     ASSERT_TRUE(clickAt(moreX, barY));
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.isKeyboardGrabbed(); }, 10s)) << "the menu is open";
     ASSERT_TRUE(keys({"Down", "Return"}));
     EXPECT_TRUE(DesktopSession::waitFor(
-        [&] { return logCount("README of type text/markdown handed to the desktop's viewer") == 1; }, 20s))
-        << logText();
+        [&] { return applicationLogCount("README of type text/markdown handed to the desktop's viewer: true") == 1; }, 20s))
+        << applicationLog();
+    EXPECT_TRUE(DesktopSession::waitFor(
+        [&] { return testsupport::fileText(viewerOpened).find("notes/README.md") != std::string::npos; }, 20s))
+        << "the viewer was asked to open: " << testsupport::fileText(viewerOpened);
 
     // Uninstalled after the confirmation: the folder and the row go, the Actions page shows.
     ASSERT_TRUE(clickAt(moreX, barY));
@@ -433,8 +439,8 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(DesktopSession::waitFor([&] { return !desktop.isKeyboardGrabbed(); }, 10s));
     EXPECT_TRUE(std::filesystem::exists(extensions / "notes")) << "nothing before the confirmation";
     ASSERT_TRUE(keys({"Tab", "space"})) << "past Cancel to Uninstall";
-    EXPECT_TRUE(DesktopSession::waitFor([&] { return !std::filesystem::exists(extensions / "notes"); }, 20s)) << logText();
-    EXPECT_TRUE(waitForWindow("Actions")) << logText();
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !std::filesystem::exists(extensions / "notes"); }, 20s)) << applicationLog();
+    EXPECT_TRUE(waitForWindow("Actions")) << applicationLog();
     EXPECT_TRUE(std::filesystem::exists(extensions / "zip"));
 
     // Dark this time, for the other pictures.
@@ -442,13 +448,13 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_TRUE(DesktopSession::waitFor([&] { return desktop.session.hasExited(pid); }, 10s));
     core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("dark"), "quorin.appearance");
     pid = desktop.launch();
-    ASSERT_GT(pid, 0) << logText();
+    ASSERT_GT(pid, 0) << applicationLog();
     std::string output;
     ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0);
-    ASSERT_TRUE(waitForWindow("Actions")) << logText();
+    ASSERT_TRUE(waitForWindow("Actions")) << applicationLog();
     pictures("dark");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(openFirstMatch("zipper", "Settings")) << logText();
+    ASSERT_TRUE(openFirstMatch("zipper", "Settings")) << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-dark"));
 }
 

@@ -220,11 +220,6 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                 current = std::move(parent);
             }
         }
-        if (!target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped) {
-            if (Ref window = activeFrame(target->app.object, timeout)) {
-                target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
-            }
-        }
         Selection selection;
         if (target->focused) selection = readSelection(target->focused.object, timeout);
         if (!gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
@@ -236,6 +231,14 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                 (!pid || AtspiElement::readProcessId(source.object, timeout) == pid)) {
                 auto other = readSelection(source.object, timeout);
                 if (gleaner::TextSanitizer::isSelectionText(other.selectedText)) selection = std::move(other);
+            }
+        }
+        // The window's web area is looked for only when no selection was read: the search asks
+        // every object of the window's upper levels, hundreds of calls in an office suite.
+        if (!target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped &&
+            !gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
+            if (Ref window = activeFrame(target->app.object, timeout)) {
+                target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
             }
         }
         if (found.searched) {

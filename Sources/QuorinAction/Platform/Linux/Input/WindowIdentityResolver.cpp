@@ -67,14 +67,14 @@ std::optional<ApplicationEntry> WindowIdentityResolver::readEntry(const std::fil
     if (!parsed) return std::nullopt;
     auto wmClass = parsed->value("StartupWMClass");
     if (wmClass && wmClass->empty()) wmClass.reset();
-    return ApplicationEntry{std::move(id), std::move(*parsed), std::move(wmClass)};
+    auto name = parsed->localizedValue("Name", DesktopEntry::currentMessagesLocale());
+    if (name && name->empty()) name = parsed->value("Name");
+    if (name && name->empty()) name.reset();
+    return ApplicationEntry{std::move(id), std::move(name), std::move(wmClass)};
 }
 
 std::optional<std::string> WindowIdentityResolver::localizedName(const ApplicationEntry& entry) {
-    auto name = entry.file.localizedValue("Name", DesktopEntry::currentMessagesLocale());
-    if (name && name->empty()) name = entry.file.value("Name");
-    if (name && name->empty()) return std::nullopt;
-    return name;
+    return entry.localizedName;
 }
 
 void WindowIdentityResolver::scan() {

@@ -19,10 +19,12 @@
 
 namespace app {
 
-/// One installed desktop entry, as far as naming an application needs it.
+/// One installed desktop entry, as far as naming an application needs it: its name in this
+/// process's language, not the whole file (every entry's translations of every key would be
+/// held for the application's life).
 struct ApplicationEntry {
     std::string id;  // "org.gnome.TextEditor": the file's path below applications/, '/' as '-'
-    DesktopEntry file;
+    std::optional<std::string> localizedName;
     std::optional<std::string> startupWMClass;
 };
 

@@ -275,7 +275,8 @@ void PopupPointerController::showSubBar(const core::ActionPtr& group, int index,
                                         bool isPinned) {
     const auto& showing = h_.showing;
     if (!h_.subBar || !showing.context || !group) return;
-    const auto catalogue = showing.actions ? *showing.actions : h_.actions->resolveActions(*showing.context);
+    // The sub-bar is where the rest of the bar's list is first needed.
+    const auto catalogue = showing.actions ? showing.actions->all() : h_.actions->resolveActions(*showing.context);
     auto members = core::SubActionResolver().subActions(*group, catalogue);
     if (members.empty()) {
         closeSubBar();
@@ -314,8 +315,8 @@ void PopupPointerController::closeSubBar() {
 
 std::optional<int> PopupPointerController::hoveredActionIndex() const {
     const auto& hovered = h_.showing.pointer.hoveredAction;
-    const auto& actions = h_.showing.actions;
-    if (!hovered || !actions) return std::nullopt;
+    if (!hovered || !h_.showing.actions) return std::nullopt;
+    const auto& actions = &h_.showing.actions->all();
     const auto id = hovered->id();
     for (std::size_t i = 0; i < actions->size(); ++i) {
         if ((*actions)[i]->id() == id) return static_cast<int>(i);

@@ -11,6 +11,8 @@
 #include "Core/Actions/ActionContext.hpp"
 #include "Core/Actions/ActionResult.hpp"
 #include "Core/Actions/ActionResultDelivery.hpp"
+#include "Core/Actions/BarActionList.hpp"
+#include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Actions/StatusFeedback.hpp"
 #include "Core/Selection/Geometry.hpp"
 #include "Core/Selection/RunningApplication.hpp"
@@ -103,6 +105,23 @@ public:
     virtual ~PopupActionSource() = default;
     virtual core::ActionList resolveActions(const core::ActionContext& context) = 0;
     virtual core::ActionList searchCatalog(const core::ActionContext& context) = 0;
+    /// The bar's actions resolved as far as they are read; without `pasteTargets`, those that
+    /// need a paste target left out. By default the whole list of `resolveActions`.
+    virtual std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) {
+        auto actions = resolveActions(context);
+        if (!pasteTargets) {
+            std::erase_if(actions, [](const core::ActionPtr& action) {
+                return dynamic_cast<const core::PasteRequiringAction*>(action.get()) != nullptr;
+            });
+        }
+        return core::BarActionList::of(std::move(actions));
+    }
+    /// The palette's candidates with an inline result; by default those of `searchCatalog`.
+    virtual core::ActionList paletteInlineActions(const core::ActionContext& context) {
+        auto actions = searchCatalog(context);
+        std::erase_if(actions, [](const core::ActionPtr& action) { return !action->chrome().isInlineResult(); });
+        return actions;
+    }
 };
 
 /// Whether an application's focused element takes a paste, answered off the main thread.
@@ -243,7 +262,10 @@ struct PopupBarCallbacks {
 
 /// One showing as the bar view is bound to it.
 struct PopupShowing {
-    core::ActionList actions;  // the bar's actions, after the paste filter
+    /// The bar's actions after the paste filter, read only as far as the bar shows them; when
+    /// absent, `actions` is the whole list (previews and tests).
+    std::shared_ptr<core::BarActionList> list;
+    core::ActionList actions;
     core::ActionContext context;
     bool initialAICardAboveBar = false;
     std::string sessionID;

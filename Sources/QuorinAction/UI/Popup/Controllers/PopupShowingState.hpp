@@ -6,6 +6,7 @@
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ActionContext.hpp"
 #include "Core/Actions/ActionResultDelivery.hpp"
+#include "Core/Actions/BarActionList.hpp"
 #include "Core/Selection/Geometry.hpp"
 #include "Core/Selection/RunningApplication.hpp"
 #include "Core/System/Clock.hpp"
@@ -56,8 +57,8 @@ struct PopupShowingState {
     std::string sessionID;
     /// None while hidden.
     std::optional<core::ActionContext> context;
-    /// The bar's actions; none while hidden.
-    std::optional<core::ActionList> actions;
+    /// The bar's actions, read as far as the bar and the sub-bar need them; none while hidden.
+    std::shared_ptr<core::BarActionList> actions;
     /// The application the selection came from, captured once per showing, never this one.
     std::optional<core::RunningApplication> previousFrontmostApp;
     ClickIntent clickIntent = ClickIntent::primary;

@@ -1,6 +1,7 @@
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "Core/Actions/ActionVisibility.hpp"
@@ -133,7 +134,6 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     // the showing's runs share it, rather than each list preparing a copy of the context.
     core::ActionVisibility::prepare(*showing_.context);
     const auto& actionContext = *showing_.context;
-    auto barActions = c_.actions->resolveActions(actionContext);
 
     // Panel and store, first pass
     if (!panel_) {
@@ -169,20 +169,15 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     modeStore_.subBarAbove.set(PopupPositioner::isPlacedAbove(estimated.frame, estimated.releasePoint));
     modeStore_.canPaste.set(pasteAvailable);
 
-    // Actions of this showing: only a definite "cannot paste" removes the paste actions.
-    if (pasteAvailable == false) {
-        std::erase_if(barActions, [](const core::ActionPtr& action) {
-            return dynamic_cast<const core::PasteRequiringAction*>(action.get()) != nullptr;
-        });
-    }
-    showing_.actions = std::move(barActions);
+    // Actions of this showing, read only as far as the bar shows them: only a definite "cannot
+    // paste" removes the paste actions.
+    showing_.actions = c_.actions->barActions(actionContext, pasteAvailable != false);
     modeStore_.inlineResults.set({});
-    auto catalogue = c_.actions->searchCatalog(actionContext);
-    startInlineResults(*showing_.actions, catalogue);
+    startInlineResults(*showing_.actions, c_.actions->paletteInlineActions(actionContext));
 
     // The bar view, in the desktop's light or dark look
     resultCard_->syncPanelAppearance(*panel_);
-    PopupShowing showing{*showing_.actions, actionContext, showing_.cardAbove, showing_.sessionID, callbacks_};
+    PopupShowing showing{showing_.actions, {}, actionContext, showing_.cardAbove, showing_.sessionID, callbacks_};
     c_.barView->bind(*panel_, modeStore_, showing);
     const auto measured = sanitizedPopupSize(c_.barView->fittingSize());
 
@@ -203,11 +198,11 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     if (c_.presentation.ordersPanelsFront) panel_->orderFrontWithoutActivation();
     if (c_.monitors) c_.monitors->setup();
 
-    core::Log::presentation().info("Popup showing {} for {} (process {}, window {}): {} action(s) on the bar, {} mode",
+    core::Log::presentation().info("Popup showing {} for {} (process {}, window {}): the bar in {} mode",
                                    core::pub(showing_.sessionID),
                                    core::pub(context.sourceApp.bundleIdentifier.value_or("an unknown application")),
                                    core::pub(context.sourceProcessIdentifier), core::pub(context.sourceWindow),
-                                   core::pub(showing_.actions->size()), core::pub(modeName(initialMode)));
+                                   core::pub(modeName(initialMode)));
 
     if (inSearch) {
         enterKeyMode();
@@ -216,27 +211,28 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
     if (c_.prewarmPaletteIndex) {
         // The turn after the bar was put on screen and painted, so the show never waits for it.
-        core::MainQueue::post(weakly([this, session = showing_.sessionID, catalogue = std::move(catalogue)] {
-            if (session == showing_.sessionID && c_.prewarmPaletteIndex) c_.prewarmPaletteIndex(catalogue);
+        core::MainQueue::post(weakly([this, session = showing_.sessionID] {
+            if (session == showing_.sessionID && c_.prewarmPaletteIndex && showing_.context)
+                c_.prewarmPaletteIndex(c_.actions->searchCatalog(*showing_.context));
         }));
     }
 }
 
-void PopupWindowController::startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue) {
+void PopupWindowController::startInlineResults(core::BarActionList& bar, const core::ActionList& paletteInline) {
     if (!c_.inlineResults || !showing_.context) return;
     // The bar's inline actions, then the palette's others: an action on both is evaluated once.
     // Only inline actions are listed, so the list stays short however large the catalogue.
     core::ActionList list;
     std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
     const auto add = [&](const core::ActionPtr& action) {
         auto id = action->id();
-        if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+        if (!seen.insert(id).second) return;
         ids.push_back(std::move(id));
         list.push_back(action);
     };
-    // The catalogue shares the bar's action objects: those come back with the bar's ids.
-    barInline_.visitInline(barActions, add);
-    catalogueInline_.visitInline(catalogue, add);
+    for (const auto& action : bar.inlineActions()) add(action);
+    for (const auto& action : paletteInline) add(action);
     if (list.empty()) return;
     const auto hash = InlineResultEvaluating::textHash(showing_.context->selection.text);
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };

@@ -27,7 +27,6 @@
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupResultDelivery.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupPorts.hpp"
-#include "QuorinAction/UI/Popup/Model/InlineActionMemo.hpp"
 #include "QuorinAction/UI/Popup/Controllers/AIRunController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/ResultCardController.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupRunCollaborators.hpp"
@@ -200,7 +199,7 @@ private:
     void enterKeyMode();
     void exitKeyMode();
     void postFocusSearchField();
-    void startInlineResults(const core::ActionList& barActions, const core::ActionList& catalogue);
+    void startInlineResults(core::BarActionList& bar, const core::ActionList& paletteInline);
     PopupBarCallbacks makeCallbacks();
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
@@ -216,8 +215,6 @@ private:
     std::unique_ptr<PopupPanelPort> panel_;
     PopupModeStore modeStore_;
     std::vector<core::Subscription> cancellables_;
-    InlineActionMemo barInline_;
-    InlineActionMemo catalogueInline_;
     std::string sessionBase_;
     std::uint64_t sessionCount_ = 0;
     PopupShowingState showing_;

@@ -1,6 +1,7 @@
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "Core/Actions/PasteRequiringAction.hpp"
@@ -33,24 +34,23 @@ bool PopupBarLayout::hiddenForPasteAvailability(const core::Action& action, std:
 }
 
 core::ActionList PopupBarLayout::filterDisplayActions(const core::ActionList& actions, std::optional<bool> canPaste) {
-    const core::SubActionResolver resolver;
-    std::unordered_set<std::string> memberIDs;
-    for (const auto& action : actions) {
-        for (const auto& member : resolver.subActions(*action, actions)) memberIDs.insert(member->id());
-    }
+    const auto list = core::BarActionList::of(actions);
     core::ActionList kept;
-    for (const auto& action : actions) {
-        const auto behavior = action->chrome().popupBehavior();
-        if (behavior == Behavior::provideCompletions) continue;
-        if (hiddenForPasteAvailability(*action, canPaste)) continue;
-        if (behavior == Behavior::showSubActions) {
-            if (resolver.subActions(*action, actions).empty()) continue;
-        } else if (memberIDs.contains(action->id())) {
-            continue;
-        }
-        kept.push_back(action);
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (isDisplayed(*list, i, canPaste)) kept.push_back(actions[i]);
     }
     return kept;
+}
+
+bool PopupBarLayout::isDisplayed(core::BarActionList& list, std::size_t position, std::optional<bool> canPaste) {
+    const auto* action = list.at(position);
+    if (!action) return false;
+    const auto behavior = (*action)->chrome().popupBehavior();
+    if (behavior == Behavior::provideCompletions) return false;
+    if (hiddenForPasteAvailability(**action, canPaste)) return false;
+    // A group shows with a member among the actions; a member shows only in its group's sub-bar.
+    if (behavior == Behavior::showSubActions) return list.hasListedMember(position);
+    return !list.isListedMember(position);
 }
 
 bool PopupBarLayout::isGroupLike(const core::Action& action) {
@@ -66,23 +66,40 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
     PopupBarLayout layout;
     const double m = PopupMetrics::scaleMultiplier(input.settings.popupScale);
     layout.scale = m;
-    layout.displayActions = filterDisplayActions(input.actions, input.canPaste);
-    if (input.settings.contextualActionsEnabled) {
+    const auto list = input.list ? input.list : core::BarActionList::of(input.actions);
+    const auto displayed = [&](std::size_t position) { return isDisplayed(*list, position, input.canPaste); };
+
+    // The standard island's buttons by position in `list`, found as the pages read them.
+    std::vector<std::size_t> standard;
+    std::size_t scan = 0;
+    std::function<bool(std::size_t)> isStandard = [](std::size_t) { return true; };
+    const auto leading = input.settings.contextualActionsEnabled ? list->leadingCount() : std::optional<std::size_t>(0);
+    if (leading) {
+        // The list leads with its contextual actions: they are its first `leading` positions.
+        for (std::size_t i = 0; i < *leading; ++i) {
+            if (displayed(i)) layout.contextualActions.push_back(*list->at(i));
+        }
+        if (!layout.contextualActions.empty()) scan = *leading;
+    } else {
         // Each action is classified once; its answer decides both islands.
-        std::vector<char> leads(layout.displayActions.size(), 0);
-        for (std::size_t i = 0; i < layout.displayActions.size(); ++i) {
-            const auto& action = layout.displayActions[i];
-            leads[i] = !input.settings.disabledContextualIDs.contains(action->id()) &&
-                       (input.isContextual ? input.isContextual(action) : action->isContextual());
-            if (leads[i]) layout.contextualActions.push_back(action);
+        std::vector<char> leads;
+        for (std::size_t i = 0; list->at(i); ++i) {
+            const auto& action = *list->at(i);
+            leads.push_back(displayed(i) && !input.settings.disabledContextualIDs.contains(action->id()) &&
+                            (input.isContextual ? input.isContextual(action) : action->isContextual()));
+            if (leads.back()) layout.contextualActions.push_back(action);
         }
-        if (!layout.contextualActions.empty()) {
-            for (std::size_t i = 0; i < layout.displayActions.size(); ++i) {
-                if (!leads[i]) layout.standardActions.push_back(layout.displayActions[i]);
-            }
-        }
+        isStandard = [leads = std::move(leads)](std::size_t i) { return !leads[i]; };
     }
-    if (layout.contextualActions.empty()) layout.standardActions = layout.displayActions;
+    const PopupPageLayout::RowAccess standardAt = [&](std::size_t i) -> const core::ActionPtr* {
+        while (standard.size() <= i) {
+            if (!list->at(scan)) return nullptr;
+            if (isStandard(scan) && displayed(scan)) standard.push_back(scan);
+            ++scan;
+        }
+        return list->at(standard[i]);
+    };
+
     const PopupPageLayout::InlineResults inlineResults(input.inlineResults.begin(), input.inlineResults.end());
     layout.maxBarBudget = PopupMetrics::barWidth(input.settings.barWidthLevel) * m;
     for (const auto& action : layout.contextualActions) {
@@ -96,9 +113,9 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
             ? layout.maxBarBudget
             : std::max(3 * buttonWidth,
                        layout.maxBarBudget - layout.contextualIslandWidth - PopupMetrics::splitIslandGap * m);
-    const double leading = input.hasCompletions ? PopupPageLayout::chevronWidth * m : 0;
-    // Split only through the page on show: later buttons are not measured until their page is.
-    auto split = PopupPageLayout::computePagesThrough(layout.standardActions, inlineResults, leading, buttonWidth,
+    const double leadingWidth = input.hasCompletions ? PopupPageLayout::chevronWidth * m : 0;
+    // Split only through the page on show: later buttons are not read until their page is.
+    auto split = PopupPageLayout::computePagesThrough(standardAt, inlineResults, leadingWidth, buttonWidth,
                                                       layout.standardMaxBudget, m, presenter,
                                                       static_cast<std::size_t>(std::max(0, input.currentPage)));
     layout.pages = std::move(split.pages);
@@ -113,13 +130,15 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
 
 std::vector<std::string> PopupBarLayout::resolveCompletions(const core::ActionList& actions,
                                                             const core::ActionContext& context) {
-    for (const auto& action : actions) {
-        const auto* provider = dynamic_cast<const core::WordCompletionProviding*>(action.get());
-        if (!provider) continue;
-        if (!provider->isEnabled(context)) return {};
-        return provider->fetchCompletions(core::text::trim(context.selection.text));
-    }
-    return {};
+    return resolveCompletions(*core::BarActionList::of(actions), context);
+}
+
+std::vector<std::string> PopupBarLayout::resolveCompletions(core::BarActionList& list,
+                                                            const core::ActionContext& context) {
+    const auto action = list.firstCompletionProvider();
+    const auto* provider = dynamic_cast<const core::WordCompletionProviding*>(action.get());
+    if (!provider || !provider->isEnabled(context)) return {};
+    return provider->fetchCompletions(core::text::trim(context.selection.text));
 }
 
 std::string PopupBarLayout::accessibilityLabel(const core::Action& action, const core::ActionPresenting& presenter,

@@ -9,6 +9,7 @@
 
 #include "Core/Actions/Action.hpp"
 #include "Core/Actions/ActionContext.hpp"
+#include "Core/Actions/BarActionList.hpp"
 #include "Core/Settings/SettingsStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
 
@@ -35,20 +36,22 @@ struct PopupBarLayout {
     using InlineResults = std::map<std::string, std::string>;
 
     struct Input {
-        core::ActionList actions;  // the bar's actions, in bar order
+        core::ActionList actions;  // the bar's actions, in bar order, when no `list` is given
+        /// The bar's actions read only as far as the layout needs: the contextual ones and the
+        /// standard island through the page on show, and one more to know whether a page follows.
+        std::shared_ptr<core::BarActionList> list;
         std::optional<bool> canPaste;
         InlineResults inlineResults;
         PopupBarSettings settings;
         bool hasCompletions = false;
         int currentPage = 0;
-        /// The contextual classifier; null asks each action (`Action::isContextual`).
+        /// The contextual classifier for a list that does not lead with its contextual actions;
+        /// null asks each action (`Action::isContextual`).
         std::function<bool(const core::ActionPtr&)> isContextual = nullptr;
     };
 
     double scale = 1;
-    core::ActionList displayActions;
     core::ActionList contextualActions;
-    core::ActionList standardActions;
     double maxBarBudget = 0;
     double contextualIslandWidth = 0;
     double standardMaxBudget = 0;
@@ -70,6 +73,8 @@ struct PopupBarLayout {
     /// The buttons: no completion provider, nothing hidden for pasting, groups only with a
     /// member among the actions, and no member of any group; bar order kept.
     static core::ActionList filterDisplayActions(const core::ActionList& actions, std::optional<bool> canPaste);
+    /// The same test for the action at one position of a list.
+    static bool isDisplayed(core::BarActionList& list, std::size_t position, std::optional<bool> canPaste);
     /// A group's button or one that launches AI: it opens the sub-bar on a dwell and enters a
     /// scoped search on a click.
     static bool isGroupLike(const core::Action& action);
@@ -79,6 +84,7 @@ struct PopupBarLayout {
     /// off for the context (later providers are not asked).
     static std::vector<std::string> resolveCompletions(const core::ActionList& actions,
                                                        const core::ActionContext& context);
+    static std::vector<std::string> resolveCompletions(core::BarActionList& list, const core::ActionContext& context);
     /// What assistive technology calls an action's button: its display title, and for an inline
     /// result that has its text, ": " and the text.
     static std::string accessibilityLabel(const core::Action& action, const core::ActionPresenting& presenter,

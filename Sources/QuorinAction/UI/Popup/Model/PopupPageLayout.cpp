@@ -71,32 +71,47 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const core::Act
                                                                  double maxBudget, double scale,
                                                                  const core::ActionPresenting& presenter,
                                                                  std::size_t lastPage) {
-    if (actions.empty()) return {{core::ActionList()}, false};
+    const RowAccess at = [&actions](std::size_t i) { return i < actions.size() ? &actions[i] : nullptr; };
+    return computePagesThrough(at, inlineResults, leadingWidth, trailingWidth, maxBudget, scale, presenter, lastPage);
+}
+
+PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess& at,
+                                                                 const InlineResults& inlineResults,
+                                                                 double leadingWidth, double trailingWidth,
+                                                                 double maxBudget, double scale,
+                                                                 const core::ActionPresenting& presenter,
+                                                                 std::size_t lastPage) {
+    if (!at(0)) return {{core::ActionList()}, false};
     // Widths as the walk reaches them; the one-page test stops as soon as the row overflows.
     std::vector<double> widths;
-    widths.reserve(std::min<std::size_t>(actions.size(), 64));
     const auto widthAt = [&](std::size_t i) {
         while (widths.size() <= i) {
-            const auto& action = *actions[widths.size()];
+            const auto& action = **at(widths.size());
             widths.push_back(estimatedItemWidth(action, inlineResultFor(action, inlineResults), scale, presenter));
         }
         return widths[i];
     };
     double total = leadingWidth + trailingWidth;
     bool fits = true;
-    for (std::size_t i = 0; i < actions.size() && fits; ++i) {
-        total += widthAt(i);
+    std::size_t count = 0;
+    for (; fits && at(count); ++count) {
+        total += widthAt(count);
         fits = total <= maxBudget;
     }
-    if (fits) return {{actions}, false};
+    if (fits) {
+        core::ActionList all;
+        all.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) all.push_back(*at(i));
+        return {{std::move(all)}, false};
+    }
 
     const double chevron = chevronWidth * scale;
     FirstPages result;
     auto& pages = result.pages;
     core::ActionList current;
     double running = 0;
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-        const bool isLast = i + 1 == actions.size();
+    for (std::size_t i = 0; at(i); ++i) {
+        const bool isLast = !at(i + 1);
         // The chevrons this page would need if this action ended it.
         const int chevrons = pages.empty() ? (isLast ? 0 : 1) : (isLast ? 1 : 2);
         const double allowance = leadingWidth + trailingWidth + chevrons * chevron;
@@ -107,10 +122,10 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const core::Act
                 result.morePages = true;
                 return result;
             }
-            current = {actions[i]};
+            current = {*at(i)};
             running = width;
         } else {
-            current.push_back(actions[i]);
+            current.push_back(*at(i));
             running += width;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,12 @@ struct PopupPageLayout {
         bool morePages = false;
     };
     static FirstPages computePagesThrough(const core::ActionList& actions, const InlineResults& inlineResults,
+                                          double leadingWidth, double trailingWidth, double maxBudget, double scale,
+                                          const core::ActionPresenting& presenter, std::size_t lastPage);
+    /// The same over a row read as far as the split needs: `at` gives the action at a position, or
+    /// null past the end; the split reads one action past the last page given, at most.
+    using RowAccess = std::function<const core::ActionPtr*(std::size_t)>;
+    static FirstPages computePagesThrough(const RowAccess& at, const InlineResults& inlineResults,
                                           double leadingWidth, double trailingWidth, double maxBudget, double scale,
                                           const core::ActionPresenting& presenter, std::size_t lastPage);
 };

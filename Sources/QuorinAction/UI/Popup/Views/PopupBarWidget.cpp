@@ -55,8 +55,9 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     subscriptions_.clear();
     store_ = &store;
     callbacks_ = showing.callbacks;
-    actions_ = showing.actions;
-    contextual_.keepOnly(actions_);
+    actions_ = showing.list ? showing.list : core::BarActionList::of(showing.actions);
+    // A list that leads with its contextual actions was classified by the catalogue.
+    if (!actions_->leadingCount()) contextual_.keepOnly(actions_->all());
     context_ = showing.context;
     sessionID_ = showing.sessionID;
     settings_ = settings;
@@ -66,7 +67,7 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     dwellTarget_.reset();
     pressed_.reset();
     showingCompletions_ = true;
-    completions_ = PopupBarLayout::resolveCompletions(actions_, context_);
+    completions_ = PopupBarLayout::resolveCompletions(*actions_, context_);
     completionWidths_.clear();
     const auto refresh = [this](const auto&) { relayout(); };
     subscriptions_.push_back(store.inlineResults.subscribe(refresh));
@@ -80,7 +81,7 @@ void PopupBarWidget::unbind() {
     subscriptions_.clear();
     store_ = nullptr;
     callbacks_.reset();
-    actions_.clear();
+    actions_.reset();
     elements_.clear();
     islands_.clear();
     hoveredTarget_.reset();
@@ -123,7 +124,7 @@ double PopupBarWidget::buttonWidthFor(const core::Action& action) const {
 void PopupBarWidget::relayout() {
     if (!store_ || !env_.presenter) return;
     PopupBarLayout::Input input;
-    input.actions = actions_;
+    input.list = actions_;
     input.canPaste = store_->canPaste.get();
     input.inlineResults = store_->inlineResults.get();
     input.settings = settings_;

@@ -135,7 +135,7 @@ private:
     Environment env_;
     PopupModeStore* store_ = nullptr;
     std::shared_ptr<const PopupBarCallbacks> callbacks_;
-    core::ActionList actions_;
+    std::shared_ptr<core::BarActionList> actions_;
     core::ActionContext context_;
     std::string sessionID_;
     PopupBarSettings settings_;

@@ -112,7 +112,7 @@ protected:
 
     std::vector<std::string> barIDs() const {
         std::vector<std::string> ids;
-        for (const auto& a : bar->last().actions) ids.push_back(a->id());
+        for (const auto& a : bar->last().list->all()) ids.push_back(a->id());
         return ids;
     }
 
@@ -347,7 +347,7 @@ TEST_F(PopupControllerTest, OnlyADefiniteNoToPastingRemovesCutAndPaste) {
         SCOPED_TRACE(c.name);
         controller->show(selection(), c.flag);
         EXPECT_EQ(barIDs(), c.expected);
-        EXPECT_EQ(controller->showing().actions->size(), c.expected.size());
+        EXPECT_EQ(controller->showing().actions->all().size(), c.expected.size());
         EXPECT_EQ(controller->modeStore().canPaste.get(), c.flag);
     }
 }

@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "AppTests/UI/Popup/Support/BarActions.hpp"
+#include "Core/Actions/ActionRegistry.hpp"
+#include "Core/Actions/ContextualActionClassifier.hpp"
+#include "Core/Actions/PasteRequiringAction.hpp"
+#include "Core/Settings/DefaultSettingsStore.hpp"
+#include "Core/Settings/InMemorySettingsBackend.hpp"
+#include "Core/System/MainQueue.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 
 namespace {
@@ -96,7 +102,7 @@ TEST(PopupBarLayout, IslandsAndBudgetsKeepTheStandardIslandAtThreeButtonsAtLeast
         SCOPED_TRACE(c.name);
         const auto layout = PopupBarLayout::compute(input(c.actions, c.settings), presenter);
         EXPECT_EQ(ids(layout.contextualActions), c.contextual);
-        EXPECT_EQ(ids(layout.standardActions), c.standard);
+        EXPECT_EQ(ids(layout.pagedStandardActions), c.standard) << "the standard island fits one page";
         EXPECT_DOUBLE_EQ(layout.maxBarBudget, c.maxBudget);
         EXPECT_DOUBLE_EQ(layout.contextualIslandWidth, c.contextualWidth);
         EXPECT_DOUBLE_EQ(layout.standardMaxBudget, c.standardBudget);
@@ -138,6 +144,53 @@ TEST(PopupBarLayout, PagesChevronsAndThePageClampedWhenPagesShrink) {
     EXPECT_EQ(PopupBarLayout::clampedPage(2, 2), 1) << "three pages dropping to two while the third shows";
     EXPECT_EQ(PopupBarLayout::clampedPage(2, 1), 0);
     EXPECT_EQ(PopupBarLayout::clampedPage(-1, 3), 0);
+}
+
+TEST(PopupBarLayout, TheCatalogueListReadLazilyLaysOutAsTheWholeList) {
+    core::ScopedMainQueue queue;
+    core::DefaultSettingsStore store{std::make_shared<core::InMemorySettingsBackend>()};
+    core::ActionRegistry registry{store, "/nonexistent/icons", core::ContextualActionClassifier::isContextual};
+    registry.registerAction(group("group.full", {"member1", "member2"}));
+    registry.registerAction(plain("member1"));
+    registry.registerAction(group("group.empty", {"absent"}));
+    registry.registerAction(std::make_shared<CompletionAction>("complete", std::vector<std::string>{"word"}));
+    registry.registerAction(paste("paste"));
+    for (int i = 0; i < 30; ++i) registry.registerAction(plain("a" + std::to_string(i)));
+    registry.registerAction(contextual("builtin.calculate"));
+    registry.registerAction(plain("member2"));
+    registry.registerAction(contextual("builtin.openurl"));
+    core::ActionContext context;
+    context.selection.text = "text";
+    const PlainPresenter presenter;
+    for (const auto canPaste : {std::optional<bool>(), std::optional<bool>(false)}) {
+        for (int page = 0; page < 4; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page << (canPaste ? ", cannot paste" : ""));
+            auto whole = registry.availableActions(context);
+            if (canPaste == false) {
+                std::erase_if(whole, [](const core::ActionPtr& action) {
+                    return dynamic_cast<const core::PasteRequiringAction*>(action.get()) != nullptr;
+                });
+            }
+            auto eager = input(whole, {}, page);
+            eager.canPaste = canPaste;
+            auto lazy = input({}, {}, page);
+            lazy.list = registry.barActions(context, canPaste != false);
+            lazy.canPaste = canPaste;
+            const auto expected = PopupBarLayout::compute(eager, presenter);
+            const auto laidOut = PopupBarLayout::compute(lazy, presenter);
+            if (page == 0) {
+                EXPECT_TRUE(expected.hasRightChevron()) << "the standard actions fill more than a page";
+            }
+            EXPECT_EQ(ids(laidOut.contextualActions), (std::vector<std::string>{"builtin.calculate", "builtin.openurl"}));
+            EXPECT_EQ(ids(laidOut.contextualActions), ids(expected.contextualActions));
+            ASSERT_EQ(laidOut.pages.size(), expected.pages.size());
+            for (std::size_t i = 0; i < laidOut.pages.size(); ++i) EXPECT_EQ(ids(laidOut.pages[i]), ids(expected.pages[i]));
+            EXPECT_EQ(laidOut.currentPage, expected.currentPage);
+            EXPECT_EQ(laidOut.hasRightChevron(), expected.hasRightChevron());
+            EXPECT_EQ(laidOut.hasLeftChevron(), expected.hasLeftChevron());
+            EXPECT_EQ(ids(laidOut.visibleBarActions), ids(expected.visibleBarActions));
+        }
+    }
 }
 
 TEST(PopupBarLayout, TooltipTexts) {

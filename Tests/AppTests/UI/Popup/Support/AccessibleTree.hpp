@@ -152,15 +152,9 @@ public:
     /// reference the caller drops; null when none shows.
     AtspiAccessible* find(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
         AtspiAccessible* found = nullptr;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps && !found; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app) continue;
-            if (accessibleName(app) == application_) found = findUnder(app, name, role, 0);
-            g_object_unref(app);
-        }
-        g_object_unref(desktop);
+        forApplication([&](AtspiAccessible* app) {
+            if (!found) found = findUnder(app, name, role, 0);
+        });
         return found;
     }
 
@@ -193,6 +187,20 @@ public:
         }
         g_object_unref(desktop);
         return names;
+    }
+
+protected:
+    /// Runs `body` with each application on the bus of this tree's name.
+    void forApplication(const std::function<void(AtspiAccessible*)>& body) {
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int i = 0; i < apps; ++i) {
+            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+            if (!app) continue;
+            if (accessibleName(app) == application_) body(app);
+            g_object_unref(app);
+        }
+        g_object_unref(desktop);
     }
 
 private:

@@ -18,8 +18,10 @@
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "Support/X11Windows.hpp"
 // Xlib last: its macros would rename what comes after.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -29,19 +31,12 @@ namespace popuptest {
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
 
-inline std::filesystem::path logFile() { return testsupport::home() / ".local/state/QuorinAction/velloq.log"; }
+inline std::filesystem::path logFile() { return testsupport::applicationLogFile(); }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+inline std::string readFile(const std::filesystem::path& path) { return testsupport::fileText(path); }
 
 inline int count(const std::string& text, const std::string& what) {
-    int found = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++found;
-    return found;
+    return static_cast<int>(testsupport::occurrences(text, what));
 }
 
 /// Waits until the application's log holds `line` at least `times` times.
@@ -105,6 +100,19 @@ inline std::optional<Geometry> findWindow(DesktopSession& session, const std::st
     if (!id || !x || !y || !w || !h) return std::nullopt;
     return Geometry{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w),
                     static_cast<int>(*h)};
+}
+
+/// Closes the visible window titled `title` as its title bar's close button does, and waits
+/// until it is gone.
+inline ::testing::AssertionResult closeWindow(DesktopSession& session, Display* display, const std::string& title) {
+    const auto pattern = "^" + title + "$";
+    const auto window = findWindow(session, pattern);
+    if (!window) return ::testing::AssertionFailure() << "no window " << title;
+    testsupport::askToClose(display, static_cast<Window>(window->id));
+    if (!DesktopSession::waitFor([&] { return !findWindow(session, pattern); }, 20s)) {
+        return ::testing::AssertionFailure() << title << " is still open";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 inline Window activeWindow(Display* display) {

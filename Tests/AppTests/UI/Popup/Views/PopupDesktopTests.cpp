@@ -542,7 +542,7 @@ TEST_F(PopupDesktopTest, TheHotkeyWithoutASelectionSearchesTheClipboardsText) {
 
     input.moveTo(origin->left + 200, origin->top + 60);
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
-    ASSERT_TRUE(logHas("action(s) on the bar, search mode")) << readFile(logFile());
+    ASSERT_TRUE(logHas("the bar in search mode")) << readFile(logFile());
     std::optional<Geometry> palette;
     ASSERT_TRUE(DesktopSession::waitFor([&] {
         palette = findWindow(session, "^Velloq Popup$");

@@ -12,4 +12,13 @@ core::ActionList CatalogueActionSource::searchCatalog(const core::ActionContext&
     return ActionCatalogue::shared().coordinator().searchCatalog(context);
 }
 
+std::shared_ptr<core::BarActionList> CatalogueActionSource::barActions(const core::ActionContext& context,
+                                                                     bool pasteTargets) {
+    return ActionCatalogue::shared().coordinator().barActions(context, pasteTargets);
+}
+
+core::ActionList CatalogueActionSource::paletteInlineActions(const core::ActionContext& context) {
+    return ActionCatalogue::shared().coordinator().paletteInlineActions(context);
+}
+
 }  // namespace app

@@ -161,18 +161,7 @@ protected:
 
     /// Closes the Settings window as its title bar's close button does, and waits until it is gone.
     void closeSettings() {
-        const auto window = findWindow(session, "^AI$");
-        ASSERT_TRUE(window);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = static_cast<Window>(window->id);
-        event.xclient.message_type = XInternAtom(input.display(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(input.display(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(input.display(), static_cast<Window>(window->id), False, NoEventMask, &event);
-        XSync(input.display(), False);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^AI$"); }, 20s));
+        ASSERT_TRUE(popuptest::closeWindow(session, input.display(), "AI"));
     }
 
     /// Opens the Settings window (on the AI page, where it was left) by a link, clear of the

@@ -29,6 +29,7 @@
 #include "Core/System/UserDefaults.hpp"
 #include "Support/FakeProcessRunner.hpp"
 // Last: it brings Xlib, whose macros would rename what comes after.
+#include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
 #include "AppTests/UI/Popup/Support/PopupDesktopSupport.hpp"
 #include <X11/keysym.h>
 #include "Support/X11Windows.hpp"
@@ -39,117 +40,46 @@ using namespace popuptest;
 using namespace std::chrono_literals;
 
 /// The running application's accessibility tree, as a screen reader sees it.
-class EditorAccessibleTree {
+class EditorAccessibleTree : public popuptest::AccessibleTree {
 public:
-    EditorAccessibleTree() { ready_ = atspi_init() >= 0; }
-    bool ready() const { return ready_; }
-
     /// The screen box of the first showing element named `name` (with `role` when given, else
-    /// anything but a label) in the application "Velloq".
+    /// anything but a label).
     std::optional<Geometry> boxOf(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
+        AtspiAccessible* node = find(name, role);
+        if (!node) return std::nullopt;
         std::optional<Geometry> found;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps && !found; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app) continue;
-            if (textOf(atspi_accessible_get_name(app, nullptr)) == "Velloq") {
-                if (AtspiAccessible* node = find(app, name, role, 0)) {
-                    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
-                        if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-                            if (box->width > 0 && box->height > 0) found = Geometry{0, box->x, box->y, box->width, box->height};
-                            g_free(box);
-                        }
-                        g_object_unref(component);
-                    }
-                    g_object_unref(node);
-                }
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+            if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                if (box->width > 0 && box->height > 0) found = Geometry{0, box->x, box->y, box->width, box->height};
+                g_free(box);
             }
-            g_object_unref(app);
+            g_object_unref(component);
         }
-        g_object_unref(desktop);
+        g_object_unref(node);
         return found;
     }
 
     /// Whether the first showing element named `name` is selected (a row of a list).
-    bool isSelected(const std::string& name) { return hasState(name, ATSPI_STATE_SELECTED); }
-    bool isFocused(const std::string& name) { return hasState(name, ATSPI_STATE_FOCUSED); }
-
-    bool hasState(const std::string& name, AtspiStateType state) {
-        bool selected = false;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app) continue;
-            if (textOf(atspi_accessible_get_name(app, nullptr)) == "Velloq") {
-                if (AtspiAccessible* node = find(app, name, std::nullopt, 0)) {
-                    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-                    selected = selected || (states && atspi_state_set_contains(states, state));
-                    if (states) g_object_unref(states);
-                    g_object_unref(node);
-                }
-            }
-            g_object_unref(app);
-        }
-        g_object_unref(desktop);
-        return selected;
-    }
+    bool isSelected(const std::string& name) { return stateOf(name, ATSPI_STATE_SELECTED); }
+    bool isFocused(const std::string& name) { return stateOf(name, ATSPI_STATE_FOCUSED); }
 
     /// The text of the first showing element named `name` with a text interface.
     std::string fieldText(const std::string& name) {
-        std::string text;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app) continue;
-            if (textOf(atspi_accessible_get_name(app, nullptr)) == "Velloq") {
-                if (AtspiAccessible* node = find(app, name, std::nullopt, 0)) {
-                    if (AtspiText* content = atspi_accessible_get_text_iface(node)) {
-                        text = textOf(atspi_text_get_text(content, 0, -1, nullptr));
-                        g_object_unref(content);
-                    }
-                    g_object_unref(node);
-                }
-            }
-            g_object_unref(app);
-        }
-        g_object_unref(desktop);
+        AtspiAccessible* node = find(name);
+        if (!node) return {};
+        std::string text = popuptest::accessibleText(node);
+        g_object_unref(node);
         return text;
     }
 
 private:
-    static std::string textOf(gchar* text) {
-        std::string copy = text ? text : "";
-        g_free(text);
-        return copy;
+    bool stateOf(const std::string& name, AtspiStateType state) {
+        AtspiAccessible* node = find(name);
+        if (!node) return false;
+        const bool has = popuptest::hasState(node, state);
+        g_object_unref(node);
+        return has;
     }
-
-    AtspiAccessible* find(AtspiAccessible* node, const std::string& name, std::optional<AtspiRole> role, int depth) {
-        if (depth > 40) return nullptr;
-        AtspiStateSet* states = atspi_accessible_get_state_set(node);
-        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-        if (states) g_object_unref(states);
-        if (depth > 1 && !showing) return nullptr;
-        const AtspiRole nodeRole = atspi_accessible_get_role(node, nullptr);
-        if (depth > 0 && textOf(atspi_accessible_get_name(node, nullptr)) == name &&
-            (role ? nodeRole == *role : nodeRole != ATSPI_ROLE_LABEL)) {
-            g_object_ref(node);
-            return node;
-        }
-        const int children = atspi_accessible_get_child_count(node, nullptr);
-        for (int i = 0; i < children && i < 400; ++i) {
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-            if (!child) continue;
-            AtspiAccessible* found = find(child, name, role, depth + 1);
-            g_object_unref(child);
-            if (found) return found;
-        }
-        return nullptr;
-    }
-
-    bool ready_ = false;
 };
 
 /// The custom actions the application stored, as their JSON text.
@@ -269,18 +199,7 @@ protected:
 
     /// Closes the Settings window as its title bar's close button does.
     void closeSettings(const std::string& title) {
-        const auto window = findWindow(session, "^" + title + "$");
-        ASSERT_TRUE(window);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = static_cast<Window>(window->id);
-        event.xclient.message_type = XInternAtom(input.display(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(input.display(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(input.display(), static_cast<Window>(window->id), False, NoEventMask, &event);
-        XSync(input.display(), False);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^" + title + "$"); }, 20s));
+        ASSERT_TRUE(popuptest::closeWindow(session, input.display(), title));
     }
 
     /// The titles of the windows on screen, for a failure's message.

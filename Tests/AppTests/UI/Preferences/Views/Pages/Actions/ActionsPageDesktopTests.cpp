@@ -17,21 +17,17 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/UserDefaults.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
 
 namespace {
 
+using testsupport::fileText;
+using testsupport::applicationLogFile;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class ActionsDesktop {
   public:
@@ -112,7 +108,7 @@ TEST(ActionsPageDesktopTest, TheActionsPageShowsTheCatalogueSwitchesAnActionAndO
             defaults.set(core::PropertyList("customize"), "quorin.settings.lastPane");
             defaults.set(core::PropertyList(scheme), "quorin.appearance");
         }
-        const auto log = testsupport::home() / ".local/state/QuorinAction/velloq.log";
+        const auto log = applicationLogFile();
         std::filesystem::remove(log);
         ActionsDesktop desktop;
         ASSERT_TRUE(desktop.start()) << desktop.session.error();

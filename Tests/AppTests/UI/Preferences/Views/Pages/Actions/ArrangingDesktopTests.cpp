@@ -289,18 +289,7 @@ class ArrangingDesktopTest : public TextFixtureDesktopTest, public ::testing::Wi
     }
 
     void closeSettings() {
-        const auto window = findWindow(session, "^Actions$");
-        ASSERT_TRUE(window);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = static_cast<Window>(window->id);
-        event.xclient.message_type = XInternAtom(input.display(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(input.display(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(input.display(), static_cast<Window>(window->id), False, NoEventMask, &event);
-        XSync(input.display(), False);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Actions$"); }, 20s));
+        ASSERT_TRUE(popuptest::closeWindow(session, input.display(), "Actions"));
     }
 
     /// The window and any menu over it, as one picture.

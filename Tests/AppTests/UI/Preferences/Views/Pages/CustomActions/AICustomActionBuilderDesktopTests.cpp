@@ -17,7 +17,7 @@
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/LocalModelSettings.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
-#include "AppTests/UI/Preferences/Support/SettingsAccessibleTree.hpp"
+#include "AppTests/UI/Popup/Support/AccessibleTree.hpp"
 #include "Core/System/PropertyList.hpp"
 #include "Core/System/Text.hpp"
 #include "Core/System/UserDefaults.hpp"
@@ -77,7 +77,7 @@ bool storedActionsHold(const std::string& text) {
 
 class AICustomActionBuilderDesktopTest : public popuptest::TextFixtureDesktopTest {
 protected:
-    preferencestest::SettingsAccessibleTree tree;
+    popuptest::AccessibleTree tree;
 
     void click(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
         std::optional<std::pair<int, int>> centre;
@@ -109,18 +109,7 @@ protected:
         EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *window), name + "-" + scheme));
     }
     void closeSettings() {
-        const auto window = findWindow(session, "^Custom Actions$");
-        ASSERT_TRUE(window);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = static_cast<Window>(window->id);
-        event.xclient.message_type = XInternAtom(input.display(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(input.display(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(input.display(), static_cast<Window>(window->id), False, NoEventMask, &event);
-        XSync(input.display(), False);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return !findWindow(session, "^Custom Actions$"); }, 20s));
+        ASSERT_TRUE(popuptest::closeWindow(session, input.display(), "Custom Actions"));
     }
     /// Describes the action in the request field and generates it with Ctrl+Return; the model
     /// holds its answer until `server.release()`.

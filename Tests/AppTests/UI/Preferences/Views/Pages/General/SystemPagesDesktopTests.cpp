@@ -15,28 +15,18 @@
 #include "AppTests/Support/SyntheticInput.hpp"
 #include "Core/System/UserDefaults.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
+#include "Support/ApplicationLog.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11Windows.hpp"
 
 namespace {
 
+using testsupport::applicationLog;
+using testsupport::applicationLogCount;
+using testsupport::applicationLogFile;
 using testsupport::DesktopSession;
 using namespace std::chrono_literals;
-
-std::string velloqLog() {
-    std::ifstream file(testsupport::home() / ".local/state/QuorinAction/velloq.log");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::size_t velloqLogCount(const std::string& line) {
-    const auto text = velloqLog();
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
 
 struct ScreenBox {
     int x = 0, y = 0, width = 0, height = 0;
@@ -143,7 +133,7 @@ bool trayIconShows(DesktopSession& session) {
 
 TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     std::filesystem::remove(core::UserDefaults::standardFile());
-    std::filesystem::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
+    std::filesystem::remove(applicationLogFile());
     DesktopSession session({.windowManager = true, .accessibility = true});
     ASSERT_TRUE(session.ready()) << session.error();
     apptest::SyntheticInput input;
@@ -155,7 +145,7 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     ASSERT_TRUE(origin);
     const int left = origin->left, lineY = origin->top + 40;
     ASSERT_GT(session.spawn({VELLOQ_EXECUTABLE}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}), 0);
-    ASSERT_TRUE(DesktopSession::waitFor([] { return velloqLogCount("monitor: started") > 0; }, 60s)) << velloqLog();
+    ASSERT_TRUE(DesktopSession::waitFor([] { return applicationLogCount("monitor: started") > 0; }, 60s)) << applicationLog();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return trayIconShows(session); }, 30s));
 
     app::AtspiConnection bus;
@@ -190,7 +180,7 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     };
 
     // Off: a selection in the fixture shows no bar.
-    ASSERT_TRUE(click("Appear Automatically")) << velloqLog();
+    ASSERT_TRUE(click("Appear Automatically")) << applicationLog();
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedSwitch("isAppEnabled") == false; }, 10s));
     selectInFixture(left + 220, left + 420);
     ASSERT_FALSE(HasFatalFailure());
@@ -205,8 +195,8 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
                                                 input.button(false);
                                             }));
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return velloqLogCount(handOff) >= 1; }, 30s)) << velloqLog();
-    EXPECT_EQ(velloqLogCount(handOff), 1u) << "no bar while it was off";
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return applicationLogCount(handOff) >= 1; }, 30s)) << applicationLog();
+    EXPECT_EQ(applicationLogCount(handOff), 1u) << "no bar while it was off";
 
     // The tray icon goes and comes back; Settings stays reachable meanwhile.
     ASSERT_TRUE(click("Show Menu Bar Icon"));
