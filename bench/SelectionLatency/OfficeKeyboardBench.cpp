@@ -49,6 +49,7 @@
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
+#include "GestureTiming.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -57,6 +58,9 @@
 #undef Bool
 
 namespace {
+
+using benchsupport::Keys;
+using benchsupport::percentile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -132,30 +136,6 @@ struct Desktop {
         return title;
     }
 };
-
-class Keys {
-public:
-    Keys() : display_(XOpenDisplay(nullptr)) {}
-    ~Keys() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool ok() const { return display_ != nullptr; }
-    void press(KeySym keysym, bool down) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, CurrentTime);
-        XSync(display_, False);
-    }
-    void tap(KeySym keysym) { press(keysym, true), press(keysym, false); }
-
-private:
-    Display* display_;
-};
-
-double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples[std::min(at, samples.size() - 1)];
-}
 
 bool installed(const std::string& program) {
     const char* path = ::getenv("PATH");

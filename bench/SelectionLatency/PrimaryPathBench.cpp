@@ -63,8 +63,11 @@
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "Support/X11PrimaryReader.hpp"
+#include "GestureTiming.hpp"
 
 namespace {
+
+using benchsupport::percentile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -186,13 +189,6 @@ private:
     int originX_;
     int originY_;
 };
-
-double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples[std::min(at, samples.size() - 1)];
-}
 
 void report(benchmark::State& state, const std::vector<double>& samples) {
     if (samples.empty()) return;

@@ -72,6 +72,18 @@ public:
     static constexpr std::int64_t setupFailedCode = 1003;
     static constexpr std::int64_t destinationRefusedCode = 1004;
     static constexpr std::int64_t invalidMethodCode = 1005;
+    // libcurl's codes for the transport failures users are told of; the loopback path reports
+    // the same failures with the same codes.
+    struct TransportCode {
+        static constexpr std::int64_t couldNotResolveHost = 6;
+        static constexpr std::int64_t couldNotConnect = 7;
+        static constexpr std::int64_t weirdReply = 8;
+        static constexpr std::int64_t partialFile = 18;
+        static constexpr std::int64_t timedOut = 28;
+        static constexpr std::int64_t gotNothing = 52;
+        static constexpr std::int64_t sendError = 55;
+        static constexpr std::int64_t receiveError = 56;
+    };
 
     struct Handlers {
         /// Called once per response, when its head has arrived; nothing when it never does.

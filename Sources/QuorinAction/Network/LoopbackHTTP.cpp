@@ -27,14 +27,7 @@ namespace {
 
 using LoopbackClock = std::chrono::steady_clock;
 
-// The transfer library's codes for the same failures, which callers turn into words.
-constexpr std::int64_t kLoopbackWeirdReply = 8;
-constexpr std::int64_t kLoopbackCouldNotConnect = 7;
-constexpr std::int64_t kLoopbackPartialFile = 18;
-constexpr std::int64_t kLoopbackTimedOut = 28;
-constexpr std::int64_t kLoopbackGotNothing = 52;
-constexpr std::int64_t kLoopbackSendError = 55;
-constexpr std::int64_t kLoopbackReceiveError = 56;
+using LoopbackCode = HTTPClient::TransportCode;
 // A head line longer than this is no server's.
 constexpr std::size_t kLoopbackMaxHeadLine = 100 * 1024;
 
@@ -161,7 +154,7 @@ public:
                     continue;
                 }
                 if (!waitFor(fd.get(), POLLOUT, deadline)) {
-                    throw loopbackError(kLoopbackTimedOut, "Connection timed out after " + elapsedText() + " milliseconds");
+                    throw loopbackError(LoopbackCode::timedOut, "Connection timed out after " + elapsedText() + " milliseconds");
                 }
                 int error = 0;
                 socklen_t size = sizeof error;
@@ -176,7 +169,7 @@ public:
             return;
         }
         if (refused) throw loopbackError(HTTPClient::destinationRefusedCode, core::L("The destination is not allowed."));
-        throw loopbackError(kLoopbackCouldNotConnect, "Failed to connect to " + target.host + " port " +
+        throw loopbackError(LoopbackCode::couldNotConnect, "Failed to connect to " + target.host + " port " +
                                                          std::to_string(target.port) + ": " + ::strerrordesc_np(lastError));
     }
 
@@ -193,7 +186,7 @@ public:
                 waitForActivity(POLLOUT);
                 continue;
             }
-            throw loopbackError(kLoopbackSendError, "Failed sending data to the peer");
+            throw loopbackError(LoopbackCode::sendError, "Failed sending data to the peer");
         }
     }
 
@@ -214,7 +207,7 @@ public:
                 waitForActivity(POLLIN);
                 continue;
             }
-            throw loopbackError(kLoopbackReceiveError, "Failure when receiving data from the peer");
+            throw loopbackError(LoopbackCode::receiveError, "Failure when receiving data from the peer");
         }
     }
 
@@ -233,7 +226,7 @@ private:
             const auto deadline = std::min(idleDeadline, totalDeadline_.value_or(LoopbackClock::time_point::max()));
             if (waitFor(socket_.get(), events, deadline)) return;
             if (totalDeadline_ && LoopbackClock::now() >= *totalDeadline_) {
-                throw loopbackError(kLoopbackTimedOut, "Operation timed out after " + elapsedText() + " milliseconds with " +
+                throw loopbackError(LoopbackCode::timedOut, "Operation timed out after " + elapsedText() + " milliseconds with " +
                                                            std::to_string(received_) + " bytes received");
             }
             if (LoopbackClock::now() >= idleDeadline) {
@@ -252,7 +245,7 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
             pollfd fds[2] = {{fd, events, 0}, {wakeFd_.get(), POLLIN, 0}};
             const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
-            if (ready < 0 && errno != EINTR) throw loopbackError(kLoopbackReceiveError, "Waiting for the peer failed");
+            if (ready < 0 && errno != EINTR) throw loopbackError(LoopbackCode::receiveError, "Waiting for the peer failed");
             if (fds[1].revents != 0 && core::Task::isCancelled()) throw core::CancellationError();
             if (ready > 0 && fds[0].revents != 0) return true;
         }
@@ -315,7 +308,7 @@ public:
                 return text;
             }
             if (buffer_.size() - at_ > kLoopbackMaxHeadLine) {
-                throw loopbackError(kLoopbackWeirdReply, "The server sent a line too long to be HTTP");
+                throw loopbackError(LoopbackCode::weirdReply, "The server sent a line too long to be HTTP");
             }
             if (!fill()) return std::nullopt;
         }
@@ -326,17 +319,17 @@ public:
         for (;;) {
             auto status = line();
             if (!status) {
-                if (connection_.received() == 0) throw loopbackError(kLoopbackGotNothing, "Empty reply from server");
-                throw loopbackError(kLoopbackReceiveError, "Failure when receiving data from the peer");
+                if (connection_.received() == 0) throw loopbackError(LoopbackCode::gotNothing, "Empty reply from server");
+                throw loopbackError(LoopbackCode::receiveError, "Failure when receiving data from the peer");
             }
             const auto code = loopbackStatus(*status);
-            if (!code) throw loopbackError(kLoopbackWeirdReply, "The server's answer is not HTTP/1.x");
+            if (!code) throw loopbackError(LoopbackCode::weirdReply, "The server's answer is not HTTP/1.x");
             head = LoopbackHead{};
             head.status = *code;
             if (!receiver_.headLine(*status)) return false;
             for (;;) {
                 auto field = line();
-                if (!field) throw loopbackError(kLoopbackReceiveError, "Failure when receiving data from the peer");
+                if (!field) throw loopbackError(LoopbackCode::receiveError, "Failure when receiving data from the peer");
                 if (!receiver_.headLine(*field)) return false;
                 const auto text = core::text::trim(*field);
                 if (text.empty()) break;
@@ -346,7 +339,7 @@ public:
                 const auto value = core::text::trim(std::string_view(text).substr(colon + 1));
                 if (core::text::equalsIgnoringCase(name, "Content-Length")) {
                     head.contentLength = loopbackNumber(value, 10);
-                    if (!head.contentLength) throw loopbackError(kLoopbackWeirdReply, "The server sent a bad Content-Length");
+                    if (!head.contentLength) throw loopbackError(LoopbackCode::weirdReply, "The server sent a bad Content-Length");
                 } else if (core::text::equalsIgnoringCase(name, "Transfer-Encoding")) {
                     head.chunked = core::text::lowercasedRoot(value).ends_with("chunked");
                 }
@@ -371,7 +364,7 @@ public:
             if (length && *length == 0) return true;
             if (!fill()) {
                 if (!length) return true;
-                throw loopbackError(kLoopbackPartialFile,
+                throw loopbackError(LoopbackCode::partialFile,
                                     "transfer closed with " + std::to_string(*length) + " bytes remaining to read");
             }
         }
@@ -380,11 +373,11 @@ public:
     bool chunkedBody() {
         for (;;) {
             const auto sizeLine = line();
-            if (!sizeLine) throw loopbackError(kLoopbackPartialFile, "transfer closed with outstanding read data remaining");
+            if (!sizeLine) throw loopbackError(LoopbackCode::partialFile, "transfer closed with outstanding read data remaining");
             auto sizeText = core::text::trim(*sizeLine);
             sizeText = sizeText.substr(0, sizeText.find(';'));
             const auto size = loopbackNumber(core::text::trim(sizeText), 16);
-            if (!size) throw loopbackError(kLoopbackWeirdReply, "The server sent a bad chunk");
+            if (!size) throw loopbackError(LoopbackCode::weirdReply, "The server sent a bad chunk");
             if (*size == 0) {
                 // Trailer fields, up to the blank line.
                 for (;;) {
@@ -394,7 +387,7 @@ public:
             }
             if (!body(*size)) return false;
             const auto end = line();
-            if (!end) throw loopbackError(kLoopbackPartialFile, "transfer closed with outstanding read data remaining");
+            if (!end) throw loopbackError(LoopbackCode::partialFile, "transfer closed with outstanding read data remaining");
         }
     }
 

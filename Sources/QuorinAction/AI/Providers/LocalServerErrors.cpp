@@ -10,25 +10,20 @@ namespace app {
 namespace {
 
 // The transfer library's result codes the user can act on.
-constexpr std::int64_t kCouldNotResolveHost = 6;
-constexpr std::int64_t kCouldNotConnect = 7;
-constexpr std::int64_t kOperationTimedOut = 28;
-constexpr std::int64_t kGotNothing = 52;
-constexpr std::int64_t kSendError = 55;
-constexpr std::int64_t kReceiveError = 56;
+using TransportCode = HTTPClient::TransportCode;
 
 std::string transportWords(const core::Error& error, const std::string& at) {
     switch (error.code()) {
-        case kCouldNotConnect:
+        case TransportCode::couldNotConnect:
             return core::L("Couldn't reach the AI server at ") + at + core::L(". Is it running?");
-        case kCouldNotResolveHost:
+        case TransportCode::couldNotResolveHost:
             return core::L("Couldn't find the AI server at ") + at + core::L(": its host name is unknown.");
-        case kOperationTimedOut:
+        case TransportCode::timedOut:
         case HTTPClient::idleTimeoutCode:
             return core::L("The AI server at ") + at + core::L(" did not answer in time.");
-        case kGotNothing:
-        case kSendError:
-        case kReceiveError:
+        case TransportCode::gotNothing:
+        case TransportCode::sendError:
+        case TransportCode::receiveError:
             return core::L("The AI server at ") + at + core::L(" closed the connection without an answer.");
         default:
             return core::L("The request to the AI server at ") + at + core::L(" failed: ") + error.description();
