@@ -14,6 +14,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
@@ -143,7 +144,7 @@ protected:
     }
     void TearDown() override {
         kittest::kitAppearance().apply(app::QuorinAppearance::system);
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
     }
 
     /// Shows the page in a window of the Settings window's size and saves it in both schemes.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "QuorinAction/Platform/Linux/Qt/QtMainQueue.hpp"
@@ -32,7 +33,7 @@ protected:
         // Nothing scheduled by one case may reach the next: the clock's state goes with it.
         clock.reset();
         QCoreApplication::processEvents();
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
     }
 
     /// Runs Qt's event loop until the condition holds (deadline 20 s).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
 #include "Core/Settings/InMemorySettingsBackend.hpp"
@@ -49,7 +50,7 @@ protected:
         popup.reset();
         desktop.reset();
         QCoreApplication::processEvents();
-        core::MainQueue::install(previousQueue_);
+        apptest::restoreMainQueue(previousQueue_);
     }
 
     /// Runs Qt's events until `condition` holds (deadline 20 s).

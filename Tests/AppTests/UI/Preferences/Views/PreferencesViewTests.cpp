@@ -12,6 +12,7 @@
 
 #include <chrono>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/PreferencesFakes.hpp"
@@ -46,7 +47,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         QCoreApplication::processEvents();
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
     }
 
     /// A page with a field whose text tells whether it kept its state.

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/PreferencesRootFakes.hpp"
@@ -51,7 +52,7 @@ protected:
     }
     void TearDown() override {
         assembly.reset();
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
     }
 
     app::SettingsRouter& router() { return assembly->controller().router(); }

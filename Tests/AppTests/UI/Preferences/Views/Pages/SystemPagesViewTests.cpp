@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
 #include "AppTests/UI/Preferences/Support/EditorTestSupport.hpp"
@@ -69,7 +70,7 @@ protected:
     }
     void TearDown() override {
         appearance().apply(app::QuorinAppearance::system);
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
     }
     static app::DesktopAppearance& appearance() { return kittest::kitAppearance(); }
     /// Runs what the settings bindings posted.

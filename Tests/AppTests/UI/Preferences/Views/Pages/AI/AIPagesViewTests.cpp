@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
@@ -55,7 +56,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
         appearance.apply(app::QuorinAppearance::light);
     }
 

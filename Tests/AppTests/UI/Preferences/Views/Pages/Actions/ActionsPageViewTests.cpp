@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Support/OutlineTestSupport.hpp"
 #include "AppTests/UI/Preferences/Support/EditorTestSupport.hpp"
@@ -38,12 +39,8 @@ using app::QuorinAppearance;
 
 /// Qt's main queue for the whole test, installed before the stores are made.
 struct QtQueueScope {
-    std::shared_ptr<core::MainQueue::Backend> previous = core::MainQueue::installed();
-    QtQueueScope() {
-        testsupport::qtApplication();
-        core::MainQueue::install(std::make_shared<app::QtMainQueue>());
-    }
-    ~QtQueueScope() { core::MainQueue::install(previous); }
+    QCoreApplication& application = testsupport::qtApplication();
+    apptest::QtMainQueueScope queue;
 };
 
 class ActionsPageViewTest : public testing::Test {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/Text.hpp"
@@ -31,12 +32,8 @@ using app::QuorinAppearance;
 using Calls = std::vector<std::string>;
 
 struct QtQueueScope {
-    std::shared_ptr<core::MainQueue::Backend> previous = core::MainQueue::installed();
-    QtQueueScope() {
-        testsupport::qtApplication();
-        core::MainQueue::install(std::make_shared<app::QtMainQueue>());
-    }
-    ~QtQueueScope() { core::MainQueue::install(previous); }
+    QCoreApplication& application = testsupport::qtApplication();
+    apptest::QtMainQueueScope queue;
 };
 
 std::string text(const std::vector<std::string>& ids) { return core::text::join(ids, ","); }

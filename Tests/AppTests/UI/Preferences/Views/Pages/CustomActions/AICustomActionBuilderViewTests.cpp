@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AppTests/Support/QtMainQueueScope.hpp"
 #include "AppTests/Support/QtApplication.hpp"
 #include "AppTests/UI/Popup/Support/TestArtifacts.hpp"
 #include "AppTests/UI/Preferences/Kit/SettingsKitTestSupport.hpp"
@@ -67,7 +68,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
-        core::MainQueue::install(previous_);
+        apptest::restoreMainQueue(previous_);
         appearance.apply(app::QuorinAppearance::light);
     }
 
