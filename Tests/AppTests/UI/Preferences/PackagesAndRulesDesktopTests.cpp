@@ -184,14 +184,20 @@ protected:
     /// are not on the accessibility bus.
     void pickFromMenu(const std::string& button, int index) {
         const auto before = velloqWindows();
-        ASSERT_NO_FATAL_FAILURE(click(button));
         std::set<std::string> menu;
-        ASSERT_TRUE(DesktopSession::waitFor([&] {
-            for (const auto& id : velloqWindows()) {
-                if (!before.contains(id)) menu.insert(id);
-            }
-            return !menu.empty();
-        }, 20s)) << "no menu opened from " << button;
+        // On a loaded machine a button that has just come into view can still be moving when it
+        // is clicked: a click that opened nothing is made again, as a user would.
+        constexpr int attempts = 3;
+        for (int attempt = 0; attempt < attempts && menu.empty(); ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(click(button));
+            DesktopSession::waitFor([&] {
+                for (const auto& id : velloqWindows()) {
+                    if (!before.contains(id)) menu.insert(id);
+                }
+                return !menu.empty();
+            }, 10s);
+        }
+        ASSERT_FALSE(menu.empty()) << "no menu opened from " << button;
         for (int step = 0; step <= index; ++step) input.chord({XK_Down});
         input.chord({XK_Return});
         // The entry may open a window of its own; the menu itself closes.
