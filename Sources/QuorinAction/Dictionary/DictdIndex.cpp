@@ -221,8 +221,46 @@ void DictdIndex::sortLines(std::string_view all, std::string_view name) {
         if (const int order = keyOf(a).compare(keyOf(b)); order != 0) return order < 0;
         return a.line < b.line;
     });
-    lines_.reserve(rows.size());
     for (const auto& row : rows) lines_.push_back(row.line);
+    lines_.finish();
+}
+
+void DictdIndex::LineStarts::push_back(std::uint32_t start) {
+    if (size_ % blockSize == 0) {
+        blocks_.push_back({start, static_cast<std::uint32_t>(bytes_.size())});
+    } else {
+        const auto difference = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(last_);
+        auto folded = difference < 0 ? (static_cast<std::uint64_t>(-difference) << 1) - 1
+                                     : static_cast<std::uint64_t>(difference) << 1;
+        while (folded >= 0x80) {
+            bytes_.push_back(static_cast<std::uint8_t>(folded | 0x80));
+            folded >>= 7;
+        }
+        bytes_.push_back(static_cast<std::uint8_t>(folded));
+    }
+    last_ = start;
+    ++size_;
+}
+
+void DictdIndex::LineStarts::finish() {
+    blocks_.shrink_to_fit();
+    bytes_.shrink_to_fit();
+}
+
+std::uint32_t DictdIndex::LineStarts::operator[](std::size_t at) const {
+    const auto& block = blocks_[at / blockSize];
+    auto value = static_cast<std::int64_t>(block.first);
+    auto read = bytes_.begin() + block.differences;
+    for (std::size_t step = at % blockSize; step > 0; --step) {
+        std::uint64_t folded = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = *read++;
+            folded |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) break;
+        }
+        value += (folded & 1) ? -static_cast<std::int64_t>((folded + 1) >> 1) : static_cast<std::int64_t>(folded >> 1);
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::string DictdIndex::line(std::uint32_t start) const {

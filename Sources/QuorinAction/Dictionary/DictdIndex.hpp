@@ -13,10 +13,10 @@ namespace app {
 /// The word list of a dictd database (its ".index" file: one line per entry, the head word,
 /// the entry's offset and its length in the definitions text, the two numbers in dictd's
 /// Base64 digits, tab-separated), checked and sorted by case-folded head word once, so a
-/// lookup is a binary search. Only where each line starts is kept (four bytes an entry): a
-/// lookup reads the few lines it compares from the file again, so the megabytes an index's
-/// words and keys would take in memory are not held for the application's life. Immutable once
-/// made: safe to share between threads.
+/// lookup is a binary search. Only where each line starts is kept (about a byte and a quarter an
+/// entry, see `LineStarts`): a lookup reads the few lines it compares from the file again, so
+/// the megabytes an index's words and keys would take in memory are not held for the
+/// application's life. Immutable once made: safe to share between threads.
 class DictdIndex final {
 public:
     struct Entry {
@@ -48,6 +48,32 @@ public:
     /// case-folded.
     static std::string foldedKey(std::string_view word);
 
+    /// Where lines start, in the order searched, packed: each is kept as its difference from the
+    /// one before (a variable-length number of seven-bit groups, the sign in the lowest bit),
+    /// which is a line's length or little more as an index file is nearly in that order already;
+    /// every `blockSize`-th in full, with where its block's differences begin, so reading one
+    /// decodes at most a block.
+    class LineStarts {
+    public:
+        static constexpr std::size_t blockSize = 32;
+
+        void push_back(std::uint32_t start);
+        /// Gives back what growth left over once all are in.
+        void finish();
+        std::uint32_t operator[](std::size_t at) const;
+        std::size_t size() const { return size_; }
+
+    private:
+        struct Block {
+            std::uint32_t first = 0;
+            std::uint32_t differences = 0;  // where the block's differences start in `bytes_`
+        };
+        std::vector<Block> blocks_;
+        std::vector<std::uint8_t> bytes_;
+        std::uint32_t last_ = 0;
+        std::size_t size_ = 0;
+    };
+
 private:
     /// Checks the lines of `all` and keeps where each starts, in the order searched.
     void sortLines(std::string_view all, std::string_view name);
@@ -57,7 +83,7 @@ private:
     std::string text_;    // the whole text, for an index parsed from memory
     core::UniqueFd file_;  // else the file, read again at each lookup
     std::filesystem::path path_;
-    std::vector<std::uint32_t> lines_;  // where each entry's line starts, by folded head word
+    LineStarts lines_;  // where each entry's line starts, by folded head word
     std::uint64_t extent_ = 0;
 };
 

@@ -215,6 +215,31 @@ TEST_F(LocalDictionaryTest, AnIndexChangedAfterItWasReadIsReadSafely) {
     EXPECT_EQ(dictionary.define("serendipity"), "from the user's own dictionary");
 }
 
+// Where lines start is kept packed in blocks: lines out of order, of very different lengths and
+// more than fill a block are all found again, through the file as through memory.
+TEST(DictdIndexTest, EveryEntryOfALargeShuffledIndexIsFound) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 1000; ++i) words.push_back("w" + std::to_string((i * 7919) % 1000));
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        // Every tenth line carries a long original spelling: a jump of kilobytes between starts.
+        const std::string original = i % 10 == 3 ? "\t" + words[i] + std::string(5000 + i, 'x') : "";
+        text += words[i] + "\t" + dictdNumber(i * 100) + "\t" + dictdNumber(i + 1) + (original.empty() ? "" : original) + "\n";
+    }
+    const auto file = testsupport::home() / "shuffled.index";
+    std::ofstream(file) << text;
+    const DictdIndex indexes[] = {DictdIndex::parse(text, "shuffled"), DictdIndex::read(file, "shuffled")};
+    for (const auto& index : indexes) {
+        ASSERT_EQ(index.size(), words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::vector<DictdIndex::Entry> expected{{i * 100, i + 1}};
+            EXPECT_EQ(index.find(words[i]), expected) << words[i];
+        }
+        EXPECT_TRUE(index.find("w1000").empty());
+        EXPECT_TRUE(index.find("a").empty());
+    }
+}
+
 // The databases Debian installs (scripts/install-deps.sh installs dict-wn and dict-gcide).
 TEST(InstalledDictionaryTest, WordNetDefinesSerendipityAndGCIDEHouse) {
     if (!fs::exists("/usr/share/dictd/wn.index") || !fs::exists("/usr/share/dictd/gcide.index")) {
