@@ -20,56 +20,112 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// A word of the list: where its text lies in the list's bytes, followed by its lower-cased
-/// form (the order of the list) only when that differs, as it does for few words.
+/// A word of the list while it is read: where its text lies in the bytes read, followed by its
+/// lower-cased form (the order of the list) only when that differs, as it does for few words.
 struct SpellWord {
     std::uint32_t start = 0;
     std::uint16_t textLength = 0;
     std::uint16_t foldedLength = 0;  // 0: the same as the text
 };
 
-/// The words of a dictionary for completions, in one block of bytes: a word costs its text and
-/// eight bytes, rather than two strings and their allocations each.
+/// The words of a dictionary for completions, once read: one block of text, a line a word in
+/// the order of their lower-cased forms ("form\tword\n" where the word differs from its form,
+/// else "word\n"), and where every 64th line starts. A word costs its text and a byte or two,
+/// rather than two strings and their allocations each, or an index entry each.
 class SpellWordList {
 public:
+    /// A word of the list and where the next one starts.
+    struct Entry {
+        std::string_view folded;
+        std::string_view text;
+        std::size_t next = 0;
+    };
+
     /// False when the word is too long, or the list too large, to be kept.
     bool add(std::string_view text, std::string_view folded) {
         const auto limit = std::numeric_limits<std::uint16_t>::max();
         if (text.empty() || text.size() > limit || folded.size() > limit ||
-            bytes_.size() + text.size() + folded.size() > std::numeric_limits<std::uint32_t>::max()) {
+            reading_.size() + text.size() + folded.size() > std::numeric_limits<std::uint32_t>::max() / 4) {
+            return false;
+        }
+        // Neither can come from a line of a .dic file (its word ends at a tab), but each would
+        // break the list's lines.
+        if (text.find_first_of("\t\n") != std::string_view::npos || folded.find_first_of("\t\n") != std::string_view::npos) {
             return false;
         }
         SpellWord word;
-        word.start = static_cast<std::uint32_t>(bytes_.size());
+        word.start = static_cast<std::uint32_t>(reading_.size());
         word.textLength = static_cast<std::uint16_t>(text.size());
-        bytes_ += text;
+        reading_ += text;
         if (folded != text) {
             word.foldedLength = static_cast<std::uint16_t>(folded.size());
-            bytes_ += folded;
+            reading_ += folded;
         }
-        words_.push_back(word);
+        read_.push_back(word);
         return true;
     }
 
-    /// Sorts the list by lower-cased form and gives back what its growth left over.
+    /// Sorts the words read by lower-cased form into the list's lines; what reading them took
+    /// goes.
     void finish() {
-        std::ranges::sort(words_, {}, [this](const SpellWord& word) { return folded(word); });
-        words_.shrink_to_fit();
-        bytes_.shrink_to_fit();
+        const auto textOf = [this](const SpellWord& word) { return std::string_view(reading_).substr(word.start, word.textLength); };
+        const auto foldedOf = [&](const SpellWord& word) {
+            return word.foldedLength == 0 ? textOf(word)
+                                          : std::string_view(reading_).substr(word.start + word.textLength, word.foldedLength);
+        };
+        std::ranges::sort(read_, {}, foldedOf);
+        std::string lines;
+        lines.reserve(reading_.size() + read_.size() * 2);
+        for (std::size_t i = 0; i < read_.size(); ++i) {
+            if (i % blockSize == 0) blocks_.push_back(static_cast<std::uint32_t>(lines.size()));
+            const auto& word = read_[i];
+            lines += foldedOf(word);
+            if (word.foldedLength != 0) (lines += '\t') += textOf(word);
+            lines += '\n';
+        }
+        size_ = read_.size();
+        lines.shrink_to_fit();
+        lines_ = std::move(lines);
+        blocks_.shrink_to_fit();
+        std::string().swap(reading_);
+        std::vector<SpellWord>().swap(read_);
     }
 
-    bool empty() const { return words_.empty(); }
-    std::size_t size() const { return words_.size(); }
-    const std::vector<SpellWord>& words() const { return words_; }
-    std::string_view text(const SpellWord& word) const { return {bytes_.data() + word.start, word.textLength}; }
-    std::string_view folded(const SpellWord& word) const {
-        if (word.foldedLength == 0) return text(word);
-        return {bytes_.data() + word.start + word.textLength, word.foldedLength};
+    bool empty() const { return size_ == 0 && read_.empty(); }
+    std::size_t size() const { return size_; }
+    std::size_t end() const { return lines_.size(); }
+
+    /// The word whose line starts at `at` (a line's start below `end()`).
+    Entry at(std::size_t at) const {
+        const auto lineEnd = lines_.find('\n', at);
+        const auto line = std::string_view(lines_).substr(at, lineEnd - at);
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos) return {line, line, lineEnd + 1};
+        return {line.substr(0, tab), line.substr(tab + 1), lineEnd + 1};
+    }
+
+    /// Where the first word whose lower-cased form is not below `folded` starts; `end()` when none.
+    std::size_t lowerBound(std::string_view folded) const {
+        // The first block whose first word is not below it: the word is in the block before,
+        // or is that block's first.
+        const auto block = std::ranges::partition_point(blocks_, [&](std::uint32_t start) { return at(start).folded < folded; });
+        std::size_t position = block == blocks_.begin() ? 0 : *(block - 1);
+        while (position < end()) {
+            const auto entry = at(position);
+            if (!(entry.folded < folded)) break;
+            position = entry.next;
+        }
+        return position;
     }
 
 private:
-    std::string bytes_;
-    std::vector<SpellWord> words_;
+    static constexpr std::size_t blockSize = 64;
+
+    std::string reading_;  // while reading: the words' bytes
+    std::vector<SpellWord> read_;
+    std::string lines_;
+    std::vector<std::uint32_t> blocks_;  // where every blockSize-th line starts
+    std::size_t size_ = 0;
 };
 
 /// What the word list needs of a .aff file: its encoding ("SET"; Hunspell's default is
@@ -303,27 +359,29 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
     if (!loaded || prefix.empty() || limit == 0) return {};
     const auto folded = core::text::lowercased(prefix);
     const auto& list = loaded->words;
-    const auto& words = list.words();
-    const auto foldedOf = [&list](const SpellWord& word) { return list.folded(word); };
-    auto first = std::ranges::lower_bound(words, std::string_view(folded), {}, foldedOf);
-    std::vector<const SpellWord*> found;
-    for (auto it = first; it != words.end() && list.folded(*it).starts_with(folded); ++it) found.push_back(&*it);
+    std::vector<std::string_view> found;
+    for (auto at = list.lowerBound(folded); at < list.end();) {
+        const auto entry = list.at(at);
+        if (!entry.folded.starts_with(folded)) break;
+        found.push_back(entry.text);
+        at = entry.next;
+    }
     const auto kept = std::min(limit, found.size());
     // Shortest first, in code points (UTF-8 lead bytes count them); then UTF-8 byte order,
     // which is code point order.
-    const auto length = [&list](const SpellWord* word) {
-        return std::ranges::count_if(list.text(*word), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const auto length = [](std::string_view word) {
+        return std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     };
     std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept),
-                              [&list, &length](const SpellWord* a, const SpellWord* b) {
+                              [&length](std::string_view a, std::string_view b) {
                                   const auto lengthA = length(a);
                                   const auto lengthB = length(b);
                                   if (lengthA != lengthB) return lengthA < lengthB;
-                                  return list.text(*a) < list.text(*b);
+                                  return a < b;
                               });
     std::vector<std::string> out;
     out.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) out.emplace_back(list.text(*found[i]));
+    for (std::size_t i = 0; i < kept; ++i) out.emplace_back(found[i]);
     return out;
 }
 

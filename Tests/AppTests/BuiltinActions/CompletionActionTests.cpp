@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
+#include "QuorinAction/BuiltinActions/SpellDictionary.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 
 namespace {
@@ -114,6 +117,44 @@ TEST(CompletionActionTest, WithoutADictionaryNothingIsOffered) {
     EXPECT_FALSE(action.isEnabled(completionContext("hel")));
     EXPECT_TRUE(action.perform(completionContext("hel")).is<core::result::None>());
     EXPECT_FALSE(app::CompletionAction(nullptr).isEnabled(completionContext("hel")));
+}
+
+// The list is kept as lines found through every 64th: a prefix whose words begin in one block
+// and run into the next, or lie before the first or after the last, finds exactly its words.
+TEST(CompletionActionTest, ALargeDictionaryCompletesEveryPrefixAcrossItsBlocks) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "large-dictionary" / "hunspell";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ll_LL.aff") << "SET UTF-8\n";
+    Words words;
+    for (int i = 0; i < 1500; ++i) {
+        const auto number = std::to_string((i * 7919) % 1500);
+        words.push_back(i % 3 ? "w" + number : "W" + number + "é");
+    }
+    {
+        std::ofstream dic(folder / "ll_LL.dic");
+        dic << words.size() << "\n";
+        for (const auto& word : words) dic << word << "\n";
+    }
+    app::SpellDictionary dictionary({folder.parent_path()}, {"ll_LL"});
+    for (const std::string prefix : {"w", "w1", "W1", "w14", "w149", "w1499", "w7", "w0", "w15", "v", "x", "w1499é"}) {
+        SCOPED_TRACE(prefix);
+        Words expected;
+        for (const auto& word : words) {
+            auto folded = word;
+            if (folded[0] == 'W') folded[0] = 'w';
+            auto lowered = prefix;
+            if (lowered[0] == 'W') lowered[0] = 'w';
+            if (folded.starts_with(lowered)) expected.push_back(word);
+        }
+        // Shortest first (in code points: "é" is one), then by bytes.
+        const auto length = [](const std::string& word) { return word.size() - (word.ends_with("é") ? 1 : 0); };
+        std::ranges::sort(expected, [&](const std::string& a, const std::string& b) {
+            return length(a) != length(b) ? length(a) < length(b) : a < b;
+        });
+        EXPECT_EQ(dictionary.completions(prefix, 2000), expected);
+        if (expected.size() > 4) expected.resize(4);
+        EXPECT_EQ(dictionary.completions(prefix, 4), expected);
+    }
 }
 
 /// A dictionary whose reading and guesses wait until the test opens their gates; it notes what
