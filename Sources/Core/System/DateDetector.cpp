@@ -75,29 +75,31 @@ std::optional<Regex> regex(std::string_view pattern) {
     return Regex::cached(pattern, RegexOptions{.caseInsensitive = true});
 }
 
+/// Days and moments in the time zone. Its calendar is made at the first question: most texts
+/// hold no date at all, and a calendar loads the zone's rules and the calendar's data.
 class Resolver {
   public:
-    Resolver(const std::string& zoneID, TimePoint now) {
-        std::unique_ptr<icu::TimeZone> zone(zoneID.empty() ? icu::TimeZone::createDefault()
-                                                           : icu::TimeZone::createTimeZone(zoneID.c_str()));
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_ = std::make_unique<icu::GregorianCalendar>(zone.release(), icu::Locale::getRoot(), status);
-        nowMillis_ = static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
-        calendar_->setTime(nowMillis_, status);
-        today_ = current();
-        weekday_ = calendar_->get(UCAL_DAY_OF_WEEK, status) - 1;  // 0 = Sunday
-    }
+    Resolver(std::string zoneID, TimePoint now)
+        : zoneID_(std::move(zoneID)),
+          nowMillis_(static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count())) {}
 
-    const Day& today() const { return today_; }
-    int weekday() const { return weekday_; }
+    const Day& today() {
+        calendar();
+        return today_;
+    }
+    int weekday() {
+        calendar();
+        return weekday_;
+    }
     TimePoint now() const { return fromMillis(nowMillis_); }
 
     /// Today moved by days or months.
     Day shifted(int days, int months = 0) {
+        auto& calendar = this->calendar();
         UErrorCode status = U_ZERO_ERROR;
-        calendar_->setTime(nowMillis_, status);
-        if (months) calendar_->add(UCAL_MONTH, months, status);
-        if (days) calendar_->add(UCAL_DATE, days, status);
+        calendar.setTime(nowMillis_, status);
+        if (months) calendar.add(UCAL_MONTH, months, status);
+        if (days) calendar.add(UCAL_DATE, days, status);
         return current();
     }
 
@@ -106,24 +108,39 @@ class Resolver {
         if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31 || day.year < 1 || day.year > 9999) {
             return std::nullopt;
         }
+        auto& calendar = this->calendar();
         UErrorCode status = U_ZERO_ERROR;
-        calendar_->clear();
-        calendar_->setLenient(false);
-        calendar_->set(day.year, day.month - 1, day.day, clock.hour, clock.minute, 0);
-        const UDate millis = calendar_->getTime(status);
-        calendar_->setLenient(true);
+        calendar.clear();
+        calendar.setLenient(false);
+        calendar.set(day.year, day.month - 1, day.day, clock.hour, clock.minute, 0);
+        const UDate millis = calendar.getTime(status);
+        calendar.setLenient(true);
         if (U_FAILURE(status)) return std::nullopt;
         return fromMillis(millis);
     }
 
-    bool isBeforeToday(const Day& day) const {
-        return std::tie(day.year, day.month, day.day) < std::tie(today_.year, today_.month, today_.day);
+    bool isBeforeToday(const Day& day) {
+        const auto& today = this->today();
+        return std::tie(day.year, day.month, day.day) < std::tie(today.year, today.month, today.day);
     }
 
   private:
     static TimePoint fromMillis(UDate millis) {
         return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
             std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
+    }
+
+    icu::GregorianCalendar& calendar() {
+        if (!calendar_) {
+            std::unique_ptr<icu::TimeZone> zone(zoneID_.empty() ? icu::TimeZone::createDefault()
+                                                                : icu::TimeZone::createTimeZone(zoneID_.c_str()));
+            UErrorCode status = U_ZERO_ERROR;
+            calendar_ = std::make_unique<icu::GregorianCalendar>(zone.release(), icu::Locale::getRoot(), status);
+            calendar_->setTime(nowMillis_, status);
+            today_ = current();
+            weekday_ = calendar_->get(UCAL_DAY_OF_WEEK, status) - 1;  // 0 = Sunday
+        }
+        return *calendar_;
     }
 
     Day current() {
@@ -135,6 +152,7 @@ class Resolver {
         return day;
     }
 
+    std::string zoneID_;
     std::unique_ptr<icu::GregorianCalendar> calendar_;
     UDate nowMillis_ = 0;
     Day today_;

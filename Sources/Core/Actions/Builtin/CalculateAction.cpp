@@ -105,7 +105,10 @@ std::optional<std::string> CalculateAction::sanitize(std::string_view input) {
     for (const char* dash : {"–", "—", "−"}) replaceAll(text, dash, "-");
     replaceAll(text, " x ", " * ");
     replaceAll(text, " X ", " * ");
-    text = text::trim(normalizeSeparators(std::move(text), localeUsesDecimalComma()));
+    // The locale's number symbols are read only for a text they can change: reading them loads
+    // its currency data too.
+    const bool decimalComma = text.find(',') != std::string::npos && localeUsesDecimalComma();
+    text = text::trim(normalizeSeparators(std::move(text), decimalComma));
     if (text.empty()) return std::nullopt;
     constexpr std::string_view allowed = "0123456789.+-*/%^() ";
     for (const char c : text) {
