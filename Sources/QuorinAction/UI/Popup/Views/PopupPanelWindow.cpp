@@ -1,5 +1,6 @@
 #include "QuorinAction/UI/Popup/Views/PopupPanelWindow.hpp"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
@@ -247,6 +248,19 @@ void PopupPanelWindow::orderOut() {
     madeKey_ = false;
     if (state_.allowsKey) keyboard_.begin();  // shown again, it is given the keyboard anew
     window_->hide();
+    releaseLargePixels();
+}
+
+void PopupPanelWindow::releaseLargePixels() {
+    // A bar's few pixels are kept for the next showing of the same size. A card's, several times
+    // as many, would stay for good in an idle application: the next showing is most likely a
+    // bar, whose first paint sizes the store anew and paints it whole in any case.
+    constexpr qint64 keptBytes = 256 * 1024;
+    auto* store = window_->backingStore();
+    if (!store) return;
+    const QSize size = store->size();
+    if (qint64(size.width()) * size.height() * 4 <= keptBytes) return;
+    store->resize(QSize(1, 1));
 }
 
 void PopupPanelWindow::setAllowsKey(bool allowsKey) {

@@ -86,6 +86,8 @@ private:
     void vouchForPlace(xcb_configure_notify_event_t& configure) const;
     /// Tells the server's clients that the panel's window has no frame, once per native window.
     void declareNoFrame();
+    /// Gives back the pixels of a hidden window showing more than a bar.
+    void releaseLargePixels();
     class ServerEventFilter;
 
     WindowLayer* layer_;

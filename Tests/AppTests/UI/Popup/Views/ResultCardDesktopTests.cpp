@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,6 +238,66 @@ TEST_F(ResultCardDesktopTest, EscapeOnTheEmptyFieldClosesTheCard) {
     ASSERT_NO_FATAL_FAILURE(expectTypingReachesTheFixture("zq"));
     EXPECT_EQ(readFile(textFile).find(fullAnswer), std::string::npos) << "nothing was pasted";
     EXPECT_EQ(server.requests(), 1);
+}
+
+// A card's pixels go when it closes; the bar shown next is painted whole all the same: its
+// surface from edge to edge, its buttons on it.
+TEST_F(ResultCardDesktopTest, TheBarAfterAClosedCardIsPaintedWhole) {
+    AnswerServer server;
+    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    // The bar's light surface at both ends of its middle row, inside the shadow margin.
+    const auto surface = [](const QImage& shot, int x) {
+        const QColor color = shot.pixelColor(x, shot.height() / 2);
+        return color.red() >= 225 && color.red() <= 250 && std::abs(color.red() - color.blue()) <= 12 &&
+               color.green() >= 225;
+    };
+    // Drags over the words until a bar stays on screen painted whole. A bar that goes at once
+    // (the keyboard still on its way back from the card) is dragged for again, as a user would.
+    const auto paintedBar = [&](const std::string& artifact) {
+        bool painted = false;
+        for (int attempt = 0; attempt < 3 && !painted; ++attempt) {
+            const int hidden = count(readFile(logFile()), " hidden");
+            EXPECT_TRUE(dragUntilShown(input, origin->left + 12, origin->left + 260, origin->top + 40));
+            std::optional<Geometry> bar;
+            QImage shot;
+            DesktopSession::waitFor([&] {
+                if (count(readFile(logFile()), " hidden") > hidden) return true;
+                bar = findWindow(session, "^Velloq Popup$");
+                if (!bar || bar->width <= 2 * 40) return false;
+                shot = screenshot(input.display(), *bar);
+                std::set<QRgb> colors;
+                for (int x = 32; x < shot.width() - 32; ++x) colors.insert(shot.pixel(x, shot.height() / 2));
+                painted = surface(shot, 32) && surface(shot, shot.width() - 33) && colors.size() > 4;
+                return painted;
+            }, 20s);
+            if (bar) {
+                EXPECT_TRUE(bartest::saveArtifact(shot, artifact));
+            }
+            if (!painted) {
+                input.moveTo(origin->left + 400, origin->top + 150);
+                input.button(true);
+                input.button(false);
+            }
+        }
+        return painted;
+    };
+
+    ASSERT_TRUE(paintedBar("bar-before-card")) << readFile(logFile());
+    input.chord({XK_Escape});
+    ASSERT_TRUE(cardGone());
+    // A click far from the words clears them: no drag of the selection, no double click with
+    // the next press.
+    input.moveTo(origin->left + 400, origin->top + 150);
+    input.button(true);
+    input.button(false);
+    ASSERT_NO_FATAL_FAILURE(runProofread(1));
+    ASSERT_TRUE(completeCard(fullAnswer.size()));
+    input.chord({XK_Escape});
+    ASSERT_TRUE(cardGone());
+    input.moveTo(origin->left + 400, origin->top + 150);
+    input.button(true);
+    input.button(false);
+    EXPECT_TRUE(paintedBar("bar-after-card")) << "the bar after the card is not painted whole\n" << readFile(logFile());
 }
 
 // Space on a finished answer opens it in the preview window; Escape there closes the preview.
