@@ -6,6 +6,12 @@
 //   the card closed by a click beside it), each read after the process has idled for a while.
 // The goal is at most 40 MiB after the cards. RssAnon (the heap and other private memory) is
 // reported beside each figure.
+// With VELLOQ_BENCH_SMAPS_DIR set, each stage's /proc/PID/smaps is copied there (floor.smaps,
+// started.smaps, bars.smaps, cards.smaps), for a breakdown by mapping. VELLOQ_BENCH_VELLOQ_ENV
+// adds variables (NAME=value, separated by spaces) to the application's environment, e.g. a
+// heap profiler's preload; the application is then killed after the last stage, so that what the
+// profiler sees as never freed is what was live at that idle. VELLOQ_BENCH_HOLD_SECONDS keeps
+// the idle application that long after the last stage, its process id printed.
 // Then the wake-ups (context switches of all threads) of the application over a minute of idling
 // after 5 bars, against the floor's over the same minute: the goal is none. Threads that end in
 // that minute (idle workers) are counted apart: their own switches go with them.
@@ -14,6 +20,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -99,6 +109,20 @@ double statusMiB(pid_t pid, const std::string& field) {
     return -1;
 }
 
+/// Keeps the process's mappings at a stage when VELLOQ_BENCH_SMAPS_DIR names a folder.
+void keepMappings(pid_t pid, const std::string& stage) {
+    const char* folder = std::getenv("VELLOQ_BENCH_SMAPS_DIR");
+    if (!folder || !*folder) return;
+    std::ofstream(std::filesystem::path(folder) / (stage + ".smaps")) << readFile("/proc/" + std::to_string(pid) + "/smaps");
+}
+
+std::vector<std::string> extraEnvironment() {
+    std::vector<std::string> variables;
+    std::istringstream words(std::getenv("VELLOQ_BENCH_VELLOQ_ENV") ? std::getenv("VELLOQ_BENCH_VELLOQ_ENV") : "");
+    for (std::string word; words >> word;) variables.push_back(word);
+    return variables;
+}
+
 /// The text window's top-left corner.
 std::optional<apptest::WindowOrigin> fixtureOrigin(DesktopSession& session) { return apptest::textFixtureOrigin(session); }
 
@@ -132,7 +156,7 @@ public:
     }
 
     pid_t startVelloq() {
-        const pid_t pid = session.spawn({VELLOQ_EXECUTABLE});
+        const pid_t pid = session.spawn({VELLOQ_EXECUTABLE}, extraEnvironment());
         if (!logReaches("monitor: started", 1)) fail("the selection monitor does not start");
         return pid;
     }
@@ -199,12 +223,14 @@ void BM_IdleMemoryAfterBarsAndCards(benchmark::State& state) {
         DesktopSession::waitFor([&] { return testsupport::hasViewableWindow(run.input.display(), "velloq-trivial-tray"); });
         std::this_thread::sleep_for(settleTime);
         state.counters["floor_rss_MiB"] = statusMiB(floor, "VmRSS");
+        keepMappings(floor, "floor");
         run.session.stop(floor);
 
         const pid_t velloq = run.startVelloq();
         std::this_thread::sleep_for(settleTime);
         state.counters["started_rss_MiB"] = statusMiB(velloq, "VmRSS");
         state.counters["started_anon_MiB"] = statusMiB(velloq, "RssAnon");
+        keepMappings(velloq, "started");
         for (int n = 1; n <= showings; ++n) {
             if (!run.showBar(n)) break;
         }
@@ -212,6 +238,7 @@ void BM_IdleMemoryAfterBarsAndCards(benchmark::State& state) {
         std::this_thread::sleep_for(settleTime);
         state.counters["bars_rss_MiB"] = statusMiB(velloq, "VmRSS");
         state.counters["bars_anon_MiB"] = statusMiB(velloq, "RssAnon");
+        keepMappings(velloq, "bars");
         for (int n = 1; n <= showings && run.error.empty(); ++n) {
             if (!run.showBar(showings + n) || !run.showCard(n)) break;
         }
@@ -219,10 +246,17 @@ void BM_IdleMemoryAfterBarsAndCards(benchmark::State& state) {
         std::this_thread::sleep_for(settleTime);
         state.counters["cards_rss_MiB"] = statusMiB(velloq, "VmRSS");
         state.counters["cards_anon_MiB"] = statusMiB(velloq, "RssAnon");
+        keepMappings(velloq, "cards");
         if (!run.error.empty()) {
             state.SkipWithError((run.error + "\n" + readFile(logFile())).c_str());
             return;
         }
+        if (const char* hold = std::getenv("VELLOQ_BENCH_HOLD_SECONDS")) {
+            // Time to look at the idle process from outside (its pages, its connections).
+            std::fprintf(stderr, "velloq idles as process %d\n", static_cast<int>(velloq));
+            std::this_thread::sleep_for(std::chrono::seconds(std::atoi(hold)));
+        }
+        if (!extraEnvironment().empty()) ::kill(velloq, SIGKILL);
         run.session.stop(velloq);
     }
 }
