@@ -28,29 +28,25 @@ struct SpellWord {
     std::uint16_t foldedLength = 0;  // 0: the same as the text
 };
 
-/// The words of a dictionary for completions, once read: one block of text, a line a word in
-/// the order of their lower-cased forms ("form\tword\n" where the word differs from its form,
-/// else "word\n"), and where every 64th line starts. A word costs its text and a byte or two,
-/// rather than two strings and their allocations each, or an index entry each.
+/// The words of a dictionary for completions, once read: one block of bytes holding them in
+/// the order of their lower-cased forms, each form written as how many bytes it shares with the
+/// one before (a byte) and the rest, then how the word itself is written: "\n" when it is its
+/// form, "\x01" when only its first letter is a capital (ASCII), else "\t", the word and
+/// "\n". Every 64th word shares nothing and its place is kept, so a lookup reads one block. A
+/// word costs the few bytes that differ from the word before, rather than two strings and their
+/// allocations each.
 class SpellWordList {
 public:
-    /// A word of the list and where the next one starts.
-    struct Entry {
-        std::string_view folded;
-        std::string_view text;
-        std::size_t next = 0;
-    };
-
     /// False when the word is too long, or the list too large, to be kept.
     bool add(std::string_view text, std::string_view folded) {
         const auto limit = std::numeric_limits<std::uint16_t>::max();
-        if (text.empty() || text.size() > limit || folded.size() > limit ||
+        if (text.empty() || folded.empty() || text.size() > limit || folded.size() > limit ||
             reading_.size() + text.size() + folded.size() > std::numeric_limits<std::uint32_t>::max() / 4) {
             return false;
         }
-        // Neither can come from a line of a .dic file (its word ends at a tab), but each would
-        // break the list's lines.
-        if (text.find_first_of("\t\n") != std::string_view::npos || folded.find_first_of("\t\n") != std::string_view::npos) {
+        // None can come from a line of a .dic file (its word ends at a tab; the others are
+        // control characters), but each would end the word early in the list.
+        if (text.find_first_of(kEnds) != std::string_view::npos || folded.find_first_of(kEnds) != std::string_view::npos) {
             return false;
         }
         SpellWord word;
@@ -65,8 +61,7 @@ public:
         return true;
     }
 
-    /// Sorts the words read by lower-cased form into the list's lines; what reading them took
-    /// goes.
+    /// Sorts the words read by lower-cased form into the list; what reading them took goes.
     void finish() {
         const auto textOf = [this](const SpellWord& word) { return std::string_view(reading_).substr(word.start, word.textLength); };
         const auto foldedOf = [&](const SpellWord& word) {
@@ -74,18 +69,34 @@ public:
                                           : std::string_view(reading_).substr(word.start + word.textLength, word.foldedLength);
         };
         std::ranges::sort(read_, {}, foldedOf);
-        std::string lines;
-        lines.reserve(reading_.size() + read_.size() * 2);
+        std::string bytes;
+        bytes.reserve(reading_.size() / 2);
+        std::string_view previous;
         for (std::size_t i = 0; i < read_.size(); ++i) {
-            if (i % blockSize == 0) blocks_.push_back(static_cast<std::uint32_t>(lines.size()));
-            const auto& word = read_[i];
-            lines += foldedOf(word);
-            if (word.foldedLength != 0) (lines += '\t') += textOf(word);
-            lines += '\n';
+            const auto folded = foldedOf(read_[i]);
+            const auto text = textOf(read_[i]);
+            std::size_t shared = 0;
+            if (i % blockSize == 0) {
+                blocks_.push_back(static_cast<std::uint32_t>(bytes.size()));
+            } else {
+                const auto most = std::min({folded.size(), previous.size(), std::size_t{255}});
+                while (shared < most && folded[shared] == previous[shared]) ++shared;
+            }
+            bytes += static_cast<char>(shared);
+            bytes += folded.substr(shared);
+            if (text == folded) {
+                bytes += kSame;
+            } else if (isCapitalised(text, folded)) {
+                bytes += kCapitalised;
+            } else {
+                (bytes += kWritten) += text;
+                bytes += kSame;
+            }
+            previous = folded;
         }
         size_ = read_.size();
-        lines.shrink_to_fit();
-        lines_ = std::move(lines);
+        bytes.shrink_to_fit();
+        bytes_ = std::move(bytes);
         blocks_.shrink_to_fit();
         std::string().swap(reading_);
         std::vector<SpellWord>().swap(read_);
@@ -93,38 +104,67 @@ public:
 
     bool empty() const { return size_ == 0 && read_.empty(); }
     std::size_t size() const { return size_; }
-    std::size_t end() const { return lines_.size(); }
 
-    /// The word whose line starts at `at` (a line's start below `end()`).
-    Entry at(std::size_t at) const {
-        const auto lineEnd = lines_.find('\n', at);
-        const auto line = std::string_view(lines_).substr(at, lineEnd - at);
-        const auto tab = line.find('\t');
-        if (tab == std::string_view::npos) return {line, line, lineEnd + 1};
-        return {line.substr(0, tab), line.substr(tab + 1), lineEnd + 1};
-    }
-
-    /// Where the first word whose lower-cased form is not below `folded` starts; `end()` when none.
-    std::size_t lowerBound(std::string_view folded) const {
+    /// Hands `visit` each word (its lower-cased form and the word) in order from the first whose
+    /// form is not below `folded`, while it answers true.
+    template <typename Visit>
+    void visitFrom(std::string_view folded, Visit visit) const {
         // The first block whose first word is not below it: the word is in the block before,
         // or is that block's first.
-        const auto block = std::ranges::partition_point(blocks_, [&](std::uint32_t start) { return at(start).folded < folded; });
-        std::size_t position = block == blocks_.begin() ? 0 : *(block - 1);
-        while (position < end()) {
-            const auto entry = at(position);
-            if (!(entry.folded < folded)) break;
-            position = entry.next;
+        const auto block = std::ranges::partition_point(blocks_, [&](std::uint32_t start) {
+            Word head;
+            read(start, head);
+            return head.folded < folded;
+        });
+        Word word;
+        for (std::size_t at = block == blocks_.begin() ? 0 : *(block - 1); at < bytes_.size();) {
+            at = read(at, word);
+            if (word.folded < folded) continue;
+            if (!visit(std::string_view(word.folded), std::string_view(word.text))) return;
         }
-        return position;
     }
 
 private:
     static constexpr std::size_t blockSize = 64;
+    static constexpr char kSame = '\n';
+    static constexpr char kCapitalised = '\x01';
+    static constexpr char kWritten = '\t';
+    static constexpr std::string_view kEnds{"\n\x01\t", 3};
+
+    struct Word {
+        std::string folded;  // the one before on the way in: what the next shares
+        std::string text;
+    };
+
+    static bool isCapitalised(std::string_view text, std::string_view folded) {
+        return folded[0] >= 'a' && folded[0] <= 'z' && text.size() == folded.size() &&
+               text[0] == folded[0] - 'a' + 'A' && text.substr(1) == folded.substr(1);
+    }
+
+    /// Reads the word at `at` over the one before it in `word`; where the next one starts.
+    std::size_t read(std::size_t at, Word& word) const {
+        const auto shared = static_cast<unsigned char>(bytes_[at++]);
+        const auto end = bytes_.find_first_of(kEnds, at);
+        word.folded.resize(std::min<std::size_t>(shared, word.folded.size()));
+        word.folded.append(bytes_, at, end - at);
+        at = end + 1;
+        if (bytes_[end] == kSame) {
+            word.text = word.folded;
+        } else if (bytes_[end] == kCapitalised) {
+            word.text = word.folded;
+            word.text[0] = static_cast<char>(word.text[0] - 'a' + 'A');
+        } else {
+            const auto textEnd = bytes_.find(kSame, at);
+            word.text.assign(bytes_, at, textEnd - at);
+            at = textEnd + 1;
+        }
+        return at;
+    }
 
     std::string reading_;  // while reading: the words' bytes
     std::vector<SpellWord> read_;
-    std::string lines_;
-    std::vector<std::uint32_t> blocks_;  // where every blockSize-th line starts
+    std::string bytes_;
+    std::vector<std::uint32_t> blocks_;  // where every blockSize-th word starts
     std::size_t size_ = 0;
 };
 
@@ -359,21 +399,20 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
     if (!loaded || prefix.empty() || limit == 0) return {};
     const auto folded = core::text::lowercased(prefix);
     const auto& list = loaded->words;
-    std::vector<std::string_view> found;
-    for (auto at = list.lowerBound(folded); at < list.end();) {
-        const auto entry = list.at(at);
-        if (!entry.folded.starts_with(folded)) break;
-        found.push_back(entry.text);
-        at = entry.next;
-    }
+    std::vector<std::string> found;
+    list.visitFrom(folded, [&](std::string_view form, std::string_view word) {
+        if (!form.starts_with(folded)) return false;
+        found.emplace_back(word);
+        return true;
+    });
     const auto kept = std::min(limit, found.size());
     // Shortest first, in code points (UTF-8 lead bytes count them); then UTF-8 byte order,
     // which is code point order.
-    const auto length = [](std::string_view word) {
+    const auto length = [](const std::string& word) {
         return std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     };
     std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept),
-                              [&length](std::string_view a, std::string_view b) {
+                              [&length](const std::string& a, const std::string& b) {
                                   const auto lengthA = length(a);
                                   const auto lengthB = length(b);
                                   if (lengthA != lengthB) return lengthA < lengthB;
@@ -381,7 +420,7 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
                               });
     std::vector<std::string> out;
     out.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) out.emplace_back(found[i]);
+    for (std::size_t i = 0; i < kept; ++i) out.push_back(std::move(found[i]));
     return out;
 }
 
