@@ -244,9 +244,10 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
         }
         // The window's web area is looked for only when no selection was read: the search asks
         // every object of the window's upper levels, hundreds of calls in an office suite.
-        if (!target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped &&
-            !gleaner::TextSanitizer::isSelectionText(selection.selectedText) &&
-            (searchWindowPastKnownFocus || !wholeChainRead)) {
+        const bool windowWanted = !target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped &&
+                                  !gleaner::TextSanitizer::isSelectionText(selection.selectedText);
+        const bool windowSearched = windowWanted && (searchWindowPastKnownFocus || !wholeChainRead);
+        if (windowSearched) {
             if (Ref window = activeFrame(target->app.object, timeout)) {
                 target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
             }
@@ -258,7 +259,8 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
                               target->webArea || selection.selectedText;
             if (text) {
                 textless->noteText(*pid);
-            } else {
+            } else if (windowSearched) {
+                // A window left unsearched may still hold a page.
                 textless->noteMiss(*pid);
             }
         }
