@@ -93,6 +93,10 @@ public:
 
     /// Blocks until the focused application answers; never fails (unreadable fields stay empty).
     virtual Target inspect() = 0;
+    /// The same for a keyboard gesture, whose selection is where the keys go: the focused window
+    /// is searched for a web area only when the focus's own ancestors could not all be read (no
+    /// focused element, or a chain longer than the walk). By default `inspect`.
+    virtual Target inspectFocus() { return inspect(); }
 };
 
 }  // namespace gleaner

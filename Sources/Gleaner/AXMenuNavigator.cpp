@@ -51,6 +51,24 @@ const std::set<std::string>& AXMenuNavigator::pasteTitles() {
     return titles;
 }
 
+const std::set<std::string>& AXMenuNavigator::editMenuTitles() {
+    static const std::set<std::string> titles{
+        "edit",     "编辑",    "編輯",       "編集",     "편집",     "édition",  "edición", "editar",  "modifica",
+        "bearbeiten", "правка", "bewerken", "rediger", "redigera", "muokkaa", "επεξεργασία", "düzen", "sunting",
+        "sửa",      "แก้ไข",   "редагування", "edycja", "szerkesztés", "úpravy", "upraviť", "uredi", "уреди",
+        "редактиране", "labot", "taisa", "editare", "עריכה", "تحرير", "ویرایش", "redigér", "edição"};
+    return titles;
+}
+
+bool AXMenuNavigator::isEditMenuTitle(const std::optional<std::string>& title) {
+    if (!title) return false;
+    std::string plain;
+    for (const char c : *title) {
+        if (c != '_' && c != '&') plain += c;
+    }
+    return editMenuTitles().contains(core::text::lowercased(core::text::trim(plain)));
+}
+
 bool AXMenuNavigator::matches(MenuCommand command, const std::optional<std::string>& title,
                               const std::optional<std::string>& identifier_, const std::optional<std::string>& cmdChar_,
                               std::optional<std::uint64_t> cmdModifiers) {
@@ -96,9 +114,15 @@ AXElementRef AXMenuNavigator::findMenuItem(MenuCommand command, const AXElementR
     if (!bar) return nullptr;
     const auto menus = query(*bar, timeout, deadline, [&] { return bar->children(); });
     if (!menus || menus->empty()) return nullptr;
-    // The usual layout puts Edit fourth (after the system, application and File menus).
-    constexpr std::size_t preferred = 3;
-    if (menus->size() > preferred) {
+    // A menu that names itself Edit holds the item where it exists: a Linux menu bar puts it
+    // second, one with the system and application menus first puts it fourth.
+    std::size_t preferred = menus->size();
+    for (std::size_t i = 0; i < menus->size() && preferred == menus->size(); ++i) {
+        auto& menu = *(*menus)[i];
+        if (isEditMenuTitle(query(menu, timeout, deadline, [&] { return menu.title(); }))) preferred = i;
+    }
+    if (preferred == menus->size() && menus->size() > 3) preferred = 3;
+    if (preferred < menus->size()) {
         if (auto hit = searchMenuSubtree(command, (*menus)[preferred], requireEnabled, 0, timeout, deadline)) return hit;
     }
     for (std::size_t i = 0; i < menus->size(); ++i) {

@@ -24,8 +24,14 @@ public:
     static const std::set<std::string>& titles(MenuCommand command);
     static const std::set<std::string>& copyTitles();
     static const std::set<std::string>& pasteTitles();
+    /// The Edit menu's title in the languages of the item titles, lowercased.
+    static const std::set<std::string>& editMenuTitles();
+    /// Whether a top-level menu's title names the Edit menu; mnemonic marks ("_", "&") ignored.
+    static bool isEditMenuTitle(const std::optional<std::string>& title);
 
-    /// The item of `command` under the application's menu bar, or nothing.
+    /// The item of `command` under the application's menu bar, or nothing. The Edit menu is
+    /// searched first: the first menu titled so (top-level titles read in order until one is),
+    /// else the fourth (after the system, application and File menus); then the others in order.
     static AXElementRef findMenuItem(MenuCommand command, const AXElementRef& app, bool requireEnabled,
                                      double timeout, Deadline deadline = std::nullopt);
     /// True when an enabled matching item was found and pressed.

@@ -37,6 +37,8 @@ public:
 struct RetrievalServices {
     /// One snapshot of the focused element; blocks, any thread.
     std::function<AXElementInspector::Target()> inspect;
+    /// The snapshot for a keyboard gesture (`AXElementInspector::inspectFocus`); empty: `inspect`.
+    std::function<AXElementInspector::Target()> inspectFocus;
     /// Runs `trigger` on the main thread, waits for the clipboard to change, answers what was
     /// copied and leaves the user's clipboard as it was. Blocks.
     std::function<std::optional<SelectionResult>(const std::function<void()>& trigger)> copyCapture;

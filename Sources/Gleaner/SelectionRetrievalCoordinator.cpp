@@ -175,7 +175,7 @@ SelectionRetrievalCoordinator::Details SelectionRetrievalCoordinator::retrieveDe
     if (learns) {
         if (auto result = runLearnt(app, request)) return {std::move(result), false};
     }
-    auto target = inspectWithWatchdog();
+    auto target = inspectWithWatchdog(request.gesture);
     if (!target) {
         // PRIMARY and the copies need no element: a slow or hung accessibility tree is no reason
         // to give up on them.
@@ -386,9 +386,14 @@ SelectionResult SelectionRetrievalCoordinator::enrichRichContent(const Selection
 
 // MARK: Guarded blocking calls
 
-std::optional<SelectionRetrievalCoordinator::Target> SelectionRetrievalCoordinator::inspectWithWatchdog() const {
+std::optional<SelectionRetrievalCoordinator::Target> SelectionRetrievalCoordinator::inspectWithWatchdog(
+    Gesture gesture) const {
     const double timeout = configuration_.axReadTimeout;
-    std::function<std::optional<Target>()> work = [inspect = services_.inspect]() -> std::optional<Target> {
+    // A window search for a web area outside the focus can take longer than the deadline in a
+    // large window; a keyboard selection cannot be there.
+    const auto& inspect =
+        gesture == Gesture::keyboard && services_.inspectFocus ? services_.inspectFocus : services_.inspect;
+    std::function<std::optional<Target>()> work = [inspect]() -> std::optional<Target> {
         return inspect ? inspect() : Target{};
     };
     return guardedCall<std::optional<Target>>(

@@ -95,8 +95,10 @@ public:
                                       const Target& target, const Request& request) const;
 
     // Guarded blocking calls.
-    /// Nothing when the inspection missed its deadline or the cap was reached.
-    std::optional<Target> inspectWithWatchdog() const;
+    /// Nothing when the inspection missed its deadline or the cap was reached. A keyboard
+    /// gesture's inspection looks no further than the focus and its ancestors where they are
+    /// known (`RetrievalServices::inspectFocus`).
+    std::optional<Target> inspectWithWatchdog(Gesture gesture = Gesture::unknown) const;
     /// Returns when the press returned or at the deadline, whichever comes first; with the cap
     /// reached it presses nothing.
     static void pressCopyMenuWithWatchdog(const AXElementRef& app, const std::function<void(const AXElementRef&)>& press,

@@ -11,12 +11,17 @@
 // makes its selection again every half second, as an accessibility client may start listening
 // after the first time. (GTK's view leaves an embedded widget out of its accessible text, so the
 // character a browser reports is written into the text.)
+//
+// With "--web-area" the window holds a focused button beside a page whose accessible role is a
+// browser's document ("document web") and which holds an entry, the next in the focus chain: the
+// browser's toolbar and its page.
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 
 static const char* fieldsFile = nullptr;
 static bool embedded = false;
+static bool webArea = false;
 static GtkWidget* embeddedEntry = nullptr;
 static GtkWidget* fields[4];
 static const char* fieldNames[4] = {"entry", "password", "readonly", "label"};
@@ -76,6 +81,21 @@ static void activateEmbedding(GtkWidget* window) {
     g_timeout_add(500, selectInEmbedded, nullptr);
 }
 
+static void activateWebArea(GtkWidget* window) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    GtkWidget* button = gtk_button_new_with_label("Reload");
+    GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    atk_object_set_role(gtk_widget_get_accessible(page), ATK_ROLE_DOCUMENT_WEB);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), "page velloq words");
+    gtk_box_pack_start(GTK_BOX(page), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), page, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(button);
+}
+
 static void activate(GtkApplication* application, gpointer data) {
     (void)data;
     GtkWidget* window = gtk_application_window_new(application);
@@ -83,6 +103,10 @@ static void activate(GtkApplication* application, gpointer data) {
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 120);
     if (embedded) {
         activateEmbedding(window);
+        return;
+    }
+    if (webArea) {
+        activateWebArea(window);
         return;
     }
     GtkWidget* entry = gtk_entry_new();
@@ -119,6 +143,8 @@ int main(int argc, char** argv) {
             fieldsFile = argv[++i];
         } else if (strcmp(argv[i], "--embedded") == 0) {
             embedded = true;
+        } else if (strcmp(argv[i], "--web-area") == 0) {
+            webArea = true;
         } else {
             argv[kept++] = argv[i];
         }

@@ -126,6 +126,24 @@ TEST(MenuNavigator, SearchesTheFourthMenuFirstSkipsDisabledItemsAndStopsAtDepth)
     EXPECT_EQ(AXMenuNavigator::findMenuItem(Command::copy, application({shallow}), false, 0.5), shallowLeaf);
 }
 
+TEST(MenuNavigator, AMenuTitledEditIsSearchedFirstWhereverItStands) {
+    // A Linux menu bar puts Edit second, after a File menu that can be long; its title, with or
+    // without a mnemonic mark, sends the search there first.
+    for (const std::string title : {"Edit", "_Edit", "&Bearbeiten", "Édition"}) {
+        SCOPED_TRACE(title);
+        auto open = item("Open");
+        auto recent = menu("Open Recent", {item("a.txt"), item("b.txt")});
+        auto file = menu("File", {open, recent, item("Quit")});
+        auto paste = item("Paste");
+        auto view = item("Zoom");
+        auto app = application({file, menu(title, {item("Copy"), paste}), menu("View", {view}), menu("Help", {})});
+        EXPECT_EQ(AXMenuNavigator::findMenuItem(Command::paste, app, false, 0.5), paste);
+        EXPECT_EQ(*open->reads + *recent->reads + *view->reads, 0);
+    }
+    EXPECT_FALSE(AXMenuNavigator::isEditMenuTitle("Edit Mode"));
+    EXPECT_FALSE(AXMenuNavigator::isEditMenuTitle(std::nullopt));
+}
+
 TEST(MenuNavigator, PressesOnlyAnEnabledItemAndAPassedDeadlineMakesNoCall) {
     auto copy = item("Copy");
     auto app = application({menu("Edit", {copy})});

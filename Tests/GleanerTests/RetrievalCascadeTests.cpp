@@ -460,6 +460,47 @@ TEST(RetrievalCascade, AKeyboardGestureNeverTakesAPrimaryFromBeforeItsFirstKey) 
     }
 }
 
+TEST(RetrievalCascade, OnlyAKeyboardGestureAsksTheInspectionThatLooksNoFurtherThanTheFocus) {
+    // A keyboard selection is where the keys go: its inspection need not search the window for
+    // a web area outside the focus, which a mouse gesture's or a hotkey's still does.
+    struct Case {
+        const char* name;
+        Coordinator::Gesture gesture;
+        bool focusOnly;
+    };
+    const Case cases[] = {
+        {"keyboard", Coordinator::Gesture::keyboard, true},
+        {"mouse", Coordinator::Gesture::mouse, false},
+        {"hotkey", Coordinator::Gesture::unknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeServices fakes;
+        Target whole;
+        whole.role = "AXTextArea";
+        whole.selectedText = "window words";
+        fakes.targets = {whole};
+        auto services = fakes.services();
+        int focusOnly = 0;
+        services.inspectFocus = [&focusOnly] {
+            ++focusOnly;
+            Target focus;
+            focus.role = "AXTextArea";
+            focus.selectedText = "focus words";
+            return focus;
+        };
+        const Coordinator coordinator(testing::patientConfiguration(), services);
+        auto r = request();
+        r.gesture = c.gesture;
+        const auto result = coordinator.retrieve(kEditor, r);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->text, c.focusOnly ? "focus words" : "window words");
+        EXPECT_EQ(focusOnly, c.focusOnly ? 1 : 0);
+        EXPECT_EQ(fakes.inspections, c.focusOnly ? 0 : 1);
+    }
+}
+
 TEST(RetrievalCascade, AStalePrimaryOnAMouseGestureFallsThroughToAccessibility) {
     LogCapture log;
     FakeServices fakes;

@@ -1,5 +1,6 @@
 #include "QuorinAction/Selection/SelectionMonitor.hpp"
 
+#include <utility>
 
 #include "Core/Log.hpp"
 #include "Core/Rules/PasteAvailability.hpp"
@@ -303,14 +304,14 @@ void SelectionMonitor::handleKeyDown(const GestureEvent& event) {
 }
 
 void SelectionMonitor::handleSelectionTrigger(bool isSelectAll, std::uint32_t serverTime) {
+    // A key that extends a selection still waiting for its read continues that gesture.
+    bool continues = false;
     {
-        // A key that extends a selection still waiting for its read continues that gesture.
         std::shared_ptr<Attempt> pending;
         {
             std::lock_guard lock(mutex_);
             pending = debounceTask_;
         }
-        bool continues = false;
         if (pending) {
             std::lock_guard lock(pending->mutex);
             continues = !pending->finished;
@@ -321,6 +322,7 @@ void SelectionMonitor::handleSelectionTrigger(bool isSelectAll, std::uint32_t se
     serverTime = keyGestureTime_;
     cancelDebounce();
     if (isPaused() || shouldSuppress(std::nullopt)) return;
+    if (!continues) probeAtFirstKey();
     auto attempt = std::make_shared<Attempt>();
     {
         std::lock_guard lock(mutex_);
@@ -493,7 +495,7 @@ void SelectionMonitor::runKeyboard(const std::shared_ptr<Attempt>& attempt, bool
     const auto policy = policyResolver(id);
     if (policy.disabled) return attempt->finish();
     const auto identity = gleaner::makeAppIdentity(app);
-    const auto probe = probeFor(*app, policy);
+    const auto probe = keyGestureProbe(*app, policy);
     const auto cursor = currentCursorProvider();
     const bool overlay = isOverlayPresent(pointer_, app->processIdentifier);
     // Keyboard selections in editors that never publish PRIMARY for them must not be read from
@@ -636,6 +638,38 @@ void SelectionMonitor::cancelDebounce() {
 void SelectionMonitor::setLatest(std::optional<core::RememberedSelection> selection) {
     std::lock_guard lock(mutex_);
     latestSelection_ = std::move(selection);
+}
+
+void SelectionMonitor::probeAtFirstKey() {
+    // The paste check may walk a menu bar: from the first key it has the keys and the debounce
+    // to answer in, where from the read it would hold up the hand-off.
+    std::optional<FirstKeyProbe> started;
+    if (preparePasteProbe && frontmostAppProvider && policyResolver) {
+        if (const auto app = frontmostAppProvider()) {
+            const auto& id = app->bundleIdentifier;
+            const auto policy = shouldSuppress(id) || isExcludedBundle(id) ? std::nullopt
+                                                                             : std::optional(policyResolver(id));
+            if (policy && !policy->disabled) {
+                if (auto probe = probeFor(*app, *policy)) started = FirstKeyProbe{app->processIdentifier, app->window, *probe};
+            }
+        }
+    }
+    const std::lock_guard lock(mutex_);
+    firstKeyProbe_ = std::move(started);
+}
+
+std::optional<SelectionMonitor::PasteProbe> SelectionMonitor::keyGestureProbe(const gleaner::RunningApplication& app,
+                                                                             const core::AppPolicyContext& policy) {
+    std::optional<FirstKeyProbe> started;
+    {
+        const std::lock_guard lock(mutex_);
+        started = std::exchange(firstKeyProbe_, std::nullopt);
+    }
+    // The keys may have ended in another window than they began in.
+    if (started && started->process == app.processIdentifier && started->window == app.window &&
+        core::PasteAvailability::needsProbe(policy))
+        return started->probe;
+    return probeFor(app, policy);
 }
 
 std::optional<SelectionMonitor::PasteProbe> SelectionMonitor::probeFor(const gleaner::RunningApplication& app,

@@ -179,6 +179,11 @@ private:
     void cancelDebounce();
     void setLatest(std::optional<core::RememberedSelection> selection);
     std::optional<PasteProbe> probeFor(const gleaner::RunningApplication& app, const core::AppPolicyContext& policy);
+    /// Starts the paste probe of a keyboard gesture's first key, for the window in front.
+    void probeAtFirstKey();
+    /// The probe started at the gesture's first key when it was for `app`'s window, else a new one.
+    std::optional<PasteProbe> keyGestureProbe(const gleaner::RunningApplication& app,
+                                              const core::AppPolicyContext& policy);
 
     core::SettingsStore& settings_;
     std::shared_ptr<core::Clock> clock_;
@@ -205,6 +210,13 @@ private:
     std::uint32_t gesturePressTime_ = 0;
     // X server time of the first select key of the series the keyboard debounce is waiting on.
     std::uint32_t keyGestureTime_ = 0;
+    // The paste probe started at that key, with the window it asks about.
+    struct FirstKeyProbe {
+        pid_t process = 0;
+        std::uint64_t window = 0;
+        PasteProbe probe;
+    };
+    std::optional<FirstKeyProbe> firstKeyProbe_;
     core::Point pointer_;
     bool buttonDown_ = false;
 

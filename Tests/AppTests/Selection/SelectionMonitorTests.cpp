@@ -419,6 +419,42 @@ TEST_F(SelectionMonitorTest, SelectionKeysReadAfterTheDebounceAndHeldKeysWait) {
     EXPECT_EQ(requests.size(), 1u);
 }
 
+TEST_F(SelectionMonitorTest, AKeyboardGesturesPasteProbeStartsAtItsFirstKeyForTheWindowItEndsIn) {
+    // The probe may walk a menu bar: started at the first key, it answers during the keys and
+    // the debounce. A gesture that ends in another window asks about that one.
+    std::vector<gleaner::RunningApplication> probed;
+    monitor->preparePasteProbe = [&](const gleaner::RunningApplication& app, const auto&) {
+        probed.push_back(app);
+        std::promise<std::optional<bool>> answered;
+        answered.set_value(app.window == 0x3e00005);
+        return std::optional<SelectionMonitor::PasteProbe>(answered.get_future().share());
+    };
+    key(keyRight, shift);
+    ASSERT_EQ(probed.size(), 1u);
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(0.05);
+        serverTime += 50;
+        key(keyRight, shift);
+    }
+    clock->advance(0.15);
+    settle();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(probed.size(), 1u);
+    ASSERT_EQ(handoffs.size(), 1u);
+    EXPECT_EQ(handoffs[0].canPaste, core::PasteAvailability::effective(policy, true));
+
+    serverTime += 1000;
+    key(keyRight, shift);
+    frontmost->window = 0x3e00009;
+    clock->advance(0.15);
+    settle();
+    ASSERT_EQ(probed.size(), 3u);
+    EXPECT_EQ(probed[1].window, 0x3e00005u);
+    EXPECT_EQ(probed[2].window, 0x3e00009u);
+    ASSERT_EQ(handoffs.size(), 2u);
+    EXPECT_EQ(handoffs[1].canPaste, core::PasteAvailability::effective(policy, false));
+}
+
 TEST_F(SelectionMonitorTest, SelectAllAnchorsAtThePointerAndTypingReadsNothing) {
     key('a', control);
     clock->advance(0.2);

@@ -188,13 +188,18 @@ std::int64_t AtspiElementInspector::utf16Offset(std::string_view utf8, std::int6
     return units;
 }
 
-gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
+gleaner::AXElementInspector::Target AtspiElementInspector::inspect() { return inspect(true); }
+
+gleaner::AXElementInspector::Target AtspiElementInspector::inspectFocus() { return inspect(false); }
+
+gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWindowPastKnownFocus) {
     if (!connection_->isAvailable()) return {};
     const auto pid = activeProcess_ ? activeProcess_() : std::nullopt;
     const double timeout = timeout_;
     const int depth = ancestorDepth_;
     auto connection = connection_;
     auto raw = connection_->call<std::shared_ptr<RawTarget>>(timeout, [connection, pid, timeout, depth,
+                                                                        searchWindowPastKnownFocus,
                                                                         textless = textless_] {
         auto target = std::make_shared<RawTarget>(connection);
         auto found = focusOf(*connection, pid, timeout, *textless);
@@ -203,6 +208,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
         if (!target->app) return target;
 
         auto& fields = target->fields;
+        bool wholeChainRead = false;  // the walk reached the application: no web area holds the focus
         if (target->focused) {
             AtspiAccessible* focused = target->focused.object;
             fields.role = AtspiElement::readRole(focused, timeout);
@@ -211,7 +217,10 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
             for (int step = 0; step < depth; ++step) {
                 if (!AtspiConnection::beginMessage(timeout)) break;
                 Ref parent(atspi_accessible_get_parent(current.object, nullptr));
-                if (!parent || parent.object == current.object) break;
+                if (!parent || parent.object == current.object) {
+                    wholeChainRead = true;
+                    break;
+                }
                 if (const auto role = AtspiElement::readRole(parent.object, timeout)) {
                     fields.parentRoles.insert(*role);
                     fields.containedInRoles.insert(*role);
@@ -235,8 +244,10 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
         }
         // The window's web area is looked for only when no selection was read: the search asks
         // every object of the window's upper levels, hundreds of calls in an office suite.
-        if (!target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped &&
-            !gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
+        const bool windowWanted = !target->webArea && !isTextEvidenceRole(fields.role) && !found.skipped &&
+                                  !gleaner::TextSanitizer::isSelectionText(selection.selectedText);
+        const bool windowSearched = windowWanted && (searchWindowPastKnownFocus || !wholeChainRead);
+        if (windowSearched) {
             if (Ref window = activeFrame(target->app.object, timeout)) {
                 target->webArea = findFirstChild(webAreaRole, window.object, webAreaSearchDepth, timeout);
             }
@@ -248,7 +259,8 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect() {
                               target->webArea || selection.selectedText;
             if (text) {
                 textless->noteText(*pid);
-            } else {
+            } else if (windowSearched) {
+                // A window left unsearched may still hold a page.
                 textless->noteMiss(*pid);
             }
         }

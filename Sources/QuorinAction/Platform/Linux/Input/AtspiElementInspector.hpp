@@ -19,7 +19,9 @@ namespace app {
 /// among the accessible applications and its focused descendant searched. Selection offsets are
 /// code points in AT-SPI and become UTF-16 offsets of the value here. Every inspection answers
 /// within `timeout`; unreadable fields stay empty. A process whose searched tree showed no text
-/// twice in a row is not searched again while it runs (`AtspiTextlessProcesses`).
+/// twice in a row is not searched again while it runs (`AtspiTextlessProcesses`). The active
+/// window is searched for a web area when nothing gave a selection and the focus is no text
+/// field; for `inspectFocus` only when the focus's ancestors could not all be read.
 class AtspiElementInspector : public gleaner::AXElementInspector {
 public:
     /// The process of the active window, when there is one.
@@ -30,6 +32,7 @@ public:
                           std::shared_ptr<AtspiTextlessProcesses> textless = nullptr);
 
     Target inspect() override;
+    Target inspectFocus() override;
 
     /// The accessible application of a process; null when it has none (or did not answer).
     gleaner::AXElementRef applicationElement(pid_t pid) const;
@@ -45,6 +48,8 @@ public:
     static bool isTextEvidenceRole(const std::optional<std::string>& role);
 
 private:
+    Target inspect(bool searchWindowPastKnownFocus);
+
     std::shared_ptr<AtspiConnection> connection_;
     ActiveProcess activeProcess_;
     double timeout_;

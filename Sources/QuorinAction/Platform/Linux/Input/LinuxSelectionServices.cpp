@@ -35,7 +35,10 @@ LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIden
 
 gleaner::RetrievalServices LinuxSelectionServices::retrievalServices() const {
     gleaner::RetrievalServices services;
-    if (inspector) services.inspect = [inspector = inspector] { return inspector->inspect(); };
+    if (inspector) {
+        services.inspect = [inspector = inspector] { return inspector->inspect(); };
+        services.inspectFocus = [inspector = inspector] { return inspector->inspectFocus(); };
+    }
     services.menuPress = [](const gleaner::AXElementRef& app) {
         gleaner::AXMenuNavigator::press(gleaner::AXMenuNavigator::MenuCommand::copy, app,
                                         gleaner::SelectionConfiguration::defaultConfiguration().axReadTimeout);

@@ -234,6 +234,39 @@ TEST_F(SelectionBackends, AnEmbeddedObjectsSelectionIsReadFromTheObjectThatRepor
     EXPECT_EQ(details.result->strategy, gleaner::SelectionStrategy::axTextControl);
 }
 
+// A focused button in a browser's window: the inspection of a mouse gesture or a hotkey finds the
+// page elsewhere in the window; a keyboard gesture's looks no further than the focus and its
+// ancestors, where its keys selected. With the focus in the page, both find the page above it.
+TEST_F(SelectionBackends, OnlyAnInspectionBeyondTheFocusSearchesTheWindowForAPage) {
+    start(gtkFixture, {"--web-area"});
+    // A message that misses its deadline on a loaded machine leaves fields empty: asked again.
+    gleaner::AXElementInspector::Target target;
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            target = services.inspector->inspect();
+            return target.role == std::optional<std::string>("AXButton") && target.webArea;
+        },
+        20s))
+        << target.role.value_or("(no role)");
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            target = services.inspector->inspectFocus();
+            return target.role == std::optional<std::string>("AXButton") && !target.webArea;
+        },
+        20s))
+        << target.role.value_or("(no role)") << (target.webArea ? ", the page found" : "");
+
+    session.run({"xdotool", "key", "Tab"});
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            target = services.inspector->inspectFocus();
+            return app::AtspiElementInspector::isTextEvidenceRole(target.role) && target.webArea;
+        },
+        20s))
+        << target.role.value_or("(no role)") << (target.webArea ? ", the page found" : "");
+    EXPECT_TRUE(target.containedInRoles.contains("AXWebArea"));
+}
+
 // The paste check runs beside the selection read on the one accessibility thread, and can walk
 // the whole tree of an application that reports no focus (most of a second). The read must not
 // wait behind it: past its deadline it answers nothing and a synthetic copy follows.
