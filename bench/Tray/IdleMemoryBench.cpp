@@ -282,7 +282,9 @@ void BM_IdleWakeUpsAfterBars(benchmark::State& state) {
         std::this_thread::sleep_for(settleTime);
         const auto floorBefore = benchtray::wakeUpsByThread(floor), velloqBefore = benchtray::wakeUpsByThread(velloq);
         std::this_thread::sleep_for(idleTime);
-        const auto velloqIdle = benchtray::activityBetween(velloqBefore, benchtray::wakeUpsByThread(velloq));
+        const auto velloqAfter = benchtray::wakeUpsByThread(velloq);
+        const auto velloqIdle = benchtray::activityBetween(velloqBefore, velloqAfter);
+        benchtray::printWokenThreads(velloq, velloqBefore, velloqAfter);
         const auto floorIdle = benchtray::activityBetween(floorBefore, benchtray::wakeUpsByThread(floor));
         state.counters["wakeups_per_60s"] = static_cast<double>(velloqIdle.wakeUps);
         state.counters["threads_ended"] = velloqIdle.threadsEnded;

@@ -3,6 +3,7 @@
 // What the tray benchmarks read of a running process from /proc.
 #include <sys/types.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,6 +54,21 @@ inline IdleActivity activityBetween(const std::map<std::string, long>& before, c
     }
     for (const auto& [thread, count] : before) activity.threadsEnded += after.contains(thread) ? 0 : 1;
     return activity;
+}
+
+/// Names on standard error the threads of `pid` that woke between two readings, and how often:
+/// where a wake-up left comes from.
+inline void printWokenThreads(pid_t pid, const std::map<std::string, long>& before,
+                              const std::map<std::string, long>& after) {
+    for (const auto& [thread, count] : after) {
+        const auto earlier = before.find(thread);
+        const long woken = count - (earlier == before.end() ? 0 : earlier->second);
+        if (woken <= 0) continue;
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/task/" + thread + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        std::fprintf(stderr, "woke: thread %s (%s) %ld time(s)\n", thread.c_str(), name.c_str(), woken);
+    }
 }
 
 }  // namespace benchtray

@@ -49,13 +49,10 @@ RotatingFileLogSink::RotatingFileLogSink(fs::path logDirectory, std::string file
       maxFileSize_(maxFileSize),
       maxBackups_(maxBackups),
       minimumLevel_(minimumLevel) {
+    // Opened here, before the writer exists (its start orders this before everything it does):
+    // waiting for a new thread to be scheduled only to open a file held every start up.
+    prepareLogFile();
     writer_ = std::thread([this] { runQueue(); });
-    std::promise<void> opened;
-    enqueue([this, &opened] {
-        prepareLogFile();
-        opened.set_value();
-    });
-    opened.get_future().wait();
 }
 
 RotatingFileLogSink::~RotatingFileLogSink() {

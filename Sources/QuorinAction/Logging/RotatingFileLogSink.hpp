@@ -76,7 +76,7 @@ private:
     std::int64_t maxBackups_;
     core::LogLevel minimumLevel_;
 
-    // Touched only on the writer thread.
+    // Touched only on the writer thread once it runs.
     int fd_ = -1;
     std::uint64_t currentFileSize_ = 0;
     bool unsynchronized_ = false;  // written since the last write-through

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QTimer>
 
@@ -15,34 +14,11 @@
 #include "Core/Log.hpp"
 #include "QuorinAction/UI/Icons/ActionIconImageHelper.hpp"
 #include "QuorinAction/UI/Icons/LocalIconCache.hpp"
+#include "QuorinAction/UI/StatusGlyphEngine.hpp"
 
 namespace app {
 
 namespace {
-// The tray glyph: a paperclip-like loop in the panel's text colour. Both variants are prepared
-// once, so switching states never repaints.
-QPixmap drawGlyph(qreal opacity) {
-    constexpr int size = 44;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity);
-    QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
-    painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath clip;
-    clip.moveTo(28, 12);
-    clip.lineTo(28, 30);
-    clip.arcTo(16, 24, 12, 12, 0, -180);
-    clip.lineTo(16, 10);
-    clip.arcTo(16, 4, 16, 16, 180, -180);
-    clip.lineTo(32, 32);
-    clip.arcTo(12, 22, 20, 20, 0, -180);
-    clip.lineTo(12, 16);
-    painter.drawPath(clip);
-    return pixmap;
-}
-
 // A template image takes the colour of the menu's text, as the symbols of the rest of the
 // desktop do.
 QIcon menuIcon(const ActionIconImageHelper::MenuImage& menuImage, const QPalette& palette) {
@@ -114,7 +90,12 @@ void StatusBarController::whenIconDrawn(std::function<void()> then) {
 
 const QIcon& StatusBarController::glyph(bool active) {
     auto& icon = active ? icon_ : dimmedIcon_;
-    if (icon.isNull()) icon = QIcon(drawGlyph(active ? 1.0 : StatusMenu::dimmedAlpha));
+    // In the panel's text colour. Both variants are prepared once, so switching states never
+    // repaints the glyph.
+    if (icon.isNull()) {
+        icon = StatusGlyphEngine::icon(QGuiApplication::palette().color(QPalette::WindowText),
+                                       active ? 1.0 : StatusMenu::dimmedAlpha);
+    }
     return icon;
 }
 

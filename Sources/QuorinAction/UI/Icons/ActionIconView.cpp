@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPixmapCache>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,14 @@ QPixmap tintedSymbol(const std::string& symbol, int pixels, const QColor& colour
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
+        // The theme's engine would keep its rendering in Qt's pixmap cache too, a copy never read
+        // again beside the tinted one kept here, and the cache's flush timer would then wake an
+        // idle tray half a minute after a bar's first showing. With no room in the cache the
+        // rendering is not kept; emptying it costs other users of the cache (the style's pieces)
+        // one new rendering at their next paint, and a symbol is rendered once per size and colour.
+        const int cacheLimit = QPixmapCache::cacheLimit();
+        QPixmapCache::setCacheLimit(0);
+        const auto restoreLimit = qScopeGuard([cacheLimit] { QPixmapCache::setCacheLimit(cacheLimit); });
         QPainter painter(&image);
         icon.paint(&painter, QRect(0, 0, pixels, pixels));
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
