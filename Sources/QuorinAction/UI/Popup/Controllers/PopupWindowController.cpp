@@ -174,7 +174,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     // paste" removes the paste actions.
     showing_.actions = c_.actions->barActions(actionContext, pasteAvailable != false);
     modeStore_.inlineResults.set({});
-    startInlineResults();
+    startInlineResults(inSearch);
 
     // The bar view, in the desktop's light or dark look
     resultCard_->syncPanelAppearance(*panel_);
@@ -219,14 +219,16 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
 }
 
-void PopupWindowController::startInlineResults() {
+void PopupWindowController::startInlineResults(bool inSearch) {
     ++showCount_;
     waitingInline_.reset();
     if (!c_.inlineResults || !showing_.context || !showing_.actions) return;
     const auto hash = InlineResultEvaluating::textHash(showing_.context->selection.text);
-    const auto reach = PopupBarLayout::positionsOnShow(*showing_.actions, modeStore_.canPaste.get());
+    const auto reach =
+        inSearch ? std::nullopt : PopupBarLayout::positionsOnShow(*showing_.actions, modeStore_.canPaste.get());
     if (!reach) {
-        // No bound to what the bar shows: the whole list now.
+        // The palette opens first (its rows show any inline action), or the bar gives no bound
+        // to what it shows: the whole list now.
         waitingInline_ = WaitingInlineResults{showCount_, hash, {}};
         startWaitingInlineResults();
         return;

@@ -202,8 +202,9 @@ private:
     void postFocusSearchField();
     /// The inline results of the evaluation list (the bar's inline actions, then the palette's
     /// others) that the bar can show when it opens, at once; the rest on the queue's next turn,
-    /// after the bar is on screen, in the same order and the same session.
-    void startInlineResults();
+    /// after the bar is on screen, in the same order and the same session. All at once when the
+    /// showing opens in the palette.
+    void startInlineResults(bool inSearch);
     void startWaitingInlineResults();
     void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash);
     PopupBarCallbacks makeCallbacks();

@@ -342,6 +342,14 @@ TEST_F(PopupControllerTest, InlineEvaluationsTheBarCannotShowYetStartOnTheNextTu
     controller->hide();
     mainQueue.drain();
     EXPECT_EQ(started(), (Ids{"a2"}));
+
+    // Opened in the palette, whose rows show any of them: the whole list at once.
+    inlineResults->pending.clear();
+    controller->show(selection(), true, PopupMode::search);
+    EXPECT_EQ(started(), (Ids{"a2", "a40", "paletteOnly"}));
+    EXPECT_EQ(results.get(), (Results{{"a1", "P"}, {"a50", "Q"}}));
+    mainQueue.drain();
+    EXPECT_EQ(started().size(), 3u);
 }
 
 TEST_F(PopupControllerTest, AnInlineActionsHotkeyBeforeThatTurnWaitsForItsEvaluationRatherThanRunningBesideIt) {
