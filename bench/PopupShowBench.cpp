@@ -3,7 +3,8 @@
 // coordinator's bar and palette lists for the same context in the same run (the goal is at most
 // 1.3 times the second), and the same showing for catalogues of 10 to 5,000 actions, also with the
 // bar laid out as its widget does before the first paint. All are timed
-// by hand, the same way. Beside them, the bar's own layout of a showing (islands, classifier and
+// by hand, the same way; what a showing leaves for the main queue's next turn is run between
+// iterations and reported beside ("next_turn_us"). Beside them, the bar's own layout of a showing (islands, classifier and
 // pages, as the bar widget lays out on binding) for the same catalogue sizes.
 #include <benchmark/benchmark.h>
 
@@ -162,13 +163,20 @@ void showOverFakes(benchmark::State& state, int count, bool layOut = false) {
         .monitors = std::make_shared<popuptest::FakeMonitors>(journal),
         .inlineResults = std::make_shared<PrewarmedOnly>(),
     });
+    double nextTurn = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         controller.show(catalogue.selection, true);
         state.SetIterationTime(seconds(framed - start));
+        // What the showing left for the main queue's next turn, once the bar is on screen:
+        // run as the event loop would, and reported beside the time to the frame.
+        const auto turn = Clock::now();
+        catalogue.queue.drain();
+        nextTurn += seconds(Clock::now() - turn);
         journal->clear();
     }
     state.counters["actions"] = double(controller.showing().actions->all().size());
+    state.counters["next_turn_us"] = nextTurn / double(state.iterations()) * 1e6;
 }
 
 void BM_ShowFiftyActionsOverFakes(benchmark::State& state) { showOverFakes(state, 50); }

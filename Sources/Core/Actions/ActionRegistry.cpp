@@ -1,6 +1,7 @@
 #include "Core/Actions/ActionRegistry.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <tuple>
@@ -469,6 +470,28 @@ std::unordered_map<std::string, std::string> ActionRegistry::customGroupMembersh
     return memberToGroup;
 }
 
+namespace {
+
+/// What a bar list has tested of each row, in blocks made when one of their rows is first read:
+/// a showing reads few rows of a long catalogue, and one block for every row would cost a large
+/// allocation per showing.
+class BarRowStates {
+public:
+    explicit BarRowStates(std::size_t rows) : blocks_((rows + blockSize - 1) / blockSize) {}
+    std::uint8_t& operator[](std::size_t row) {
+        auto& block = blocks_[row / blockSize];
+        if (!block) block = std::make_unique<Block>();  // zeroed: nothing tested
+        return (*block)[row % blockSize];
+    }
+
+private:
+    static constexpr std::size_t blockSize = 256;
+    using Block = std::array<std::uint8_t, blockSize>;
+    std::vector<std::unique_ptr<Block>> blocks_;
+};
+
+}  // namespace
+
 /// The bar's list over one catalogue: each row tested once, when the list first needs it.
 class ActionRegistry::BarList final : public BarActionList {
 public:
@@ -482,7 +505,7 @@ public:
         : catalogue_(std::move(catalogue)),
           context_(context),
           settings_(std::move(settings)),
-          state_(catalogue_->rows.size(), 0) {
+          state_(catalogue_->rows.size()) {
         if (!context_.preparedText || !context_.preparedText->fits(context_.selection.text))
             ActionVisibility::prepare(context_);
         if (!settings_.contextualFirst) leadingDone_ = true;
@@ -516,6 +539,15 @@ public:
     ActionList inlineActions() override {
         ActionList list;
         for (const auto row : inBarOrder(catalogue_->inlineRows)) list.push_back(catalogue_->actions[row]);
+        return list;
+    }
+    ActionList inlineActionsBefore(std::size_t count) override {
+        ActionList list;
+        if (count == 0) return list;
+        at(count - 1);
+        for (std::size_t i = 0; i < count && i < order_.size(); ++i) {
+            if (catalogue_->rows[order_[i]].isInline) list.push_back(catalogue_->actions[order_[i]]);
+        }
         return list;
     }
     const ActionList& all() override {
@@ -612,7 +644,7 @@ private:
     std::shared_ptr<const Catalogue> catalogue_;
     ActionContext context_;
     Settings settings_;
-    std::vector<std::uint8_t> state_;        // per row: what has been tested of it
+    BarRowStates state_;                     // per row: what has been tested of it
     std::vector<std::uint32_t> order_;       // the rows resolved so far, in bar order
     std::size_t leadingScan_ = 0;            // into the contextual rows
     std::uint32_t restScan_ = 0;             // into all rows

@@ -35,6 +35,13 @@ public:
         }
         return list;
     }
+    ActionList inlineActionsBefore(std::size_t count) override {
+        ActionList list;
+        for (std::size_t i = 0; i < count && i < actions_.size(); ++i) {
+            if (actions_[i]->chrome().isInlineResult()) list.push_back(actions_[i]);
+        }
+        return list;
+    }
     const ActionList& all() override { return actions_; }
 
 private:

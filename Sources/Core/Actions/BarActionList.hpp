@@ -32,6 +32,8 @@ public:
     virtual ActionPtr firstCompletionProvider() = 0;
     /// The list's actions with an inline result, in bar order.
     virtual ActionList inlineActions() = 0;
+    /// Those of them among the first `count` positions, resolving the list through them only.
+    virtual ActionList inlineActionsBefore(std::size_t count) = 0;
     /// Every action, in bar order (the whole list resolved once).
     virtual const ActionList& all() = 0;
 

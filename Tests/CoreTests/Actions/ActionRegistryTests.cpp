@@ -441,6 +441,11 @@ TEST_F(ActionRegistryTest, TheBarListTestsOnlyWhatItReadsAndAgreesWithTheWholeLi
     EXPECT_EQ(list->firstCompletionProvider()->id(), "words");
     EXPECT_EQ(idsOf(list->inlineActions()), (Ids{"sum"}));
     EXPECT_NE(std::find(whole.begin(), whole.end(), "paste"), whole.end());
+    const auto fresh = registry.barActions(context);
+    EXPECT_TRUE(fresh->inlineActionsBefore(0).empty());
+    EXPECT_EQ(idsOf(fresh->inlineActionsBefore(1)), (Ids{"sum"}));
+    EXPECT_EQ(plain[0]->enablementQuestions, 2) << "the leading position needs no other row";
+    EXPECT_EQ(idsOf(fresh->inlineActionsBefore(whole.size() + 5)), (Ids{"sum"}));
 
     const auto noPaste = registry.barActions(context, false);
     auto withoutPaste = whole;

@@ -118,10 +118,8 @@ void prewarmInlineResults(const core::SelectionContext& selection) {
     auto& catalogue = ActionCatalogue::shared();
     if (!catalogue.isLoaded()) return;
     core::ActionContext context{.selection = selection};
-    core::ActionList inlineActions;
-    for (auto& action : catalogue.coordinator().searchCatalog(context)) {
-        if (action->chrome().isInlineResult()) inlineActions.push_back(std::move(action));
-    }
+    // Only the palette's inline rows are tested, not the whole catalogue.
+    const auto inlineActions = catalogue.coordinator().paletteInlineActions(context);
     if (!inlineActions.empty()) InlineResultEvaluator::shared()->prewarm(inlineActions, context);
 }
 

@@ -89,6 +89,8 @@ void ActionRunner::runAction(const core::ActionPtr& action, const core::ActionCo
     if (action->chrome().isInlineResult()) {
         const auto id = action->id();
         const auto session = host_.sessionID ? host_.sessionID() : std::string();
+        // An evaluation the showing has not started yet would otherwise run beside this perform.
+        if (host_.startWaitingInlineResults) host_.startWaitingInlineResults();
         // This session's evaluation, still running, answers first; no text means performing.
         if (p_.inlineResults &&
             p_.inlineResults->awaitRunning(id, session, weakly([this, run, action, context, source](const std::optional<std::string>& text) {

@@ -41,6 +41,8 @@ public:
         std::function<std::string()> sessionID;
         /// The stored inline result of an action id in the current showing.
         std::function<std::optional<std::string>(const std::string&)> inlineResult;
+        /// Starts at once the showing's inline evaluations still waiting for their turn.
+        std::function<void()> startWaitingInlineResults;
         std::function<bool()> isPanelVisible;
         std::function<void()> hide;
         /// A new showing of the bar, in its actions mode.

@@ -11,6 +11,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "Core/System/MainQueue.hpp"
 #include "Core/System/UUID.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPositioner.hpp"
 
@@ -173,7 +174,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     // paste" removes the paste actions.
     showing_.actions = c_.actions->barActions(actionContext, pasteAvailable != false);
     modeStore_.inlineResults.set({});
-    startInlineResults(*showing_.actions, c_.actions->paletteInlineActions(actionContext));
+    startInlineResults(inSearch);
 
     // The bar view, in the desktop's light or dark look
     resultCard_->syncPanelAppearance(*panel_);
@@ -218,40 +219,65 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     }
 }
 
-void PopupWindowController::startInlineResults(core::BarActionList& bar, const core::ActionList& paletteInline) {
-    if (!c_.inlineResults || !showing_.context) return;
-    // The bar's inline actions, then the palette's others: an action on both is evaluated once.
-    // Only inline actions are listed, so the list stays short however large the catalogue.
-    core::ActionList list;
-    std::vector<std::string> ids;
-    std::unordered_set<std::string> seen;
-    const auto add = [&](const core::ActionPtr& action) {
-        auto id = action->id();
-        if (!seen.insert(id).second) return;
-        ids.push_back(std::move(id));
-        list.push_back(action);
-    };
-    for (const auto& action : bar.inlineActions()) add(action);
-    for (const auto& action : paletteInline) add(action);
-    if (list.empty()) return;
+void PopupWindowController::startInlineResults(bool inSearch) {
+    ++showCount_;
+    waitingInline_.reset();
+    if (!c_.inlineResults || !showing_.context || !showing_.actions) return;
     const auto hash = InlineResultEvaluating::textHash(showing_.context->selection.text);
+    const auto reach =
+        inSearch ? std::nullopt : PopupBarLayout::positionsOnShow(*showing_.actions, modeStore_.canPaste.get());
+    if (!reach) {
+        // The palette opens first (its rows show any inline action), or the bar gives no bound
+        // to what it shows: the whole list now.
+        waitingInline_ = WaitingInlineResults{showCount_, hash, {}};
+        startWaitingInlineResults();
+        return;
+    }
+    // The bar's first inline actions lead the list: those the bar can show start now. Each of
+    // the rest costs the main thread a lookup or a start, which can wait until the bar is on
+    // screen (the queue's next turn).
+    WaitingInlineResults waiting{showCount_, hash, {}};
+    for (const auto& action : showing_.actions->inlineActionsBefore(*reach)) {
+        auto id = action->id();
+        if (!waiting.started.insert(id).second) continue;
+        startInlineResult(action, id, hash);
+    }
+    waitingInline_ = std::move(waiting);
+    core::MainQueue::post(weakly([this, showing = showCount_] {
+        if (waitingInline_ && waitingInline_->showing == showing) startWaitingInlineResults();
+    }));
+}
+
+void PopupWindowController::startWaitingInlineResults() {
+    if (!waitingInline_) return;
+    auto waiting = std::move(*waitingInline_);
+    waitingInline_.reset();
+    if (!c_.inlineResults || !showing_.context || !showing_.actions) return;
+    // An action both on the bar and in the palette is evaluated once, where the bar lists it.
+    auto& seen = waiting.started;
+    const auto consider = [&](const core::ActionPtr& action) {
+        auto id = action->id();
+        if (seen.insert(id).second) startInlineResult(action, id, waiting.textHash);
+    };
+    for (const auto& action : showing_.actions->inlineActions()) consider(action);
+    for (const auto& action : c_.actions->paletteInlineActions(*showing_.context)) consider(action);
+}
+
+void PopupWindowController::startInlineResult(const core::ActionPtr& action, const std::string& id,
+                                              std::uint64_t textHash) {
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto& action = list[i];
-        const auto& id = ids[i];
-        if (auto prewarmed = c_.inlineResults->prewarmedResult(*action, hash); present(prewarmed)) {
-            modeStore_.setInlineResult(id, *prewarmed);
-        } else if (auto now = c_.inlineResults->evaluateSynchronous(*action, *showing_.context); present(now)) {
-            modeStore_.setInlineResult(id, *now);
-        } else {
-            const auto session = showing_.sessionID;
-            c_.inlineResults->startEvaluation(
-                action, *showing_.context, session, PopupMetrics::inlineEvaluationTimeout,
-                weakly([this, id, session](const std::optional<std::string>& result) {
-                    if (!result || session != showing_.sessionID) return;  // late or failed: dropped
-                    modeStore_.setInlineResult(id, *result);
-                }));
-        }
+    if (auto prewarmed = c_.inlineResults->prewarmedResult(*action, textHash); present(prewarmed)) {
+        modeStore_.setInlineResult(id, *prewarmed);
+    } else if (auto now = c_.inlineResults->evaluateSynchronous(*action, *showing_.context); present(now)) {
+        modeStore_.setInlineResult(id, *now);
+    } else {
+        const auto session = showing_.sessionID;
+        c_.inlineResults->startEvaluation(
+            action, *showing_.context, session, PopupMetrics::inlineEvaluationTimeout,
+            weakly([this, id, session](const std::optional<std::string>& result) {
+                if (!result || session != showing_.sessionID) return;  // late or failed: dropped
+                modeStore_.setInlineResult(id, *result);
+            }));
     }
 }
 
@@ -281,6 +307,7 @@ void PopupWindowController::hide() {
     // 5-7
     if (c_.subBar) c_.subBar->hide();
     if (c_.tooltip) c_.tooltip->hide();
+    waitingInline_.reset();
     showing_.actions.reset();
     modeStore_.resultCard.set(std::nullopt);
     modeStore_.resultCardSize.set(std::nullopt);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Core/Actions/Action.hpp"
@@ -199,7 +200,13 @@ private:
     void enterKeyMode();
     void exitKeyMode();
     void postFocusSearchField();
-    void startInlineResults(core::BarActionList& bar, const core::ActionList& paletteInline);
+    /// The inline results of the evaluation list (the bar's inline actions, then the palette's
+    /// others) that the bar can show when it opens, at once; the rest on the queue's next turn,
+    /// after the bar is on screen, in the same order and the same session. All at once when the
+    /// showing opens in the palette.
+    void startInlineResults(bool inSearch);
+    void startWaitingInlineResults();
+    void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash);
     PopupBarCallbacks makeCallbacks();
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
@@ -218,6 +225,15 @@ private:
     std::string sessionBase_;
     std::uint64_t sessionCount_ = 0;
     PopupShowingState showing_;
+    /// The evaluation list's rest, left for after the bar is on screen: the ids already started
+    /// and the selection's hash; none once started, and for a later showing.
+    struct WaitingInlineResults {
+        std::uint64_t showing = 0;
+        std::uint64_t textHash = 0;
+        std::unordered_set<std::string> started;
+    };
+    std::optional<WaitingInlineResults> waitingInline_;
+    std::uint64_t showCount_ = 0;
     // Lent the showing; the card before the AI runs, which stream into it.
     std::unique_ptr<PopupPointerController> pointer_;
     std::unique_ptr<ResultCardController> resultCard_;

@@ -293,6 +293,7 @@ void PopupWindowController::makeRunner() {
         const auto found = results.find(id);
         return found == results.end() ? std::nullopt : std::optional(found->second);
     };
+    runHost.startWaitingInlineResults = [this] { startWaitingInlineResults(); };
     runHost.isPanelVisible = [this] { return panel_ && panel_->isVisible(); };
     runHost.hide = weakly([this] { hide(); });
     runHost.show = showBar;

@@ -53,6 +53,19 @@ bool PopupBarLayout::isDisplayed(core::BarActionList& list, std::size_t position
     return !list.isListedMember(position);
 }
 
+std::optional<std::size_t> PopupBarLayout::positionsOnShow(core::BarActionList& list, std::optional<bool> canPaste) {
+    const auto leading = list.leadingCount();
+    if (!leading) return std::nullopt;
+    // The scale multiplies the budget and the buttons alike; no button is narrower than an icon's.
+    constexpr auto mostPerPage =
+        static_cast<std::size_t>(PopupMetrics::widestBarWidth / PopupMetrics::actionButtonWidth) + 1;
+    std::size_t position = *leading;
+    for (std::size_t shown = 0; shown < mostPerPage && list.at(position); ++position) {
+        if (isDisplayed(list, position, canPaste)) ++shown;
+    }
+    return position;
+}
+
 bool PopupBarLayout::isGroupLike(const core::Action& action) {
     return PopupGesturePolicy::of(action).singleClick == PopupGesturePolicy::SingleClick::openSubActions ||
            action.chrome().launchesAI();

@@ -75,6 +75,10 @@ struct PopupBarLayout {
     static core::ActionList filterDisplayActions(const core::ActionList& actions, std::optional<bool> canPaste);
     /// The same test for the action at one position of a list.
     static bool isDisplayed(core::BarActionList& list, std::size_t position, std::optional<bool> canPaste);
+    /// How many of the list's first positions the bar can show when it opens: its contextual
+    /// actions, then as many buttons as the widest first page could hold at their narrowest, and
+    /// one more. None when the list is not classified: its contextual actions may stand anywhere.
+    static std::optional<std::size_t> positionsOnShow(core::BarActionList& list, std::optional<bool> canPaste);
     /// A group's button or one that launches AI: it opens the sub-bar on a dwell and enters a
     /// scoped search on a click.
     static bool isGroupLike(const core::Action& action);

@@ -9,7 +9,7 @@ double PopupMetrics::barWidth(int level) {
         case 1: return 340;
         case 2: return 440;
         case 4: return 650;
-        case 5: return 780;
+        case 5: return widestBarWidth;
         default: return 540;
     }
 }

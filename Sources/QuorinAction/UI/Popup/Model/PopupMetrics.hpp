@@ -14,6 +14,8 @@ struct PopupMetrics {
     PopupMetrics() = delete;
 
     static constexpr double actionButtonWidth = 34;
+    /// The bar's width budget at its widest level (`barWidth`).
+    static constexpr double widestBarWidth = 780;
     static constexpr double barButtonHeight = 29;
     static constexpr double inlineResultMaxWidth = 150;
     static constexpr double inlineResultHorizontalPadding = 8;

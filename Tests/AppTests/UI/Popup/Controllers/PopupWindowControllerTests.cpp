@@ -303,6 +303,70 @@ TEST_F(PopupControllerTest, InlineResultsArriveForTheirOwnSessionOnly) {
     inlineResults->pending.back().onResult(std::string("gone"));
 }
 
+TEST_F(PopupControllerTest, InlineEvaluationsTheBarCannotShowYetStartOnTheNextTurnInListOrder) {
+    // Sixty buttons: more than the widest bar's first page holds.
+    actions->classified = true;
+    for (int i = 0; i < 60; ++i) {
+        actions->bar.push_back(controllerAction("a" + std::to_string(i), i == 1 || i == 2 || i == 40 || i == 50));
+    }
+    actions->catalogue = {controllerAction("paletteOnly", true), controllerAction("a40", true),
+                          controllerAction("a2", true)};
+    inlineResults->prewarmed = {{"a1", "P"}, {"a50", "Q"}};
+    const auto started = [this] {
+        std::vector<std::string> ids;
+        for (const auto& pending : inlineResults->pending) ids.push_back(pending.actionID);
+        return ids;
+    };
+    using Ids = std::vector<std::string>;
+    using Results = app::PopupModeStore::InlineResults;
+    auto& results = controller->modeStore().inlineResults;
+
+    controller->show(selection(), true);
+    EXPECT_EQ(results.get(), (Results{{"a1", "P"}})) << "what the bar can show as it opens, at once";
+    EXPECT_EQ(started(), (Ids{"a2"}));
+    mainQueue.drain();
+    EXPECT_EQ(results.get(), (Results{{"a1", "P"}, {"a50", "Q"}}));
+    EXPECT_EQ(started(), (Ids{"a2", "a40", "paletteOnly"})) << "the rest on the next turn, in list order, once each";
+    for (const auto& pending : inlineResults->pending) EXPECT_EQ(pending.sessionID, controller->showing().sessionID);
+    inlineResults->pending[2].onResult(std::string("palette"));
+    EXPECT_EQ(results.get().count("paletteOnly"), 1u);
+
+    // The rest of a showing replaced or hidden before its turn never starts.
+    inlineResults->pending.clear();
+    controller->show(selection(), true);
+    controller->show(selection(), true);
+    mainQueue.drain();
+    EXPECT_EQ(started(), (Ids{"a2", "a2", "a40", "paletteOnly"}));
+    inlineResults->pending.clear();
+    controller->show(selection(), true);
+    controller->hide();
+    mainQueue.drain();
+    EXPECT_EQ(started(), (Ids{"a2"}));
+
+    // Opened in the palette, whose rows show any of them: the whole list at once.
+    inlineResults->pending.clear();
+    controller->show(selection(), true, PopupMode::search);
+    EXPECT_EQ(started(), (Ids{"a2", "a40", "paletteOnly"}));
+    EXPECT_EQ(results.get(), (Results{{"a1", "P"}, {"a50", "Q"}}));
+    mainQueue.drain();
+    EXPECT_EQ(started().size(), 3u);
+}
+
+TEST_F(PopupControllerTest, AnInlineActionsHotkeyBeforeThatTurnWaitsForItsEvaluationRatherThanRunningBesideIt) {
+    actions->classified = true;
+    for (int i = 0; i < 30; ++i) actions->bar.push_back(controllerAction("a" + std::to_string(i), i == 25));
+    inlineResults->awaiting = true;
+    core::ActionContext context;
+    context.selection = selection();
+
+    controller->runBoundAction(actions->bar[25], context, true);  // no bar yet: it shows, then runs
+    ASSERT_EQ(inlineResults->pending.size(), 1u) << "the evaluation waiting for its turn started first";
+    EXPECT_EQ(inlineResults->pending[0].actionID, "a25");
+    EXPECT_EQ(inlineResults->awaited.size(), 1u) << "and the run waits for it";
+    mainQueue.drain();
+    EXPECT_EQ(inlineResults->pending.size(), 1u) << "never started twice";
+}
+
 TEST_F(PopupControllerTest, APreservedSessionKeepsItsStream) {
     controller->show(selection(), true);
     const auto session = controller->showing().sessionID;

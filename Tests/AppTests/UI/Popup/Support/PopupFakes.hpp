@@ -123,6 +123,23 @@ private:
     Journal journal_;
 };
 
+/// A bar list ordered as the catalogue orders its own: classified, no contextual action leading.
+class UnledBarList final : public core::BarActionList {
+public:
+    explicit UnledBarList(std::shared_ptr<core::BarActionList> list) : list_(std::move(list)) {}
+    const core::ActionPtr* at(std::size_t position) override { return list_->at(position); }
+    std::optional<std::size_t> leadingCount() override { return 0; }
+    bool isListedMember(std::size_t position) override { return list_->isListedMember(position); }
+    bool hasListedMember(std::size_t position) override { return list_->hasListedMember(position); }
+    core::ActionPtr firstCompletionProvider() override { return list_->firstCompletionProvider(); }
+    core::ActionList inlineActions() override { return list_->inlineActions(); }
+    core::ActionList inlineActionsBefore(std::size_t count) override { return list_->inlineActionsBefore(count); }
+    const core::ActionList& all() override { return list_->all(); }
+
+private:
+    std::shared_ptr<core::BarActionList> list_;
+};
+
 class FakeActionSource final : public app::PopupActionSource {
 public:
     core::ActionList resolveActions(const core::ActionContext&) override { return bar; }
@@ -130,9 +147,16 @@ public:
         ++catalogueRequests;
         return catalogue;
     }
+    std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) override {
+        auto list = PopupActionSource::barActions(context, pasteTargets);
+        if (!classified) return list;
+        return std::make_shared<UnledBarList>(std::move(list));
+    }
     core::ActionList bar;
     core::ActionList catalogue;
     int catalogueRequests = 0;
+    /// The bar answered as the catalogue's lists are: ordered, with its contextual ones leading.
+    bool classified = false;
 };
 
 /// Inline results: prewarmed and synchronous answers from tables, asynchronous ones held until
