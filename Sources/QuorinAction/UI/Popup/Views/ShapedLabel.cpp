@@ -71,7 +71,6 @@ void ShapedLabel::drawCentred(QPainter& painter, const QRectF& rect) const {
     if (!layout_) {
         painter.save();
         painter.setFont(font_);
-        painter.setLayoutDirection(direction_);
         painter.drawText(rect, Qt::AlignCenter, text_);
         painter.restore();
         return;
