@@ -155,6 +155,9 @@ struct Bench {
     popuptest::Journal journal = popuptest::makeJournal();
     std::unique_ptr<app::PopupWindowController> controller;
     std::shared_ptr<const app::CompletionAction> completion;
+    /// The actions a new one replaced, kept until the showing after it has let go of their lists:
+    /// the application never replaces its dictionary, so freeing one is no part of a showing.
+    std::vector<std::shared_ptr<const app::CompletionAction>> replaced;
     core::SelectionContext selection;
     /// The workers' jobs (the reading, lookups), finished.
     std::vector<std::future<void>> workerDone;
@@ -181,6 +184,7 @@ struct Bench {
 
     /// A new completion action over a new dictionary, its reading started on a worker as at start.
     void registerCompletion() {
+        if (completion) replaced.push_back(completion);
         // As the shell makes it: what no prewarm started runs on the same workers.
         completion = std::make_shared<const app::CompletionAction>(
             std::make_shared<app::SpellDictionary>(kDataFolders, kNames),
@@ -213,6 +217,7 @@ struct Bench {
     /// Outside the timing: the worker done, then the idle every case has between two showings.
     void betweenShowings() {
         awaitWorker();
+        replaced.clear();
         std::this_thread::sleep_for(kIdleBetweenShowings);
     }
 

@@ -68,7 +68,6 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     pressed_.reset();
     showingCompletions_ = true;
     completions_ = PopupBarLayout::resolveCompletions(*actions_, context_);
-    completionWidths_.clear();
     const auto refresh = [this](const auto&) { relayout(); };
     subscriptions_.push_back(store.inlineResults.subscribe(refresh));
     subscriptions_.push_back(store.canPaste.subscribe(refresh));
@@ -151,16 +150,25 @@ void PopupBarWidget::relayout() {
     if (inCompletionMode()) {
         const double start = x;
         add({Element::Kind::chevron, PopupHoverTarget::chevron("chevron.up"), {}, nullptr, {}}, chevron);
-        if (completionWidths_.size() != completions_.size() || completionWidthsScale_ != m) {
-            completionWidths_.clear();
-            for (const auto& word : completions_) completionWidths_.push_back(env_.measurer->width(word, {13 * m, regularWeight}));
-            completionWidthsScale_ = m;
-        }
+        shapeCompletions(m);
         for (std::size_t i = 0; i < completions_.size(); ++i) {
-            const double text = std::min(completionWordMaxWidth * m, completionWidths_[i]);
+            auto& label = completionLabels_[i];
+            const double wordWidth = label.word.width();
+            const double text = std::min(completionWordMaxWidth * m, wordWidth);
             const double width = std::max(PopupMetrics::actionButtonWidth * m, std::ceil(text + 22 * m));
+            // The button is as wide as a word that fits: only a longer one is elided.
+            if (wordWidth >= completionWordMaxWidth * m) {
+                // The room the drawing gave it: the button less its padding, as `adjusted` takes it.
+                const double room = std::min(width - 11 * m - 11 * m + 1, completionWordMaxWidth * m);
+                auto elided = QFontMetricsF(completionFont_).elidedText(label.word.text(), Qt::ElideRight, room);
+                if (!label.elided || label.elided->text() != elided) {
+                    label.elided.emplace(std::move(elided), completionFont_, label.word.direction());
+                }
+            } else {
+                label.elided.reset();
+            }
             add({Element::Kind::completion, PopupHoverTarget::completion(static_cast<int>(i)), {}, nullptr,
-                 completions_[i], completionWidths_[i]},
+                 completions_[i], wordWidth},
                 width);
         }
         closeIsland(start);
@@ -496,6 +504,7 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
     const bool pointsUp = store_ ? store_->subBarAbove.get() : true;
     for (const auto& island : islands_) PopupCardChromePainter::paintBackground(painter, island, look);
 
+    std::optional<QFont> completionPaintFont;  // the strip's font as it is now
     for (const auto& island : islands_) {
         painter.save();
         QPainterPath clip;
@@ -519,19 +528,11 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
                     ActionIconView::paint(painter, element.frame, core::ActionIcon::symbol(element.target.key), 12, m,
                                           foreground, env_.customIconsDirectory);
                     break;
-                case Element::Kind::completion: {
-                    painter.setFont(QtTextMeasurer::font({13 * m, regularWeight}));
+                case Element::Kind::completion:
+                    if (!completionPaintFont) completionPaintFont = QtTextMeasurer::font({13 * m, regularWeight});
                     painter.setPen(foreground);
-                    const QRectF text = element.frame.adjusted(11 * m, 0, -11 * m, 0);
-                    // The button is as wide as a word that fits: only a longer one is elided.
-                    QString shown = QString::fromStdString(element.word);
-                    if (element.wordWidth >= completionWordMaxWidth * m) {
-                        shown = QFontMetricsF(painter.font())
-                                    .elidedText(shown, Qt::ElideRight, std::min(text.width() + 1, completionWordMaxWidth * m));
-                    }
-                    painter.drawText(text, Qt::AlignCenter, shown);
+                    paintCompletion(painter, element, *completionPaintFont);
                     break;
-                }
                 case Element::Kind::action: {
                     const auto& action = *element.action;
                     std::optional<std::string> inlineText;
@@ -605,6 +606,48 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
         painter.strokePath(outline, pen);
         painter.restore();
     }
+}
+
+void PopupBarWidget::shapeCompletions(double scale) {
+    const QFont font = QtTextMeasurer::font({13 * scale, regularWeight});
+    if (!(font == completionFont_)) completionFont_ = font;
+    const auto direction = layoutDirection();
+    std::vector<CompletionLabel> labels;
+    labels.reserve(completions_.size());
+    for (const auto& word : completions_) {
+        const auto text = QString::fromStdString(word);
+        const auto kept = std::ranges::find_if(completionLabels_, [&](const CompletionLabel& label) {
+            return label.word.isShapeOf(text, completionFont_, direction);
+        });
+        if (kept != completionLabels_.end()) {
+            labels.push_back(std::move(*kept));
+            completionLabels_.erase(kept);
+        } else {
+            labels.push_back({ShapedLabel(text, completionFont_, direction), std::nullopt});
+        }
+    }
+    completionLabels_ = std::move(labels);
+}
+
+void PopupBarWidget::paintCompletion(QPainter& painter, const Element& element, const QFont& font) const {
+    const QRectF text = element.frame.adjusted(11 * layout_.scale, 0, -11 * layout_.scale, 0);
+    painter.setFont(font);
+    const auto index = static_cast<std::size_t>(element.target.index);
+    if (index < completionLabels_.size()) {
+        const auto& label = completionLabels_[index];
+        const ShapedLabel& shown = label.elided ? *label.elided : label.word;
+        if (shown.isShapeOf(shown.text(), painter.font(), painter.layoutDirection())) {
+            shown.drawCentred(painter, text);
+            return;
+        }
+    }
+    // The font or direction changed since the layout: drawn afresh, elided as the layout would.
+    QString shown = QString::fromStdString(element.word);
+    if (element.wordWidth >= completionWordMaxWidth * layout_.scale) {
+        shown = QFontMetricsF(painter.font())
+                    .elidedText(shown, Qt::ElideRight, std::min(text.width() + 1, completionWordMaxWidth * layout_.scale));
+    }
+    painter.drawText(text, Qt::AlignCenter, shown);
 }
 
 void PopupBarWidget::setProcessingAI(bool processing) {

@@ -16,6 +16,7 @@
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
+#include "QuorinAction/UI/Popup/Views/ShapedLabel.hpp"
 
 class QVariantAnimation;
 
@@ -129,6 +130,9 @@ private:
     void updateTooltip();
     core::Rect toCore(const QRectF& rect) const;
     double buttonWidthFor(const core::Action& action) const;
+    /// The strip's words shaped in the strip's font, reusing the shapes kept for the same words.
+    void shapeCompletions(double scale);
+    void paintCompletion(QPainter& painter, const Element& element, const QFont& font) const;
     QColor restForeground() const;
     PopupCardChromePainter::Look chromeLook() const;
 
@@ -149,9 +153,16 @@ private:
     std::optional<PopupHoverTarget> hoveredTarget_;
     bool showingCompletions_ = true;
     std::vector<std::string> completions_;
-    // The words' widths at `completionWidthsScale_`: measured once a showing, not at every layout.
-    std::vector<double> completionWidths_;
-    double completionWidthsScale_ = 0;
+    /// A completion's word shaped for the strip, and what is drawn when it is too wide.
+    struct CompletionLabel {
+        ShapedLabel word;
+        std::optional<ShapedLabel> elided;
+    };
+    // One for each of `completions_` once laid out. Shaping is most of what a strip costs, so the
+    // shapes are made once and drawn as they are; the last strip's stay for a word that comes
+    // again, and a shape whose font or direction is no longer the strip's is never drawn.
+    std::vector<CompletionLabel> completionLabels_;
+    QFont completionFont_;  // kept, so its font engine is looked up once, not for every word
     std::optional<PopupHoverTarget> perViewHovered_;  // the element the widget's own events are over
     std::optional<PopupHoverTarget> dwellTarget_;     // the group button whose entry asked for its dwell
     std::optional<PopupHoverTarget> pressed_;

@@ -2,6 +2,7 @@
 // report to the controller's callbacks, in order.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -250,6 +251,56 @@ TEST_F(PopupBarWidgetTest, ChevronsPageWithTheRightAnchorFirstAndCompletionsWith
     bar->click(PopupHoverTarget::chevron("chevron.down"));
     EXPECT_EQ(*journal, (std::vector<std::string>{"anchor left"}));
     EXPECT_TRUE(bar->inCompletionMode());
+}
+
+TEST_F(PopupBarWidgetTest, AStripShownAgainAfterTheFontScaleOrDirectionChangedDrawsWhatANewBarDraws) {
+    // The strip's words are shaped once and kept for the next showing: a kept shape of another
+    // font, scale or direction must not be drawn.
+    const core::ActionList actions{std::make_shared<CompletionAction>(
+        "complete", std::vector<std::string>{"alpha", "alphabet", "Wave", "supercalifragilisticexpialidocious-extra"})};
+    const auto strip = [&](PopupBarWidget& widget, const app::PopupBarSettings& settings) {
+        app::PopupShowing showing;
+        showing.actions = actions;
+        showing.context.selection.text = "alph";
+        showing.callbacks = callbacks;
+        widget.bind(store, showing, settings);
+        widget.resize(widget.sizeHint());
+        return widget.grab().toImage();
+    };
+    const QFont applicationFont = QApplication::font();
+    QFont otherFamily = applicationFont;
+    otherFamily.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    app::PopupBarSettings larger;
+    larger.popupScale = 5;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        app::PopupBarSettings settings;
+        bool looksDifferent;
+    };
+    const Case cases[] = {
+        {"the application's font", [&] { QApplication::setFont(otherFamily); }, {}, true},
+        {"the bar's scale", [] {}, larger, true},
+        {"the direction", [&] { bar->setLayoutDirection(Qt::RightToLeft); }, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage before = strip(*bar, {});
+        c.change();
+        PopupBarWidget fresh(PopupBarWidget::Environment{.presenter = &presenter,
+                                                         .measurer = std::make_shared<app::QtTextMeasurer>(),
+                                                         .look = look,
+                                                         .customIconsDirectory = {},
+                                                         .accent = [] { return QColor(0x34, 0x99, 0xFF); }});
+        fresh.setLayoutDirection(bar->layoutDirection());
+        const QImage after = strip(*bar, c.settings);
+        EXPECT_EQ(after, strip(fresh, c.settings));
+        if (c.looksDifferent) {
+            EXPECT_NE(after, before);
+        }
+        QApplication::setFont(applicationFont);
+        bar->setLayoutDirection(Qt::LeftToRight);
+    }
 }
 
 TEST_F(PopupBarWidgetTest, HoverRequestsDwellsShowsTooltipsAndCancelsInThePartsOrder) {
