@@ -76,7 +76,6 @@ struct Office {
     std::unique_ptr<Keys> keys;
     std::vector<std::string> argv;
     std::vector<std::string> environment = benchsupport::libreOfficeEnvironment();
-    pid_t launcher = -1;
     std::string error;
 
     Office() {
@@ -115,8 +114,7 @@ struct Office {
     bool start(const std::string& module, const std::string& title) {
         auto arguments = argv;
         arguments.insert(arguments.begin() + 1, "--" + module);
-        const pid_t pid = session->spawn(arguments, environment);
-        if (launcher < 0) launcher = pid;
+        session->spawn(arguments, environment);
         if (!testsupport::DesktopSession::waitFor(
                 [&] { return activeTitle().find(title) != std::string::npos; }, std::chrono::seconds(40))) {
             error = "the window \"" + title + "\" did not become active; active: " + activeTitle();
