@@ -159,7 +159,9 @@ std::vector<PasteboardFlavor> PasteboardCopyEngine::captureFlavors(const Clipboa
     std::vector<PasteboardFlavor> flavors;
     if (contents.items.empty()) return flavors;
     for (const auto& representation : contents.items.front().representations) {
-        if (PasteboardTypes::isMarker(representation.type)) continue;
+        if (PasteboardTypes::isMarker(representation.type) || PasteboardTypes::isOwnerReference(representation.type)) {
+            continue;
+        }
         flavors.push_back(PasteboardFlavor{representation.type, representation.data});
     }
     return flavors;

@@ -41,7 +41,7 @@ public:
     static bool hasSelection(const std::optional<std::string>& text);
     static bool isMultiProcess(const std::string& bundleIdentifier);
     static bool isBrowser(const std::string& bundleIdentifier);
-    /// Every representation of the first item, marker types left out.
+    /// Every representation of the first item, marker types and owner references left out.
     static std::vector<PasteboardFlavor> captureFlavors(const ClipboardContents& contents);
     /// A small HTML document of the RTF's text; nothing when it is not RTF.
     static std::optional<std::string> htmlFromRTFData(std::string_view rtf);

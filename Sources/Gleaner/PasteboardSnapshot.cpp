@@ -9,6 +9,8 @@ PasteboardSnapshot PasteboardSnapshot::capture(Clipboard& clipboard) {
     PasteboardSnapshot snapshot;
     snapshot.complete = contents.complete;
     for (auto& item : contents.items) {
+        std::erase_if(item.representations,
+                      [](const ClipboardRepresentation& r) { return PasteboardTypes::isOwnerReference(r.type); });
         if (!item.representations.empty()) snapshot.items.push_back(std::move(item));
     }
     return snapshot;

@@ -14,7 +14,8 @@ struct PasteboardSnapshot {
     /// such a snapshot would lose data, so callers must not change the clipboard on its strength.
     bool complete = true;
 
-    /// Every item that kept at least one type, in the clipboard's order.
+    /// Every item that kept at least one type, in the clipboard's order, without the owner
+    /// references (`PasteboardTypes::isOwnerReference`).
     static PasteboardSnapshot capture(Clipboard& clipboard);
     /// Replaces the whole content of the clipboard with the items; with `transientMarkers` each
     /// item also carries the four marker types with empty data and is hidden from clipboard

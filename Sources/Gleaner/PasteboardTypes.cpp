@@ -58,6 +58,10 @@ bool isMetaTarget(std::string_view type) {
     return contains(meta, type);
 }
 
+bool isOwnerReference(std::string_view type) {
+    return type.starts_with("application/x-libreoffice-internal-id-");
+}
+
 const std::vector<std::string>& textTargets() {
     static const std::vector<std::string> targets{"UTF8_STRING", std::string(plainText), "text/plain;charset=UTF-8",
                                                   "text/plain", "STRING", "TEXT"};

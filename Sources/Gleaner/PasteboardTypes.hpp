@@ -29,6 +29,11 @@ std::string_view mimeType(std::string_view typeName);
 /// Targets that describe the selection rather than hold content (TARGETS, MULTIPLE, TIMESTAMP,
 /// SAVE_TARGETS and the like): never saved, never served as data.
 bool isMetaTarget(std::string_view type);
+/// Targets that only name content held in its owner's memory (LibreOffice's
+/// "application/x-libreoffice-internal-id-<pid>"): an owner that finds its own name on the
+/// clipboard takes the clipboard for its own and pastes its current content, whoever serves it.
+/// Never saved, so that a restored clipboard is read through the formats that hold the content.
+bool isOwnerReference(std::string_view type);
 /// Text targets, preferred first. "STRING" and "TEXT" hold ISO Latin-1.
 const std::vector<std::string>& textTargets();
 const std::vector<std::string>& rtfTargets();

@@ -58,6 +58,33 @@ TEST(PasteboardSnapshotTest, CaptureAndRestoreKeepEveryRepresentation) {
     EXPECT_EQ(restored.find("application/x-counts")->format, 32);
 }
 
+TEST(PasteboardSnapshotTest, AnOwnersReferenceToItsOwnMemoryIsLeftOut) {
+    // LibreOffice names its process among its formats; served back after a synthetic copy in that
+    // same process, it would paste what it copied last instead of the user's content.
+    const std::string embedSource =
+        "application/x-openoffice-embed-source-xml;windows_formatname=\"Star Embed Source (XML)\"";
+    const PasteboardItem office = item({{embedSource, "PK\x03\x04"},
+                                        {"UTF8_STRING", "4"},
+                                        {"application/x-libreoffice-internal-id-4242", "PK\x03\x04"}});
+    const PasteboardItem serialised{{office.representations[0], office.representations[1]}};
+    FakeClipboard clipboard;
+    clipboard.ownBy("soffice.bin", {office});
+
+    const auto snapshot = PasteboardSnapshot::capture(clipboard);
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items.front(), serialised);
+    snapshot.restore(clipboard, false);
+    EXPECT_EQ(clipboard.items(), std::vector<PasteboardItem>{serialised});
+    // Nor does a copy carry it on to a later paste.
+    EXPECT_EQ(PasteboardCopyEngine::captureFlavors(ClipboardContents{{office}, true}).size(), 2u);
+
+    clipboard.ownBy("soffice.bin", {item({{"application/x-libreoffice-internal-id-4242", ""}})});
+    EXPECT_TRUE(PasteboardSnapshot::capture(clipboard).items.empty()) << "an item of nothing else is dropped";
+    for (const auto& type : {embedSource, std::string("application/x-libreoffice-tsvc"), std::string("text/plain")}) {
+        EXPECT_FALSE(PasteboardTypes::isOwnerReference(type)) << type;
+    }
+}
+
 TEST(PasteboardSnapshotTest, EmptyAndMarkedClipboards) {
     FakeClipboard clipboard;
     const auto empty = PasteboardSnapshot::capture(clipboard);

@@ -50,6 +50,7 @@
 #include "Support/DesktopSession.hpp"
 #include "Support/TestEnvironment.hpp"
 #include "GestureTiming.hpp"
+#include "OfficeSession.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -59,6 +60,7 @@
 
 namespace {
 
+using benchsupport::installed;
 using benchsupport::Keys;
 using benchsupport::percentile;
 
@@ -137,17 +139,6 @@ struct Desktop {
     }
 };
 
-bool installed(const std::string& program) {
-    const char* path = ::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t start = 0; start <= rest.size();) {
-        const auto end = std::min(rest.find(':', start), rest.size());
-        if (::access((fs::path(rest.substr(start, end - start)) / program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 /// One editor under test: how to start it, what its window is called, and how a gesture
 /// begins and ends there.
 struct Editor {
@@ -160,34 +151,12 @@ struct Editor {
     std::vector<KeySym> afterTyping;  // keys that bring the caret back to the line
 };
 
-fs::path libreOfficeProfile(const fs::path& home, const std::string& name) {
-    // A fresh profile that shows neither the tip of the day nor the first-start wizard.
-    const fs::path profile = home / ("lo-" + name);
-    fs::create_directories(profile / "user");
-    std::ofstream(profile / "user" / "registrymodifications.xcu")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
-           "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
-           "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupInstCompleted\" "
-           "oor:op=\"fuse\"><value>true</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
-           "oor:op=\"fuse\"><value>7.4</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"UseSystemFileDialog\" "
-           "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-           "</oor:items>\n";
-    return profile;
-}
-
 Editor libreOffice(const fs::path& home, const std::string& module) {
     Editor editor;
     editor.program = "soffice";
-    editor.argv = {"soffice", "--" + module, "--norestore", "--nologo", "--nolockcheck",
-                   "-env:UserInstallation=file://" + libreOfficeProfile(home, module).string()};
-    editor.environment = {"SAL_USE_VCLPLUGIN=gtk3", "NO_AT_BRIDGE=0", "GTK_MODULES=gail:atk-bridge"};
+    editor.argv = benchsupport::libreOfficeArguments(home, module);
+    editor.argv.insert(editor.argv.begin() + 1, "--" + module);
+    editor.environment = benchsupport::libreOfficeEnvironment();
     editor.afterTyping = {XK_Up};
     if (module == "writer") {
         editor.titleContains = "LibreOffice Writer";
