@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
 /// Points HOME, the XDG folders and TMPDIR at a fresh folder for the life of the object, and the
-/// system bus at none.
+/// system bus at none; the variables are given back their values when it ends, so a later object
+/// in the same process does not ask for a temporary folder inside the removed one.
 class IsolatedHome {
 public:
     IsolatedHome() {
@@ -24,17 +28,24 @@ public:
             std::filesystem::create_directories(home / sub);
         }
         std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-        ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        set("HOME", home);
+        set("XDG_CONFIG_HOME", home / ".config");
+        set("XDG_STATE_HOME", home / ".local/state");
+        set("XDG_CACHE_HOME", home / ".cache");
+        set("XDG_RUNTIME_DIR", home / "run");
+        set("TMPDIR", home / "tmp");
         // Code that asks the system bus (sleep and wake notices) must not reach the machine's:
         // a bus that is not there, until a DesktopSession offers its private one.
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (home / "run/no-system-bus").string()).c_str(), 1);
+        set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (home / "run/no-system-bus").string());
     }
     ~IsolatedHome() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
@@ -44,7 +55,14 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
 private:
+    void set(const std::string& name, const std::filesystem::path& value) {
+        const char* before = std::getenv(name.c_str());
+        saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
     std::filesystem::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 /// The test process's home folder (set by IsolatedHome).
