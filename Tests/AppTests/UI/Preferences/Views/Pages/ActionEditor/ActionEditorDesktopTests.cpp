@@ -236,6 +236,9 @@ protected:
         // Until the row is found: a list still filling in when first clicked finds nothing.
         const bool found = DesktopSession::waitFor([&] {
             clickAt(outline->x + 80, outline->y + 20);
+            // Keys typed before the click has given the outline the keyboard go to the field that
+            // had it when the window opened (the sidebar's search), as a user's would.
+            DesktopSession::waitFor([&] { return !tree.isFocused("Search Settings"); }, 5s);
             // The first word only: Space would flip the found row's switch.
             typeText(input, title.substr(0, std::min<std::size_t>(5, title.find(' '))));
             return DesktopSession::waitFor([&] { return tree.isSelected(title); }, 2s);
@@ -243,7 +246,8 @@ protected:
         if (!found) {
             EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), Geometry{0, 0, 0, 1280, 1024}), "row-not-found"));
         }
-        ASSERT_TRUE(found) << "typing never found the row " << title;
+        ASSERT_TRUE(found) << "typing never found the row " << title << (tree.isFocused("Search Settings") ? "; the keyboard is in the sidebar's search" : "")
+                           << "; the sidebar's search holds \"" << tree.fieldText("Search Settings") << "\"";
         for (const auto key : then) input.chord({key});
         input.chord({XK_Return});
     }
