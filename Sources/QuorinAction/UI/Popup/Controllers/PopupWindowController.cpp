@@ -69,7 +69,7 @@ bool PopupWindowController::isVisible() const {
 }
 
 void PopupWindowController::toggleMode() {
-    if (panel_ && isVisible()) hide();
+    if (panel_ && isVisible()) closeFor("the hotkey");
 }
 
 bool PopupWindowController::runPaletteRow(int row) {
@@ -288,6 +288,11 @@ void PopupWindowController::dismiss(std::string_view why) {
     hide();
 }
 
+void PopupWindowController::closeFor(std::string_view why) {
+    if (showing_.context) core::Log::presentation().info("Popup {} closes for {}", core::pub(showing_.sessionID), core::pub(why));
+    hide();
+}
+
 void PopupWindowController::hide() {
     core::MainQueue::assertMainThread("PopupWindowController");
     if (showing_.context) core::Log::presentation().info("Popup {} hidden", core::pub(showing_.sessionID));
@@ -422,7 +427,7 @@ void PopupWindowController::focusSearchField() {
 void PopupWindowController::exitSearch() {
     if (modeStore_.mode.get() != PopupMode::search) return;
     if (showing_.openedDirectlyInSearch) {
-        hide();  // a palette opened by the hotkey has no bar to return to
+        closeFor("leaving search");  // a palette opened by the hotkey has no bar to return to
         return;
     }
     modeStore_.scope.set(std::nullopt);

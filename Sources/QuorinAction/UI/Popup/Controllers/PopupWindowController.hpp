@@ -215,6 +215,8 @@ private:
     void makeRunner();
     /// `hide()` for a dismissal rule, saying which one in the log.
     void dismiss(std::string_view why);
+    /// `hide()` asked for by a command or a result rather than a dismissal rule, saying which.
+    void closeFor(std::string_view why);
 
     Collaborators c_;
     // Made once: they find the showing through the controller and the session the view passes.

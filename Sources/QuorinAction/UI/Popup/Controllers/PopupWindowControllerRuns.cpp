@@ -44,7 +44,7 @@ void PopupWindowController::makeCardAndAIRuns() {
                 const auto& previous = showing_.previousFrontmostApp;
                 if (previous && c_.focus->isOwnApplicationActive()) c_.focus->reactivate(*previous);
             },
-        .hidePopup = [this] { hide(); },
+        .hidePopup = [this] { closeFor("the card's result"); },
         .focusCardField = [this] { return c_.focusCardField && c_.focusCardField(); },
         .delivery = c_.cardDelivery,
         .appearance = c_.appearance,
@@ -55,7 +55,7 @@ void PopupWindowController::makeCardAndAIRuns() {
         .showing = showing_,
         .card = *resultCard_,
         .panel = [this] { return panel_.get(); },
-        .hidePopup = [this] { hide(); },
+        .hidePopup = [this] { closeFor("an AI run"); },
         .reshow =
             [this](const core::SelectionContext& context, std::optional<bool> paste, const std::string& session,
                    std::optional<core::CancellationToken> task) {
@@ -99,7 +99,7 @@ PopupBarCallbacks PopupWindowController::makeCallbacks() {
         weakly([this](std::optional<core::CancellationToken> task) { registerStreamingTask(std::move(task)); });
     callbacks.onEnterSearch = weakly([this](std::optional<core::Rect> frame) { enterSearch(std::nullopt, frame); });
     callbacks.onExitSearch = weakly([this] { exitSearch(); });
-    callbacks.onDismissContent = weakly([this] { hide(); });
+    callbacks.onDismissContent = weakly([this] { closeFor("the content's dismissal"); });
     callbacks.onPinCard = weakly([this] { pinCard(); });
     callbacks.onAIStateChange =
         weakly([this](bool processing, const std::string& session) { setAIProcessing(processing, session); });
@@ -295,7 +295,7 @@ void PopupWindowController::makeRunner() {
     };
     runHost.startWaitingInlineResults = [this] { startWaitingInlineResults(); };
     runHost.isPanelVisible = [this] { return panel_ && panel_->isVisible(); };
-    runHost.hide = weakly([this] { hide(); });
+    runHost.hide = weakly([this] { closeFor("an action's run"); });
     runHost.show = showBar;
     runHost.setCanPaste = setCanPaste;
     runHost.toastAnchor = toastAnchor;
@@ -336,7 +336,7 @@ void PopupWindowController::deliverReportedResult(const core::ActionResult& resu
         context.policy = showing_.context->selection.appPolicy;
     }
     showing_.pendingAction = {};
-    if (PopupResultDelivery::shouldDismiss(result, context)) hide();
+    if (PopupResultDelivery::shouldDismiss(result, context)) closeFor("a result");
     delivery_->handleActionResult(result, context, result.containsToast());
 }
 
