@@ -60,6 +60,7 @@ PopupDeliveryContext ActionRunner::deliverySnapshot(const core::Action& action, 
 }
 
 std::uint64_t ActionRunner::beginRun(const core::Action& action, ClickIntent intent) {
+    core::Log::presentation().info("Action {} runs", core::pub(action.id()));
     if (host_.setClickIntent) host_.setClickIntent(intent);
     const auto run = ++nextRun_;
     inFlight_.emplace(run, deliverySnapshot(action, intent));

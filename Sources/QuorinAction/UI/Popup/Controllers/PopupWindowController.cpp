@@ -74,6 +74,7 @@ void PopupWindowController::toggleMode() {
 
 bool PopupWindowController::runPaletteRow(int row) {
     if (modeStore_.mode.get() != PopupMode::search || !panel_ || !c_.paletteRowRunner) return false;
+    core::Log::presentation().info("Palette row {} asked for by its shortcut", core::pub(row));
     return c_.paletteRowRunner->runPaletteRow(row);
 }
 

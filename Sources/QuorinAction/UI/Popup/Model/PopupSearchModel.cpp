@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Actions/ActionIdentity.hpp"
+#include "Core/Log.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupModeStore.hpp"
 #include "QuorinAction/UI/Popup/Model/PaletteRows.hpp"
 #include "QuorinAction/UI/Popup/Model/RectGeometry.hpp"
@@ -106,6 +107,7 @@ bool PopupSearchModel::handleKey(const PaletteKeyPress& press) {
     using Key = PaletteKeyPress::Key;
     if (const auto digit = PaletteRows::commandDigitRow(press)) {
         // Taken even when no such row exists, so the digit never reaches the field.
+        core::Log::presentation().info("Palette row {} asked for by its key", core::pub(*digit));
         runRow(*digit);
         return true;
     }
@@ -114,6 +116,7 @@ bool PopupSearchModel::handleKey(const PaletteKeyPress& press) {
             exitSearch();
             return true;
         case Key::enter:
+            core::Log::presentation().info("Palette row {} asked for by Return", core::pub(selectedIndex_ + 1));
             runSelected(press.shift);
             return true;
         case Key::up:
@@ -151,6 +154,7 @@ bool PopupSearchModel::runRow(int row) {
 
 void PopupSearchModel::clickRow(int index, bool shift) {
     if (index < 0 || index >= rowCount()) return;
+    core::Log::presentation().info("Palette row {} asked for by a click", core::pub(index + 1));
     if (selectedIndex_ != index) {
         selectedIndex_ = index;
         changed();

@@ -86,6 +86,40 @@ inline bool hasState(AtspiAccessible* object, AtspiStateType state) {
     return has;
 }
 
+/// Every object on the desktop named `name` (replacing what `found` held).
+inline void findNamed(const std::string& name, Accessibles& found) {
+    found.clear();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    collectAccessibles(desktop, 14, [&name](AtspiAccessible* object) { return accessibleName(object) == name; },
+                       found.items());
+    g_object_unref(desktop);
+}
+
+/// The palette's list as it stands: its rows' names and which of them are selected.
+struct ListSeen {
+    std::vector<std::string> rows;
+    std::vector<int> selected;
+    std::string description;
+};
+
+inline std::optional<ListSeen> paletteList() {
+    Accessibles lists;
+    findNamed("Search results", lists);
+    for (auto* list : lists.items()) {
+        if (atspi_accessible_get_role(list, nullptr) != ATSPI_ROLE_LIST) continue;
+        ListSeen seen;
+        seen.description = accessibleDescription(list);
+        Accessibles rows;
+        childrenByRole(list, ATSPI_ROLE_LIST_ITEM, rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            seen.rows.push_back(accessibleName(rows[i]));
+            if (hasState(rows[i], ATSPI_STATE_SELECTED)) seen.selected.push_back(static_cast<int>(i));
+        }
+        return seen;
+    }
+    return std::nullopt;
+}
+
 /// The whole text of an object with a text interface; empty without one.
 inline std::string accessibleText(AtspiAccessible* object) {
     AtspiText* text = atspi_accessible_get_text_iface(object);

@@ -53,40 +53,6 @@ protected:
     }
 };
 
-/// Every object on the desktop named `name`.
-void findNamed(const std::string& name, Accessibles& found) {
-    found.clear();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    collectAccessibles(desktop, 14, [&name](AtspiAccessible* object) { return accessibleName(object) == name; },
-                       found.items());
-    g_object_unref(desktop);
-}
-
-/// The palette's list as it stands: its rows' names and which of them are selected.
-struct ListSeen {
-    std::vector<std::string> rows;
-    std::vector<int> selected;
-    std::string description;
-};
-
-std::optional<ListSeen> paletteList() {
-    Accessibles lists;
-    findNamed("Search results", lists);
-    for (auto* list : lists.items()) {
-        if (atspi_accessible_get_role(list, nullptr) != ATSPI_ROLE_LIST) continue;
-        ListSeen seen;
-        seen.description = accessibleDescription(list);
-        Accessibles rows;
-        childrenByRole(list, ATSPI_ROLE_LIST_ITEM, rows);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            seen.rows.push_back(accessibleName(rows[i]));
-            if (hasState(rows[i], ATSPI_STATE_SELECTED)) seen.selected.push_back(static_cast<int>(i));
-        }
-        return seen;
-    }
-    return std::nullopt;
-}
-
 /// Waits until the list's only selected row is `row`.
 bool selectionIs(int row, std::optional<ListSeen>& seen) {
     return DesktopSession::waitFor([&] {

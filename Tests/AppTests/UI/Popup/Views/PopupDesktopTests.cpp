@@ -313,22 +313,24 @@ TEST_F(PopupPaletteDesktopTest, TypingUpperAndReturnReplacesTheSelectionAndTheKe
 // Ctrl+2 in the palette runs its second row once: one case transform of the selection, pasted
 // once, and the keyboard back in the fixture.
 TEST_F(PopupPaletteDesktopTest, CtrlTwoRunsTheSecondRowOnce) {
-    ASSERT_NO_FATAL_FAILURE(startVelloq());
+    // Read over accessibility: the shortcut comes through its own grab, so it is pressed only
+    // once the list answers the typed query (its keys may still wait in the palette's queue).
+    ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
+    ASSERT_GE(atspi_init(), 0);
     ASSERT_TRUE(logHas("Hotkey togglePopup is Ctrl+Alt+C")) << readFile(logFile());
     ASSERT_NO_FATAL_FAILURE(selectWords(1));
     const auto before = readFile(textFile);
     const auto palette = openPaletteByHotkey(1);
     ASSERT_TRUE(palette);
 
-    QImage listed;
-    DesktopSession::waitFor([&] { return anythingPainted(listed = paletteListPart(screenshot(input.display(), *palette))); }, 10s);
     typeText(input, "case");
-    QImage shot;
-    DesktopSession::waitFor([&] {
-        shot = screenshot(input.display(), *palette);
-        return paletteListPart(shot) != listed;
-    }, 10s);
-    EXPECT_TRUE(bartest::saveArtifact(shot, "palette-case"));
+    std::optional<popuptest::ListSeen> seen;
+    ASSERT_TRUE(DesktopSession::waitFor([&] {
+        seen = popuptest::paletteList();
+        return seen && seen->rows.size() >= 2 && lowered(seen->rows[0]).find("case") != std::string::npos &&
+               lowered(seen->rows[1]).find("case") != std::string::npos;
+    }, 20s)) << "the palette's rows never answered \"case\": " << (seen ? seen->rows.size() : 0) << " rows";
+    EXPECT_TRUE(bartest::saveArtifact(screenshot(input.display(), *palette), "palette-case"));
     input.chord({XK_Control_L, XK_2});
     std::string now;
     EXPECT_TRUE(DesktopSession::waitFor([&] { return caseChanged(before, now = readFile(textFile)); }, 20s))

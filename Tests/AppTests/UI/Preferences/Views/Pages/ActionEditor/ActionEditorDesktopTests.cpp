@@ -271,6 +271,8 @@ protected:
         return std::nullopt;
     }
 
+    std::string quitAttempts;  // what the quit went through, for a failure's message
+
     bool keyboardGrabbed() {
         const int status = XGrabKeyboard(input.display(), DefaultRootWindow(input.display()), False, GrabModeAsync,
                                          GrabModeAsync, CurrentTime);
@@ -287,10 +289,14 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0) session.run({"xdotool", "key", "Escape"});
             clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
-            if (!DesktopSession::waitFor([&] { return keyboardGrabbed(); }, 10s)) continue;
+            if (!DesktopSession::waitFor([&] { return keyboardGrabbed(); }, 10s)) {
+                quitAttempts += "click " + std::to_string(attempt + 1) + ": no menu held the keyboard\n";
+                continue;
+            }
             input.chord({XK_Up});
             input.chord({XK_Return});
             if (DesktopSession::waitFor([&] { return session.hasExited(velloq); }, 30s)) return true;
+            quitAttempts += "click " + std::to_string(attempt + 1) + ": Up and Return did not quit\n";
         }
         return false;
     }
@@ -557,8 +563,8 @@ TEST_F(ActionEditorDesktopTest, AKeystrokeJustBeforeAQuitFromTheTrayMenuIsKept) 
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tac"));
     // At once: the pause that saves typing has not yet passed.
     ASSERT_TRUE(quitFromTrayMenu(*icon)) << readFile(logFile());
-    EXPECT_NE(storedCustomActions().find("\"tac\""), std::string::npos) << "the quit saved the last keystroke: "
-                                                                         << storedCustomActions();
+    EXPECT_NE(storedCustomActions().find("\"tac\""), std::string::npos)
+        << "the quit saved the last keystroke: " << storedCustomActions() << "\n" << quitAttempts << readFile(logFile());
 
     core::UserDefaults(core::UserDefaults::standardFile()).set(core::PropertyList("customize"), "quorin.settings.lastPane");
     ASSERT_NO_FATAL_FAILURE(start());
