@@ -561,7 +561,12 @@ TEST_F(ActionEditorDesktopTest, AKeystrokeJustBeforeAQuitFromTheTrayMenuIsKept) 
     ASSERT_TRUE(waitForBox("Execution Logic"));
     ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tac"));
-    // At once: the pause that saves typing has not yet passed.
+    // The keys are in the field before the click on the tray: with accessibility on, Qt hands
+    // each key to the accessibility bus first and delivers it only on its answer, so a loaded
+    // bus would otherwise let the menu take them.
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return tree.fieldText("Shell Script (Zsh)") == "tac"; }, 20s))
+        << "the field holds: " << tree.fieldText("Shell Script (Zsh)");
+    // At once: the pause that saves typing has most likely not yet passed.
     ASSERT_TRUE(quitFromTrayMenu(*icon)) << readFile(logFile());
     EXPECT_NE(storedCustomActions().find("\"tac\""), std::string::npos)
         << "the quit saved the last keystroke: " << storedCustomActions() << "\n" << quitAttempts << readFile(logFile());
