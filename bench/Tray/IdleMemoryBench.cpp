@@ -12,6 +12,8 @@
 // heap profiler's preload; the application is then killed after the last stage, so that what the
 // profiler sees as never freed is what was live at that idle. VELLOQ_BENCH_HOLD_SECONDS keeps
 // the idle application that long after the last stage, its process id printed.
+// VELLOQ_BENCH_EXECUTABLE names another build's (or installed tree's) executable to measure in
+// place of this build's, for a before and after on one machine.
 // Then the wake-ups (context switches of all threads) of the application over a minute of idling
 // after 5 bars, against the floor's over the same minute: the goal is none. Threads that end in
 // that minute (idle workers) are counted apart: their own switches go with them.
@@ -156,7 +158,8 @@ public:
     }
 
     pid_t startVelloq() {
-        const pid_t pid = session.spawn({VELLOQ_EXECUTABLE}, extraEnvironment());
+        const char* other = std::getenv("VELLOQ_BENCH_EXECUTABLE");
+        const pid_t pid = session.spawn({other && *other ? other : VELLOQ_EXECUTABLE}, extraEnvironment());
         if (!logReaches("monitor: started", 1)) fail("the selection monitor does not start");
         return pid;
     }

@@ -16,11 +16,17 @@
 #include "QuorinAction/Shell/CommandLineModes.hpp"
 #include "QuorinAction/Effects/DefaultActionResultHandler.hpp"
 
+// The display library's entry point (Shell/Qt/TrayApplication.hpp). Where its code is linked into
+// the same module (the tray's, libvelloq-tray.so) it is called directly; in this library it is
+// left unbound and the display library is opened.
+extern "C" int velloq_run_app(int argc, char** argv) __attribute__((weak));
+
 namespace {
 
 // The Qt side sits beside this library. It links this library, so the process keeps one copy
 // of the application's shared objects (the log file, the log store, the catalogue).
 int runApplication(int argc, char** argv) {
+    if (velloq_run_app) return velloq_run_app(argc, argv);
     const auto folder = app::ProgramLocation::libraryFolder();
     if (folder.empty()) {
         std::cerr << "velloq: cannot find its own folder\n";

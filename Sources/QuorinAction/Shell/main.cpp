@@ -1,9 +1,10 @@
 // The launcher. A lone --version or --help is answered here, before any library is loaded, so
 // those two cost what a program that only prints costs. A lone --dump-settings goes to the
 // settings dump's module (velloq_dump_settings), which holds the code the dump runs and loads
-// neither our other libraries nor Qt. Everything else goes to the application library
-// (velloq_main), which parses the command line before any GUI object exists and loads Qt only
-// for the tray application. The libraries sit in the installed tree's private folder
+// neither our other libraries nor Qt. A start without arguments goes to the tray's module
+// (velloq_main over the whole application, linked into one module). Everything else goes to the
+// application library (velloq_main), which parses the command line before any GUI object exists
+// and loads Qt only for the tray application. The libraries sit in the installed tree's private folder
 // ("<prefix>/lib/velloq" beside "<prefix>/bin") or, in a build folder, beside the executable.
 //
 // Only the C library and the loader are used here: no Core, no ICU, no Qt, and no compiled
@@ -108,5 +109,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--dump-settings") {
         return runLibrary("libvelloq-dump.so", "velloq_dump_settings", RTLD_LAZY, argc, argv);
     }
+    // A start without arguments (the desktop's autostart) is the tray's: its own module holds
+    // the whole application, so the loader binds only the system's symbols. Arguments go to the
+    // command line's library, which loads Qt only when they start the application.
+    if (argc == 1) return runLibrary("libvelloq-tray.so", "velloq_main", RTLD_NOW, argc, argv);
     return runLibrary("libvelloq-app.so", "velloq_main", RTLD_NOW, argc, argv);
 }

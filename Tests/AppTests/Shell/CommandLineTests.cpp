@@ -394,7 +394,7 @@ TEST(CommandLineTest, LaunchCreatesAPrivateLogFolderAndFile) {
 
 // The launcher alone, without the libraries beside it: a lone --version or --help needs none of
 // them, anything else says which library it could not load (a lone --dump-settings, the dump's
-// module).
+// module; a start without arguments, the tray's).
 TEST(CommandLineTest, LauncherAnswersALoneFlagWithoutItsLibraries) {
     namespace fs = std::filesystem;
     const auto folder = testsupport::home() / "launcher";
@@ -418,7 +418,7 @@ TEST(CommandLineTest, LauncherAnswersALoneFlagWithoutItsLibraries) {
         std::vector<std::string> arguments;
         std::string library;
     } others[] = {
-        {{}, "libvelloq-app.so"},
+        {{}, "libvelloq-tray.so"},
         {{"--version", "-h"}, "libvelloq-app.so"},
         {{"--dump-settings", "--dump-logs"}, "libvelloq-app.so"},
         {{"--dump-settings"}, "libvelloq-dump.so"},

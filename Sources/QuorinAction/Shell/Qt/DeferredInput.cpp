@@ -29,13 +29,15 @@ private:
 std::unique_ptr<DesktopServices> DeferredInput::load() {
     constexpr const char* domain = "Velloq.Input";
     constexpr const char* prefix = "The input library could not be loaded: ";
-    // The input library is installed beside this one.
+    // The input library is installed beside this one; the tray's module has its own, linked
+    // against it rather than the shared libraries.
     Dl_info self{};
     if (!::dladdr(reinterpret_cast<void*>(&DeferredInput::load), &self) || !self.dli_fname) {
         throw core::Error(domain, 1, std::string(prefix) + "this library's own folder is unknown");
     }
-    core::SharedLibrary library((std::filesystem::path(self.dli_fname).parent_path() / "libvelloq-input.so").string(),
-                                domain, prefix);
+    const std::filesystem::path own(self.dli_fname);
+    const char* name = own.filename() == "libvelloq-tray.so" ? "libvelloq-tray-input.so" : "libvelloq-input.so";
+    core::SharedLibrary library((own.parent_path() / name).string(), domain, prefix);
     decltype(&velloq_make_desktop_services) make = nullptr;
     library.lookUp(make, "velloq_make_desktop_services");
     // Never closed: its objects live as long as the process.

@@ -27,7 +27,8 @@ LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIden
         },
         timeout);
     services.keyPoster = keyPoster ? std::move(keyPoster) : std::shared_ptr<XTestKeyPoster>(XTestKeyPoster::create());
-    services.cursor = X11CursorClassifier::create();
+    // Its one read per gesture shares the connection of the inspector's short reads.
+    services.cursor = X11CursorClassifier::create(services.x11);
     services.copyGate = X11CopyTriggerGate::create(services.identities);
     services.primary = X11PrimarySelection::open(services.identities);
     return services;

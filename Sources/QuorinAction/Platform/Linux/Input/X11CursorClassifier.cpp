@@ -5,13 +5,15 @@
 
 namespace app {
 
-std::unique_ptr<X11CursorClassifier> X11CursorClassifier::create() {
-    auto connection = X11Connection::open();
+std::unique_ptr<X11CursorClassifier> X11CursorClassifier::create(std::shared_ptr<X11Connection> connection) {
     if (!connection) return nullptr;
-    int eventBase = 0, errorBase = 0;
-    if (!XFixesQueryExtension(connection->display(), &eventBase, &errorBase)) return nullptr;
-    int major = 4, minor = 0;
-    XFixesQueryVersion(connection->display(), &major, &minor);
+    {
+        const auto lock = connection->lock();
+        int eventBase = 0, errorBase = 0;
+        if (!XFixesQueryExtension(connection->display(), &eventBase, &errorBase)) return nullptr;
+        int major = 4, minor = 0;
+        XFixesQueryVersion(connection->display(), &major, &minor);
+    }
     return std::unique_ptr<X11CursorClassifier>(new X11CursorClassifier(std::move(connection)));
 }
 

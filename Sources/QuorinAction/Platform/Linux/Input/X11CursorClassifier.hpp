@@ -13,8 +13,9 @@ namespace app {
 /// name (when the cursor theme named it) and its image.
 class X11CursorClassifier {
 public:
-    /// Null when there is no X server or it lacks XFixes.
-    static std::unique_ptr<X11CursorClassifier> create();
+    /// Reads over `connection`, which it shares with other short reads (under its lock). Null
+    /// when there is no connection or the server lacks XFixes.
+    static std::unique_ptr<X11CursorClassifier> create(std::shared_ptr<X11Connection> connection);
 
     gleaner::CursorClass current();
 
@@ -26,8 +27,8 @@ public:
     std::optional<Cursor> currentCursor();
 
 private:
-    explicit X11CursorClassifier(std::unique_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
-    std::unique_ptr<X11Connection> connection_;
+    explicit X11CursorClassifier(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+    std::shared_ptr<X11Connection> connection_;
 };
 
 }  // namespace app
