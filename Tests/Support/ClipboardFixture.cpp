@@ -3,7 +3,8 @@
 // on Control+V (after an optional delay), as an editor would; or act as a clipboard manager that
 // saves the clipboard's text when asked to (SAVE_TARGETS). Large representations are served in
 // INCR pieces. Events go to a log file, one line each:
-//   window ID | ready | copied N | pasted:TEXT | paste-failed | lost | saved:TEXT | took:TEXT
+//   window ID | ready | copied N | pasted:TEXT | paste-failed | lost | saved:TEXT | took:TEXT |
+//   served:TYPE (a representation sent to a requestor)
 // --name sets the process name others see (a clipboard manager's, say); --paste-at-start fetches
 // the clipboard's text once, as a paste would, without waiting for a key; --take-over acts as the
 // common clipboard managers do: whenever another client takes the clipboard, it fetches the text
@@ -114,6 +115,7 @@ void serve(const XSelectionRequestEvent& request) {
                                 reinterpret_cast<const unsigned char*>(r.data.data()), static_cast<int>(r.data.size()));
             }
             reply.property = property;
+            note("served:" + r.type);
             break;
         }
     }

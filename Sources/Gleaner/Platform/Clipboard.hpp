@@ -61,7 +61,8 @@ public:
     virtual std::vector<std::string> types() = 0;
     /// One representation fetched now; nothing when it is not offered or the owner refused it.
     virtual std::optional<std::string> data(std::string_view type) = 0;
-    /// Every representation fetched now.
+    /// Every representation fetched now, but for owner references
+    /// (`PasteboardTypes::isOwnerReference`), which are never kept and not fetched.
     virtual ClipboardContents contents() = 0;
     /// Becomes the owner and serves `items` (the first item on X11); with no items the clipboard
     /// is left empty.

@@ -536,6 +536,8 @@ ClipboardContents X11Clipboard::contents() {
     PasteboardItem item;
     std::size_t total = 0;
     for (const auto& type : offered) {
+        // Never kept, and LibreOffice's costs as much to serve as its whole document.
+        if (PasteboardTypes::isOwnerReference(type)) continue;
         auto representation = impl_->convert(impl_->atom(impl_->read, type), deadline);
         if (!representation) {
             log("clipboard: a type of the clipboard could not be read; the content is partial");

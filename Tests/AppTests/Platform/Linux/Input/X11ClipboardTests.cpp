@@ -424,6 +424,24 @@ TEST_F(X11ClipboardTest, WritesAreCountedAndServedWhole) {
     EXPECT_EQ(gleaner::PasteboardTypes::text(*clipboard), "other");
 }
 
+TEST_F(X11ClipboardTest, AnOwnerReferenceIsNeitherFetchedNorKept) {
+    const std::string reference = "application/x-libreoffice-internal-id-4242";
+    std::ofstream(folder / "text.txt") << "cells";
+    std::ofstream(folder / "reference.txt") << "a whole document";
+    const Client office = startClient("soffice.bin", {"--serve", "UTF8_STRING=" + (folder / "text.txt").string(),
+                                                      "--serve", reference + "=" + (folder / "reference.txt").string()});
+    const auto offered = clipboard->types();
+    ASSERT_NE(std::find(offered.begin(), offered.end(), reference), offered.end()) << "the owner offers its reference";
+
+    const auto contents = reader->contents();
+    ASSERT_TRUE(contents.complete);
+    ASSERT_EQ(contents.items.size(), 1u);
+    EXPECT_TRUE(contents.items.front().find("UTF8_STRING"));
+    EXPECT_FALSE(contents.items.front().find(reference));
+    EXPECT_TRUE(hasLine(office.log, "served:UTF8_STRING"));
+    EXPECT_FALSE(hasLine(office.log, "served:" + reference)) << "the owner was asked for its reference";
+}
+
 TEST_F(X11ClipboardTest, TheHoldFallbackReadsTheOneClipboardAndHonoursThePasswordHint) {
     ClipboardTextReader fallback(reader);
     gleaner::PasteboardPayloadWriter::write(*clipboard, "plain words", "<b>plain</b> words", std::nullopt, {}, true);
