@@ -561,9 +561,9 @@ TEST_F(ActionEditorDesktopTest, AKeystrokeJustBeforeAQuitFromTheTrayMenuIsKept) 
     ASSERT_TRUE(waitForBox("Execution Logic"));
     ASSERT_NO_FATAL_FAILURE(scrollTo("Shell Script (Zsh)", "Custom Actions"));
     ASSERT_NO_FATAL_FAILURE(typeInto("Shell Script (Zsh)", "tac"));
-    // The keys are in the field before the click on the tray: with accessibility on, Qt hands
-    // each key to the accessibility bus first and delivers it only on its answer, so a loaded
-    // bus would otherwise let the menu take them.
+    // The keys are in the field before the click on the tray: on a loaded machine the last of
+    // them were seen to arrive only after the menu had opened (with accessibility on, Qt may
+    // hold a key until the accessibility bus has answered for it).
     ASSERT_TRUE(DesktopSession::waitFor([&] { return tree.fieldText("Shell Script (Zsh)") == "tac"; }, 20s))
         << "the field holds: " << tree.fieldText("Shell Script (Zsh)");
     // At once: the pause that saves typing has most likely not yet passed.
