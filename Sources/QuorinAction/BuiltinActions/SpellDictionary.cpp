@@ -399,28 +399,40 @@ std::vector<std::string> SpellDictionary::completions(std::string_view prefix, s
     if (!loaded || prefix.empty() || limit == 0) return {};
     const auto folded = core::text::lowercased(prefix);
     const auto& list = loaded->words;
-    std::vector<std::string> found;
+    // Shortest first, in code points (UTF-8 lead bytes count them); then UTF-8 byte order,
+    // which is code point order. A short prefix starts thousands of words: only the best
+    // `limit` so far are copied out of the list, kept as a heap whose top is the worst of them.
+    struct Candidate {
+        std::size_t length;
+        std::string word;
+    };
+    const auto before = [](std::size_t lengthA, std::string_view a, std::size_t lengthB, std::string_view b) {
+        return lengthA != lengthB ? lengthA < lengthB : a < b;
+    };
+    const auto heapOrder = [&before](const Candidate& a, const Candidate& b) {
+        return before(a.length, a.word, b.length, b.word);
+    };
+    std::vector<Candidate> best;
+    best.reserve(std::min<std::size_t>(limit, 64));
     list.visitFrom(folded, [&](std::string_view form, std::string_view word) {
         if (!form.starts_with(folded)) return false;
-        found.emplace_back(word);
+        const auto length = static_cast<std::size_t>(
+            std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        if (best.size() < limit) {
+            best.push_back({length, std::string(word)});
+            std::ranges::push_heap(best, heapOrder);
+        } else if (before(length, word, best.front().length, best.front().word)) {
+            std::ranges::pop_heap(best, heapOrder);
+            best.back().length = length;
+            best.back().word.assign(word);
+            std::ranges::push_heap(best, heapOrder);
+        }
         return true;
     });
-    const auto kept = std::min(limit, found.size());
-    // Shortest first, in code points (UTF-8 lead bytes count them); then UTF-8 byte order,
-    // which is code point order.
-    const auto length = [](const std::string& word) {
-        return std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    };
-    std::ranges::partial_sort(found, found.begin() + static_cast<std::ptrdiff_t>(kept),
-                              [&length](const std::string& a, const std::string& b) {
-                                  const auto lengthA = length(a);
-                                  const auto lengthB = length(b);
-                                  if (lengthA != lengthB) return lengthA < lengthB;
-                                  return a < b;
-                              });
+    std::ranges::sort_heap(best, heapOrder);
     std::vector<std::string> out;
-    out.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) out.push_back(std::move(found[i]));
+    out.reserve(best.size());
+    for (auto& candidate : best) out.push_back(std::move(candidate.word));
     return out;
 }
 
