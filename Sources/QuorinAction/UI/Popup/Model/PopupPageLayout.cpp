@@ -14,23 +14,16 @@ double estimatedTextWidth(std::string_view text, double scale) {
     return static_cast<double>(core::text::graphemeCount(text)) * PopupPageLayout::characterWidth * scale;
 }
 
-std::optional<std::string> inlineResultFor(const core::Action& action, const PopupPageLayout::InlineResults& results) {
-    const auto found = results.find(action.id());
-    if (found == results.end()) return std::nullopt;
-    return found->second;
-}
-
 // Text icons wider than this many characters make the button wider than an icon.
 constexpr std::size_t iconTextCharacters = 2;
 constexpr double textIconPadding = 22;
 constexpr double textIconMaxWidth = 125;
 
-}  // namespace
-
-double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std::optional<std::string>& inlineResult,
-                                           double scale, const core::ActionPresenting& presenter) {
+/// The width rule over an inline result text that is given only for an action that shows one.
+double pageItemWidth(const core::Action& action, const std::string* inlineResult, double scale,
+                 const core::ActionPresenting& presenter) {
     const double buttonWidth = PopupMetrics::actionButtonWidth * scale;
-    if (action.chrome().isInlineResult() && inlineResult && !inlineResult->empty()) {
+    if (inlineResult && !inlineResult->empty()) {
         const double text = std::min(PopupMetrics::inlineResultMaxWidth * scale, estimatedTextWidth(*inlineResult, scale));
         return std::max(buttonWidth, 2 * PopupMetrics::inlineResultHorizontalPadding * scale + text);
     }
@@ -44,12 +37,30 @@ double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std
     return buttonWidth;
 }
 
+/// The width of a button with its inline result, looked up only for an inline-result action.
+double pageItemWidth(const core::Action& action, const PopupPageLayout::InlineResults& results, double scale,
+                 const core::ActionPresenting& presenter) {
+    const std::string* text = nullptr;
+    if (action.chrome().isInlineResult()) {
+        if (const auto found = results.find(action.id()); found != results.end()) text = &found->second;
+    }
+    return pageItemWidth(action, text, scale, presenter);
+}
+
+}  // namespace
+
+double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std::optional<std::string>& inlineResult,
+                                           double scale, const core::ActionPresenting& presenter) {
+    const bool shows = inlineResult && action.chrome().isInlineResult();
+    return pageItemWidth(action, shows ? &*inlineResult : nullptr, scale, presenter);
+}
+
 double PopupPageLayout::measuredBarWidth(const core::ActionList& actions, const InlineResults& inlineResults,
                                          bool hasLeftChevron, bool hasRightChevron, double leadingWidth,
                                          double trailingWidth, double scale, const core::ActionPresenting& presenter) {
     double width = leadingWidth + trailingWidth;
     for (const auto& action : actions) {
-        width += estimatedItemWidth(*action, inlineResultFor(*action, inlineResults), scale, presenter);
+        width += pageItemWidth(*action, inlineResults, scale, presenter);
     }
     if (hasLeftChevron) width += chevronWidth * scale;
     if (hasRightChevron) width += chevronWidth * scale;
@@ -86,8 +97,7 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
     std::vector<double> widths;
     const auto widthAt = [&](std::size_t i) {
         while (widths.size() <= i) {
-            const auto& action = **at(widths.size());
-            widths.push_back(estimatedItemWidth(action, inlineResultFor(action, inlineResults), scale, presenter));
+            widths.push_back(pageItemWidth(**at(widths.size()), inlineResults, scale, presenter));
         }
         return widths[i];
     };
