@@ -106,10 +106,11 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
     auto* const list = &buttons.list();
     const auto displayed = [&](std::size_t position) { return buttons.isDisplayed(position, input.canPaste); };
 
-    // The standard island's buttons by position in `list`, found as the pages read them.
-    std::vector<std::size_t> standard;
+    // The standard island's buttons in `list`, found as the pages read them.
+    std::vector<const core::ActionPtr*> standard;
+    standard.reserve(32);
     std::size_t scan = 0;
-    std::function<bool(std::size_t)> isStandard = [](std::size_t) { return true; };
+    std::vector<char> leads;  // by position, when the layout classifies the list itself
     const auto leading = input.settings.contextualActionsEnabled ? list->leadingCount() : std::optional<std::size_t>(0);
     if (leading) {
         // The list leads with its contextual actions: they are its first `leading` positions.
@@ -119,22 +120,21 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
         if (!layout.contextualActions.empty()) scan = *leading;
     } else {
         // Each action is classified once; its answer decides both islands.
-        std::vector<char> leads;
         for (std::size_t i = 0; list->at(i); ++i) {
             const auto& action = *list->at(i);
             leads.push_back(displayed(i) && !input.settings.disabledContextualIDs.contains(action->id()) &&
                             (input.isContextual ? input.isContextual(action) : action->isContextual()));
             if (leads.back()) layout.contextualActions.push_back(action);
         }
-        isStandard = [leads = std::move(leads)](std::size_t i) { return !leads[i]; };
     }
     const PopupPageLayout::RowAccess standardAt = [&](std::size_t i) -> const core::ActionPtr* {
         while (standard.size() <= i) {
-            if (!list->at(scan)) return nullptr;
-            if (isStandard(scan) && displayed(scan)) standard.push_back(scan);
+            const auto* action = list->at(scan);
+            if (!action) return nullptr;
+            if ((leads.empty() || !leads[scan]) && displayed(scan)) standard.push_back(action);
             ++scan;
         }
-        return list->at(standard[i]);
+        return standard[i];
     };
 
     const PopupPageLayout::InlineResults inlineResults(input.inlineResults.begin(), input.inlineResults.end());

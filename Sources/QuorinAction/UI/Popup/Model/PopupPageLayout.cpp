@@ -92,26 +92,40 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
                                                                  double maxBudget, double scale,
                                                                  const core::ActionPresenting& presenter,
                                                                  std::size_t lastPage) {
-    if (!at(0)) return {{core::ActionList()}, false};
-    // Widths as the walk reaches them; the one-page test stops as soon as the row overflows.
+    // The row as the walk reaches it, each position read once (a lazy row resolves as it is
+    // read), and the widths as the walk needs them; the one-page test stops as soon as the row
+    // overflows.
+    std::vector<const core::ActionPtr*> rows;
     std::vector<double> widths;
-    const auto widthAt = [&](std::size_t i) {
-        while (widths.size() <= i) {
-            widths.push_back(pageItemWidth(**at(widths.size()), inlineResults, scale, presenter));
+    rows.reserve(32);
+    widths.reserve(32);
+    bool ended = false;
+    const auto row = [&](std::size_t i) -> const core::ActionPtr* {
+        while (rows.size() <= i && !ended) {
+            if (const auto* action = at(rows.size())) {
+                rows.push_back(action);
+            } else {
+                ended = true;
+            }
         }
+        return i < rows.size() ? rows[i] : nullptr;
+    };
+    const auto widthAt = [&](std::size_t i) {
+        while (widths.size() <= i) widths.push_back(pageItemWidth(**row(widths.size()), inlineResults, scale, presenter));
         return widths[i];
     };
+    if (!row(0)) return {{core::ActionList()}, false};
     double total = leadingWidth + trailingWidth;
     bool fits = true;
     std::size_t count = 0;
-    for (; fits && at(count); ++count) {
+    for (; fits && row(count); ++count) {
         total += widthAt(count);
         fits = total <= maxBudget;
     }
     if (fits) {
         core::ActionList all;
         all.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) all.push_back(*at(i));
+        for (std::size_t i = 0; i < count; ++i) all.push_back(*rows[i]);
         return {{std::move(all)}, false};
     }
 
@@ -119,9 +133,10 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
     FirstPages result;
     auto& pages = result.pages;
     core::ActionList current;
+    current.reserve(count);  // the first page holds fewer than the row before it overflowed
     double running = 0;
-    for (std::size_t i = 0; at(i); ++i) {
-        const bool isLast = !at(i + 1);
+    for (std::size_t i = 0; row(i); ++i) {
+        const bool isLast = !row(i + 1);
         // The chevrons this page would need if this action ended it.
         const int chevrons = pages.empty() ? (isLast ? 0 : 1) : (isLast ? 1 : 2);
         const double allowance = leadingWidth + trailingWidth + chevrons * chevron;
@@ -132,10 +147,10 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
                 result.morePages = true;
                 return result;
             }
-            current = {*at(i)};
+            current = {*rows[i]};
             running = width;
         } else {
-            current.push_back(*at(i));
+            current.push_back(*rows[i]);
             running += width;
         }
     }
