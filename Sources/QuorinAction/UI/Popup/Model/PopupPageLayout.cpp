@@ -21,7 +21,7 @@ constexpr double textIconMaxWidth = 125;
 
 /// The width rule over an inline result text that is given only for an action that shows one.
 double pageItemWidth(const core::Action& action, const std::string* inlineResult, double scale,
-                 const core::ActionPresenting& presenter) {
+                     const core::ActionPresenting& presenter) {
     const double buttonWidth = PopupMetrics::actionButtonWidth * scale;
     if (inlineResult && !inlineResult->empty()) {
         const double text = std::min(PopupMetrics::inlineResultMaxWidth * scale, estimatedTextWidth(*inlineResult, scale));
@@ -37,12 +37,14 @@ double pageItemWidth(const core::Action& action, const std::string* inlineResult
     return buttonWidth;
 }
 
-/// The width of a button with its inline result, looked up only for an inline-result action.
+/// The width of a button with its inline result: the chrome (a copy of its fields) is asked only
+/// for an action that has a result to show.
 double pageItemWidth(const core::Action& action, const PopupPageLayout::InlineResults& results, double scale,
-                 const core::ActionPresenting& presenter) {
+                     const core::ActionPresenting& presenter) {
     const std::string* text = nullptr;
-    if (action.chrome().isInlineResult()) {
-        if (const auto found = results.find(action.id()); found != results.end()) text = &found->second;
+    if (!results.empty()) {
+        const auto found = results.find(action.id());
+        if (found != results.end() && action.chrome().isInlineResult()) text = &found->second;
     }
     return pageItemWidth(action, text, scale, presenter);
 }
