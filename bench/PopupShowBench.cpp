@@ -79,6 +79,7 @@ public:
     void bind(app::PopupPanelPort&, app::PopupModeStore& store, const app::PopupShowing& showing) override {
         app::PopupBarLayout::Input input;
         input.list = showing.list;
+        input.buttons = showing.buttons;
         input.actions = showing.actions;
         input.canPaste = store.canPaste.get();
         input.inlineResults = store.inlineResults.get();

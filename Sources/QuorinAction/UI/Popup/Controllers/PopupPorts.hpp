@@ -34,6 +34,8 @@
 
 namespace app {
 
+class PopupBarButtons;
+
 class PopupModeStore;
 
 /// The floating panel of the bar. Frames are in screen coordinates (logical pixels, origin top
@@ -271,6 +273,9 @@ struct PopupShowing {
     std::string sessionID;
     /// The controller's callbacks, the same object for every showing.
     std::shared_ptr<const PopupBarCallbacks> callbacks;
+    /// The buttons found of `list` so far (the controller bounds its first inline results with
+    /// them); the bar finds the rest in it. None: the bar finds them itself.
+    std::shared_ptr<PopupBarButtons> buttons;
 };
 
 /// The root view of the panel: the bar, the palette or the card, by the store's mode.

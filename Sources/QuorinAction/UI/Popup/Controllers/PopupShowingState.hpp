@@ -14,6 +14,8 @@
 
 namespace app {
 
+class PopupBarButtons;
+
 /// One showing of the popup: what the bar, the palette and the card of one selection share. The
 /// window controller owns the one value and lends it by reference to the card, the AI runs and
 /// the pointer; `hide()` puts it back to its defaults, a new session id aside.
@@ -59,6 +61,8 @@ struct PopupShowingState {
     std::optional<core::ActionContext> context;
     /// The bar's actions, read as far as the bar and the sub-bar need them; none while hidden.
     std::shared_ptr<core::BarActionList> actions;
+    /// Which of them are buttons, as far as found; over `actions`.
+    std::shared_ptr<PopupBarButtons> buttons;
     /// The application the selection came from, captured once per showing, never this one.
     std::optional<core::RunningApplication> previousFrontmostApp;
     ClickIntent clickIntent = ClickIntent::primary;

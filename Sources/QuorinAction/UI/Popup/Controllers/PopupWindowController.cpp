@@ -174,12 +174,19 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     // Actions of this showing, read only as far as the bar shows them: only a definite "cannot
     // paste" removes the paste actions.
     showing_.actions = c_.actions->barActions(actionContext, pasteAvailable != false);
+    showing_.buttons = std::make_shared<PopupBarButtons>(showing_.actions);
     modeStore_.inlineResults.set({});
     startInlineResults(inSearch);
 
     // The bar view, in the desktop's light or dark look
     resultCard_->syncPanelAppearance(*panel_);
-    PopupShowing showing{showing_.actions, {}, actionContext, showing_.cardAbove, showing_.sessionID, callbacks_};
+    PopupShowing showing{.list = showing_.actions,
+                         .actions = {},
+                         .context = actionContext,
+                         .initialAICardAboveBar = showing_.cardAbove,
+                         .sessionID = showing_.sessionID,
+                         .callbacks = callbacks_,
+                         .buttons = showing_.buttons};
     c_.barView->bind(*panel_, modeStore_, showing);
     const auto measured = sanitizedPopupSize(c_.barView->fittingSize());
 
@@ -225,8 +232,9 @@ void PopupWindowController::startInlineResults(bool inSearch) {
     waitingInline_.reset();
     if (!c_.inlineResults || !showing_.context || !showing_.actions) return;
     const auto hash = InlineResultEvaluating::textHash(showing_.context->selection.text);
-    const auto reach =
-        inSearch ? std::nullopt : PopupBarLayout::positionsOnShow(*showing_.actions, modeStore_.canPaste.get());
+    const auto reach = inSearch ? std::nullopt
+                                : PopupBarLayout::positionsOnShow(*showing_.buttons, modeStore_.canPaste.get(),
+                                                                  static_cast<int>(c_.settings.get(K::popupBarWidth())));
     if (!reach) {
         // The palette opens first (its rows show any inline action), or the bar gives no bound
         // to what it shows: the whole list now.
@@ -315,6 +323,7 @@ void PopupWindowController::hide() {
     if (c_.tooltip) c_.tooltip->hide();
     waitingInline_.reset();
     showing_.actions.reset();
+    showing_.buttons.reset();
     modeStore_.resultCard.set(std::nullopt);
     modeStore_.resultCardSize.set(std::nullopt);
     modeStore_.isSurfaceUserSized.set(false);

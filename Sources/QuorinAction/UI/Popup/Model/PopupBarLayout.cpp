@@ -33,35 +33,57 @@ bool PopupBarLayout::hiddenForPasteAvailability(const core::Action& action, std:
     return canPaste == false && dynamic_cast<const core::PasteRequiringAction*>(&action) != nullptr;
 }
 
+PopupBarButtons::PopupBarButtons(std::shared_ptr<core::BarActionList> list) : list_(std::move(list)) {
+    facts_.reserve(64);  // more than a bar reads as it opens
+}
+
+bool PopupBarButtons::isDisplayed(std::size_t position, std::optional<bool> canPaste) {
+    if (position >= facts_.size() || !(facts_[position] & read)) {
+        const auto* action = list_->at(position);
+        if (!action) return false;
+        if (position >= facts_.size()) facts_.resize(position + 1, 0);
+        const auto behavior = (*action)->chrome().popupBehavior();
+        facts_[position] |= read | (behavior == Behavior::provideCompletions ? completions : 0) |
+                            (behavior == Behavior::showSubActions ? group : 0);
+    }
+    auto& facts = facts_[position];
+    if (facts & completions) return false;
+    if (canPaste == false) {
+        if (!(facts & pasteKnown)) {
+            const bool needs = PopupBarLayout::hiddenForPasteAvailability(**list_->at(position), false);
+            facts |= pasteKnown | (needs ? needsPaste : 0);
+        }
+        if (facts & needsPaste) return false;
+    }
+    if (!(facts & placedKnown)) {
+        // A group shows with a member among the actions; a member shows only in its group's sub-bar.
+        const bool shows = (facts & group) ? list_->hasListedMember(position) : !list_->isListedMember(position);
+        facts |= placedKnown | (shows ? placed : 0);
+    }
+    return facts & placed;
+}
+
 core::ActionList PopupBarLayout::filterDisplayActions(const core::ActionList& actions, std::optional<bool> canPaste) {
-    const auto list = core::BarActionList::of(actions);
+    PopupBarButtons buttons(core::BarActionList::of(actions));
     core::ActionList kept;
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        if (isDisplayed(*list, i, canPaste)) kept.push_back(actions[i]);
+        if (buttons.isDisplayed(i, canPaste)) kept.push_back(actions[i]);
     }
     return kept;
 }
 
-bool PopupBarLayout::isDisplayed(core::BarActionList& list, std::size_t position, std::optional<bool> canPaste) {
-    const auto* action = list.at(position);
-    if (!action) return false;
-    const auto behavior = (*action)->chrome().popupBehavior();
-    if (behavior == Behavior::provideCompletions) return false;
-    if (hiddenForPasteAvailability(**action, canPaste)) return false;
-    // A group shows with a member among the actions; a member shows only in its group's sub-bar.
-    if (behavior == Behavior::showSubActions) return list.hasListedMember(position);
-    return !list.isListedMember(position);
-}
-
-std::optional<std::size_t> PopupBarLayout::positionsOnShow(core::BarActionList& list, std::optional<bool> canPaste) {
-    const auto leading = list.leadingCount();
+std::optional<std::size_t> PopupBarLayout::positionsOnShow(PopupBarButtons& buttons, std::optional<bool> canPaste,
+                                                           int barWidthLevel) {
+    const auto leading = buttons.list().leadingCount();
     if (!leading) return std::nullopt;
-    // The scale multiplies the budget and the buttons alike; no button is narrower than an icon's.
-    constexpr auto mostPerPage =
-        static_cast<std::size_t>(PopupMetrics::widestBarWidth / PopupMetrics::actionButtonWidth) + 1;
+    // The scale multiplies the budget and the buttons alike, and no button is narrower than an
+    // icon's; the search button beside the page takes one button's room: what it leaves is the
+    // one more.
+    const auto mostPerPage =
+        static_cast<std::size_t>(PopupMetrics::barWidth(barWidthLevel) / PopupMetrics::actionButtonWidth);
     std::size_t position = *leading;
-    for (std::size_t shown = 0; shown < mostPerPage && list.at(position); ++position) {
-        if (isDisplayed(list, position, canPaste)) ++shown;
+    for (std::size_t shown = 0; shown < mostPerPage && buttons.list().at(position); ++position) {
+        if (buttons.isDisplayed(position, canPaste)) ++shown;
     }
     return position;
 }
@@ -79,13 +101,16 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
     PopupBarLayout layout;
     const double m = PopupMetrics::scaleMultiplier(input.settings.popupScale);
     layout.scale = m;
-    const auto list = input.list ? input.list : core::BarActionList::of(input.actions);
-    const auto displayed = [&](std::size_t position) { return isDisplayed(*list, position, input.canPaste); };
+    std::optional<PopupBarButtons> own;
+    auto& buttons = input.buttons ? *input.buttons : own.emplace(input.list ? input.list : core::BarActionList::of(input.actions));
+    auto* const list = &buttons.list();
+    const auto displayed = [&](std::size_t position) { return buttons.isDisplayed(position, input.canPaste); };
 
-    // The standard island's buttons by position in `list`, found as the pages read them.
-    std::vector<std::size_t> standard;
+    // The standard island's buttons in `list`, found as the pages read them.
+    std::vector<const core::ActionPtr*> standard;
+    standard.reserve(32);
     std::size_t scan = 0;
-    std::function<bool(std::size_t)> isStandard = [](std::size_t) { return true; };
+    std::vector<char> leads;  // by position, when the layout classifies the list itself
     const auto leading = input.settings.contextualActionsEnabled ? list->leadingCount() : std::optional<std::size_t>(0);
     if (leading) {
         // The list leads with its contextual actions: they are its first `leading` positions.
@@ -95,22 +120,21 @@ PopupBarLayout PopupBarLayout::compute(const Input& input, const core::ActionPre
         if (!layout.contextualActions.empty()) scan = *leading;
     } else {
         // Each action is classified once; its answer decides both islands.
-        std::vector<char> leads;
         for (std::size_t i = 0; list->at(i); ++i) {
             const auto& action = *list->at(i);
             leads.push_back(displayed(i) && !input.settings.disabledContextualIDs.contains(action->id()) &&
                             (input.isContextual ? input.isContextual(action) : action->isContextual()));
             if (leads.back()) layout.contextualActions.push_back(action);
         }
-        isStandard = [leads = std::move(leads)](std::size_t i) { return !leads[i]; };
     }
     const PopupPageLayout::RowAccess standardAt = [&](std::size_t i) -> const core::ActionPtr* {
         while (standard.size() <= i) {
-            if (!list->at(scan)) return nullptr;
-            if (isStandard(scan) && displayed(scan)) standard.push_back(scan);
+            const auto* action = list->at(scan);
+            if (!action) return nullptr;
+            if ((leads.empty() || !leads[scan]) && displayed(scan)) standard.push_back(action);
             ++scan;
         }
-        return list->at(standard[i]);
+        return standard[i];
     };
 
     const PopupPageLayout::InlineResults inlineResults(input.inlineResults.begin(), input.inlineResults.end());

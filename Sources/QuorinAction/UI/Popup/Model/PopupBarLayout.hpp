@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +30,29 @@ struct PopupBarSettings {
     bool operator==(const PopupBarSettings&) const = default;
 };
 
+/// Which positions of one showing's bar list hold a button, each found once: the showing bounds
+/// its first inline results with them and the bar lays itself out again on every inline result,
+/// and finding one asks the action's chrome and its groups. The rule is the layout's (buttons:
+/// no completion provider, nothing hidden for pasting, groups only with a member among the
+/// actions, and no member of any group); the paste flag, which a showing may learn late, is
+/// applied to the answer rather than kept in it. Main thread, like the list.
+class PopupBarButtons final {
+public:
+    explicit PopupBarButtons(std::shared_ptr<core::BarActionList> list);
+
+    core::BarActionList& list() const { return *list_; }
+    const std::shared_ptr<core::BarActionList>& sharedList() const { return list_; }
+    /// Whether the action at `position` is a button; false past the end.
+    bool isDisplayed(std::size_t position, std::optional<bool> canPaste);
+
+private:
+    enum : std::uint8_t {
+        read = 1, completions = 2, group = 4, pasteKnown = 8, needsPaste = 16, placedKnown = 32, placed = 64
+    };
+    std::shared_ptr<core::BarActionList> list_;
+    std::vector<std::uint8_t> facts_;  // by position: what has been found of it
+};
+
 /// The action bar of one showing, as numbers: which actions are buttons, how they split into
 /// the contextual island and the paged standard island, the width budgets, and the page shown.
 /// Widths are estimated from character counts (the page layout's rule), never measured. Pure;
@@ -40,6 +65,9 @@ struct PopupBarLayout {
         /// The bar's actions read only as far as the layout needs: the contextual ones and the
         /// standard island through the page on show, and one more to know whether a page follows.
         std::shared_ptr<core::BarActionList> list;
+        /// The showing's buttons found so far, over `list` (which may then be left out); the
+        /// layout finds the rest in it, so later layouts of the showing ask none again.
+        std::shared_ptr<PopupBarButtons> buttons;
         std::optional<bool> canPaste;
         InlineResults inlineResults;
         PopupBarSettings settings;
@@ -73,12 +101,12 @@ struct PopupBarLayout {
     /// The buttons: no completion provider, nothing hidden for pasting, groups only with a
     /// member among the actions, and no member of any group; bar order kept.
     static core::ActionList filterDisplayActions(const core::ActionList& actions, std::optional<bool> canPaste);
-    /// The same test for the action at one position of a list.
-    static bool isDisplayed(core::BarActionList& list, std::size_t position, std::optional<bool> canPaste);
     /// How many of the list's first positions the bar can show when it opens: its contextual
-    /// actions, then as many buttons as the widest first page could hold at their narrowest, and
-    /// one more. None when the list is not classified: its contextual actions may stand anywhere.
-    static std::optional<std::size_t> positionsOnShow(core::BarActionList& list, std::optional<bool> canPaste);
+    /// actions, then as many buttons as a first page of the bar's width level could hold at their
+    /// narrowest, and one more. None when the list is not classified: its contextual actions may
+    /// stand anywhere.
+    static std::optional<std::size_t> positionsOnShow(PopupBarButtons& buttons, std::optional<bool> canPaste,
+                                                      int barWidthLevel);
     /// A group's button or one that launches AI: it opens the sub-bar on a dwell and enters a
     /// scoped search on a click.
     static bool isGroupLike(const core::Action& action);

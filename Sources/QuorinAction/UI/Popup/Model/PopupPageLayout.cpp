@@ -14,23 +14,16 @@ double estimatedTextWidth(std::string_view text, double scale) {
     return static_cast<double>(core::text::graphemeCount(text)) * PopupPageLayout::characterWidth * scale;
 }
 
-std::optional<std::string> inlineResultFor(const core::Action& action, const PopupPageLayout::InlineResults& results) {
-    const auto found = results.find(action.id());
-    if (found == results.end()) return std::nullopt;
-    return found->second;
-}
-
 // Text icons wider than this many characters make the button wider than an icon.
 constexpr std::size_t iconTextCharacters = 2;
 constexpr double textIconPadding = 22;
 constexpr double textIconMaxWidth = 125;
 
-}  // namespace
-
-double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std::optional<std::string>& inlineResult,
-                                           double scale, const core::ActionPresenting& presenter) {
+/// The width rule over an inline result text that is given only for an action that shows one.
+double pageItemWidth(const core::Action& action, const std::string* inlineResult, double scale,
+                     const core::ActionPresenting& presenter) {
     const double buttonWidth = PopupMetrics::actionButtonWidth * scale;
-    if (action.chrome().isInlineResult() && inlineResult && !inlineResult->empty()) {
+    if (inlineResult && !inlineResult->empty()) {
         const double text = std::min(PopupMetrics::inlineResultMaxWidth * scale, estimatedTextWidth(*inlineResult, scale));
         return std::max(buttonWidth, 2 * PopupMetrics::inlineResultHorizontalPadding * scale + text);
     }
@@ -44,12 +37,32 @@ double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std
     return buttonWidth;
 }
 
+/// The width of a button with its inline result: the chrome (a copy of its fields) is asked only
+/// for an action that has a result to show.
+double pageItemWidth(const core::Action& action, const PopupPageLayout::InlineResults& results, double scale,
+                     const core::ActionPresenting& presenter) {
+    const std::string* text = nullptr;
+    if (!results.empty()) {
+        const auto found = results.find(action.id());
+        if (found != results.end() && action.chrome().isInlineResult()) text = &found->second;
+    }
+    return pageItemWidth(action, text, scale, presenter);
+}
+
+}  // namespace
+
+double PopupPageLayout::estimatedItemWidth(const core::Action& action, const std::optional<std::string>& inlineResult,
+                                           double scale, const core::ActionPresenting& presenter) {
+    const bool shows = inlineResult && action.chrome().isInlineResult();
+    return pageItemWidth(action, shows ? &*inlineResult : nullptr, scale, presenter);
+}
+
 double PopupPageLayout::measuredBarWidth(const core::ActionList& actions, const InlineResults& inlineResults,
                                          bool hasLeftChevron, bool hasRightChevron, double leadingWidth,
                                          double trailingWidth, double scale, const core::ActionPresenting& presenter) {
     double width = leadingWidth + trailingWidth;
     for (const auto& action : actions) {
-        width += estimatedItemWidth(*action, inlineResultFor(*action, inlineResults), scale, presenter);
+        width += pageItemWidth(*action, inlineResults, scale, presenter);
     }
     if (hasLeftChevron) width += chevronWidth * scale;
     if (hasRightChevron) width += chevronWidth * scale;
@@ -81,27 +94,40 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
                                                                  double maxBudget, double scale,
                                                                  const core::ActionPresenting& presenter,
                                                                  std::size_t lastPage) {
-    if (!at(0)) return {{core::ActionList()}, false};
-    // Widths as the walk reaches them; the one-page test stops as soon as the row overflows.
+    // The row as the walk reaches it, each position read once (a lazy row resolves as it is
+    // read), and the widths as the walk needs them; the one-page test stops as soon as the row
+    // overflows.
+    std::vector<const core::ActionPtr*> rows;
     std::vector<double> widths;
-    const auto widthAt = [&](std::size_t i) {
-        while (widths.size() <= i) {
-            const auto& action = **at(widths.size());
-            widths.push_back(estimatedItemWidth(action, inlineResultFor(action, inlineResults), scale, presenter));
+    rows.reserve(32);
+    widths.reserve(32);
+    bool ended = false;
+    const auto row = [&](std::size_t i) -> const core::ActionPtr* {
+        while (rows.size() <= i && !ended) {
+            if (const auto* action = at(rows.size())) {
+                rows.push_back(action);
+            } else {
+                ended = true;
+            }
         }
+        return i < rows.size() ? rows[i] : nullptr;
+    };
+    const auto widthAt = [&](std::size_t i) {
+        while (widths.size() <= i) widths.push_back(pageItemWidth(**row(widths.size()), inlineResults, scale, presenter));
         return widths[i];
     };
+    if (!row(0)) return {{core::ActionList()}, false};
     double total = leadingWidth + trailingWidth;
     bool fits = true;
     std::size_t count = 0;
-    for (; fits && at(count); ++count) {
+    for (; fits && row(count); ++count) {
         total += widthAt(count);
         fits = total <= maxBudget;
     }
     if (fits) {
         core::ActionList all;
         all.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) all.push_back(*at(i));
+        for (std::size_t i = 0; i < count; ++i) all.push_back(*rows[i]);
         return {{std::move(all)}, false};
     }
 
@@ -109,9 +135,10 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
     FirstPages result;
     auto& pages = result.pages;
     core::ActionList current;
+    current.reserve(count);  // the first page holds fewer than the row before it overflowed
     double running = 0;
-    for (std::size_t i = 0; at(i); ++i) {
-        const bool isLast = !at(i + 1);
+    for (std::size_t i = 0; row(i); ++i) {
+        const bool isLast = !row(i + 1);
         // The chevrons this page would need if this action ended it.
         const int chevrons = pages.empty() ? (isLast ? 0 : 1) : (isLast ? 1 : 2);
         const double allowance = leadingWidth + trailingWidth + chevrons * chevron;
@@ -122,10 +149,10 @@ PopupPageLayout::FirstPages PopupPageLayout::computePagesThrough(const RowAccess
                 result.morePages = true;
                 return result;
             }
-            current = {*at(i)};
+            current = {*rows[i]};
             running = width;
         } else {
-            current.push_back(*at(i));
+            current.push_back(*rows[i]);
             running += width;
         }
     }

@@ -55,7 +55,10 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     subscriptions_.clear();
     store_ = &store;
     callbacks_ = showing.callbacks;
-    actions_ = showing.list ? showing.list : core::BarActionList::of(showing.actions);
+    buttons_ = showing.buttons ? showing.buttons
+                               : std::make_shared<PopupBarButtons>(
+                                     showing.list ? showing.list : core::BarActionList::of(showing.actions));
+    actions_ = buttons_->sharedList();
     // A list that leads with its contextual actions was classified by the catalogue.
     if (!actions_->leadingCount()) contextual_.keepOnly(actions_->all());
     context_ = showing.context;
@@ -81,6 +84,7 @@ void PopupBarWidget::unbind() {
     store_ = nullptr;
     callbacks_.reset();
     actions_.reset();
+    buttons_.reset();
     elements_.clear();
     islands_.clear();
     hoveredTarget_.reset();
@@ -123,7 +127,7 @@ double PopupBarWidget::buttonWidthFor(const core::Action& action) const {
 void PopupBarWidget::relayout() {
     if (!store_ || !env_.presenter) return;
     PopupBarLayout::Input input;
-    input.list = actions_;
+    input.buttons = buttons_;
     input.canPaste = store_->canPaste.get();
     input.inlineResults = store_->inlineResults.get();
     input.settings = settings_;

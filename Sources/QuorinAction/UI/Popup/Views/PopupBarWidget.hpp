@@ -140,6 +140,7 @@ private:
     PopupModeStore* store_ = nullptr;
     std::shared_ptr<const PopupBarCallbacks> callbacks_;
     std::shared_ptr<core::BarActionList> actions_;
+    std::shared_ptr<PopupBarButtons> buttons_;  // over `actions_`
     core::ActionContext context_;
     std::string sessionID_;
     PopupBarSettings settings_;

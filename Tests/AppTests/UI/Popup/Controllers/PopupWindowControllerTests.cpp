@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppTests/UI/Popup/Support/BarActions.hpp"
 #include "AppTests/UI/Popup/Support/PopupFakes.hpp"
 #include "Core/Actions/PasteRequiringAction.hpp"
 #include "Core/Settings/DefaultSettingsStore.hpp"
@@ -9,6 +10,7 @@
 #include "Core/Settings/SettingKeys.hpp"
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
+#include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupMetrics.hpp"
 #include "Support/ManualClock.hpp"
 
@@ -350,6 +352,41 @@ TEST_F(PopupControllerTest, InlineEvaluationsTheBarCannotShowYetStartOnTheNextTu
     EXPECT_EQ(results.get(), (Results{{"a1", "P"}, {"a50", "Q"}}));
     mainQueue.drain();
     EXPECT_EQ(started().size(), 3u);
+}
+
+TEST_F(PopupControllerTest, WhatStartsAtOnceIsWhatABarOfTheSetWidthCanShowAndTheBarIsHandedTheButtonsFound) {
+    actions->classified = true;
+    for (int i = 0; i < 30; ++i) {
+        actions->bar.push_back(controllerAction("a" + std::to_string(i), i == 9 || i == 10 || i == 21 || i == 22));
+    }
+    using Ids = std::vector<std::string>;
+    struct Case {
+        std::int64_t level;
+        Ids atOnce;  // the rest on the next turn
+    };
+    const Case cases[] = {{1, {"a9"}}, {3, {"a9", "a10"}}, {5, {"a9", "a10", "a21"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bar width level " << c.level);
+        settings.set(core::SettingKeys::popupBarWidth(), c.level);
+        inlineResults->pending.clear();
+        actions->groupQuestions.clear();
+        controller->show(selection(), true);
+        Ids started;
+        for (const auto& pending : inlineResults->pending) started.push_back(pending.actionID);
+        EXPECT_EQ(started, c.atOnce);
+        mainQueue.drain();
+        EXPECT_EQ(inlineResults->pending.size(), 4u);
+
+        // The bar laid out over what the showing handed it asks nothing the showing asked.
+        const auto& showing = bar->last();
+        ASSERT_TRUE(showing.buttons);
+        EXPECT_EQ(&showing.buttons->list(), showing.list.get());
+        app::PopupBarLayout::Input input;
+        input.buttons = showing.buttons;
+        input.settings.barWidthLevel = static_cast<int>(c.level);
+        EXPECT_FALSE(app::PopupBarLayout::compute(input, bartest::PlainPresenter()).pagedStandardActions.empty());
+        for (const auto& [position, count] : actions->groupQuestions) EXPECT_EQ(count, 1) << "position " << position;
+    }
 }
 
 TEST_F(PopupControllerTest, AnInlineActionsHotkeyBeforeThatTurnWaitsForItsEvaluationRatherThanRunningBesideIt) {

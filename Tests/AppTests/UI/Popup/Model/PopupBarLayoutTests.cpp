@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,105 @@ TEST(PopupBarLayout, TheCatalogueListReadLazilyLaysOutAsTheWholeList) {
             EXPECT_EQ(ids(laidOut.visibleBarActions), ids(expected.visibleBarActions));
         }
     }
+}
+
+/// A classified list (no contextual action leading) that counts the questions about each
+/// position's groups: the part of finding a button that reads other rows of the catalogue.
+class GroupCountingList final : public core::BarActionList {
+public:
+    explicit GroupCountingList(core::ActionList actions) : list_(core::BarActionList::of(std::move(actions))) {}
+    const core::ActionPtr* at(std::size_t position) override { return list_->at(position); }
+    std::optional<std::size_t> leadingCount() override { return 0; }
+    bool isListedMember(std::size_t position) override {
+        ++asked[position];
+        return list_->isListedMember(position);
+    }
+    bool hasListedMember(std::size_t position) override {
+        ++asked[position];
+        return list_->hasListedMember(position);
+    }
+    core::ActionPtr firstCompletionProvider() override { return list_->firstCompletionProvider(); }
+    core::ActionList inlineActions() override { return list_->inlineActions(); }
+    core::ActionList inlineActionsBefore(std::size_t count) override { return list_->inlineActionsBefore(count); }
+    const core::ActionList& all() override { return list_->all(); }
+
+    std::map<std::size_t, int> asked;
+
+private:
+    std::shared_ptr<core::BarActionList> list_;
+};
+
+TEST(PopupBarLayout, AShowingsButtonsAreFoundOnceHoweverOftenTheBarIsLaidOutAndWhateverThePasteFlag) {
+    const PlainPresenter presenter;
+    core::ActionList actions{group("group", {"member"}), plain("member"), paste("paste"), inlineAction("calc")};
+    for (int i = 0; i < 40; ++i) actions.push_back(plain("a" + std::to_string(i)));
+    const auto list = std::make_shared<GroupCountingList>(actions);
+    const auto buttons = std::make_shared<app::PopupBarButtons>(list);
+    EXPECT_EQ(PopupBarLayout::positionsOnShow(*buttons, std::nullopt, 3), 16u)
+        << "fifteen buttons on a bar 540 wide, the group's member being none";
+
+    struct Case {
+        const char* name;
+        std::optional<bool> canPaste;
+        PopupBarLayout::InlineResults inlineResults;
+        int page;
+    };
+    const Case cases[] = {
+        {"the first layout", std::nullopt, {}, 0},
+        {"again on an inline result", std::nullopt, {{"calc", std::string(30, '4')}}, 0},
+        {"the next page", std::nullopt, {}, 1},
+        {"paste learnt refused", false, {}, 0},
+        {"paste learnt possible", true, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shared = input({}, {}, c.page);
+        shared.buttons = buttons;
+        shared.canPaste = c.canPaste;
+        shared.inlineResults = c.inlineResults;
+        auto fresh = input(actions, {}, c.page);
+        fresh.canPaste = c.canPaste;
+        fresh.inlineResults = c.inlineResults;
+        const auto laidOut = PopupBarLayout::compute(shared, presenter);
+        const auto expected = PopupBarLayout::compute(fresh, presenter);
+        ASSERT_EQ(laidOut.pages.size(), expected.pages.size());
+        for (std::size_t i = 0; i < laidOut.pages.size(); ++i) EXPECT_EQ(ids(laidOut.pages[i]), ids(expected.pages[i]));
+        EXPECT_EQ(laidOut.morePages, expected.morePages);
+        EXPECT_EQ(ids(laidOut.visibleBarActions), ids(expected.visibleBarActions));
+        EXPECT_EQ(laidOut.pages[0][1]->id() == "paste", c.canPaste != false);
+    }
+    ASSERT_FALSE(list->asked.empty());
+    for (const auto& [position, count] : list->asked) EXPECT_EQ(count, 1) << "position " << position;
+}
+
+TEST(PopupBarLayout, TheButtonsAShowingStartsWithBoundTheFirstPageAtEveryWidthAndScale) {
+    const PlainPresenter presenter;
+    core::ActionList actions;
+    for (int i = 0; i < 40; ++i) actions.push_back(plain("a" + std::to_string(i)));
+    struct Case {
+        int level;
+        std::size_t positions;  // one more than the bar's search button leaves room for
+    };
+    const Case cases[] = {{1, 10}, {2, 12}, {3, 15}, {4, 19}, {5, 22}, {0, 15}, {9, 15}};
+    for (const auto& c : cases) {
+        app::PopupBarButtons buttons(std::make_shared<GroupCountingList>(actions));
+        const auto reach = PopupBarLayout::positionsOnShow(buttons, std::nullopt, c.level);
+        ASSERT_TRUE(reach);
+        EXPECT_EQ(*reach, c.positions) << "level " << c.level;
+        for (const int scale : {1, 2, 3, 4, 5}) {
+            for (const bool completions : {false, true}) {
+                app::PopupBarSettings settings;
+                settings.barWidthLevel = c.level;
+                settings.popupScale = scale;
+                auto in = input(actions, settings);
+                in.hasCompletions = completions;
+                EXPECT_LT(PopupBarLayout::compute(in, presenter).pages[0].size(), *reach)
+                    << "level " << c.level << ", scale " << scale;
+            }
+        }
+    }
+    app::PopupBarButtons unclassified(core::BarActionList::of(actions));
+    EXPECT_FALSE(PopupBarLayout::positionsOnShow(unclassified, std::nullopt, 3)) << "contextual ones may stand anywhere";
 }
 
 TEST(PopupBarLayout, TooltipTexts) {

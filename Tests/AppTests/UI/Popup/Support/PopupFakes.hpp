@@ -124,13 +124,21 @@ private:
 };
 
 /// A bar list ordered as the catalogue orders its own: classified, no contextual action leading.
+/// Counts the questions about each position's groups in `asked`, when given.
 class UnledBarList final : public core::BarActionList {
 public:
-    explicit UnledBarList(std::shared_ptr<core::BarActionList> list) : list_(std::move(list)) {}
+    explicit UnledBarList(std::shared_ptr<core::BarActionList> list, std::map<std::size_t, int>* asked = nullptr)
+        : list_(std::move(list)), asked_(asked) {}
     const core::ActionPtr* at(std::size_t position) override { return list_->at(position); }
     std::optional<std::size_t> leadingCount() override { return 0; }
-    bool isListedMember(std::size_t position) override { return list_->isListedMember(position); }
-    bool hasListedMember(std::size_t position) override { return list_->hasListedMember(position); }
+    bool isListedMember(std::size_t position) override {
+        if (asked_) ++(*asked_)[position];
+        return list_->isListedMember(position);
+    }
+    bool hasListedMember(std::size_t position) override {
+        if (asked_) ++(*asked_)[position];
+        return list_->hasListedMember(position);
+    }
     core::ActionPtr firstCompletionProvider() override { return list_->firstCompletionProvider(); }
     core::ActionList inlineActions() override { return list_->inlineActions(); }
     core::ActionList inlineActionsBefore(std::size_t count) override { return list_->inlineActionsBefore(count); }
@@ -138,6 +146,7 @@ public:
 
 private:
     std::shared_ptr<core::BarActionList> list_;
+    std::map<std::size_t, int>* asked_;
 };
 
 class FakeActionSource final : public app::PopupActionSource {
@@ -150,13 +159,15 @@ public:
     std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) override {
         auto list = PopupActionSource::barActions(context, pasteTargets);
         if (!classified) return list;
-        return std::make_shared<UnledBarList>(std::move(list));
+        return std::make_shared<UnledBarList>(std::move(list), &groupQuestions);
     }
     core::ActionList bar;
     core::ActionList catalogue;
     int catalogueRequests = 0;
     /// The bar answered as the catalogue's lists are: ordered, with its contextual ones leading.
     bool classified = false;
+    /// By position of the classified lists: how often a reader asked about its groups.
+    std::map<std::size_t, int> groupQuestions;
 };
 
 /// Inline results: prewarmed and synchronous answers from tables, asynchronous ones held until
