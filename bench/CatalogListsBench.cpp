@@ -1,5 +1,7 @@
 // The bar's and the palette's lists are built each time the popup shows; both walk the whole
-// catalogue and ask every remaining action whether it is enabled.
+// catalogue and ask every remaining action whether it is enabled. And the start-up's
+// registration of the user's own actions: as one list (what the load does) and one by one (what
+// a save does for a single action), each sorting and publishing the catalogue.
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +88,34 @@ void BM_PaletteList(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(catalogue.registry.actions().size());
 }
 
+/// `range(1)` 1 registers the list at once, 0 one action at a time.
+void BM_RegisterUsersActions(benchmark::State& state) {
+    core::ActionList actions;
+    for (int index = 0; index < state.range(0); ++index)
+        actions.push_back(std::make_shared<BenchAction>(
+            "custom." + std::to_string(index), core::ActionChrome({.source = core::ActionChrome::Source::custom()})));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto catalogue = std::make_unique<Catalogue>(50);
+        state.ResumeTiming();
+        if (state.range(1) == 1) {
+            catalogue->registry.registerActions(actions);
+        } else {
+            for (const auto& action : actions) catalogue->registry.registerAction(action);
+        }
+        state.PauseTiming();
+        catalogue.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RegisterUsersActions)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarList)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaletteList)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

@@ -85,7 +85,7 @@ void BM_Load200Packages(benchmark::State& state) {
     manager.setActionFactory(std::make_shared<PlainFactory>());
     manager.setSettingsStore(&settings);
     std::size_t registered = 0;
-    manager.setOnRegister([&](core::ActionPtr) { ++registered; });
+    manager.setOnRegister([&](const core::ActionList& actions) { registered += actions.size(); });
 
     auto loadOnce = [&] {
         bool done = false;

@@ -129,8 +129,8 @@ void ActionCoordinator::loadInitialState(const std::filesystem::path& extensions
         return;
     }
     std::weak_ptr<char> alive = alive_;
-    extensionManager_.setOnRegister([this, alive](ActionPtr action) {
-        if (alive.lock()) registry_.registerAction(std::move(action));
+    extensionManager_.setOnRegister([this, alive](const ActionList& actions) {
+        if (alive.lock()) registry_.registerActions(actions);
     });
     extensionManager_.setOnUnregister([this, alive](const std::string& actionID) {
         if (alive.lock()) registry_.unregister(actionID);
@@ -463,8 +463,10 @@ void ActionCoordinator::loadCustomActions() {
     if (stored && !stored->bytes.empty())
         decoded = decodeStoredCustomActions(stored->bytes, customActionServices_);
     customActions_ = decoded ? std::move(*decoded) : CustomActions{};
-    for (const auto& action : customActions_)
-        registry_.registerAction(std::make_shared<CustomAction>(action));
+    ActionList actions;
+    actions.reserve(customActions_.size());
+    for (const auto& action : customActions_) actions.push_back(std::make_shared<CustomAction>(action));
+    registry_.registerActions(actions);
 }
 
 void ActionCoordinator::persistCustomActions(CustomActions list) {

@@ -136,15 +136,23 @@ std::unordered_set<std::string> ActionRegistry::registeredActionIDs() const {
     return ids;
 }
 
-void ActionRegistry::registerAction(ActionPtr action) {
+void ActionRegistry::registerAction(ActionPtr action) { registerActions({std::move(action)}); }
+
+void ActionRegistry::registerActions(const ActionList& actions) {
     assertRegistryOnMainThread();
-    const auto id = action->id();
-    const auto existing = std::find_if(registeredActions_.begin(), registeredActions_.end(),
-                                       [&id](const ActionPtr& registered) { return registered->id() == id; });
-    if (existing != registeredActions_.end()) {
-        *existing = std::move(action);
-    } else {
-        registeredActions_.push_back(std::move(action));
+    if (actions.empty()) return;
+    // Each id's first registered position: a later action with that id replaces it there.
+    std::unordered_map<std::string, std::size_t> positions;
+    positions.reserve(registeredActions_.size() + actions.size());
+    for (std::size_t position = 0; position < registeredActions_.size(); ++position)
+        positions.emplace(registeredActions_[position]->id(), position);
+    for (const auto& action : actions) {
+        const auto [at, added] = positions.emplace(action->id(), registeredActions_.size());
+        if (added) {
+            registeredActions_.push_back(action);
+        } else {
+            registeredActions_[at->second] = action;
+        }
     }
     sortActions();
 }

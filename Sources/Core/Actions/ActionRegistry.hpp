@@ -52,6 +52,9 @@ class ActionRegistry final {
 
     /// Replaces the first registered action with the same id in place, else appends; sorts.
     void registerAction(ActionPtr action);
+    /// Registers each action in turn as `registerAction` does, but sorts and publishes once, so
+    /// a start-up with a long list of the user's actions costs one sort rather than one each.
+    void registerActions(const ActionList& actions);
     /// Appends each action whose id is neither registered nor repeated earlier in the list;
     /// sorts. The stored order is not pruned.
     void registerBuiltIns(const ActionList& actions);

@@ -180,9 +180,7 @@ void ExtensionManager::publish(ActionList actions) {
         if (!ids.contains(id) && onUnregister_) onUnregister_(id);
     }
     loadedActions_ = std::move(actions);
-    for (const auto& action : loadedActions_) {
-        if (onRegister_) onRegister_(action);
-    }
+    if (onRegister_) onRegister_(loadedActions_);
 }
 
 void ExtensionManager::reset() {

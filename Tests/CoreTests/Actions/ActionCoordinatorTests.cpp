@@ -45,8 +45,7 @@ class FakeExtensionManager final : public core::ExtensionManaging {
                 if (std::find(fresh.begin(), fresh.end(), old->id()) == fresh.end() && onUnregister)
                     onUnregister(old->id());
             loaded = packageActions;
-            for (const auto& action : loaded)
-                if (onRegister) onRegister(action);
+            if (onRegister) onRegister(loaded);
             completion();
         });
     }

@@ -160,9 +160,18 @@ TEST_F(ActionRegistryTest, RegistrationReplacesInPlaceAndPublishesOncePerChange)
     EXPECT_EQ(registry.actions().back(), original) << "a registered id is left untouched";
     EXPECT_EQ(publications, 4);
 
+    // A list registers as its actions would one by one, published once.
+    const auto listed = customAction("a");
+    const auto later = customAction("c");
+    registry.registerActions({customAction("c"), listed, later});
+    EXPECT_EQ(idsOf(registry.actions()), (Ids{"z", "a", "b", "c"}));
+    EXPECT_EQ(registry.actions()[1], listed);
+    EXPECT_EQ(registry.actions().back(), later) << "the last of a repeated id stands";
+    EXPECT_EQ(publications, 5);
+
     registry.reset();
     EXPECT_TRUE(registry.actions().empty());
-    EXPECT_EQ(publications, 5);
+    EXPECT_EQ(publications, 6);
 }
 
 TEST_F(ActionRegistryTest, MovingRowsStoresTheNewOrder) {

@@ -33,7 +33,9 @@ class ExtensionManagerTest : public ::testing::Test {
         manager.setActionFactory(factory);
         manager.setSettingsStore(&settings);
         manager.setAppVersionProvider([] { return std::string("1.0.0"); });
-        manager.setOnRegister([this](core::ActionPtr action) { journal.push_back("+" + action->id()); });
+        manager.setOnRegister([this](const core::ActionList& actions) {
+            for (const auto& action : actions) journal.push_back("+" + action->id());
+        });
         manager.setOnUnregister([this](const std::string& id) { journal.push_back("-" + id); });
         manager.setOnTrustChange([this](const core::ExtensionTrustChange& change) {
             const auto& tampered = std::get<core::ExtensionTrustChange::Tampered>(change.value);
