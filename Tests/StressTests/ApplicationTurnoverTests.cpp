@@ -106,14 +106,6 @@ protected:
 
     std::string log() const { return fileText(applicationLogFile()); }
 
-    std::string activeTitle() {
-        std::string output;
-        // Quiet: between two windows there is none active, which xdotool reports.
-        session.run({"sh", "-c", "xdotool getactivewindow getwindowname 2>/dev/null"}, &output);
-        while (!output.empty() && output.back() == '\n') output.pop_back();
-        return output;
-    }
-
     std::optional<Geometry> activeGeometry() {
         std::string output;
         if (session.run({"sh", "-c", "xdotool getactivewindow getwindowgeometry --shell 2>/dev/null"}, &output) != 0) {
@@ -197,8 +189,8 @@ TEST_F(ApplicationTurnover, TheBarComesForTheNextGestureAfterEveryApplicationTha
         const pid_t pid = session.spawn({fixture.program}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "NO_AT_BRIDGE=0",
                                                             "ASAN_OPTIONS=detect_leaks=0", "TSAN_OPTIONS=report_bugs=0"});
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeTitle() == fixture.title; }, 20s))
-            << "active window: " << activeTitle() << state();
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return session.activeWindowTitle() == fixture.title; }, 20s))
+            << "active window: " << session.activeWindowTitle() << state();
         if (ending == Ending::killedBeforeAnyDrag) {
             endApplication(pid, SIGKILL);
             continue;

@@ -316,6 +316,13 @@ bool DesktopSession::waitFor(const std::function<bool()>& condition, std::chrono
     return eventually(condition, timeout);
 }
 
+std::string DesktopSession::activeWindowTitle() {
+    std::string output;
+    run({"sh", "-c", "xdotool getactivewindow getwindowname 2>/dev/null"}, &output);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
 int DesktopSession::run(const std::vector<std::string>& argv, std::string* output, std::chrono::milliseconds timeout) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;

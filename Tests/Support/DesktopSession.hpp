@@ -65,6 +65,10 @@ public:
     int run(const std::vector<std::string>& argv, std::string* output = nullptr,
             std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    /// The active window's title as the window manager tells it, without the line's end; empty
+    /// while none is active (between two windows), which is not worth a line in the log.
+    std::string activeWindowTitle();
+
 private:
     struct Child {
         pid_t pid = -1;

@@ -40,11 +40,7 @@ struct Desktop {
         }
         session->spawn({VELLOQ_MENU_WINDOW}, {"NO_AT_BRIDGE=0"});
         const bool active = testsupport::DesktopSession::waitFor(
-            [&] {
-                std::string title;
-                session->run({"xdotool", "getactivewindow", "getwindowname"}, &title);
-                return title.rfind("Velloq Menu Window", 0) == 0;
-            },
+            [&] { return session->activeWindowTitle().starts_with("Velloq Menu Window"); },
             std::chrono::seconds(30));
         if (!active) {
             error = "the menu window did not become active";

@@ -66,11 +66,7 @@ struct Desktop {
         }
         session->spawn({VELLOQ_GTK_FIXTURE}, {"NO_AT_BRIDGE=0"});
         const bool active = testsupport::DesktopSession::waitFor(
-            [&] {
-                std::string title;
-                session->run({"xdotool", "getactivewindow", "getwindowname"}, &title);
-                return title.rfind("Velloq GTK Fixture", 0) == 0;
-            },
+            [&] { return session->activeWindowTitle().starts_with("Velloq GTK Fixture"); },
             std::chrono::seconds(30));
         if (!active) {
             error = "the entry's window did not become active";

@@ -140,13 +140,6 @@ TEST(TrayApplicationTest, TheRunningApplicationHasItsUpdaterAndWritesTheLoginIte
     EXPECT_FALSE(session.hasExited(pid));
 }
 
-std::string activeWindowName(DesktopSession& session) {
-    std::string output;
-    session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
-}
-
 TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibilityIsOn) {
     std::filesystem::remove(applicationLogFile());  // lines are counted from this launch on
     DesktopSession session({.windowManager = true, .accessibility = true});
@@ -194,8 +187,8 @@ TEST(TrayApplicationTest, LaunchWatchesSelectionsAndGrabsTheHotkeyWhileAccessibi
     ASSERT_TRUE(logCountReaches(" hidden", hiddenBefore + 1)) << applicationLog();
     // The palette had the keyboard: the hotkey names the fixture's application only once the
     // window manager has made the fixture active again, which a loaded machine can delay.
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "VelloqTextFixture"; }, 20s))
-        << activeWindowName(session);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return session.activeWindowTitle() == "VelloqTextFixture"; }, 20s))
+        << session.activeWindowTitle();
     input.chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(logHas(": the bar in search mode")) << applicationLog();
     EXPECT_EQ(applicationLogCount(handoff), 3u) << applicationLog();
@@ -270,8 +263,8 @@ TEST(TrayApplicationTest, HandOffNamesTheSourceProcessAndWindowAndTheMenuNeverPa
     // leaks of Qt's on the way out); the question it leaves in front is.
     std::string output;
     session.run({VELLOQ_EXECUTABLE, "quorinaction://command/pause"}, &output, launchLimit);
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowName(session) == "Quorin Action"; }, 20s))
-        << activeWindowName(session);
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return session.activeWindowTitle() == "Quorin Action"; }, 20s))
+        << session.activeWindowTitle();
     std::optional<XdoWindow> icon;
     // The popup's panel shares the icon's class (Qt names every window of the process alike): the
     // icon is the visible one that is not the panel.

@@ -337,9 +337,7 @@ TEST_P(PackagesAndRulesDesktopTest, AZippedPackageInstalledThroughTheDialogIsSwi
         return findShowing([](const std::string& n) { return n == "Enable Shout Up"; }, ATSPI_ROLE_CHECK_BOX).has_value();
     };
     ASSERT_TRUE(DesktopSession::waitFor(commandRowShows, 30s)) << "the package's page among:" << showingNames();
-    std::string title;
-    session.run({"xdotool", "getactivewindow", "getwindowname"}, &title);
-    settingsTitle_ = title.substr(0, title.find('\n'));
+    settingsTitle_ = session.activeWindowTitle();
     ASSERT_NO_FATAL_FAILURE(picture("desktop-extension-package"));
 
     // The page's own switch (the last of that name: the top bar carries one too) holds the

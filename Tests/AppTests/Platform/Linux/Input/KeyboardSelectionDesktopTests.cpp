@@ -60,13 +60,6 @@ protected:
         settings.set(core::SettingKeys::isMouseHoldEnabled(), false);
     }
 
-    std::string activeTitle() {
-        std::string output;
-        session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
-        while (!output.empty() && output.back() == '\n') output.pop_back();
-        return output;
-    }
-
     bool pumpUntil(const std::function<bool()>& condition) {
         return DesktopSession::waitFor(
             [&] {
@@ -84,7 +77,7 @@ protected:
 
 TEST_F(KeyboardSelectionDesktopTest, ShiftArrowSelectionsHandOnTheExactTextFromTheFreshPrimary) {
     session.spawn({VELLOQ_GTK_FIXTURE}, {"NO_AT_BRIDGE=0"});
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return activeTitle() == "Velloq GTK Fixture"; }, 20s)) << activeTitle();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return session.activeWindowTitle() == "Velloq GTK Fixture"; }, 20s)) << session.activeWindowTitle();
 
     const gleaner::SelectionRetrievalCoordinator coordinator(gleaner::SelectionConfiguration::defaultConfiguration(),
                                                              services.retrievalServices());

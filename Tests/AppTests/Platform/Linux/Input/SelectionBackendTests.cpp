@@ -87,16 +87,9 @@ protected:
         arguments.insert(arguments.begin(), fixture.program);
         const pid_t pid = session.spawn(arguments, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "NO_AT_BRIDGE=0"});
         EXPECT_GT(pid, 0);
-        EXPECT_TRUE(DesktopSession::waitFor([&] { return activeTitle() == fixture.title; }, 20s))
-            << "active window: " << activeTitle();
+        EXPECT_TRUE(DesktopSession::waitFor([&] { return session.activeWindowTitle() == fixture.title; }, 20s))
+            << "active window: " << session.activeWindowTitle();
         return pid;
-    }
-
-    std::string activeTitle() {
-        std::string output;
-        session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
-        while (!output.empty() && output.back() == '\n') output.pop_back();
-        return output;
     }
 
     std::string clipboard() {

@@ -111,13 +111,6 @@ std::optional<bool> storedSwitch(const std::string& key) {
     return value ? std::optional(*value) : std::nullopt;
 }
 
-std::string activeWindowTitle(DesktopSession& session) {
-    std::string output;
-    session.run({"xdotool", "getactivewindow", "getwindowname"}, &output);
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
-}
-
 bool trayIconShows(DesktopSession& session) {
     std::string output;
     session.run({"xdotool", "search", "--onlyvisible", "--classname", "velloq"}, &output);
@@ -155,8 +148,8 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
     const auto click = [&](const std::string& name) {
         std::string output;
         if (session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, 60s) != 0) return false;
-        if (!DesktopSession::waitFor([&] { return activeWindowTitle(session) == "General"; }, 20s)) {
-            ADD_FAILURE() << "in front: " << activeWindowTitle(session);
+        if (!DesktopSession::waitFor([&] { return session.activeWindowTitle() == "General"; }, 20s)) {
+            ADD_FAILURE() << "in front: " << session.activeWindowTitle();
             return false;
         }
         std::optional<ScreenBox> box;
@@ -175,7 +168,7 @@ TEST(SystemPagesDesktopTest, GeneralSwitchesTurnTheBarAndTheTrayIconOffAndOn) {
         ASSERT_EQ(session.run({"xdotool", "search", "--onlyvisible", "--name", "VelloqTextFixture", "windowactivate",
                                "--sync"}),
                   0);
-        ASSERT_TRUE(DesktopSession::waitFor([&] { return activeWindowTitle(session) == "VelloqTextFixture"; }, 20s));
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return session.activeWindowTitle() == "VelloqTextFixture"; }, 20s));
         input.drag(fromX, toX, lineY);
     };
 
