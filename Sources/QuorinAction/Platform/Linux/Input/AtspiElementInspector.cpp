@@ -13,6 +13,7 @@ namespace {
 
 constexpr int focusSearchLimit = 2000;  // objects examined when no focus event named the element
 constexpr int webAreaSearchDepth = 6;
+constexpr std::string_view applicationRole = "AXApplication";
 // Cells of a spreadsheet's selection read one by one (a few messages each); a larger range,
 // such as whole columns, is left to the copy.
 constexpr int selectedCellLimit = 256;
@@ -172,6 +173,11 @@ std::optional<std::string> readSelectedCells(AtspiAccessible* table, double time
     return AtspiElementInspector::cellsText(cells);
 }
 
+Ref applicationOf(AtspiAccessible* object, double timeout) {
+    if (!AtspiConnection::beginMessage(timeout)) return {};
+    return Ref(atspi_accessible_get_application(object, nullptr));
+}
+
 struct Focus {
     Ref app, focused;
     bool searched = false;  // the process's tree was searched: no focus event named the element
@@ -180,7 +186,8 @@ struct Focus {
 
 // The object the focus events named, while it still holds the focus in the process (any process
 // when none is named); else the process's application searched for its focused descendant.
-// On the connection's thread.
+// The application of a named object is not looked up (a walk to the top, a message or two a
+// level): the caller's walk up from the focus passes it. On the connection's thread.
 Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double timeout,
               const AtspiTextlessProcesses& textless) {
     Focus focus;
@@ -191,11 +198,7 @@ Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double time
             focus.focused = std::move(candidate);
         }
     }
-    if (focus.focused) {
-        if (AtspiConnection::beginMessage(timeout)) {
-            focus.app = Ref(atspi_accessible_get_application(focus.focused.object, nullptr));
-        }
-    } else if (pid) {
+    if (!focus.focused && pid) {
         focus.app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
         focus.skipped = textless.isTextless(*pid);
         if (focus.app && !focus.skipped) {
@@ -281,7 +284,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
         auto found = focusOf(*connection, pid, timeout, *textless);
         target->app = std::move(found.app);
         target->focused = std::move(found.focused);
-        if (!target->app) return target;
+        if (!target->app && !target->focused) return target;
 
         auto& fields = target->fields;
         bool wholeChainRead = false;  // the walk reached the application: no web area holds the focus
@@ -289,6 +292,8 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
             AtspiAccessible* focused = target->focused.object;
             fields.role = AtspiElement::readRole(focused, timeout);
             if (fields.role == webAreaRole) target->webArea = Ref::adding(focused);
+            // The walk passes the focus's application, when no search found it first.
+            if (!target->app && fields.role == applicationRole) target->app = Ref::adding(focused);
             Ref current = Ref::adding(focused);
             for (int step = 0; step < depth; ++step) {
                 if (!AtspiConnection::beginMessage(timeout)) break;
@@ -301,9 +306,18 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
                     fields.parentRoles.insert(*role);
                     fields.containedInRoles.insert(*role);
                     if (!target->webArea && *role == webAreaRole) target->webArea = Ref::adding(parent.object);
+                    if (!target->app && *role == applicationRole) target->app = Ref::adding(parent.object);
                 }
                 current = std::move(parent);
             }
+            // A chain longer than the walk, or one that did not answer its roles.
+            if (!target->app) target->app = applicationOf(focused, timeout);
+        }
+        if (!target->app) {
+            // The focus of no application known: nothing of it is told.
+            fields = {};
+            target->webArea = Ref{};
+            return target;
         }
         Selection selection;
         if (target->focused) selection = readSelection(target->focused.object, timeout);
