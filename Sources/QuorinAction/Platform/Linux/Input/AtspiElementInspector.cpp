@@ -252,6 +252,17 @@ std::int64_t AtspiElementInspector::utf16Offset(std::string_view utf8, std::int6
 
 std::optional<std::string> AtspiElementInspector::cellsText(const std::vector<Cell>& cells) {
     if (cells.empty()) return std::nullopt;
+    // One cell reads as it stands. In a range a line break in a cell reads as a space, as the
+    // spreadsheet's copy gives it, so that each row stays one line.
+    if (cells.size() == 1) return cells.front().text;
+    const auto oneLine = [](const std::string& cell) {
+        std::string line;
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            if (cell[i] == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') continue;
+            line += cell[i] == '\n' || cell[i] == '\r' ? ' ' : cell[i];
+        }
+        return line;
+    };
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) {
@@ -262,7 +273,7 @@ std::optional<std::string> AtspiElementInspector::cellsText(const std::vector<Ce
             }
             text += cells[i].row == before.row ? '\t' : '\n';
         }
-        text += cells[i].text;
+        text += oneLine(cells[i].text);
     }
     return text;
 }

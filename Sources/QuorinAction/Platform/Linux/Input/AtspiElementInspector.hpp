@@ -55,7 +55,8 @@ public:
         std::string text;
     };
     /// Selected cells in reading order as text: a row's cells joined by tabs, the rows by line
-    /// feeds. Nothing for no cells, or cells out of reading order.
+    /// feeds, a line break inside a cell of a range as a space (one cell as it stands). Nothing
+    /// for no cells, or cells out of reading order.
     static std::optional<std::string> cellsText(const std::vector<Cell>& cells);
 
     /// The text roles after which no web area is searched in the focused window.

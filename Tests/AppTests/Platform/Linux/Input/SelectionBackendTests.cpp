@@ -306,6 +306,9 @@ TEST(AtspiSelectedCells, ARangeReadsAsItsCopyWithTabsBetweenCellsAndLineFeedsBet
         {{{0, 0, "Gamma"}, {0, 1, "velloq"}, {0, 2, "delta"}}, "Gamma\tvelloq\tdelta"},
         {{{3, 1, "a"}, {3, 2, ""}, {4, 1, ""}, {4, 2, "d"}}, "a\t\n\td"},  // empty cells keep their place
         {{{0, 0, "a"}, {2, 0, "c"}}, "a\nc"},
+        // A cell's own line breaks: kept in a cell alone, a space in a range (one line a row).
+        {{{0, 1, "line1\nline2"}}, "line1\nline2"},
+        {{{0, 0, "a"}, {0, 1, "line1\nline2"}, {1, 0, "x\r\ny"}, {1, 1, "z\r"}}, "a\tline1 line2\nx y\tz "},
         {{}, std::nullopt},
         {{{1, 0, "b"}, {0, 0, "a"}}, std::nullopt},  // not in reading order: no grid's indices
         {{{0, 1, "b"}, {0, 1, "b"}}, std::nullopt},
