@@ -15,6 +15,11 @@
 // With "--web-area" the window holds a focused button beside a page whose accessible role is a
 // browser's document ("document web") and which holds an entry, the next in the focus chain: the
 // browser's toolbar and its page.
+//
+// With "--sheet" the window holds two lists of one column, each with two of its three rows
+// selected: a focused one inside a container whose accessible role is a spreadsheet's document
+// (its table, as a spreadsheet's grid with a range of cells selected), and a plain one after it
+// in the focus chain (a file list with rows selected).
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +27,7 @@
 static const char* fieldsFile = nullptr;
 static bool embedded = false;
 static bool webArea = false;
+static bool sheet = false;
 static GtkWidget* embeddedEntry = nullptr;
 static GtkWidget* fields[4];
 static const char* fieldNames[4] = {"entry", "password", "readonly", "label"};
@@ -96,6 +102,38 @@ static void activateWebArea(GtkWidget* window) {
     gtk_widget_grab_focus(button);
 }
 
+static GtkWidget* selectedList(const char* const rows[3]) {
+    GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+    for (int i = 0; i < 3; ++i) gtk_list_store_insert_with_values(store, nullptr, -1, 0, rows[i], -1);
+    GtkWidget* list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(list), gtk_tree_view_column_new_with_attributes(
+                                                         "Cells", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
+    GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+    GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_selection_select_range(selection, first, second);
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(second);
+    return list;
+}
+
+static void activateSheet(GtkWidget* window) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    GtkWidget* document = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    atk_object_set_role(gtk_widget_get_accessible(document), ATK_ROLE_DOCUMENT_SPREADSHEET);
+    static const char* const cells[3] = {"Gamma", "velloq", "delta"};
+    static const char* const files[3] = {"first file", "second file", "third file"};
+    GtkWidget* grid = selectedList(cells);
+    gtk_box_pack_start(GTK_BOX(document), grid, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), document, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), selectedList(files), FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(grid);
+}
+
 static void activate(GtkApplication* application, gpointer data) {
     (void)data;
     GtkWidget* window = gtk_application_window_new(application);
@@ -107,6 +145,10 @@ static void activate(GtkApplication* application, gpointer data) {
     }
     if (webArea) {
         activateWebArea(window);
+        return;
+    }
+    if (sheet) {
+        activateSheet(window);
         return;
     }
     GtkWidget* entry = gtk_entry_new();
@@ -145,6 +187,8 @@ int main(int argc, char** argv) {
             embedded = true;
         } else if (strcmp(argv[i], "--web-area") == 0) {
             webArea = true;
+        } else if (strcmp(argv[i], "--sheet") == 0) {
+            sheet = true;
         } else {
             argv[kept++] = argv[i];
         }

@@ -13,6 +13,10 @@ namespace {
 
 constexpr int focusSearchLimit = 2000;  // objects examined when no focus event named the element
 constexpr int webAreaSearchDepth = 6;
+constexpr std::string_view applicationRole = "AXApplication";
+// Cells of a spreadsheet's selection read one by one (a few messages each); a larger range,
+// such as whole columns, is left to the copy.
+constexpr int selectedCellLimit = 256;
 
 using Ref = AtspiObjectRef;
 
@@ -113,6 +117,67 @@ Selection readSelection(AtspiAccessible* object, double timeout) {
     return selection;
 }
 
+// The selected cells of a table that is a spreadsheet's grid, as the spreadsheet's copy gives
+// them as text. A table anywhere else (a file list, a tree) selects rows of items, not text.
+// Nothing unless every cell was read: a range with a cell left out would be another text.
+std::optional<std::string> readSelectedCells(AtspiAccessible* table, double timeout) {
+    if (!AtspiConnection::beginMessage(timeout, table)) return std::nullopt;
+    Ref document(atspi_accessible_get_parent(table, nullptr));
+    if (!document || AtspiElement::readRoleName(document.object, timeout) != "document spreadsheet") {
+        return std::nullopt;
+    }
+    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    AtspiSelection* selection = atspi_accessible_get_selection_iface(table);
+    AtspiTable* grid = atspi_accessible_get_table_iface(table);
+    // Both interfaces are the object itself; the caller's reference keeps it alive.
+    if (selection) g_object_unref(selection);
+    if (grid) g_object_unref(grid);
+    if (!selection || !grid) return std::nullopt;
+    GError* error = nullptr;
+    if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+    const gint count = atspi_selection_get_n_selected_children(selection, &error);
+    if (error || count < 1 || count > selectedCellLimit || !AtspiConnection::beginMessage(timeout)) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    const gint columns = atspi_table_get_n_columns(grid, &error);
+    if (error || columns < 1) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    std::vector<AtspiElementInspector::Cell> cells;
+    for (gint i = 0; i < count; ++i) {
+        if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+        Ref cell(atspi_selection_get_selected_child(selection, i, &error));
+        if (error || !cell || !AtspiConnection::beginMessage(timeout)) {
+            g_clear_error(&error);
+            return std::nullopt;
+        }
+        const gint index = atspi_accessible_get_index_in_parent(cell.object, &error);
+        if (error || index < 0 || !AtspiConnection::beginMessage(timeout)) {
+            g_clear_error(&error);
+            return std::nullopt;
+        }
+        AtspiText* text = atspi_accessible_get_text_iface(cell.object);
+        if (!text) return std::nullopt;
+        g_object_unref(text);
+        if (!AtspiConnection::beginMessage(timeout)) return std::nullopt;
+        gchar* content = atspi_text_get_text(text, 0, -1, &error);
+        const bool read = !error && content;
+        std::string value = read ? content : "";
+        g_free(content);
+        g_clear_error(&error);
+        if (!read) return std::nullopt;
+        cells.push_back({index / columns, index % columns, std::move(value)});
+    }
+    return AtspiElementInspector::cellsText(cells);
+}
+
+Ref applicationOf(AtspiAccessible* object, double timeout) {
+    if (!AtspiConnection::beginMessage(timeout)) return {};
+    return Ref(atspi_accessible_get_application(object, nullptr));
+}
+
 struct Focus {
     Ref app, focused;
     bool searched = false;  // the process's tree was searched: no focus event named the element
@@ -121,7 +186,8 @@ struct Focus {
 
 // The object the focus events named, while it still holds the focus in the process (any process
 // when none is named); else the process's application searched for its focused descendant.
-// On the connection's thread.
+// The application of a named object is not looked up (a walk to the top, a message or two a
+// level): the caller's walk up from the focus passes it. On the connection's thread.
 Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double timeout,
               const AtspiTextlessProcesses& textless) {
     Focus focus;
@@ -132,11 +198,7 @@ Focus focusOf(AtspiConnection& connection, std::optional<pid_t> pid, double time
             focus.focused = std::move(candidate);
         }
     }
-    if (focus.focused) {
-        if (AtspiConnection::beginMessage(timeout)) {
-            focus.app = Ref(atspi_accessible_get_application(focus.focused.object, nullptr));
-        }
-    } else if (pid) {
+    if (!focus.focused && pid) {
         focus.app = Ref(AtspiElement::readApplicationOfProcess(*pid, timeout));
         focus.skipped = textless.isTextless(*pid);
         if (focus.app && !focus.skipped) {
@@ -188,6 +250,34 @@ std::int64_t AtspiElementInspector::utf16Offset(std::string_view utf8, std::int6
     return units;
 }
 
+std::optional<std::string> AtspiElementInspector::cellsText(const std::vector<Cell>& cells) {
+    if (cells.empty()) return std::nullopt;
+    // One cell reads as it stands. In a range a line break in a cell reads as a space, as the
+    // spreadsheet's copy gives it, so that each row stays one line.
+    if (cells.size() == 1) return cells.front().text;
+    const auto oneLine = [](const std::string& cell) {
+        std::string line;
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            if (cell[i] == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') continue;
+            line += cell[i] == '\n' || cell[i] == '\r' ? ' ' : cell[i];
+        }
+        return line;
+    };
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+            const Cell& before = cells[i - 1];
+            // Cells come in reading order; any other order says the indices are not a grid's.
+            if (cells[i].row < before.row || (cells[i].row == before.row && cells[i].column <= before.column)) {
+                return std::nullopt;
+            }
+            text += cells[i].row == before.row ? '\t' : '\n';
+        }
+        text += oneLine(cells[i].text);
+    }
+    return text;
+}
+
 gleaner::AXElementInspector::Target AtspiElementInspector::inspect() { return inspect(true); }
 
 gleaner::AXElementInspector::Target AtspiElementInspector::inspectFocus() { return inspect(false); }
@@ -205,7 +295,7 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
         auto found = focusOf(*connection, pid, timeout, *textless);
         target->app = std::move(found.app);
         target->focused = std::move(found.focused);
-        if (!target->app) return target;
+        if (!target->app && !target->focused) return target;
 
         auto& fields = target->fields;
         bool wholeChainRead = false;  // the walk reached the application: no web area holds the focus
@@ -213,6 +303,8 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
             AtspiAccessible* focused = target->focused.object;
             fields.role = AtspiElement::readRole(focused, timeout);
             if (fields.role == webAreaRole) target->webArea = Ref::adding(focused);
+            // The walk passes the focus's application, when no search found it first.
+            if (!target->app && fields.role == applicationRole) target->app = Ref::adding(focused);
             Ref current = Ref::adding(focused);
             for (int step = 0; step < depth; ++step) {
                 if (!AtspiConnection::beginMessage(timeout)) break;
@@ -225,12 +317,24 @@ gleaner::AXElementInspector::Target AtspiElementInspector::inspect(bool searchWi
                     fields.parentRoles.insert(*role);
                     fields.containedInRoles.insert(*role);
                     if (!target->webArea && *role == webAreaRole) target->webArea = Ref::adding(parent.object);
+                    if (!target->app && *role == applicationRole) target->app = Ref::adding(parent.object);
                 }
                 current = std::move(parent);
             }
+            // A chain longer than the walk, or one that did not answer its roles.
+            if (!target->app) target->app = applicationOf(focused, timeout);
+        }
+        if (!target->app) {
+            // The focus of no application known: nothing of it is told.
+            fields = {};
+            target->webArea = Ref{};
+            return target;
         }
         Selection selection;
         if (target->focused) selection = readSelection(target->focused.object, timeout);
+        if (target->focused && fields.role == "AXTable" && !gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
+            selection.selectedText = readSelectedCells(target->focused.object, timeout);
+        }
         if (!gleaner::TextSanitizer::isSelectionText(selection.selectedText)) {
             // A browser's focused document reads its selection as an embedded object; the text
             // is in the object that reported the selection change, when it is of this process.

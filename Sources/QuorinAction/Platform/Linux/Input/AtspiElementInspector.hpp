@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Gleaner/AXElementInspector.hpp"
 #include "QuorinAction/Platform/Linux/Input/AtspiConnection.hpp"
@@ -21,7 +23,9 @@ namespace app {
 /// within `timeout`; unreadable fields stay empty. A process whose searched tree showed no text
 /// twice in a row is not searched again while it runs (`AtspiTextlessProcesses`). The active
 /// window is searched for a web area when nothing gave a selection and the focus is no text
-/// field; for `inspectFocus` only when the focus's ancestors could not all be read.
+/// field; for `inspectFocus` only when the focus's ancestors could not all be read. A focused
+/// table that is a spreadsheet's grid gives its selected cells as its selected text (up to a
+/// few hundred cells), as the spreadsheet's copy gives them.
 class AtspiElementInspector : public gleaner::AXElementInspector {
 public:
     /// The process of the active window, when there is one.
@@ -43,6 +47,17 @@ public:
 
     /// A code-point offset into UTF-8 text as a UTF-16 offset; offsets past the end count the end.
     static std::int64_t utf16Offset(std::string_view utf8, std::int64_t codePoints);
+
+    /// A selected cell of a table: its row, its column and its text.
+    struct Cell {
+        std::int64_t row = 0;
+        std::int64_t column = 0;
+        std::string text;
+    };
+    /// Selected cells in reading order as text: a row's cells joined by tabs, the rows by line
+    /// feeds, a line break inside a cell of a range as a space (one cell as it stands). Nothing
+    /// for no cells, or cells out of reading order.
+    static std::optional<std::string> cellsText(const std::vector<Cell>& cells);
 
     /// The text roles after which no web area is searched in the focused window.
     static bool isTextEvidenceRole(const std::optional<std::string>& role);

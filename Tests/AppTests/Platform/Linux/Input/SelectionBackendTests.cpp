@@ -260,6 +260,57 @@ TEST_F(SelectionBackends, OnlyAnInspectionBeyondTheFocusSearchesTheWindowForAPag
     EXPECT_TRUE(target.containedInRoles.contains("AXWebArea"));
 }
 
+// A spreadsheet's grid gives its selected range as text, as its copy would, so a keyboard selection
+// there needs no copy; a list's selected rows (files, messages) are items, not text.
+TEST_F(SelectionBackends, ASpreadsheetsSelectedCellsAreItsSelectedTextAndAListsSelectedRowsAreNot) {
+    start(gtkFixture, {"--sheet"});
+    gleaner::AXElementInspector::Target target;
+    for (const bool keyboard : {true, false}) {
+        ASSERT_TRUE(DesktopSession::waitFor(
+            [&] {
+                target = keyboard ? services.inspector->inspectFocus() : services.inspector->inspect();
+                return target.selectedText == std::optional<std::string>("Gamma\nvelloq");
+            },
+            20s))
+            << target.role.value_or("(no role)") << ": " << target.selectedText.value_or("(no text)");
+        EXPECT_EQ(target.role, std::optional<std::string>("AXTable"));
+    }
+
+    session.run({"xdotool", "key", "Tab"});
+    // The list's parent is no spreadsheet (whose role reads as a table too).
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            target = services.inspector->inspectFocus();
+            return target.role == std::optional<std::string>("AXTable") && !target.parentRoles.empty() &&
+                   !target.parentRoles.contains("AXTable");
+        },
+        20s))
+        << target.role.value_or("(no role)");
+    EXPECT_EQ(target.selectedText, std::nullopt);
+}
+
+TEST(AtspiSelectedCells, ARangeReadsAsItsCopyWithTabsBetweenCellsAndLineFeedsBetweenRows) {
+    using Cell = app::AtspiElementInspector::Cell;
+    const struct {
+        std::vector<Cell> cells;
+        std::optional<std::string> text;
+    } cases[] = {
+        {{{0, 0, "Gamma"}}, "Gamma"},
+        {{{0, 0, "Gamma"}, {0, 1, "velloq"}, {0, 2, "delta"}}, "Gamma\tvelloq\tdelta"},
+        {{{3, 1, "a"}, {3, 2, ""}, {4, 1, ""}, {4, 2, "d"}}, "a\t\n\td"},  // empty cells keep their place
+        {{{0, 0, "a"}, {2, 0, "c"}}, "a\nc"},
+        // A cell's own line breaks: kept in a cell alone, a space in a range (one line a row).
+        {{{0, 1, "line1\nline2"}}, "line1\nline2"},
+        {{{0, 0, "a"}, {0, 1, "line1\nline2"}, {1, 0, "x\r\ny"}, {1, 1, "z\r"}}, "a\tline1 line2\nx y\tz "},
+        {{}, std::nullopt},
+        {{{1, 0, "b"}, {0, 0, "a"}}, std::nullopt},  // not in reading order: no grid's indices
+        {{{0, 1, "b"}, {0, 1, "b"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::AtspiElementInspector::cellsText(c.cells), c.text) << c.text.value_or("(none)");
+    }
+}
+
 // The paste check runs beside the selection read on the one accessibility thread, and can walk
 // the whole tree of an application that reports no focus (most of a second). The read must not
 // wait behind it: past its deadline it answers nothing and a synthetic copy follows.
