@@ -12,11 +12,16 @@ that ran. A function's section is named after its symbol (-ffunction-sections): 
 callgrind gives are matched to sections of the build's objects through the symbols at the
 same address (a complete constructor's code is its base constructor's section, a local alias
 is its function's). Names that no longer exist later cost nothing; run it again when the code
-moved a lot. With --merge the sections already listed stay (a second run finds the few that
-depend on timing).
+moved a lot. With --merge the sections already listed stay.
 
-Usage: tray-code-order.py [--merge] BUILD_DIR
-Needs valgrind; takes a few minutes.
+Under callgrind the application runs many times slower, and code that depends on timing (a
+read that answers within its deadline, say) does not run there. --faults then runs it at full
+speed under `perf record` and adds the functions whose code the process faulted in outside the
+listed sections: each such fault maps 64 KiB of rarely run code. Run with --faults (it merges)
+after relinking, until it adds nothing.
+
+Usage: tray-code-order.py [--merge | --faults] BUILD_DIR
+Needs valgrind (perf for --faults); takes a few minutes.
 """
 
 import collections
@@ -36,24 +41,50 @@ HEADER = """\
 """
 
 
-def run_profile(build: Path, folder: Path) -> list[Path]:
+def run_benchmark(build: Path, folder: Path, command: str) -> None:
+    """The idle-memory benchmark, its application started through `command` (a shell prefix)."""
     executable = build / "Sources/QuorinAction/velloq"
-    wrapper = folder / "velloq-callgrind"
-    wrapper.write_text(
-        "#!/bin/sh\n"
-        f"exec valgrind --tool=callgrind --demangle=no --dump-instr=no "
-        f"--callgrind-out-file={folder}/callgrind.%p {executable} \"$@\"\n")
+    wrapper = folder / "velloq-profiled"
+    wrapper.write_text(f"#!/bin/sh\nexec {command} {executable} \"$@\"\n")
     wrapper.chmod(0o755)
     bench = build / "bench/Tray/IdleMemoryBench"
     environment = dict(os.environ, VELLOQ_BENCH_EXECUTABLE=str(wrapper))
     result = subprocess.run([str(bench), "--benchmark_filter=BM_IdleMemoryAfterBarsAndCards"], env=environment,
                             capture_output=True, text=True)
-    if result.returncode != 0 or "error_message" in result.stdout:
+    if result.returncode != 0 or "ERROR OCCURRED" in result.stdout or "BM_" not in result.stdout:
         sys.exit("the benchmark failed:\n" + result.stdout[-4000:] + result.stderr[-4000:])
+
+
+def callgrind_run(build: Path, folder: Path) -> dict[str, set[str]]:
+    run_benchmark(build, folder, f"valgrind --tool=callgrind --demangle=no --dump-instr=no "
+                                 f"--callgrind-out-file={folder}/callgrind.%p")
     profiles = sorted(folder.glob("callgrind.*"))
     if not profiles:
         sys.exit("callgrind wrote no profile")
-    return profiles
+    run = collections.defaultdict(set)
+    for profile in profiles:
+        for owner, functions in functions_run(profile).items():
+            run[owner] |= functions
+    return run
+
+
+def faulting_run(build: Path, folder: Path) -> dict[str, set[str]]:
+    """The functions whose code was faulted in (an instruction fetch from a page not mapped yet)."""
+    data = folder / "faults.data"
+    run_benchmark(build, folder, f"perf record -q -e page-faults -c 1 -d -o {data} --")
+    script = subprocess.run(["perf", "script", "-i", str(data), "-F", "ip,addr,sym,dso", "--no-demangle"],
+                            capture_output=True, text=True).stdout
+    run = collections.defaultdict(set)
+    for line in script.splitlines():
+        # The address that faulted, its symbol and object, then the same of the instruction.
+        fields = line.split()
+        if len(fields) != 6:
+            continue
+        address, symbol, owner, ip = int(fields[0], 16), fields[1], fields[2], int(fields[3], 16)
+        if address >> 12 != ip >> 12 or symbol == "[unknown]":
+            continue  # a read of data, not of code
+        run[os.path.basename(owner.strip("()"))].add(symbol)
+    return run
 
 
 def functions_run(profile: Path) -> dict[str, set[str]]:
@@ -108,38 +139,38 @@ def sections_of(module: Path, functions: set[str], sections: set[str]) -> set[st
     for name in functions:
         candidates = [name, *aliases.get(address.get(name, ""), [])]
         candidates += [candidate.removesuffix(".localalias") for candidate in candidates]
+        # A this-adjusting thunk lies in its function's section.
+        candidates += [re.sub(r"^_ZThn\d+_", "_Z", candidate) for candidate in candidates if candidate.startswith("_ZThn")]
         for candidate in candidates:
             # A function's cold part ("f.cold") lies in .text.unlikely.f.
             names = [".text.unlikely." + candidate.removesuffix(".cold")] if candidate.endswith(".cold") else [
                 ".text." + candidate, ".text.startup." + candidate]
-            matches = [section for section in names if section in sections]
-            if matches:
-                chosen.add(matches[0])
-                break
+            # Every alias's section: the copy the linker kept may be any of them.
+            chosen.update(section for section in names if section in sections)
     return chosen
 
 
 def main() -> None:
     arguments = sys.argv[1:]
-    merge = "--merge" in arguments
-    arguments = [argument for argument in arguments if argument != "--merge"]
+    faults = "--faults" in arguments
+    merge = faults or "--merge" in arguments
+    arguments = [argument for argument in arguments if argument not in ("--merge", "--faults")]
     if len(arguments) != 1:
         sys.exit(__doc__)
     build = Path(arguments[0]).resolve()
     with tempfile.TemporaryDirectory() as folder:
-        profiles = run_profile(build, Path(folder))
-        run = collections.defaultdict(set)
-        for profile in profiles:
-            for owner, functions in functions_run(profile).items():
-                run[owner] |= functions
+        run = (faulting_run if faults else callgrind_run)(build, Path(folder))
     sections = object_sections(build)
     listed = set()
     for module in MODULES:
         listed |= sections_of(build / "Sources/QuorinAction" / module, run.get(module, set()), sections)
     if merge and LIST.exists():
         listed |= {line.strip() for line in LIST.read_text().splitlines() if line.startswith(".text")}
+    before = len(listed)
+    if merge and LIST.exists():
+        before = len([line for line in LIST.read_text().splitlines() if line.startswith(".text")])
     LIST.write_text(HEADER + "".join(name + "\n" for name in sorted(listed)))
-    print(f"{len(listed)} sections written to {LIST}")
+    print(f"{len(listed)} sections written to {LIST}" + (f" ({len(listed) - before} new)" if merge else ""))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@ output="$1"
   echo "{"
   echo "  .text.hot :"
   echo "  {"
+  # The C runtime's start-up code, run at every load.
+  echo "    *crtbegin*.o(.text .text.*)"
   grep '^\.text' "$2" | sed 's/^\(.*\)$/    *(\1)/'
   echo "  }"
   echo "}"
