@@ -13,9 +13,7 @@
 namespace app {
 
 std::unique_ptr<X11EventThread> X11EventThread::start(const std::function<bool(Display*)>& setup, Handler handler) {
-    // Opening one shared connection installs the process's X error handler, so a window that
-    // vanishes while it is read does not end the process.
-    (void)X11Connection::open();
+    X11Connection::installErrorHandler();
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

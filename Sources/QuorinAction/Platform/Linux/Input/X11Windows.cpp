@@ -45,12 +45,16 @@ std::optional<Property> readProperty(Display* display, X11Windows::WindowId wind
 
 }  // namespace
 
-std::unique_ptr<X11Connection> X11Connection::open() {
+void X11Connection::installErrorHandler() {
     static const bool handlerInstalled = [] {
         XSetErrorHandler(ignoreXError);
         return true;
     }();
     (void)handlerInstalled;
+}
+
+std::unique_ptr<X11Connection> X11Connection::open() {
+    installErrorHandler();
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     return std::unique_ptr<X11Connection>(new X11Connection(display));

@@ -21,6 +21,9 @@ class X11Connection {
 public:
     /// Opens $DISPLAY; null when there is no X server.
     static std::unique_ptr<X11Connection> open();
+    /// Installs the process's X error handler (once), so that a window that vanishes while it
+    /// is read does not end the process; opening a connection does it too.
+    static void installErrorHandler();
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
