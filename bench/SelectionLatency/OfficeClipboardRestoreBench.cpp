@@ -116,8 +116,8 @@ struct Office {
         arguments.insert(arguments.begin() + 1, "--" + module);
         session->spawn(arguments, environment);
         if (!testsupport::DesktopSession::waitFor(
-                [&] { return activeTitle().find(title) != std::string::npos; }, std::chrono::seconds(40))) {
-            error = "the window \"" + title + "\" did not become active; active: " + activeTitle();
+                [&] { return session->activeWindowTitle().find(title) != std::string::npos; }, std::chrono::seconds(40))) {
+            error = "the window \"" + title + "\" did not become active; active: " + session->activeWindowTitle();
             return false;
         }
         // Let the document settle (still loading, the first paint).
@@ -125,16 +125,10 @@ struct Office {
         return true;
     }
 
-    std::string activeTitle() {
-        std::string title;
-        session->run({"xdotool", "getactivewindow", "getwindowname"}, &title);
-        return title;
-    }
-
     bool activate(const std::string& title) {
         session->run({"xdotool", "search", "--name", title, "windowactivate", "--sync"});
         const bool active = testsupport::DesktopSession::waitFor(
-            [&] { return activeTitle().find(title) != std::string::npos; }, std::chrono::seconds(10));
+            [&] { return session->activeWindowTitle().find(title) != std::string::npos; }, std::chrono::seconds(10));
         // The window takes the keyboard focus a moment after it becomes active.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return active;

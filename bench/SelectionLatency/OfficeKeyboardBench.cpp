@@ -132,11 +132,6 @@ struct Desktop {
         return desktop;
     }
 
-    std::string activeTitle() {
-        std::string title;
-        session->run({"xdotool", "getactivewindow", "getwindowname"}, &title);
-        return title;
-    }
 };
 
 /// One editor under test: how to start it, what its window is called, and how a gesture
@@ -199,10 +194,10 @@ void run(benchmark::State& state, const Editor& editor) {
         ~Stop() { desktop.session->stop(pid); }
     } stop{desktop, pid};
     const bool active = testsupport::DesktopSession::waitFor(
-        [&] { return desktop.activeTitle().find(editor.titleContains) != std::string::npos; }, std::chrono::seconds(40));
+        [&] { return desktop.session->activeWindowTitle().find(editor.titleContains) != std::string::npos; }, std::chrono::seconds(40));
     if (!active) {
         state.SkipWithError(("the window \"" + editor.titleContains + "\" did not become active; active: " +
-                             desktop.activeTitle()).c_str());
+                             desktop.session->activeWindowTitle()).c_str());
         return;
     }
     Keys keys;
