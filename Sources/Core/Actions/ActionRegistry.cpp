@@ -213,6 +213,7 @@ void ActionRegistry::publish(ActionList catalogue) {
             .requiresPasteTarget = dynamic_cast<const PasteRequiringAction*>(action.get()) != nullptr,
             .isInline = chrome.isInlineResult(),
             .providesCompletions = dynamic_cast<const WordCompletionProviding*>(action.get()) != nullptr,
+            .popupBehavior = chrome.popupBehavior(),
             .packageID = ActionIdentity::extensionPackageID(chrome),
         });
         if (rows.back().isGroup) published->groupRows.push_back(index);
@@ -542,6 +543,10 @@ public:
             if (listed(member)) return true;
         }
         return false;
+    }
+    ActionChrome::PopupBehavior popupBehavior(std::size_t position) override {
+        at(position);
+        return catalogue_->rows[order_[position]].popupBehavior;
     }
     ActionPtr firstCompletionProvider() override { return firstInBarOrder(catalogue_->completionRows); }
     ActionList inlineActions() override {

@@ -105,6 +105,7 @@ class ActionRegistry final {
         bool requiresPasteTarget = false;
         bool isInline = false;
         bool providesCompletions = false;
+        ActionChrome::PopupBehavior popupBehavior = ActionChrome::PopupBehavior::perform;
         std::optional<std::string> packageID;
     };
     /// One published catalogue and what the lists read of it; kept alive by the lists made from

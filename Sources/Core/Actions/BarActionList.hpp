@@ -28,6 +28,11 @@ public:
     virtual bool isListedMember(std::size_t position) = 0;
     /// Whether the action at `position` offers an action of the list as a sub-action.
     virtual bool hasListedMember(std::size_t position) = 0;
+    /// What a click on the action at `position` (one the list has) does. By default its chrome
+    /// says; a list over the catalogue answers what it read of the action when it was published.
+    virtual ActionChrome::PopupBehavior popupBehavior(std::size_t position) {
+        return (*at(position))->chrome().popupBehavior();
+    }
     /// The first action of the list that offers word completions; null when none does.
     virtual ActionPtr firstCompletionProvider() = 0;
     /// The list's actions with an inline result, in bar order.

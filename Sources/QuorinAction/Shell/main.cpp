@@ -112,6 +112,10 @@ int main(int argc, char** argv) {
     // A start without arguments (the desktop's autostart) is the tray's: its own module holds
     // the whole application, so the loader binds only the system's symbols. Arguments go to the
     // command line's library, which loads Qt only when they start the application.
-    if (argc == 1) return runLibrary("libvelloq-tray.so", "velloq_main", RTLD_NOW, argc, argv);
+    // Lazily, as for the dump: the module still binds all of its own imports at load (-z now),
+    // while the system libraries it brings that are not linked -z now themselves (the C++
+    // library and Xlib among them) bind a function at its first call, as in any program linking
+    // them, rather than all of their functions before the icon shows.
+    if (argc == 1) return runLibrary("libvelloq-tray.so", "velloq_main", RTLD_LAZY, argc, argv);
     return runLibrary("libvelloq-app.so", "velloq_main", RTLD_NOW, argc, argv);
 }

@@ -142,8 +142,11 @@ void StatusBarController::apply(const StatusIconState& state) {
     tray_->setToolTip(QString::fromStdString(state.accessibilityLabel + " — " + state.accessibilityValue));
     if (!tray_->isVisible()) {
         tray_->show();
-        core::Log::shell().notice("Tray icon shown (tray available: {})",
-                                  core::pub(std::string(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no")));
+        // Asking whether a tray is there looks for its window: after the first paint.
+        whenIconDrawn([] {
+            core::Log::shell().notice("Tray icon shown (tray available: {})",
+                                      core::pub(std::string(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no")));
+        });
     }
 }
 

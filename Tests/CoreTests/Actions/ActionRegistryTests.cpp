@@ -447,6 +447,11 @@ TEST_F(ActionRegistryTest, TheBarListTestsOnlyWhatItReadsAndAgreesWithTheWholeLi
     EXPECT_TRUE(list->isListedMember(at("G.one")));
     EXPECT_FALSE(list->isListedMember(at("a0")));
     EXPECT_FALSE(list->hasListedMember(at("a0")));
+    // What a click does, as read when the catalogue was published: the action's own answer.
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(list->popupBehavior(i), list->all()[i]->chrome().popupBehavior()) << whole[i];
+    }
+    EXPECT_EQ(list->popupBehavior(at("words")), core::ActionChrome::PopupBehavior::provideCompletions);
     EXPECT_EQ(list->firstCompletionProvider()->id(), "words");
     EXPECT_EQ(idsOf(list->inlineActions()), (Ids{"sum"}));
     EXPECT_NE(std::find(whole.begin(), whole.end(), "paste"), whole.end());

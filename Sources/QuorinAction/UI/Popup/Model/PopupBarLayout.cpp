@@ -42,7 +42,7 @@ bool PopupBarButtons::isDisplayed(std::size_t position, std::optional<bool> canP
         const auto* action = list_->at(position);
         if (!action) return false;
         if (position >= facts_.size()) facts_.resize(position + 1, 0);
-        const auto behavior = (*action)->chrome().popupBehavior();
+        const auto behavior = list_->popupBehavior(position);
         facts_[position] |= read | (behavior == Behavior::provideCompletions ? completions : 0) |
                             (behavior == Behavior::showSubActions ? group : 0);
     }
