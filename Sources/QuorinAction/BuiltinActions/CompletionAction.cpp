@@ -1,9 +1,11 @@
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -19,15 +21,30 @@ constexpr std::size_t kMaximumCharacters = 30;
 /// Candidates asked of the dictionary: enough to leave four after the case-only repeats go.
 constexpr std::size_t kCandidates = 32;
 
-bool containsLetterOrMark(std::string_view text) {
-    for (const char32_t scalar : core::text::scalars(text)) {
-        if ((U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0) return true;
+/// Whether any scalar of `text` passes `test`; malformed bytes are U+FFFD. Walked in place: a
+/// word is checked at every selection, and a list of its scalars would be an allocation each time.
+template <typename Test>
+bool anyScalarOfWord(std::string_view text, Test test) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 scalar;
+        U8_NEXT(bytes, i, length, scalar);
+        if (test(scalar < 0 ? char32_t(0xFFFD) : char32_t(scalar))) return true;
     }
     return false;
 }
 
+bool containsLetterOrMark(std::string_view text) {
+    return anyScalarOfWord(text, [](char32_t scalar) {
+        // ASCII has no marks, and its only letters are these.
+        if (scalar < 0x80) return (scalar >= 'a' && scalar <= 'z') || (scalar >= 'A' && scalar <= 'Z');
+        return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+    });
+}
+
 bool containsWhitespace(std::string_view text) {
-    return std::ranges::any_of(core::text::scalars(text), [](char32_t c) { return core::text::isWhitespace(c); });
+    return anyScalarOfWord(text, [](char32_t scalar) { return core::text::isWhitespace(scalar); });
 }
 
 }  // namespace
@@ -64,6 +81,11 @@ struct CompletionAction::Lookups {
     std::mutex mutex;
     std::condition_variable finished;
     std::deque<std::shared_ptr<Lookup>> recent;  // the most recent first, finished or not
+    /// While the read-ahead holds the dictionary's first reading, the lookups that came
+    /// meanwhile: it does them once it has read, rather than each waking a worker (or starting
+    /// a thread, the one it would wake being busy reading) only to wait for that reading.
+    bool reading = false;
+    std::vector<std::shared_ptr<Lookup>> afterReading;
 
     /// The lookup of `word`, made when there is none (`made` says so); the most recent now.
     std::shared_ptr<Lookup> of(const std::string& word, bool& made) {
@@ -134,8 +156,19 @@ bool CompletionAction::answerFromWordList(Lookup& lookup, const std::string& wor
 
 void CompletionAction::startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const {
     if (answerFromWordList(*lookup, word)) return;
-    auto job = [lookups = lookups_, dictionary = dictionary_, lookup, word] {
-        lookups->finish(*lookup, lookUpCompletions(*dictionary, word));
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookups_->reading && !dictionary_->isLoaded()) {
+            lookups_->afterReading.push_back(lookup);
+            return;
+        }
+    }
+    lookInBackground(lookup);
+}
+
+void CompletionAction::lookInBackground(const std::shared_ptr<Lookup>& lookup) const {
+    auto job = [lookups = lookups_, dictionary = dictionary_, lookup] {
+        lookups->finish(*lookup, lookUpCompletions(*dictionary, lookup->word));
     };
     if (!options_.background || !options_.background(job)) job();
 }
@@ -198,7 +231,23 @@ void CompletionAction::preload() const {
 
 void CompletionAction::readAhead() const {
     if (!dictionary_ || !options_.background) return;
-    options_.background([dictionary = dictionary_] { dictionary->isAvailable(); });
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookups_->reading) return;
+        lookups_->reading = true;
+    }
+    const auto takeWaiting = [lookups = lookups_] {
+        std::lock_guard lock(lookups->mutex);
+        lookups->reading = false;
+        return std::exchange(lookups->afterReading, {});
+    };
+    const bool started = options_.background([lookups = lookups_, dictionary = dictionary_, takeWaiting] {
+        dictionary->isAvailable();
+        for (const auto& lookup : takeWaiting()) lookups->finish(*lookup, lookUpCompletions(*dictionary, lookup->word));
+    });
+    if (!started) {
+        for (const auto& lookup : takeWaiting()) lookInBackground(lookup);
+    }
 }
 
 bool CompletionAction::isEnabled(const core::ActionContext& context) const {

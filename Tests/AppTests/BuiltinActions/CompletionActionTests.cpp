@@ -238,8 +238,14 @@ public:
         return [this](std::function<void()> job) {
             std::lock_guard lock(mutex_);
             threads_.emplace_back(std::move(job));
+            ++jobs_;
             return true;
         };
+    }
+    /// Jobs handed over so far.
+    int jobs() {
+        std::lock_guard lock(mutex_);
+        return jobs_;
     }
     void join() {
         std::vector<std::thread> threads;
@@ -253,6 +259,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::thread> threads_;
+    int jobs_ = 0;
 };
 
 TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerComesOnlyWithTheNextSelection) {
@@ -326,16 +333,30 @@ TEST(CompletionActionTest, TheDictionaryIsReadAheadOnTheWorkerAndABarDuringTheRe
     auto dictionary = std::make_shared<GatedDictionary>(/*readingOpen=*/false);
     const app::CompletionAction action(dictionary, {.background = workers.background()});
     action.readAhead();
-    // The first word comes while the dictionary is still being read.
+    // The first words come while the dictionary is still being read: one with completions,
+    // one that needs guesses, one that only the bar asks about.
     action.prewarm("sel");
+    action.prewarm("wordz");
     EXPECT_FALSE(action.isEnabled(completionContext("sel")));
+    EXPECT_FALSE(action.isEnabled(completionContext("zeb")));
     EXPECT_FALSE(dictionary->isLoaded());
+    EXPECT_EQ(workers.jobs(), 1) << "the reading looks them up once it has read, rather than beside it";
     dictionary->openReading();
+    dictionary->openGuesses();
     workers.join();
     EXPECT_TRUE(dictionary->isLoaded());
     EXPECT_NE(dictionary->readOn(), std::this_thread::get_id());
+    const auto asked = dictionary->completionCalls();
     EXPECT_EQ(action.fetchCompletions("sel"), (Words{"select", "selection"}));
-    EXPECT_EQ(dictionary->guessCalls(), 0);
+    EXPECT_EQ(action.fetchCompletions("wordz"), Words{"word"});
+    EXPECT_EQ(action.fetchCompletions("zeb"), (Words{"zebra", "zebras"}));
+    EXPECT_EQ(dictionary->completionCalls(), asked) << "answered by the reading's lookups";
+    EXPECT_EQ(dictionary->guessCalls(), 1);
+    // Once read, a word with no completions goes to a worker of its own.
+    action.prewarm("zebrq");
+    workers.join();
+    EXPECT_EQ(workers.jobs(), 2);
+    EXPECT_EQ(action.fetchCompletions("zebrq"), Words{"zebr"});
 }
 
 TEST(CompletionActionTest, ChromeAndIdentity) {
