@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
@@ -18,7 +19,12 @@ namespace {
 
 constexpr std::size_t kMinimumCharacters = 2;
 constexpr std::size_t kMaximumCharacters = 30;
-/// Candidates asked of the dictionary: enough to leave four after the case-only repeats go.
+/// Candidates asked of the dictionary at first: most words keep four of these. Few enough that
+/// the lists stay small allocations (a request of a kilobyte or more first merges every small
+/// free block of the heap, far dearer than the lookup).
+constexpr std::size_t kFirstCandidates = 8;
+/// Candidates asked of the dictionary when the first ones leave fewer than four after the
+/// case-only repeats go: enough to leave four.
 constexpr std::size_t kCandidates = 32;
 
 /// Whether any scalar of `text` passes `test`; malformed bytes are U+FFFD. Walked in place: a
@@ -132,11 +138,23 @@ std::vector<std::string> keptCandidates(const std::vector<std::string>& candidat
     return kept;
 }
 
+/// The candidates kept of the word list's completions of `word`; none when it has none. The
+/// dictionary gives its best ones first, so its first few are the start of a longer list: more
+/// are asked for only when those few leave fewer than four and there may be more.
+std::optional<std::vector<std::string>> keptWordListCandidates(CompletionDictionary& dictionary, const std::string& word) {
+    const auto first = dictionary.completions(word, kFirstCandidates);
+    if (first.empty()) return std::nullopt;
+    auto kept = keptCandidates(first, word);
+    if (kept.size() < CompletionAction::maximumCompletions && first.size() == kFirstCandidates) {
+        kept = keptCandidates(dictionary.completions(word, kCandidates), word);
+    }
+    return kept;
+}
+
 /// The whole lookup: the word list, else (slowly) the guesses.
 std::vector<std::string> lookUpCompletions(CompletionDictionary& dictionary, const std::string& word) {
-    auto candidates = dictionary.completions(word, kCandidates);
-    if (candidates.empty()) candidates = dictionary.guesses(word);
-    return keptCandidates(candidates, word);
+    if (auto kept = keptWordListCandidates(dictionary, word)) return std::move(*kept);
+    return keptCandidates(dictionary.guesses(word), word);
 }
 
 }  // namespace
@@ -148,9 +166,9 @@ bool CompletionAction::answerFromWordList(Lookup& lookup, const std::string& wor
     // Once the dictionary is read its word list answers in microseconds, on whichever thread
     // asks, rather than by waking a worker; only the guesses are slow.
     if (!dictionary_->isLoaded()) return false;
-    const auto candidates = dictionary_->completions(word, kCandidates);
-    if (candidates.empty()) return false;
-    lookups_->finish(lookup, keptCandidates(candidates, word));
+    auto kept = keptWordListCandidates(*dictionary_, word);
+    if (!kept) return false;
+    lookups_->finish(lookup, std::move(*kept));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Core/System/Text.hpp"
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 #include "QuorinAction/BuiltinActions/SpellDictionary.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
@@ -100,6 +101,55 @@ TEST(CompletionActionTest, GuessesOnlyWithoutCompletions) {
     EXPECT_NE(std::find(guesses.begin(), guesses.end(), "help"), guesses.end());
     // "xyl" has a completion, so no guess joins it.
     EXPECT_EQ(action.fetchCompletions("xyl"), Words{"xylophone"});
+}
+
+/// A read dictionary over a list already in its order; it notes how many candidates each
+/// lookup asked for.
+class ListDictionary final : public app::CompletionDictionary {
+public:
+    explicit ListDictionary(Words words) : words_(std::move(words)) {}
+    bool isLoaded() const override { return true; }
+    bool isAvailable() override { return true; }
+    std::vector<std::string> completions(std::string_view prefix, std::size_t limit) override {
+        asked.push_back(limit);
+        Words found;
+        for (const auto& word : words_) {
+            if (core::text::lowercased(word).starts_with(prefix) && found.size() < limit) found.push_back(word);
+        }
+        return found;
+    }
+    std::vector<std::string> guesses(std::string_view) override { return {}; }
+
+    std::vector<std::size_t> asked;
+
+private:
+    Words words_;
+};
+
+TEST(CompletionActionTest, AFewCandidatesAreAskedForFirstAndMoreOnlyWhenCaseRepeatsLeaveFewerThanFour) {
+    struct Case {
+        const char* name;
+        Words list;
+        Words expected;
+        std::vector<std::size_t> asked;
+    };
+    const Case cases[] = {
+        {"four kept of the first few", {"abc", "abd", "abe", "abf", "abg"}, {"abc", "abd", "abe", "abf"}, {8}},
+        {"fewer words than asked: all there are",
+         {"ABC", "Abc", "abc", "abd"}, {"ABC", "abd"}, {8}},
+        {"case repeats fill the first few",
+         {"ABC", "ABc", "AbC", "Abc", "aBC", "aBc", "abC", "abc", "abcd", "abce", "abcf", "abcg"},
+         {"ABC", "abcd", "abce", "abcf"}, {8, 32}},
+        {"the word itself and its repeats among them",
+         {"ab", "AB", "Ab", "aB", "ab", "AB", "Ab", "aB", "abc"}, {"abc"}, {8, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dictionary = std::make_shared<ListDictionary>(c.list);
+        const app::CompletionAction action(dictionary);
+        EXPECT_EQ(action.fetchCompletions("ab"), c.expected);
+        EXPECT_EQ(dictionary->asked, c.asked);
+    }
 }
 
 TEST(CompletionActionTest, PerformPastesTheFirstCompletion) {
