@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 
@@ -260,8 +261,18 @@ void CompletionAction::readAhead() const {
         return std::exchange(lookups->afterReading, {});
     };
     const bool started = options_.background([lookups = lookups_, dictionary = dictionary_, takeWaiting] {
-        dictionary->isAvailable();
-        for (const auto& lookup : takeWaiting()) lookups->finish(*lookup, lookUpCompletions(*dictionary, lookup->word));
+        // A reading that failed still answers the words that waited for it (with nothing), as
+        // performing the action waits for its word's answer.
+        std::exception_ptr failure;
+        try {
+            dictionary->isAvailable();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (const auto& lookup : takeWaiting()) {
+            lookups->finish(*lookup, failure ? std::vector<std::string>() : lookUpCompletions(*dictionary, lookup->word));
+        }
+        if (failure) std::rethrow_exception(failure);
     });
     if (!started) {
         for (const auto& lookup : takeWaiting()) lookInBackground(lookup);

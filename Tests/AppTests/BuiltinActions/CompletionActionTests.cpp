@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,18 +212,22 @@ TEST(CompletionActionTest, ALargeDictionaryCompletesEveryPrefixAcrossItsBlocks) 
 /// it was asked and on which thread it was read.
 class GatedDictionary final : public app::CompletionDictionary {
 public:
-    explicit GatedDictionary(bool readingOpen = true) : readingOpen_(readingOpen) {}
+    /// `readingFails`: its reading throws, though it then counts as read (without words).
+    explicit GatedDictionary(bool readingOpen = true, bool readingFails = false)
+        : readingOpen_(readingOpen), readingFails_(readingFails) {}
 
     bool isLoaded() const override { return loaded_; }
     bool isAvailable() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return readingOpen_; });
         if (!loaded_) readOn_ = std::this_thread::get_id();
+        const bool first = !loaded_;
         loaded_ = true;
-        return true;
+        if (readingFails_ && first) throw std::runtime_error("unreadable dictionary");
+        return !readingFails_;
     }
     std::vector<std::string> completions(std::string_view prefix, std::size_t limit) override {
-        isAvailable();
+        if (!isAvailable()) return {};
         std::lock_guard lock(mutex_);
         ++completionCalls_;
         Words found;
@@ -274,6 +279,7 @@ private:
     std::condition_variable changed_;
     std::atomic<bool> loaded_ = false;
     bool readingOpen_;
+    bool readingFails_;
     bool guessesOpen_ = false;
     int completionCalls_ = 0;
     int guessCalls_ = 0;
@@ -287,7 +293,14 @@ public:
     app::CompletionAction::Background background() {
         return [this](std::function<void()> job) {
             std::lock_guard lock(mutex_);
-            threads_.emplace_back(std::move(job));
+            // A job's failure is noted, as the application's workers log it.
+            threads_.emplace_back([this, job = std::move(job)] {
+                try {
+                    job();
+                } catch (const std::exception&) {
+                    ++failures_;
+                }
+            });
             ++jobs_;
             return true;
         };
@@ -297,6 +310,7 @@ public:
         std::lock_guard lock(mutex_);
         return jobs_;
     }
+    int failures() const { return failures_; }
     void join() {
         std::vector<std::thread> threads;
         {
@@ -310,6 +324,7 @@ private:
     std::mutex mutex_;
     std::vector<std::thread> threads_;
     int jobs_ = 0;
+    std::atomic<int> failures_ = 0;
 };
 
 TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerComesOnlyWithTheNextSelection) {
@@ -407,6 +422,20 @@ TEST(CompletionActionTest, TheDictionaryIsReadAheadOnTheWorkerAndABarDuringTheRe
     workers.join();
     EXPECT_EQ(workers.jobs(), 2);
     EXPECT_EQ(action.fetchCompletions("zebrq"), Words{"zebr"});
+}
+
+TEST(CompletionActionTest, AReadingThatFailsStillAnswersTheWordsThatWaitedForIt) {
+    Workers workers;
+    auto dictionary = std::make_shared<GatedDictionary>(/*readingOpen=*/false, /*readingFails=*/true);
+    const app::CompletionAction action(dictionary, {.background = workers.background()});
+    action.readAhead();
+    action.prewarm("sel");
+    dictionary->openReading();
+    workers.join();
+    EXPECT_EQ(workers.failures(), 1) << "the failure still reaches the worker's log";
+    EXPECT_TRUE(action.fetchCompletions("sel").empty());
+    // Performing waits for the word's answer: it has one, so it does not wait for ever.
+    EXPECT_TRUE(action.perform(completionContext("sel")).is<core::result::None>());
 }
 
 TEST(CompletionActionTest, ChromeAndIdentity) {
