@@ -82,6 +82,9 @@ struct CompletionAction::Lookup {
     std::chrono::steady_clock::time_point started;
     bool done = false;  // the rest is guarded by the lookups' mutex
     std::vector<std::string> completions;
+    /// The read word list has no completions of the word: the bar's later questions while its
+    /// guesses are sought do not search it again.
+    bool wordListHasNone = false;
 };
 
 struct CompletionAction::Lookups {
@@ -103,7 +106,7 @@ struct CompletionAction::Lookups {
             made = false;
             return recent.front();
         }
-        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}}));
+        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}, false}));
         if (recent.size() > keptWords) recent.pop_back();
         made = true;
         return recent.front();
@@ -167,8 +170,16 @@ bool CompletionAction::answerFromWordList(Lookup& lookup, const std::string& wor
     // Once the dictionary is read its word list answers in microseconds, on whichever thread
     // asks, rather than by waking a worker; only the guesses are slow.
     if (!dictionary_->isLoaded()) return false;
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookup.wordListHasNone) return false;
+    }
     auto kept = keptWordListCandidates(*dictionary_, word);
-    if (!kept) return false;
+    if (!kept) {
+        std::lock_guard lock(lookups_->mutex);
+        lookup.wordListHasNone = true;
+        return false;
+    }
     lookups_->finish(lookup, std::move(*kept));
     return true;
 }

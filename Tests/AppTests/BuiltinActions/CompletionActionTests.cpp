@@ -336,9 +336,11 @@ TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerCo
     // "helpp" starts nothing in the word list: only Hunspell's guesses, which take long.
     action->prewarm("helpp");
     dictionary->awaitGuessStarted();
+    const auto searched = dictionary->completionCalls();
     const core::ActionList bar{action};
     EXPECT_FALSE(action->isEnabled(completionContext("helpp"))) << "the bar does not wait";
     EXPECT_TRUE(app::PopupBarLayout::resolveCompletions(bar, completionContext("helpp")).empty());
+    EXPECT_EQ(dictionary->completionCalls(), searched) << "the word list that had none is not searched again";
     dictionary->openGuesses();
     workers.join();
     // The answer was too late for that bar; the next selection of the word shows it at once,
