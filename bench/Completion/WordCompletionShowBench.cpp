@@ -116,7 +116,13 @@ public:
         widget_.bind(store, showing, app::PopupBarSettings{});
         const auto size = widget_.sizeHint();
         widget_.resize(size);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        // Painted into memory kept across showings, as the panel's backing store is kept: a new
+        // image each showing would be fresh pages, faulted in while it is filled, and what they
+        // cost depends on what the process freed before (a replaced dictionary), not on the bar.
+        const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+        const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
+        if (pixels_.size() < bytes) pixels_.resize(bytes);
+        QImage image(pixels_.data(), size.width(), size.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         widget_.render(&image);
         benchmark::DoNotOptimize(image.constBits());
@@ -131,6 +137,7 @@ public:
 private:
     bartest::PlainPresenter presenter_;
     app::PopupBarWidget widget_;
+    std::vector<uchar> pixels_;
 };
 
 /// Thirty actions, the completion action last when there is one, and the controller over them.

@@ -69,7 +69,12 @@ std::string toUTF8(std::u16string_view text) {
 
 std::size_t utf16Length(std::string_view text) { return std::size_t(fromUTF8(text).length()); }
 
-bool isWhitespace(char32_t scalar) { return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE); }
+bool isWhitespace(char32_t scalar) {
+    // ASCII's white space, answered without ICU's property tables: text is mostly ASCII, and a
+    // selection is trimmed at every gesture.
+    if (scalar < 0x80) return scalar == ' ' || (scalar >= '\t' && scalar <= '\r');
+    return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
+}
 
 std::string trim(std::string_view text) { return std::string(trimmedView(text)); }
 

@@ -1,11 +1,15 @@
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <optional>
 
 #include "Core/System/Localization.hpp"
 #include "Core/System/Text.hpp"
@@ -16,18 +20,38 @@ namespace {
 
 constexpr std::size_t kMinimumCharacters = 2;
 constexpr std::size_t kMaximumCharacters = 30;
-/// Candidates asked of the dictionary: enough to leave four after the case-only repeats go.
+/// Candidates asked of the dictionary at first: most words keep four of these. Few enough that
+/// the lists stay small allocations (a request of a kilobyte or more first merges every small
+/// free block of the heap, far dearer than the lookup).
+constexpr std::size_t kFirstCandidates = 8;
+/// Candidates asked of the dictionary when the first ones leave fewer than four after the
+/// case-only repeats go: enough to leave four.
 constexpr std::size_t kCandidates = 32;
 
-bool containsLetterOrMark(std::string_view text) {
-    for (const char32_t scalar : core::text::scalars(text)) {
-        if ((U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0) return true;
+/// Whether any scalar of `text` passes `test`; malformed bytes are U+FFFD. Walked in place: a
+/// word is checked at every selection, and a list of its scalars would be an allocation each time.
+template <typename Test>
+bool anyScalarOfWord(std::string_view text, Test test) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 scalar;
+        U8_NEXT(bytes, i, length, scalar);
+        if (test(scalar < 0 ? char32_t(0xFFFD) : char32_t(scalar))) return true;
     }
     return false;
 }
 
+bool containsLetterOrMark(std::string_view text) {
+    return anyScalarOfWord(text, [](char32_t scalar) {
+        // ASCII has no marks, and its only letters are these.
+        if (scalar < 0x80) return (scalar >= 'a' && scalar <= 'z') || (scalar >= 'A' && scalar <= 'Z');
+        return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+    });
+}
+
 bool containsWhitespace(std::string_view text) {
-    return std::ranges::any_of(core::text::scalars(text), [](char32_t c) { return core::text::isWhitespace(c); });
+    return anyScalarOfWord(text, [](char32_t scalar) { return core::text::isWhitespace(scalar); });
 }
 
 }  // namespace
@@ -58,12 +82,20 @@ struct CompletionAction::Lookup {
     std::chrono::steady_clock::time_point started;
     bool done = false;  // the rest is guarded by the lookups' mutex
     std::vector<std::string> completions;
+    /// The read word list has no completions of the word: the bar's later questions while its
+    /// guesses are sought do not search it again.
+    bool wordListHasNone = false;
 };
 
 struct CompletionAction::Lookups {
     std::mutex mutex;
     std::condition_variable finished;
     std::deque<std::shared_ptr<Lookup>> recent;  // the most recent first, finished or not
+    /// While the read-ahead holds the dictionary's first reading, the lookups that came
+    /// meanwhile: it does them once it has read, rather than each waking a worker (or starting
+    /// a thread, the one it would wake being busy reading) only to wait for that reading.
+    bool reading = false;
+    std::vector<std::shared_ptr<Lookup>> afterReading;
 
     /// The lookup of `word`, made when there is none (`made` says so); the most recent now.
     std::shared_ptr<Lookup> of(const std::string& word, bool& made) {
@@ -74,7 +106,7 @@ struct CompletionAction::Lookups {
             made = false;
             return recent.front();
         }
-        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}}));
+        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}, false}));
         if (recent.size() > keptWords) recent.pop_back();
         made = true;
         return recent.front();
@@ -110,11 +142,23 @@ std::vector<std::string> keptCandidates(const std::vector<std::string>& candidat
     return kept;
 }
 
+/// The candidates kept of the word list's completions of `word`; none when it has none. The
+/// dictionary gives its best ones first, so its first few are the start of a longer list: more
+/// are asked for only when those few leave fewer than four and there may be more.
+std::optional<std::vector<std::string>> keptWordListCandidates(CompletionDictionary& dictionary, const std::string& word) {
+    const auto first = dictionary.completions(word, kFirstCandidates);
+    if (first.empty()) return std::nullopt;
+    auto kept = keptCandidates(first, word);
+    if (kept.size() < CompletionAction::maximumCompletions && first.size() == kFirstCandidates) {
+        kept = keptCandidates(dictionary.completions(word, kCandidates), word);
+    }
+    return kept;
+}
+
 /// The whole lookup: the word list, else (slowly) the guesses.
 std::vector<std::string> lookUpCompletions(CompletionDictionary& dictionary, const std::string& word) {
-    auto candidates = dictionary.completions(word, kCandidates);
-    if (candidates.empty()) candidates = dictionary.guesses(word);
-    return keptCandidates(candidates, word);
+    if (auto kept = keptWordListCandidates(dictionary, word)) return std::move(*kept);
+    return keptCandidates(dictionary.guesses(word), word);
 }
 
 }  // namespace
@@ -126,16 +170,35 @@ bool CompletionAction::answerFromWordList(Lookup& lookup, const std::string& wor
     // Once the dictionary is read its word list answers in microseconds, on whichever thread
     // asks, rather than by waking a worker; only the guesses are slow.
     if (!dictionary_->isLoaded()) return false;
-    const auto candidates = dictionary_->completions(word, kCandidates);
-    if (candidates.empty()) return false;
-    lookups_->finish(lookup, keptCandidates(candidates, word));
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookup.wordListHasNone) return false;
+    }
+    auto kept = keptWordListCandidates(*dictionary_, word);
+    if (!kept) {
+        std::lock_guard lock(lookups_->mutex);
+        lookup.wordListHasNone = true;
+        return false;
+    }
+    lookups_->finish(lookup, std::move(*kept));
     return true;
 }
 
 void CompletionAction::startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const {
     if (answerFromWordList(*lookup, word)) return;
-    auto job = [lookups = lookups_, dictionary = dictionary_, lookup, word] {
-        lookups->finish(*lookup, lookUpCompletions(*dictionary, word));
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookups_->reading && !dictionary_->isLoaded()) {
+            lookups_->afterReading.push_back(lookup);
+            return;
+        }
+    }
+    lookInBackground(lookup);
+}
+
+void CompletionAction::lookInBackground(const std::shared_ptr<Lookup>& lookup) const {
+    auto job = [lookups = lookups_, dictionary = dictionary_, lookup] {
+        lookups->finish(*lookup, lookUpCompletions(*dictionary, lookup->word));
     };
     if (!options_.background || !options_.background(job)) job();
 }
@@ -198,7 +261,33 @@ void CompletionAction::preload() const {
 
 void CompletionAction::readAhead() const {
     if (!dictionary_ || !options_.background) return;
-    options_.background([dictionary = dictionary_] { dictionary->isAvailable(); });
+    {
+        std::lock_guard lock(lookups_->mutex);
+        if (lookups_->reading) return;
+        lookups_->reading = true;
+    }
+    const auto takeWaiting = [lookups = lookups_] {
+        std::lock_guard lock(lookups->mutex);
+        lookups->reading = false;
+        return std::exchange(lookups->afterReading, {});
+    };
+    const bool started = options_.background([lookups = lookups_, dictionary = dictionary_, takeWaiting] {
+        // A reading that failed still answers the words that waited for it (with nothing), as
+        // performing the action waits for its word's answer.
+        std::exception_ptr failure;
+        try {
+            dictionary->isAvailable();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (const auto& lookup : takeWaiting()) {
+            lookups->finish(*lookup, failure ? std::vector<std::string>() : lookUpCompletions(*dictionary, lookup->word));
+        }
+        if (failure) std::rethrow_exception(failure);
+    });
+    if (!started) {
+        for (const auto& lookup : takeWaiting()) lookInBackground(lookup);
+    }
 }
 
 bool CompletionAction::isEnabled(const core::ActionContext& context) const {

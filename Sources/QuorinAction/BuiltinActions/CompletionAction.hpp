@@ -64,7 +64,8 @@ public:
     /// Reads the dictionary ahead, so the first words selected find it read. Blocking: call it on
     /// a worker.
     void preload() const;
-    /// `preload` on the background worker; nothing without one.
+    /// `preload` on the background worker; nothing without one. Words selected meanwhile are
+    /// looked up by that same job once it has read the dictionary.
     void readAhead() const;
 
     /// Whether a trimmed text has the shape of a word to complete (every test but the last).
@@ -77,9 +78,11 @@ private:
     /// Finishes the lookup from the word list when the dictionary has been read and has
     /// candidates; true then.
     bool answerFromWordList(Lookup& lookup, const std::string& word) const;
-    /// Answers from the word list, else hands the whole lookup to the background worker (or
-    /// does it here without one).
+    /// Answers from the word list, else leaves the lookup to a read-ahead still reading the
+    /// dictionary, else hands it to the background worker (or does it here without one).
     void startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const;
+    /// The whole lookup on the background worker, or here without one.
+    void lookInBackground(const std::shared_ptr<Lookup>& lookup) const;
     /// The completions of `word`, waiting for a lookup in progress within the budget when
     /// `bounded`, else until it has finished.
     std::vector<std::string> completions(const std::string& word, bool bounded) const;

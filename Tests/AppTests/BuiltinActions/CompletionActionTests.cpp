@@ -8,10 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Core/System/Text.hpp"
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 #include "QuorinAction/BuiltinActions/SpellDictionary.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
@@ -102,6 +104,55 @@ TEST(CompletionActionTest, GuessesOnlyWithoutCompletions) {
     EXPECT_EQ(action.fetchCompletions("xyl"), Words{"xylophone"});
 }
 
+/// A read dictionary over a list already in its order; it notes how many candidates each
+/// lookup asked for.
+class ListDictionary final : public app::CompletionDictionary {
+public:
+    explicit ListDictionary(Words words) : words_(std::move(words)) {}
+    bool isLoaded() const override { return true; }
+    bool isAvailable() override { return true; }
+    std::vector<std::string> completions(std::string_view prefix, std::size_t limit) override {
+        asked.push_back(limit);
+        Words found;
+        for (const auto& word : words_) {
+            if (core::text::lowercased(word).starts_with(prefix) && found.size() < limit) found.push_back(word);
+        }
+        return found;
+    }
+    std::vector<std::string> guesses(std::string_view) override { return {}; }
+
+    std::vector<std::size_t> asked;
+
+private:
+    Words words_;
+};
+
+TEST(CompletionActionTest, AFewCandidatesAreAskedForFirstAndMoreOnlyWhenCaseRepeatsLeaveFewerThanFour) {
+    struct Case {
+        const char* name;
+        Words list;
+        Words expected;
+        std::vector<std::size_t> asked;
+    };
+    const Case cases[] = {
+        {"four kept of the first few", {"abc", "abd", "abe", "abf", "abg"}, {"abc", "abd", "abe", "abf"}, {8}},
+        {"fewer words than asked: all there are",
+         {"ABC", "Abc", "abc", "abd"}, {"ABC", "abd"}, {8}},
+        {"case repeats fill the first few",
+         {"ABC", "ABc", "AbC", "Abc", "aBC", "aBc", "abC", "abc", "abcd", "abce", "abcf", "abcg"},
+         {"ABC", "abcd", "abce", "abcf"}, {8, 32}},
+        {"the word itself and its repeats among them",
+         {"ab", "AB", "Ab", "aB", "ab", "AB", "Ab", "aB", "abc"}, {"abc"}, {8, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dictionary = std::make_shared<ListDictionary>(c.list);
+        const app::CompletionAction action(dictionary);
+        EXPECT_EQ(action.fetchCompletions("ab"), c.expected);
+        EXPECT_EQ(dictionary->asked, c.asked);
+    }
+}
+
 TEST(CompletionActionTest, PerformPastesTheFirstCompletion) {
     const app::CompletionAction action(fixtureDictionary());
     const auto pasted = action.perform(completionContext(" zeb\n"));
@@ -161,18 +212,22 @@ TEST(CompletionActionTest, ALargeDictionaryCompletesEveryPrefixAcrossItsBlocks) 
 /// it was asked and on which thread it was read.
 class GatedDictionary final : public app::CompletionDictionary {
 public:
-    explicit GatedDictionary(bool readingOpen = true) : readingOpen_(readingOpen) {}
+    /// `readingFails`: its reading throws, though it then counts as read (without words).
+    explicit GatedDictionary(bool readingOpen = true, bool readingFails = false)
+        : readingOpen_(readingOpen), readingFails_(readingFails) {}
 
     bool isLoaded() const override { return loaded_; }
     bool isAvailable() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return readingOpen_; });
         if (!loaded_) readOn_ = std::this_thread::get_id();
+        const bool first = !loaded_;
         loaded_ = true;
-        return true;
+        if (readingFails_ && first) throw std::runtime_error("unreadable dictionary");
+        return !readingFails_;
     }
     std::vector<std::string> completions(std::string_view prefix, std::size_t limit) override {
-        isAvailable();
+        if (!isAvailable()) return {};
         std::lock_guard lock(mutex_);
         ++completionCalls_;
         Words found;
@@ -224,6 +279,7 @@ private:
     std::condition_variable changed_;
     std::atomic<bool> loaded_ = false;
     bool readingOpen_;
+    bool readingFails_;
     bool guessesOpen_ = false;
     int completionCalls_ = 0;
     int guessCalls_ = 0;
@@ -237,10 +293,24 @@ public:
     app::CompletionAction::Background background() {
         return [this](std::function<void()> job) {
             std::lock_guard lock(mutex_);
-            threads_.emplace_back(std::move(job));
+            // A job's failure is noted, as the application's workers log it.
+            threads_.emplace_back([this, job = std::move(job)] {
+                try {
+                    job();
+                } catch (const std::exception&) {
+                    ++failures_;
+                }
+            });
+            ++jobs_;
             return true;
         };
     }
+    /// Jobs handed over so far.
+    int jobs() {
+        std::lock_guard lock(mutex_);
+        return jobs_;
+    }
+    int failures() const { return failures_; }
     void join() {
         std::vector<std::thread> threads;
         {
@@ -253,6 +323,8 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::thread> threads_;
+    int jobs_ = 0;
+    std::atomic<int> failures_ = 0;
 };
 
 TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerComesOnlyWithTheNextSelection) {
@@ -264,9 +336,11 @@ TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerCo
     // "helpp" starts nothing in the word list: only Hunspell's guesses, which take long.
     action->prewarm("helpp");
     dictionary->awaitGuessStarted();
+    const auto searched = dictionary->completionCalls();
     const core::ActionList bar{action};
     EXPECT_FALSE(action->isEnabled(completionContext("helpp"))) << "the bar does not wait";
     EXPECT_TRUE(app::PopupBarLayout::resolveCompletions(bar, completionContext("helpp")).empty());
+    EXPECT_EQ(dictionary->completionCalls(), searched) << "the word list that had none is not searched again";
     dictionary->openGuesses();
     workers.join();
     // The answer was too late for that bar; the next selection of the word shows it at once,
@@ -326,16 +400,44 @@ TEST(CompletionActionTest, TheDictionaryIsReadAheadOnTheWorkerAndABarDuringTheRe
     auto dictionary = std::make_shared<GatedDictionary>(/*readingOpen=*/false);
     const app::CompletionAction action(dictionary, {.background = workers.background()});
     action.readAhead();
-    // The first word comes while the dictionary is still being read.
+    // The first words come while the dictionary is still being read: one with completions,
+    // one that needs guesses, one that only the bar asks about.
     action.prewarm("sel");
+    action.prewarm("wordz");
     EXPECT_FALSE(action.isEnabled(completionContext("sel")));
+    EXPECT_FALSE(action.isEnabled(completionContext("zeb")));
     EXPECT_FALSE(dictionary->isLoaded());
+    EXPECT_EQ(workers.jobs(), 1) << "the reading looks them up once it has read, rather than beside it";
     dictionary->openReading();
+    dictionary->openGuesses();
     workers.join();
     EXPECT_TRUE(dictionary->isLoaded());
     EXPECT_NE(dictionary->readOn(), std::this_thread::get_id());
+    const auto asked = dictionary->completionCalls();
     EXPECT_EQ(action.fetchCompletions("sel"), (Words{"select", "selection"}));
-    EXPECT_EQ(dictionary->guessCalls(), 0);
+    EXPECT_EQ(action.fetchCompletions("wordz"), Words{"word"});
+    EXPECT_EQ(action.fetchCompletions("zeb"), (Words{"zebra", "zebras"}));
+    EXPECT_EQ(dictionary->completionCalls(), asked) << "answered by the reading's lookups";
+    EXPECT_EQ(dictionary->guessCalls(), 1);
+    // Once read, a word with no completions goes to a worker of its own.
+    action.prewarm("zebrq");
+    workers.join();
+    EXPECT_EQ(workers.jobs(), 2);
+    EXPECT_EQ(action.fetchCompletions("zebrq"), Words{"zebr"});
+}
+
+TEST(CompletionActionTest, AReadingThatFailsStillAnswersTheWordsThatWaitedForIt) {
+    Workers workers;
+    auto dictionary = std::make_shared<GatedDictionary>(/*readingOpen=*/false, /*readingFails=*/true);
+    const app::CompletionAction action(dictionary, {.background = workers.background()});
+    action.readAhead();
+    action.prewarm("sel");
+    dictionary->openReading();
+    workers.join();
+    EXPECT_EQ(workers.failures(), 1) << "the failure still reaches the worker's log";
+    EXPECT_TRUE(action.fetchCompletions("sel").empty());
+    // Performing waits for the word's answer: it has one, so it does not wait for ever.
+    EXPECT_TRUE(action.perform(completionContext("sel")).is<core::result::None>());
 }
 
 TEST(CompletionActionTest, ChromeAndIdentity) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 
 #include "Core/System/Numbers.hpp"
 #include "Core/System/Regex.hpp"
@@ -25,6 +26,15 @@ TEST(TextTest, TrimUsesUnicodeWhiteSpace) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(text::trim(c.input), c.expected);
     }
+}
+
+TEST(TextTest, WhiteSpaceIsUnicodesForEveryASCIICharacterAndBeyond) {
+    // ASCII is answered without ICU; it must agree with ICU all the same.
+    for (char32_t c = 0; c < 0x100; ++c) {
+        EXPECT_EQ(text::isWhitespace(c), bool(u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE))) << std::hex << std::uint32_t(c);
+    }
+    EXPECT_TRUE(text::isWhitespace(0x3000));
+    EXPECT_FALSE(text::isWhitespace(0x200B));
 }
 
 TEST(TextTest, GraphemesAndNormalisation) {
