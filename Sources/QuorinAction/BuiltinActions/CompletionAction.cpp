@@ -203,13 +203,12 @@ void CompletionAction::lookInBackground(const std::shared_ptr<Lookup>& lookup) c
     if (!options_.background || !options_.background(job)) job();
 }
 
-std::vector<std::string> CompletionAction::completions(const std::string& word, bool bounded) const {
-    if (!dictionary_) return {};
+std::shared_ptr<CompletionAction::Lookup> CompletionAction::awaitLookup(const std::string& word, bool bounded) const {
     bool made = false;
-    const auto lookup = lookups_->of(word, made);
+    auto lookup = lookups_->of(word, made);
     {
         std::lock_guard lock(lookups_->mutex);
-        if (lookup->done) return lookup->completions;
+        if (lookup->done) return lookup;
     }
     if (made) {
         startLookup(lookup, word);  // no prewarm started this one
@@ -227,7 +226,14 @@ std::vector<std::string> CompletionAction::completions(const std::string& word, 
     } else {
         lookups_->finished.wait(lock, [&] { return lookup->done; });
     }
+    return lookup;
+}
+
+std::vector<std::string> CompletionAction::completions(const std::string& word, bool bounded) const {
+    if (!dictionary_) return {};
+    const auto lookup = awaitLookup(word, bounded);
     // Too late for this bar; the answer stays for the next time the word is selected.
+    std::lock_guard lock(lookups_->mutex);
     return lookup->done ? lookup->completions : std::vector<std::string>();
 }
 
@@ -292,7 +298,12 @@ void CompletionAction::readAhead() const {
 
 bool CompletionAction::isEnabled(const core::ActionContext& context) const {
     const auto word = candidateWord(context.selection.text);
-    return word && hasWordShape(*word) && !completions(*word, true).empty();
+    if (!dictionary_ || !word || !hasWordShape(*word)) return false;
+    // Asked at every showing, and again by the bar before it fetches them: the answer is only
+    // looked at, not copied.
+    const auto lookup = awaitLookup(*word, true);
+    std::lock_guard lock(lookups_->mutex);
+    return lookup->done && !lookup->completions.empty();
 }
 
 core::ActionResult CompletionAction::perform(const core::ActionContext& context) const {

@@ -83,6 +83,9 @@ private:
     void startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const;
     /// The whole lookup on the background worker, or here without one.
     void lookInBackground(const std::shared_ptr<Lookup>& lookup) const;
+    /// The lookup of `word` (started when none was), waited for within the budget when
+    /// `bounded`, else until it has finished.
+    std::shared_ptr<Lookup> awaitLookup(const std::string& word, bool bounded) const;
     /// The completions of `word`, waiting for a lookup in progress within the budget when
     /// `bounded`, else until it has finished.
     std::vector<std::string> completions(const std::string& word, bool bounded) const;

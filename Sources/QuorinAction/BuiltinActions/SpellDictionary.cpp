@@ -110,17 +110,16 @@ public:
     template <typename Visit>
     void visitFrom(std::string_view folded, Visit visit) const {
         // The first block whose first word is not below it: the word is in the block before,
-        // or is that block's first.
+        // or is that block's first. A block's first word shares nothing: its form lies as it is.
         const auto block = std::ranges::partition_point(blocks_, [&](std::uint32_t start) {
-            Word head;
-            read(start, head);
-            return head.folded < folded;
+            const auto begin = static_cast<std::size_t>(start) + 1;
+            return std::string_view(bytes_).substr(begin, endOf(begin) - begin) < folded;
         });
         Word word;
         for (std::size_t at = block == blocks_.begin() ? 0 : *(block - 1); at < bytes_.size();) {
             at = read(at, word);
             if (word.folded < folded) continue;
-            if (!visit(std::string_view(word.folded), std::string_view(word.text))) return;
+            if (!visit(std::string_view(word.folded), word.text)) return;
         }
     }
 
@@ -133,7 +132,8 @@ private:
 
     struct Word {
         std::string folded;  // the one before on the way in: what the next shares
-        std::string text;
+        std::string capitalised;
+        std::string_view text;  // into `folded`, `capitalised` or the list's bytes
     };
 
     static bool isCapitalised(std::string_view text, std::string_view folded) {
@@ -141,21 +141,30 @@ private:
                text[0] == folded[0] - 'a' + 'A' && text.substr(1) == folded.substr(1);
     }
 
+    /// Where the mark that ends the form starting at `at` lies; every form ends with one. A
+    /// plain loop: `find_first_of` looks each byte up in the set of marks.
+    std::size_t endOf(std::size_t at) const {
+        const char* bytes = bytes_.data();
+        while (bytes[at] != kSame && bytes[at] != kCapitalised && bytes[at] != kWritten) ++at;
+        return at;
+    }
+
     /// Reads the word at `at` over the one before it in `word`; where the next one starts.
     std::size_t read(std::size_t at, Word& word) const {
         const auto shared = static_cast<unsigned char>(bytes_[at++]);
-        const auto end = bytes_.find_first_of(kEnds, at);
+        const auto end = endOf(at);
         word.folded.resize(std::min<std::size_t>(shared, word.folded.size()));
         word.folded.append(bytes_, at, end - at);
         at = end + 1;
         if (bytes_[end] == kSame) {
             word.text = word.folded;
         } else if (bytes_[end] == kCapitalised) {
-            word.text = word.folded;
-            word.text[0] = static_cast<char>(word.text[0] - 'a' + 'A');
+            word.capitalised = word.folded;
+            word.capitalised[0] = static_cast<char>(word.capitalised[0] - 'a' + 'A');
+            word.text = word.capitalised;
         } else {
             const auto textEnd = bytes_.find(kSame, at);
-            word.text.assign(bytes_, at, textEnd - at);
+            word.text = std::string_view(bytes_).substr(at, textEnd - at);
             at = textEnd + 1;
         }
         return at;

@@ -635,7 +635,9 @@ void PopupBarWidget::shapeCompletions(double scale) {
 
 void PopupBarWidget::paintCompletion(QPainter& painter, const Element& element, const QFont& font) const {
     const QRectF text = element.frame.adjusted(11 * layout_.scale, 0, -11 * layout_.scale, 0);
-    painter.setFont(font);
+    // Set once for the strip: each setting makes the painter a new device font, whose engine is
+    // then looked up again.
+    if (!(painter.font() == font)) painter.setFont(font);
     const auto index = static_cast<std::size_t>(element.target.index);
     if (index < completionLabels_.size()) {
         const auto& label = completionLabels_[index];
