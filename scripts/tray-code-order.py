@@ -162,8 +162,11 @@ def main() -> None:
         run = (faulting_run if faults else callgrind_run)(build, Path(folder))
     sections = object_sections(build)
     listed = set()
+    # Callgrind places code outside a module's .text section in no object ("???"): once a list
+    # is in use, the code laid out first is there. Its names are looked up in the modules too.
+    unplaced = run.get("???", set())
     for module in MODULES:
-        listed |= sections_of(build / "Sources/QuorinAction" / module, run.get(module, set()), sections)
+        listed |= sections_of(build / "Sources/QuorinAction" / module, run.get(module, set()) | unplaced, sections)
     if merge and LIST.exists():
         listed |= {line.strip() for line in LIST.read_text().splitlines() if line.startswith(".text")}
     before = len(listed)

@@ -173,15 +173,25 @@ std::string ActionSearchKeywords::normalizedSlug(std::string_view text) {
     return text::fromScalars(kept);
 }
 
+std::vector<std::string_view> ActionSearchKeywords::words(const Row& row) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0;;) {
+        const auto end = row.words.find('|', start);
+        out.push_back(row.words.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return out;
+        start = end + 1;
+    }
+}
+
 std::vector<std::string> ActionSearchKeywords::keywords(std::string_view actionID, std::string_view actionTitle) {
-    const auto& table = dictionary();
-    std::vector<std::string> words;
+    const auto table = dictionary();
+    std::vector<std::string> found;
     std::set<std::string, std::less<>> seen;
     const auto addRow = [&](std::string_view key) {
-        const auto row = table.find(key);
-        if (row == table.end()) return;
-        for (const auto& word : row->second) {
-            if (seen.insert(word).second) words.push_back(word);
+        const auto row = std::ranges::lower_bound(table, key, {}, &Row::key);
+        if (row == table.end() || row->key != key) return;
+        for (const auto word : words(*row)) {
+            if (seen.emplace(word).second) found.emplace_back(word);
         }
     };
     const auto id = text::lowercasedRoot(actionID);
@@ -190,10 +200,16 @@ std::vector<std::string> ActionSearchKeywords::keywords(std::string_view actionI
     if (id.starts_with(presetPrefix)) addRow(std::string_view(id).substr(presetPrefix.size()));
     const auto slug = normalizedSlug(actionTitle);
     if (!slug.empty()) addRow(slug);
-    for (const auto& [key, list] : table) {
-        if (id == key || id.ends_with("." + key) || id.ends_with("/" + key)) addRow(key);
+    // The key as the id's last segment, after a dot or a slash.
+    const auto endsWithSegment = [&](std::string_view key) {
+        if (id.size() <= key.size() || !id.ends_with(key)) return false;
+        const char before = id[id.size() - key.size() - 1];
+        return before == '.' || before == '/';
+    };
+    for (const auto& row : table) {
+        if (id == row.key || endsWithSegment(row.key)) addRow(row.key);
     }
-    return words;
+    return found;
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,15 +54,24 @@ std::optional<std::int64_t> fuzzyMatchScore(std::u32string_view query, std::u32s
 }  // namespace ActionSearch
 
 /// Built-in search words of well-known actions in English, Chinese (Simplified and
-/// Traditional), French and Japanese. Pure; the table is built once, on first use, by any thread.
+/// Traditional), French and Japanese. Pure; the table is constant data, any thread.
 namespace ActionSearchKeywords {
+
+/// A row of the table: its key and its words, in order, parted by "|".
+struct Row {
+    std::string_view key;
+    std::string_view words;
+};
 
 /// The table's words for the action: by its id, its AI preset id, its title's slug, and the
 /// last segment of its id. Without repeats.
 std::vector<std::string> keywords(std::string_view actionID, std::string_view actionTitle);
 /// The lower-cased letters and digits of the text, in order.
 std::string normalizedSlug(std::string_view text);
-const std::map<std::string, std::vector<std::string>, std::less<>>& dictionary();
+/// The rows, ordered by key.
+std::span<const Row> dictionary();
+/// A row's words, in order.
+std::vector<std::string_view> words(const Row& row);
 
 }  // namespace ActionSearchKeywords
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -11,9 +12,12 @@
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "Core/System/IcuString.hpp"
 #include "Core/System/Regex.hpp"
+#include "Core/System/RegexLiteralSearch.hpp"
 #include "Core/System/Text.hpp"
 
 namespace core {
@@ -303,6 +307,36 @@ class Scanner {
     std::vector<Candidate> found_;
 };
 
+/// Whether any expression can stand in the text. Each holds a digit or one of a few words ("day"
+/// stands in today, yesterday, midday and the weekdays), and most selections hold neither: their
+/// answer then costs no search, nor the regex engine's code and tables the searches bring in.
+/// The words are compared as the searches compare them, ignoring case; a character beyond ASCII
+/// that is a digit to them (`\d`) or can match an ASCII letter (ſ, K, ligatures) leaves the
+/// answer to the searches.
+bool mayHoldExpression(std::string_view text) {
+    static constexpr std::array<std::string_view, 6> kWords = {"day", "tonight", "tomorrow", "next", "noon", "midnight"};
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return true;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    std::string lowered;
+    lowered.reserve(text.size());
+    for (int32_t at = 0; at < length;) {
+        const uint8_t byte = bytes[at];
+        if (byte < 0x80) {
+            if (byte >= '0' && byte <= '9') return true;
+            lowered.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : static_cast<char>(byte));
+            ++at;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c >= 0 && (u_charType(c) == U_DECIMAL_DIGIT_NUMBER || RegexLiteralSearch::foldingHasAscii(c))) return true;
+        lowered.push_back('\0');  // matches no letter of the words
+    }
+    return std::any_of(kWords.begin(), kWords.end(),
+                       [&](std::string_view word) { return lowered.find(word) != std::string::npos; });
+}
+
 /// Only words that tie a date to a time lie between the two.
 bool isConnector(std::string_view gap) {
     const auto pattern = regex("^[\\s,]*(?:(?:at|@|on|from|around|by|-)[\\s,]*)?$");
@@ -314,6 +348,7 @@ bool isConnector(std::string_view gap) {
 DateDetector::DateDetector(std::string timeZoneID) : timeZoneID_(std::move(timeZoneID)) {}
 
 std::optional<DateDetector::Match> DateDetector::firstMatch(std::string_view text, TimePoint now) const {
+    if (!mayHoldExpression(text)) return std::nullopt;
     Resolver resolver(timeZoneID_, now);
     auto candidates = Scanner(text, resolver).scan();
     // Earlier first; of two starting together the longer; then drop those that overlap a kept one.

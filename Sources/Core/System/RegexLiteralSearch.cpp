@@ -38,22 +38,8 @@ AsciiFolding makeAsciiFolding() {
             out.units.set(static_cast<std::size_t>(c));
         }
     };
-    const auto foldsToAscii = [](UChar32 c) {
-        if (u_foldCase(c, U_FOLD_CASE_DEFAULT) < 0x80) return true;
-        UChar source[2];
-        int32_t sourceLength = 0;
-        U16_APPEND_UNSAFE(source, sourceLength, c);
-        UChar folded[8];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = u_strFoldCase(folded, 8, source, sourceLength, U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status)) return true;  // longer than any folding: count it, to be safe
-        for (int32_t i = 0; i < length; ++i) {
-            if (folded[i] < 0x80) return true;
-        }
-        return false;
-    };
     for (UChar32 c = 0x80; c <= 0xFFFF; ++c) {
-        if (foldsToAscii(c)) add(c);
+        if (RegexLiteralSearch::foldingHasAscii(c)) add(c);
     }
     // Beyond the BMP only characters that change when folded can fold to anything else.
     UErrorCode status = U_ZERO_ERROR;
@@ -63,7 +49,7 @@ AsciiFolding makeAsciiFolding() {
     } else {
         for (int32_t r = 0; r < changing.getRangeCount(); ++r) {
             for (UChar32 c = changing.getRangeStart(r); c <= changing.getRangeEnd(r); ++c) {
-                if (foldsToAscii(c)) add(c);
+                if (RegexLiteralSearch::foldingHasAscii(c)) add(c);
             }
         }
     }
@@ -136,6 +122,22 @@ int32_t RegexLiteralSearch::find(const char16_t* text, int32_t length, int32_t f
         at += end < 0x80 ? skip_[end] : n;
     }
     return -1;
+}
+
+bool RegexLiteralSearch::foldingHasAscii(char32_t scalar) {
+    const auto c = static_cast<UChar32>(scalar);
+    if (u_foldCase(c, U_FOLD_CASE_DEFAULT) < 0x80) return true;
+    UChar source[2];
+    int32_t sourceLength = 0;
+    U16_APPEND_UNSAFE(source, sourceLength, c);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(folded, 8, source, sourceLength, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return true;  // longer than any folding: count it, to be safe
+    for (int32_t i = 0; i < length; ++i) {
+        if (folded[i] < 0x80) return true;
+    }
+    return false;
 }
 
 bool RegexLiteralSearch::foldsToAscii(char16_t unit) {

@@ -28,6 +28,10 @@ class RegexLiteralSearch {
     /// ASCII in it, or it is in an ASCII character's case closure). Surrogates count when any
     /// supplementary character does.
     static bool foldsToAscii(char16_t unit);
+    /// Whether the case folding of `scalar` has ASCII in it (true for ASCII itself): the characters
+    /// that can match a pattern's ASCII case-insensitively (ASCII's case closure adds none beyond
+    /// them). One character's answer, without the table `foldsToAscii` builds.
+    static bool foldingHasAscii(char32_t scalar);
 
   private:
     RegexLiteralSearch(std::u16string phrase, bool caseInsensitive, bool bounded);

@@ -97,15 +97,18 @@ std::optional<core::URL> OpenURLAction::extractFirstURL(std::string_view text, c
     }
 
     // The words that may hold one, found once: links for the detector's candidates, local
-    // addresses for the pattern's. Neither spans white space.
+    // addresses for the pattern's. Neither spans white space. The pattern is compiled for the
+    // first word that may hold such an address: most selections have none, and compiling it
+    // brings in the regex engine's code and tables.
     std::vector<LinkDetector::Link> links;
     std::vector<Candidate> special;
-    const auto* pattern = specialURLRegex();
     for (const auto& found : words.linkWords) {
         const auto word = found.in(text);
         const auto wordOffset = found.utf16Offset;
         if (LinkDetector::mayHoldLink(word)) LinkDetector::addLinks(word, wordOffset, links);
-        if (!pattern || !LinkDetector::mayHoldLocalAddress(word)) continue;
+        if (!LinkDetector::mayHoldLocalAddress(word)) continue;
+        const auto* pattern = specialURLRegex();
+        if (!pattern) continue;
         for (const auto& match : pattern->allMatches(word)) {
             const auto cleaned = cleanURLString(match.matched);
             if (cleaned.empty()) continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "Core/Actions/ActionSearch.hpp"
 #include "Core/System/Text.hpp"
@@ -124,17 +125,21 @@ TEST(ActionSearchKeywordsTest, RowsReachActionsByIdPresetSlugAndSuffix) {
     EXPECT_EQ(ActionSearchKeywords::normalizedSlug("Word Count!"), "wordcount");
     EXPECT_EQ(ActionSearchKeywords::normalizedSlug("Ünï-Code 42 字"), "ünïcode42字");
 
-    const auto& table = ActionSearchKeywords::dictionary();
+    const auto table = ActionSearchKeywords::dictionary();
     EXPECT_EQ(table.size(), 119u);
-    for (const auto& [key, words] : table) {
-        EXPECT_EQ(key, text::lowercasedRoot(key));
-        EXPECT_GE(words.size(), 6u) << key;
-        EXPECT_LE(words.size(), 32u) << key;
+    std::map<std::string_view, std::vector<std::string_view>> rows;
+    for (const auto& row : table) {
+        const auto words = ActionSearchKeywords::words(row);
+        EXPECT_EQ(row.key, text::lowercasedRoot(row.key));
+        EXPECT_GE(words.size(), 6u) << row.key;
+        EXPECT_LE(words.size(), 32u) << row.key;
+        for (const auto word : words) EXPECT_FALSE(word.empty()) << row.key;
+        EXPECT_TRUE(rows.emplace(row.key, words).second) << row.key;  // once each
     }
-    EXPECT_EQ(table.at("builtin.copy"),
-              (std::vector<std::string>{"copy", "clipboard", "duplicate", "复制", "拷贝", "剪贴板", "複製", "拷貝",
-                                        "剪貼板", "copier", "presse-papier", "dupliquer", "コピー", "クリップボード",
-                                        "複製"}));
+    EXPECT_EQ(rows.at("builtin.copy"),
+              (std::vector<std::string_view>{"copy", "clipboard", "duplicate", "复制", "拷贝", "剪贴板", "複製", "拷貝",
+                                             "剪貼板", "copier", "presse-papier", "dupliquer", "コピー", "クリップボード",
+                                             "複製"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Core/Actions/Builtin/TextTransformActions.hpp"
 
 #include <memory>
+#include <string_view>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -28,6 +29,47 @@ template <>
 std::optional<CaseTransformAction::Style> fromRaw<CaseTransformAction::Style>(std::string_view raw) {
     return findRaw(CaseTransformAction::allStyles, raw);
 }
+
+namespace {
+
+/// A sure sign, read off ASCII, that title casing changes the text: a small letter at its start
+/// or after a space or line break (a word starts there), or a capital after a letter (inside a
+/// word, so lowered). Without one the word breaks decide, and finding them loads the break
+/// iterator's rules and dictionaries: most selections show the sign.
+bool titleCasingSurelyChanges(std::string_view text) {
+    const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (text.empty()) return false;
+    if (small(text[0])) return true;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char before = text[i - 1];
+        if (small(text[i]) && (before == ' ' || before == '\t' || before == '\n' || before == '\r')) return true;
+        if (capital(text[i]) && (small(before) || capital(before))) return true;
+    }
+    return false;
+}
+
+/// A sure sign, read off ASCII, of two words at least: letters or digits, white space, letters or
+/// digits (white space always parts words). Without one the word breaks decide, and finding them
+/// loads the break iterator's rules.
+bool surelyTwoWords(std::string_view text) {
+    const auto alphanumeric = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    enum class After { other, word, gap } after = After::other;  // a letter or digit; then white space
+    for (const char c : text) {
+        if (alphanumeric(c)) {
+            if (after == After::gap) return true;
+            after = After::word;
+        } else if (space(c)) {
+            if (after == After::word) after = After::gap;
+        } else {
+            after = After::other;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 // MARK: TransformAction
 
@@ -133,6 +175,7 @@ bool CaseTransformAction::isEnabled(const ActionContext& context) const {
     const auto& text = context.selection.text;
     if (text.empty() || static_cast<std::int64_t>(text.size()) > CaseTransformAction::maxTextLength) return false;
     if (!builtintext::containsLetter(text)) return false;
+    if (style_ == Style::title && titleCasingSurelyChanges(text)) return true;
     return transformed(text) != text;
 }
 
@@ -153,7 +196,7 @@ WordCountAction::Counts WordCountAction::counts(std::string_view text) {
 }
 
 bool WordCountAction::isEnabled(const ActionContext& context) const {
-    return counts(context.selection.text).words > 1;
+    return surelyTwoWords(context.selection.text) || counts(context.selection.text).words > 1;
 }
 
 ActionResult WordCountAction::perform(const ActionContext& context) const {

@@ -54,7 +54,12 @@ TEST(DateDetectorTest, FindsTheFirstDateInTheGivenZone) {
         {"March 3", "20260303T110000Z"},  // already past this year
         {"Dec 1 and then May 9", "20251201T110000Z"},
         {"TOMORROW AT 9AM", "20250506T070000Z"},
+        {"café: tomorrow at 1pm", "20250506T110000Z"},
+        {"see you \u201cNext Week\u201d", "20250512T100000Z"},
+        {"MIDDAY", "20250505T100000Z"},
+        {"Noon it is", "20250505T100000Z"},
         {"no date here", std::nullopt},
+        {"kein Datum f\u00fcr uns", std::nullopt},
         {"31 April 2025", std::nullopt},
         {"version 1.2.3", std::nullopt},
         {"at 25:00", std::nullopt},

@@ -32,6 +32,15 @@ TEST(TextTransformActionsTest, CaseStylesAreOfferedOnlyWhenTheyChangeTheText) {
         EXPECT_EQ(TransformAction().isEnabled(context), c.upper || c.lower || c.title) << c.text;
     }
 
+    // Title Case is offered exactly when it would change the text, however the words lie.
+    for (const std::string text : {"hello World", "Hello world", "Hello World", "HeLLo", "iPhone", "McDonald",
+                                    "don't stop", "Don't Stop", "e.g. This", "E.G. This", "3com Rocks", "3Com Rocks",
+                                    "Hello\tworld", "Hello\nworld", "Hello\r\nWorld", "Ab.Cd", "ab_cd", "Ab_Cd",
+                                    "Émile zola", "Émile Zola", "\u00fcber Alles"}) {
+        const CaseTransformAction title(Style::title);
+        EXPECT_EQ(title.isEnabled(contextWithText(text)), title.transformed(text) != text) << text;
+    }
+
     const auto pasted = [](Style style, const std::string& text) {
         const auto result = CaseTransformAction(style).perform(contextWithText(text));
         return result.is<result::Paste>() ? result.as<result::Paste>()->text : std::string("<not paste>");
@@ -90,6 +99,11 @@ TEST(TextTransformActionsTest, WordCount) {
     const WordCountAction count;
     EXPECT_FALSE(count.isEnabled(contextWithText("hello")));
     EXPECT_TRUE(count.isEnabled(contextWithText("two\nwords")));
+    // Offered exactly when the count finds two words, however they are parted.
+    for (const std::string text : {"a b", "a  \t b", "1 2", "x\r\ny", "a.b", "a.b c", "can't stop", "- a", "a -",
+                                   "a - b", "hello\xC2\xA0world", "\xC3\xA9 \xC3\xA9", "a\xCC\x81 b", "_ _", "a_b c"}) {
+        EXPECT_EQ(count.isEnabled(contextWithText(text)), WordCountAction::counts(text).words > 1) << text;
+    }
     const auto toast = count.perform(contextWithText("hello world"));
     ASSERT_TRUE(toast.is<result::Toast>());
     EXPECT_EQ(toast.as<result::Toast>()->feedback,
