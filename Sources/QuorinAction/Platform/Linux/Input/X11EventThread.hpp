@@ -14,7 +14,8 @@ namespace app {
 /// watchers asked for and picks its own. The connection belongs to the reader once it runs.
 class X11EventThread {
 public:
-    /// Runs on the reader thread for every event, with the reader's connection.
+    /// Runs on the reader thread for every event, with the reader's connection; it starts and
+    /// ends no watch (the reader holds the shared connection while it runs).
     using Handler = std::function<void(Display*, const _XEvent&)>;
 
     /// Lets `setup` select the events on the shared connection (on the caller's thread, while the
