@@ -75,21 +75,27 @@ X11WindowLayer::X11WindowLayer() : connection_(X11Connection::open()) {
     }
     if (!hasFixes_) return;
     bool first = false;
-    auto eventBase = std::make_shared<int>(0);
+    struct Watched {
+        int eventBase = 0;
+        Atom selection = None;
+    };
+    auto watched = std::make_shared<Watched>();
     events_ = X11EventThread::start(
-        [&first, eventBase](Display* display) {
-            if (!initFixes(display, eventBase.get())) return false;
-            const Atom selection = compositorSelection(display);
+        [&first, watched](Display* display) {
+            if (!initFixes(display, &watched->eventBase)) return false;
+            watched->selection = compositorSelection(display);
             // Selected before the first read, so no change falls between the two.
-            XFixesSelectSelectionInput(display, DefaultRootWindow(display), selection,
+            XFixesSelectSelectionInput(display, DefaultRootWindow(display), watched->selection,
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                            XFixesSelectionClientCloseNotifyMask);
-            first = XGetSelectionOwner(display, selection) != None;
+            first = XGetSelectionOwner(display, watched->selection) != None;
             return true;
         },
-        [weak = std::weak_ptr<X11WindowLayer*>(self_), eventBase](Display*, const XEvent& event) {
-            if (event.type != *eventBase + XFixesSelectionNotify) return;
+        [weak = std::weak_ptr<X11WindowLayer*>(self_), watched](Display*, const XEvent& event) {
+            if (event.type != watched->eventBase + XFixesSelectionNotify) return;
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+            // The connection is shared with other watchers, which may follow other selections.
+            if (notify.selection != watched->selection) return;
             // A compositor that quits leaves the selection with no owner.
             const bool present = notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner != None;
             core::MainQueue::post([weak, present] {

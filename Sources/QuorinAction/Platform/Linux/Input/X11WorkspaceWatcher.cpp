@@ -29,7 +29,7 @@ X11WorkspaceWatcher::X11WorkspaceWatcher() {
     events_ = X11EventThread::start(
         [&first](Display* display) {
             // Selected before the first read, so no change falls between the two.
-            XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+            X11EventThread::addEvents(display, DefaultRootWindow(display), PropertyChangeMask);
             first = read(display);
             return true;
         },

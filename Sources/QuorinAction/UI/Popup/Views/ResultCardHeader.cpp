@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 #include "Core/System/Localization.hpp"
@@ -36,8 +37,43 @@ QIcon tinted(const char* symbol, double size, QColor color) {
     return QIcon(pixmap);
 }
 
+/// A header button: its symbol on a circle that shows a faint fill under the pointer and the
+/// accent while checked. Painted here rather than by a style sheet, which would bring Qt's
+/// whole style-sheet machinery into the card for two fills.
+class HeaderCircleButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void setFills(QColor hover, QColor checked) {
+        if (hover == hover_ && checked == checked_) return;
+        hover_ = hover;
+        checked_ = checked;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const bool pointed = underMouse() && isEnabled();
+        const QColor fill = isChecked() ? checked_ : (pointed ? hover_ : QColor(Qt::transparent));
+        if (fill.alpha() > 0) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawEllipse(QRectF(rect()));
+        }
+        const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : (pointed ? QIcon::Active : QIcon::Normal);
+        const QPixmap symbol = icon().pixmap(iconSize(), devicePixelRatio(), mode, isChecked() ? QIcon::On : QIcon::Off);
+        style()->drawItemPixmap(&painter, rect(), Qt::AlignCenter, symbol);
+    }
+
+private:
+    QColor hover_ = Qt::transparent;
+    QColor checked_ = Qt::transparent;
+};
+
 QToolButton* roundButton(const char* symbol, const QString& help, const QString& accessible, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new HeaderCircleButton(parent);
     button->setAutoRaise(true);
     button->setObjectName(QString::fromUtf8(symbol));
     button->setIconSize(QSize(22, 22));
@@ -180,10 +216,8 @@ void ResultCardHeader::setState(const State& state) {
     diff_->setIcon(tinted("arrow.left.arrow.right", 10, state.showsDiff ? QColor(Qt::white) : withAlpha(state.foreground, 0.6)));
     // Circles: a faint fill on hover; the accent while the toggle or pin is on.
     const QColor hover = withAlpha(state.foreground, 0.08);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 11px; background: transparent; }"
-                                 " QToolButton:hover { background: %1; }"
-                                 " QToolButton:checked { background: %2; }")
-                      .arg(hover.name(QColor::HexArgb), withAlpha(state.accent, 0.85).name(QColor::HexArgb)));
+    for (QToolButton* button : {back_, diff_, pin_, close_})
+        static_cast<HeaderCircleButton*>(button)->setFills(hover, withAlpha(state.accent, 0.85));
     diff_->setVisible(state.showsDiffToggle);
     diff_->setCheckable(true);
     diff_->setChecked(state.showsDiff);

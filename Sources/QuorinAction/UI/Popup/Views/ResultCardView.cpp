@@ -55,6 +55,40 @@ QColor withOpacity(QColor color, double opacity) {
 QColor insertionColor(bool dark) { return dark ? QColor::fromRgbF(0.35f, 0.82f, 0.5f) : QColor::fromRgbF(0.11f, 0.53f, 0.24f); }
 QColor deletionColor(bool dark) { return dark ? QColor::fromRgbF(0.98f, 0.47f, 0.47f) : QColor::fromRgbF(0.74f, 0.15f, 0.15f); }
 
+/// The follow-up row's rounded field: a faint fill in a hairline, its parts inside the line's
+/// pixel. Painted here rather than by a style sheet, which would bring Qt's whole style-sheet
+/// machinery into the card for one rounded box.
+class FollowUpRowFrame final : public QFrame {
+public:
+    explicit FollowUpRowFrame(QWidget* parent) : QFrame(parent) { setContentsMargins(1, 1, 1, 1); }
+
+    void setColors(QColor fill, QColor border) {
+        if (fill == fill_ && border == border_) return;
+        fill_ = fill;
+        border_ = border;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        constexpr double radius = 6;
+        // A thin pen along the edge pixel's centre: the hairline the row has always had.
+        constexpr double lineWidth = 0.75;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(outline, fill_);
+        painter.setPen(QPen(border_, lineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+
+private:
+    QColor fill_ = Qt::transparent;
+    QColor border_ = Qt::transparent;
+};
+
 std::optional<ResultCardKey> cardKey(int key) {
     switch (key) {
         case Qt::Key_Escape: return ResultCardKey::escape;
@@ -123,6 +157,8 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
 
     text_ = new QTextEdit(this);
     text_->setReadOnly(true);
+    // Nobody edits the answer: every streamed piece would otherwise also be kept as an undo step.
+    text_->setUndoRedoEnabled(false);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -147,7 +183,7 @@ ResultCardView::ResultCardView(Inputs inputs, Callbacks callbacks, Services serv
     footer_->setFixedHeight(static_cast<int>(ResultCardSizing::footerHeight));
     footer_->installEventFilter(this);
 
-    followUpRow_ = new QFrame(footer_);
+    followUpRow_ = new FollowUpRowFrame(footer_);
     followUpRow_->setObjectName(QStringLiteral("followUpRow"));
     auto* rowLayout = new QHBoxLayout(followUpRow_);
     rowLayout->setContentsMargins(8, 0, 8, 0);
@@ -431,18 +467,18 @@ void ResultCardView::renderFooter() {
             indicatorSide_ = 0;  // the arrow is gone
         }
         const bool darkRow = isDark();
-        const QString sheet =
-            QStringLiteral("#followUpRow { border-radius: 6px; background: %1; border: 0.5px solid %2; }"
-                           " QLineEdit { background: transparent; border: none; color: %3; }")
-                .arg(withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.08 : 0.05).name(QColor::HexArgb),
-                     withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.14 : 0.08).name(QColor::HexArgb),
-                     foreground().name(QColor::HexArgb));
-        // Setting a style sheet polishes the whole row again: only when it changes.
-        if (followUpRow_->styleSheet() != sheet) followUpRow_->setStyleSheet(sheet);
+        static_cast<FollowUpRowFrame*>(followUpRow_)
+            ->setColors(withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.08 : 0.05),
+                        withOpacity(darkRow ? Qt::white : Qt::black, darkRow ? 0.14 : 0.08));
+        // The placeholder in the text's colour at half its opacity.
+        const QColor text = foreground();
+        QColor placeholder = text;
+        placeholder.setAlpha((text.alpha() + 1) / 2);
         QPalette palette = followUpField_->palette();
-        palette.setColor(QPalette::Text, foreground());
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::PlaceholderText, placeholder);
         palette.setColor(QPalette::Base, Qt::transparent);
-        followUpField_->setPalette(palette);
+        if (palette != followUpField_->palette()) followUpField_->setPalette(palette);
     }
 
     const auto wanted = model_.footerButtons();

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WorkspaceWatcher.hpp"
 #include "Support/DesktopSession.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -80,6 +83,70 @@ TEST_F(WorkspaceWatcherTest, FollowsTheActiveWindowAndTheDesktop) {
     ASSERT_EQ(xdotool({"set_desktop", "0"}), 0);
     ASSERT_TRUE(pumpUntil([&] { return watcher.currentDesktop().get() == 0u; }));
     EXPECT_EQ(desktops, (std::vector<std::optional<std::uint32_t>>{2u, 0u}));
+}
+
+/// Watchers share one connection: each sees its own events whatever the others asked for,
+/// and one's end stops neither the others nor a later start.
+TEST_F(WorkspaceWatcherTest, WatchersOnTheSharedConnectionEachGetTheirEventsAndEndAlone) {
+    const Atom marker = XInternAtom(display, "VELLOQ_TEST_MARKER", False);
+    std::atomic<int> properties{0}, created{0}, afterEnd{0};
+    std::atomic<bool> propertiesEnded{false};
+    const auto countMarker = [&, marker](Display*, const XEvent& event) {
+        if (event.type == PropertyNotify && event.xproperty.atom == marker) {
+            if (propertiesEnded) ++afterEnd;
+            ++properties;
+        }
+    };
+    auto propertyWatch = app::X11EventThread::start(
+        [](Display* shared) {
+            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
+            return true;
+        },
+        countMarker);
+    ASSERT_NE(propertyWatch, nullptr);
+    auto creationWatch = app::X11EventThread::start(
+        [](Display* shared) {
+            // Added to the root's mask on the shared connection: the property watch stays.
+            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), SubstructureNotifyMask);
+            return true;
+        },
+        [&](Display*, const XEvent& event) {
+            if (event.type == CreateNotify) ++created;
+        });
+    ASSERT_NE(creationWatch, nullptr);
+    EXPECT_EQ(app::X11EventThread::start([](Display*) { return false; }, [](Display*, const XEvent&) {}), nullptr)
+        << "a setup that refuses gets no watch";
+
+    const auto mark = [&] {
+        const unsigned char value = 1;
+        XChangeProperty(display, DefaultRootWindow(display), marker, XA_CARDINAL, 8, PropModeReplace, &value, 1);
+        XSync(display, False);
+    };
+    mark();
+    makeWindow(50);
+    ASSERT_TRUE(pumpUntil([&] { return properties >= 1 && created >= 1; }));
+
+    propertyWatch.reset();
+    propertiesEnded = true;
+    const int createdBefore = created;
+    mark();
+    makeWindow(300);
+    ASSERT_TRUE(pumpUntil([&] { return created > createdBefore; })) << "the other watch goes on";
+    EXPECT_EQ(afterEnd, 0) << "no call after the watch ended";
+
+    creationWatch.reset();  // the last: the reader and its connection go
+    std::atomic<int> again{0};
+    auto later = app::X11EventThread::start(
+        [](Display* shared) {
+            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
+            return true;
+        },
+        [&, marker](Display*, const XEvent& event) {
+            if (event.type == PropertyNotify && event.xproperty.atom == marker) ++again;
+        });
+    ASSERT_NE(later, nullptr);
+    mark();
+    EXPECT_TRUE(pumpUntil([&] { return again >= 1; })) << "a start after the last end opens it again";
 }
 
 }  // namespace
