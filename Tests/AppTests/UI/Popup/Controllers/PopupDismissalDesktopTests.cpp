@@ -299,10 +299,13 @@ TEST_F(PopupDismissalDesktopTest, AClickInAShapedPanelsMarginLandsInTheWindowBen
         });
         return target;
     };
-    // The shape is set on another connection: wait until a click in the content reaches the panel.
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return clickLandsIn(400, 400) == panelWindow; }));
-    EXPECT_EQ(clickLandsIn(355, 355), beneath) << "the margin's top-left corner";
+    // The shape is set on another connection, which the server may read after this one's clicks:
+    // wait until a click in the margin passes through (a click in the content reaches the panel
+    // with the shape or without it, so it cannot tell).
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return clickLandsIn(355, 355) == beneath; }))
+        << "the margin's top-left corner";
     EXPECT_EQ(clickLandsIn(540, 490), beneath) << "the margin's bottom-right corner";
+    EXPECT_EQ(clickLandsIn(400, 400), panelWindow) << "the content";
     EXPECT_EQ(clickLandsIn(379, 379), panelWindow) << "just inside the content";
 }
 
