@@ -246,10 +246,10 @@ void PopupWindowController::startInlineResults(bool inSearch) {
     // the rest costs the main thread a lookup or a start, which can wait until the bar is on
     // screen (the queue's next turn).
     WaitingInlineResults waiting{showCount_, hash, {}};
+    const auto session = std::make_shared<const std::string>(showing_.sessionID);
     for (const auto& action : showing_.actions->inlineActionsBefore(*reach)) {
-        auto id = action->id();
-        if (!waiting.started.insert(id).second) continue;
-        startInlineResult(action, id, hash);
+        waiting.started.push_back(action.get());
+        startInlineResult(action, action->id(), hash, session);
     }
     waitingInline_ = std::move(waiting);
     core::MainQueue::post(weakly([this, showing = showCount_] {
@@ -263,28 +263,48 @@ void PopupWindowController::startWaitingInlineResults() {
     waitingInline_.reset();
     if (!c_.inlineResults || !showing_.context || !showing_.actions) return;
     // An action both on the bar and in the palette is evaluated once, where the bar lists it.
-    auto& seen = waiting.started;
-    const auto consider = [&](const core::ActionPtr& action) {
-        auto id = action->id();
-        if (seen.insert(id).second) startInlineResult(action, id, waiting.textHash);
+    // Both lists hand out the catalogue's own actions, so they are told apart by address; ids
+    // are compared only for a palette action the bar's list lacks (the palette's only ones, or
+    // those of a catalogue published since the bar's list was made).
+    const auto barInline = showing_.actions->inlineActions();
+    std::vector<const core::Action*> onBar;
+    onBar.reserve(barInline.size());
+    for (const auto& action : barInline) onBar.push_back(action.get());
+    std::sort(onBar.begin(), onBar.end());
+    const auto isOnBar = [&onBar](const core::Action* action) {
+        return std::binary_search(onBar.begin(), onBar.end(), action);
     };
-    for (const auto& action : showing_.actions->inlineActions()) consider(action);
-    for (const auto& action : c_.actions->paletteInlineActions(*showing_.context)) consider(action);
+    std::sort(waiting.started.begin(), waiting.started.end());
+    const auto session = std::make_shared<const std::string>(showing_.sessionID);
+    for (const auto& action : barInline) {
+        if (!std::binary_search(waiting.started.begin(), waiting.started.end(), action.get()))
+            startInlineResult(action, action->id(), waiting.textHash, session);
+    }
+    std::optional<std::unordered_set<std::string>> seenIDs;
+    for (const auto& action : c_.actions->paletteInlineActions(*showing_.context)) {
+        if (isOnBar(action.get())) continue;
+        if (!seenIDs) {
+            seenIDs.emplace();
+            for (const auto& listed : barInline) seenIDs->insert(listed->id());
+        }
+        auto id = action->id();
+        if (seenIDs->insert(id).second) startInlineResult(action, id, waiting.textHash, session);
+    }
 }
 
 void PopupWindowController::startInlineResult(const core::ActionPtr& action, const std::string& id,
-                                              std::uint64_t textHash) {
+                                              std::uint64_t textHash,
+                                              const std::shared_ptr<const std::string>& session) {
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
     if (auto prewarmed = c_.inlineResults->prewarmedResult(*action, textHash); present(prewarmed)) {
         modeStore_.setInlineResult(id, *prewarmed);
     } else if (auto now = c_.inlineResults->evaluateSynchronous(*action, *showing_.context); present(now)) {
         modeStore_.setInlineResult(id, *now);
     } else {
-        const auto session = showing_.sessionID;
         c_.inlineResults->startEvaluation(
-            action, *showing_.context, session, PopupMetrics::inlineEvaluationTimeout,
+            action, *showing_.context, *session, PopupMetrics::inlineEvaluationTimeout,
             weakly([this, id, session](const std::optional<std::string>& result) {
-                if (!result || session != showing_.sessionID) return;  // late or failed: dropped
+                if (!result || *session != showing_.sessionID) return;  // late or failed: dropped
                 modeStore_.setInlineResult(id, *result);
             }));
     }

@@ -206,7 +206,9 @@ private:
     /// showing opens in the palette.
     void startInlineResults(bool inSearch);
     void startWaitingInlineResults();
-    void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash);
+    /// `session`: the showing's id, shared by the callbacks of one batch of evaluations.
+    void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash,
+                           const std::shared_ptr<const std::string>& session);
     PopupBarCallbacks makeCallbacks();
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
@@ -232,7 +234,8 @@ private:
     struct WaitingInlineResults {
         std::uint64_t showing = 0;
         std::uint64_t textHash = 0;
-        std::unordered_set<std::string> started;
+        /// The actions started at once, from the bar's own list.
+        std::vector<const core::Action*> started;
     };
     std::optional<WaitingInlineResults> waitingInline_;
     std::uint64_t showCount_ = 0;
