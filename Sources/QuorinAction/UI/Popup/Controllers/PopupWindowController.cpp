@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> PopupWindowController::presentedFile() cons
 }
 
 bool PopupWindowController::isVisible() const {
-    return (panel_ && panel_->isVisible()) || showing_.context.has_value();
+    return (panel_ && panel_->isVisible()) || showing_.context != nullptr;
 }
 
 void PopupWindowController::toggleMode() {
@@ -131,10 +131,11 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     showing_.showTime = c_.clock->steadyNow();
     captureFrontmostAppIfNeeded();
     // One copy of the selection, made in place: the showing's selection is this context's.
-    showing_.context.emplace(core::ActionContext{.selection = context});
     // The bar's and the palette's lists test their actions against this one prepared text, and
     // the showing's runs share it, rather than each list preparing a copy of the context.
-    core::ActionVisibility::prepare(*showing_.context);
+    auto prepared = std::make_shared<core::ActionContext>(core::ActionContext{.selection = context});
+    core::ActionVisibility::prepare(*prepared);
+    showing_.context = std::move(prepared);
     const auto& actionContext = *showing_.context;
 
     // Panel and store, first pass
@@ -173,7 +174,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
 
     // Actions of this showing, read only as far as the bar shows them: only a definite "cannot
     // paste" removes the paste actions.
-    showing_.actions = c_.actions->barActions(actionContext, pasteAvailable != false);
+    showing_.actions = c_.actions->barActions(showing_.context, pasteAvailable != false);
     showing_.buttons = std::make_shared<PopupBarButtons>(showing_.actions);
     modeStore_.inlineResults.set({});
     startInlineResults(inSearch);

@@ -124,7 +124,9 @@ public:
               PopupMode initialMode) override;
     /// Runs a row of the palette on screen; false while the bar or a card shows.
     bool runPaletteRow(int row) override;
-    std::optional<core::ActionContext> currentActionContext() const override { return showing_.context; }
+    std::optional<core::ActionContext> currentActionContext() const override {
+        return showing_.context ? std::optional(*showing_.context) : std::nullopt;
+    }
     void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
                         std::optional<bool> pasteAvailable) override;
     std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
