@@ -247,7 +247,7 @@ void PopupWindowController::startInlineResults(bool inSearch) {
     // the rest costs the main thread a lookup or a start, which can wait until the bar is on
     // screen (the queue's next turn).
     WaitingInlineResults waiting{showCount_, hash, {}};
-    const auto session = std::make_shared<const std::string>(showing_.sessionID);
+    std::shared_ptr<const std::string> session;
     for (const auto& action : showing_.actions->inlineActionsBefore(*reach)) {
         waiting.started.push_back(action.get());
         startInlineResult(action, action->id(), hash, session);
@@ -276,7 +276,7 @@ void PopupWindowController::startWaitingInlineResults() {
         return std::binary_search(onBar.begin(), onBar.end(), action);
     };
     std::sort(waiting.started.begin(), waiting.started.end());
-    const auto session = std::make_shared<const std::string>(showing_.sessionID);
+    std::shared_ptr<const std::string> session;
     for (const auto& action : barInline) {
         if (!std::binary_search(waiting.started.begin(), waiting.started.end(), action.get()))
             startInlineResult(action, action->id(), waiting.textHash, session);
@@ -295,13 +295,14 @@ void PopupWindowController::startWaitingInlineResults() {
 
 void PopupWindowController::startInlineResult(const core::ActionPtr& action, const std::string& id,
                                               std::uint64_t textHash,
-                                              const std::shared_ptr<const std::string>& session) {
+                                              std::shared_ptr<const std::string>& session) {
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
     if (auto prewarmed = c_.inlineResults->prewarmedResult(*action, textHash); present(prewarmed)) {
         modeStore_.setInlineResult(id, *prewarmed);
     } else if (auto now = c_.inlineResults->evaluateSynchronous(*action, *showing_.context); present(now)) {
         modeStore_.setInlineResult(id, *now);
     } else {
+        if (!session) session = std::make_shared<const std::string>(showing_.sessionID);
         c_.inlineResults->startEvaluation(
             action, *showing_.context, *session, PopupMetrics::inlineEvaluationTimeout,
             weakly([this, id, session](const std::optional<std::string>& result) {

@@ -208,9 +208,10 @@ private:
     /// showing opens in the palette.
     void startInlineResults(bool inSearch);
     void startWaitingInlineResults();
-    /// `session`: the showing's id, shared by the callbacks of one batch of evaluations.
+    /// `session`: the showing's id, shared by the callbacks of one batch of evaluations (made by
+    /// the first that needs it).
     void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash,
-                           const std::shared_ptr<const std::string>& session);
+                           std::shared_ptr<const std::string>& session);
     PopupBarCallbacks makeCallbacks();
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
