@@ -30,8 +30,9 @@ public:
     core::ActionList searchCatalog(const core::ActionContext& context) override {
         return coordinator_.searchCatalog(context);
     }
-    std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) override {
-        return coordinator_.barActions(context, pasteTargets);
+    std::shared_ptr<core::BarActionList> barActions(std::shared_ptr<const core::ActionContext> context,
+                                                    bool pasteTargets) override {
+        return coordinator_.barActions(std::move(context), pasteTargets);
     }
     core::ActionList paletteInlineActions(const core::ActionContext& context) override {
         return coordinator_.paletteInlineActions(context);

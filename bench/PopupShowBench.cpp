@@ -5,7 +5,8 @@
 // bar laid out as its widget does before the first paint. All are timed
 // by hand, the same way; what a showing leaves for the main queue's next turn is run between
 // iterations and reported beside ("next_turn_us"). Beside them, the bar's own layout of a showing (islands, classifier and
-// pages, as the bar widget lays out on binding) for the same catalogue sizes.
+// pages, as the bar widget lays out on binding) for the same catalogue sizes, and the palette
+// index's prewarm as each showing asks for it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "QuorinAction/AI/AIServiceManager.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
 #include "QuorinAction/UI/Popup/Model/ContextualActionMemo.hpp"
+#include "QuorinAction/UI/Popup/Model/PaletteIndexCache.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupBarLayout.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupPanelFrameRule.hpp"
 #include "Support/FakeProcessRunner.hpp"
@@ -207,5 +209,22 @@ void BM_BarLayoutByCatalogueSize(benchmark::State& state) {
     benchmark::DoNotOptimize(shown);
 }
 BENCHMARK(BM_BarLayoutByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+/// What each showing of the application asks on the queue's next turn beside the inline results:
+/// the palette's catalogue for the selection, handed to the palette index's prewarm, here for a
+/// catalogue and titles that stay the same (the index built before the first iteration).
+void BM_PalettePrewarmPerShowingByCatalogueSize(benchmark::State& state) {
+    Catalogue catalogue(int(state.range(0)));
+    core::ActionContext context;
+    context.selection = catalogue.selection;
+    app::PaletteIndexCache cache;
+    const auto prewarm = [&] {
+        cache.prewarm(catalogue.coordinator.searchCatalog(context), {}, catalogue.customizations, {},
+                      catalogue.customizations.version());
+    };
+    prewarm();
+    for (auto _ : state) prewarm();
+}
+BENCHMARK(BM_PalettePrewarmPerShowingByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -95,6 +95,10 @@ class ActionCoordinator final {
     std::shared_ptr<BarActionList> barActions(const ActionContext& context, bool pasteTargets = true) const {
         return registry_.barActions(context, pasteTargets);
     }
+    std::shared_ptr<BarActionList> barActions(std::shared_ptr<const ActionContext> context,
+                                              bool pasteTargets = true) const {
+        return registry_.barActions(std::move(context), pasteTargets);
+    }
     /// The search palette's candidates for the context.
     ActionList searchCatalog(const ActionContext& context) const { return registry_.searchCatalog(context); }
     /// The palette's candidates that show an inline result.

@@ -510,13 +510,17 @@ public:
         bool pasteTargets = true;
     };
 
-    BarList(std::shared_ptr<const Catalogue> catalogue, const ActionContext& context, Settings settings)
+    BarList(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const ActionContext> context,
+            Settings settings)
         : catalogue_(std::move(catalogue)),
-          context_(context),
+          context_(std::move(context)),
           settings_(std::move(settings)),
           state_(catalogue_->rows.size()) {
-        if (!context_.preparedText || !context_.preparedText->fits(context_.selection.text))
-            ActionVisibility::prepare(context_);
+        if (!context_->preparedText || !context_->preparedText->fits(context_->selection.text)) {
+            auto prepared = std::make_shared<ActionContext>(*context_);
+            ActionVisibility::prepare(*prepared);
+            context_ = std::move(prepared);
+        }
         if (!settings_.contextualFirst) leadingDone_ = true;
     }
 
@@ -585,7 +589,7 @@ private:
         if (!(state & passTested)) {
             const auto& row = catalogue_->rows[index];
             const bool ok = !row.excludedFromBar &&
-                            canPerform(*catalogue_->actions[index], row.requiresLiveSelection, context_) &&
+                            canPerform(*catalogue_->actions[index], row.requiresLiveSelection, *context_) &&
                             !isDisabledInSettings(row.id, row.packageID, settings_.disabledIDs,
                                                   settings_.disabledPackages);
             state |= passTested | (ok ? passes : 0);
@@ -655,7 +659,7 @@ private:
     }
 
     std::shared_ptr<const Catalogue> catalogue_;
-    ActionContext context_;
+    std::shared_ptr<const ActionContext> context_;  // shared with the showing, never changed
     Settings settings_;
     BarRowStates state_;                     // per row: what has been tested of it
     std::vector<std::uint32_t> order_;       // the rows resolved so far, in bar order
@@ -667,6 +671,11 @@ private:
 };
 
 std::shared_ptr<BarActionList> ActionRegistry::barActions(const ActionContext& context, bool pasteTargets) const {
+    return barActions(std::make_shared<const ActionContext>(context), pasteTargets);
+}
+
+std::shared_ptr<BarActionList> ActionRegistry::barActions(std::shared_ptr<const ActionContext> context,
+                                                          bool pasteTargets) const {
     assertRegistryOnMainThread();
     BarList::Settings settings{
         .disabledIDs = settingsStore_.get(Keys::disabledActionIDs()),
@@ -676,7 +685,7 @@ std::shared_ptr<BarActionList> ActionRegistry::barActions(const ActionContext& c
         .pasteTargets = pasteTargets,
     };
     if (settings.contextualFirst) settings.disabledContextual = settingsStore_.get(Keys::disabledContextualActionIDs());
-    return std::make_shared<BarList>(structuredCatalogue(), context, std::move(settings));
+    return std::make_shared<BarList>(structuredCatalogue(), std::move(context), std::move(settings));
 }
 
 ActionList ActionRegistry::availableActions(const ActionContext& context) const {

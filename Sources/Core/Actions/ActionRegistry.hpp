@@ -86,6 +86,10 @@ class ActionRegistry final {
     /// need a paste target are left out too. Each action is tested for the context when the list
     /// first reaches it, so a bar that shows one page tests little more than that page.
     std::shared_ptr<BarActionList> barActions(const ActionContext& context, bool pasteTargets = true) const;
+    /// The same over a context the caller shares and never changes, so a showing need not copy
+    /// its selection into the list.
+    std::shared_ptr<BarActionList> barActions(std::shared_ptr<const ActionContext> context,
+                                              bool pasteTargets = true) const;
     /// The search palette's candidates: no AI launch, no completions, nothing switched off.
     ActionList searchCatalog(const ActionContext& context) const;
     /// The palette's candidates that show an inline result, in catalogue order; the others are

@@ -103,7 +103,7 @@ PopupDismissalPolicy::Situation PopupPointerController::dismissalSituation(core:
     s.subBarActive = h_.store.isSubBarActive.get();
     if (s.subBarShowing) s.overSubBar = h_.subBar->isOverContent(pointer);
     if (const auto& hovered = h_.showing.pointer.hoveredAction) {
-        s.hasHoveredAction = h_.showing.context.has_value();
+        s.hasHoveredAction = h_.showing.context != nullptr;
         s.hoveredOpensScopedSearch =
             PopupGesturePolicy::of(*hovered).singleClick == PopupGesturePolicy::SingleClick::openSubActions ||
             hovered->chrome().launchesAI();

@@ -108,9 +108,11 @@ public:
     virtual core::ActionList resolveActions(const core::ActionContext& context) = 0;
     virtual core::ActionList searchCatalog(const core::ActionContext& context) = 0;
     /// The bar's actions resolved as far as they are read; without `pasteTargets`, those that
-    /// need a paste target left out. By default the whole list of `resolveActions`.
-    virtual std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) {
-        auto actions = resolveActions(context);
+    /// need a paste target left out. By default the whole list of `resolveActions`. The context
+    /// is the showing's, shared and never changed.
+    virtual std::shared_ptr<core::BarActionList> barActions(std::shared_ptr<const core::ActionContext> context,
+                                                            bool pasteTargets) {
+        auto actions = resolveActions(*context);
         if (!pasteTargets) {
             std::erase_if(actions, [](const core::ActionPtr& action) {
                 return dynamic_cast<const core::PasteRequiringAction*>(action.get()) != nullptr;

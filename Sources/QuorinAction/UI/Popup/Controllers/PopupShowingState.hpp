@@ -58,7 +58,8 @@ struct PopupShowingState {
     /// session reports.
     std::string sessionID;
     /// None while hidden.
-    std::optional<core::ActionContext> context;
+    /// Shared with the showing's bar list, which tests its actions against it; replaced whole.
+    std::shared_ptr<const core::ActionContext> context;
     /// The bar's actions, read as far as the bar and the sub-bar need them; none while hidden.
     std::shared_ptr<core::BarActionList> actions;
     /// Which of them are buttons, as far as found; over `actions`.

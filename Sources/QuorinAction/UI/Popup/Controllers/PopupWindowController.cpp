@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> PopupWindowController::presentedFile() cons
 }
 
 bool PopupWindowController::isVisible() const {
-    return (panel_ && panel_->isVisible()) || showing_.context.has_value();
+    return (panel_ && panel_->isVisible()) || showing_.context != nullptr;
 }
 
 void PopupWindowController::toggleMode() {
@@ -131,10 +131,11 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
     showing_.showTime = c_.clock->steadyNow();
     captureFrontmostAppIfNeeded();
     // One copy of the selection, made in place: the showing's selection is this context's.
-    showing_.context.emplace(core::ActionContext{.selection = context});
     // The bar's and the palette's lists test their actions against this one prepared text, and
     // the showing's runs share it, rather than each list preparing a copy of the context.
-    core::ActionVisibility::prepare(*showing_.context);
+    auto prepared = std::make_shared<core::ActionContext>(core::ActionContext{.selection = context});
+    core::ActionVisibility::prepare(*prepared);
+    showing_.context = std::move(prepared);
     const auto& actionContext = *showing_.context;
 
     // Panel and store, first pass
@@ -173,7 +174,7 @@ void PopupWindowController::show(const core::SelectionContext& context, std::opt
 
     // Actions of this showing, read only as far as the bar shows them: only a definite "cannot
     // paste" removes the paste actions.
-    showing_.actions = c_.actions->barActions(actionContext, pasteAvailable != false);
+    showing_.actions = c_.actions->barActions(showing_.context, pasteAvailable != false);
     showing_.buttons = std::make_shared<PopupBarButtons>(showing_.actions);
     modeStore_.inlineResults.set({});
     startInlineResults(inSearch);
@@ -246,10 +247,10 @@ void PopupWindowController::startInlineResults(bool inSearch) {
     // the rest costs the main thread a lookup or a start, which can wait until the bar is on
     // screen (the queue's next turn).
     WaitingInlineResults waiting{showCount_, hash, {}};
+    std::shared_ptr<const std::string> session;
     for (const auto& action : showing_.actions->inlineActionsBefore(*reach)) {
-        auto id = action->id();
-        if (!waiting.started.insert(id).second) continue;
-        startInlineResult(action, id, hash);
+        waiting.started.push_back(action.get());
+        startInlineResult(action, action->id(), hash, session);
     }
     waitingInline_ = std::move(waiting);
     core::MainQueue::post(weakly([this, showing = showCount_] {
@@ -263,28 +264,49 @@ void PopupWindowController::startWaitingInlineResults() {
     waitingInline_.reset();
     if (!c_.inlineResults || !showing_.context || !showing_.actions) return;
     // An action both on the bar and in the palette is evaluated once, where the bar lists it.
-    auto& seen = waiting.started;
-    const auto consider = [&](const core::ActionPtr& action) {
-        auto id = action->id();
-        if (seen.insert(id).second) startInlineResult(action, id, waiting.textHash);
+    // Both lists hand out the catalogue's own actions, so they are told apart by address; ids
+    // are compared only for a palette action the bar's list lacks (the palette's only ones, or
+    // those of a catalogue published since the bar's list was made).
+    const auto barInline = showing_.actions->inlineActions();
+    std::vector<const core::Action*> onBar;
+    onBar.reserve(barInline.size());
+    for (const auto& action : barInline) onBar.push_back(action.get());
+    std::sort(onBar.begin(), onBar.end());
+    const auto isOnBar = [&onBar](const core::Action* action) {
+        return std::binary_search(onBar.begin(), onBar.end(), action);
     };
-    for (const auto& action : showing_.actions->inlineActions()) consider(action);
-    for (const auto& action : c_.actions->paletteInlineActions(*showing_.context)) consider(action);
+    std::sort(waiting.started.begin(), waiting.started.end());
+    std::shared_ptr<const std::string> session;
+    for (const auto& action : barInline) {
+        if (!std::binary_search(waiting.started.begin(), waiting.started.end(), action.get()))
+            startInlineResult(action, action->id(), waiting.textHash, session);
+    }
+    std::optional<std::unordered_set<std::string>> seenIDs;
+    for (const auto& action : c_.actions->paletteInlineActions(*showing_.context)) {
+        if (isOnBar(action.get())) continue;
+        if (!seenIDs) {
+            seenIDs.emplace();
+            for (const auto& listed : barInline) seenIDs->insert(listed->id());
+        }
+        auto id = action->id();
+        if (seenIDs->insert(id).second) startInlineResult(action, id, waiting.textHash, session);
+    }
 }
 
 void PopupWindowController::startInlineResult(const core::ActionPtr& action, const std::string& id,
-                                              std::uint64_t textHash) {
+                                              std::uint64_t textHash,
+                                              std::shared_ptr<const std::string>& session) {
     const auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
     if (auto prewarmed = c_.inlineResults->prewarmedResult(*action, textHash); present(prewarmed)) {
         modeStore_.setInlineResult(id, *prewarmed);
     } else if (auto now = c_.inlineResults->evaluateSynchronous(*action, *showing_.context); present(now)) {
         modeStore_.setInlineResult(id, *now);
     } else {
-        const auto session = showing_.sessionID;
+        if (!session) session = std::make_shared<const std::string>(showing_.sessionID);
         c_.inlineResults->startEvaluation(
-            action, *showing_.context, session, PopupMetrics::inlineEvaluationTimeout,
+            action, *showing_.context, *session, PopupMetrics::inlineEvaluationTimeout,
             weakly([this, id, session](const std::optional<std::string>& result) {
-                if (!result || session != showing_.sessionID) return;  // late or failed: dropped
+                if (!result || *session != showing_.sessionID) return;  // late or failed: dropped
                 modeStore_.setInlineResult(id, *result);
             }));
     }

@@ -124,7 +124,9 @@ public:
               PopupMode initialMode) override;
     /// Runs a row of the palette on screen; false while the bar or a card shows.
     bool runPaletteRow(int row) override;
-    std::optional<core::ActionContext> currentActionContext() const override { return showing_.context; }
+    std::optional<core::ActionContext> currentActionContext() const override {
+        return showing_.context ? std::optional(*showing_.context) : std::nullopt;
+    }
     void runBoundAction(const core::ActionPtr& action, const core::ActionContext& context,
                         std::optional<bool> pasteAvailable) override;
     std::optional<PasteProbe> preparePasteProbe(const gleaner::RunningApplication& app,
@@ -206,7 +208,10 @@ private:
     /// showing opens in the palette.
     void startInlineResults(bool inSearch);
     void startWaitingInlineResults();
-    void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash);
+    /// `session`: the showing's id, shared by the callbacks of one batch of evaluations (made by
+    /// the first that needs it).
+    void startInlineResult(const core::ActionPtr& action, const std::string& id, std::uint64_t textHash,
+                           std::shared_ptr<const std::string>& session);
     PopupBarCallbacks makeCallbacks();
     SubBarCallbacks makeSubBarCallbacks();
     void runSecondaryClick(const core::ActionPtr& action);
@@ -232,7 +237,8 @@ private:
     struct WaitingInlineResults {
         std::uint64_t showing = 0;
         std::uint64_t textHash = 0;
-        std::unordered_set<std::string> started;
+        /// The actions started at once, from the bar's own list.
+        std::vector<const core::Action*> started;
     };
     std::optional<WaitingInlineResults> waitingInline_;
     std::uint64_t showCount_ = 0;

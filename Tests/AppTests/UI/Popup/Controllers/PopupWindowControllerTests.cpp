@@ -311,8 +311,9 @@ TEST_F(PopupControllerTest, InlineEvaluationsTheBarCannotShowYetStartOnTheNextTu
     for (int i = 0; i < 60; ++i) {
         actions->bar.push_back(controllerAction("a" + std::to_string(i), i == 1 || i == 2 || i == 40 || i == 50));
     }
-    actions->catalogue = {controllerAction("paletteOnly", true), controllerAction("a40", true),
-                          controllerAction("a2", true)};
+    // The palette lists one of the bar's own actions and another by its id only (an action of a
+    // catalogue published since): each is still evaluated once.
+    actions->catalogue = {controllerAction("paletteOnly", true), actions->bar[40], controllerAction("a2", true)};
     inlineResults->prewarmed = {{"a1", "P"}, {"a50", "Q"}};
     const auto started = [this] {
         std::vector<std::string> ids;

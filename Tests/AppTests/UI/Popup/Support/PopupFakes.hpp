@@ -156,8 +156,9 @@ public:
         ++catalogueRequests;
         return catalogue;
     }
-    std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) override {
-        auto list = PopupActionSource::barActions(context, pasteTargets);
+    std::shared_ptr<core::BarActionList> barActions(std::shared_ptr<const core::ActionContext> context,
+                                                    bool pasteTargets) override {
+        auto list = PopupActionSource::barActions(std::move(context), pasteTargets);
         if (!classified) return list;
         return std::make_shared<UnledBarList>(std::move(list), &groupQuestions);
     }

@@ -12,9 +12,9 @@ core::ActionList CatalogueActionSource::searchCatalog(const core::ActionContext&
     return ActionCatalogue::shared().coordinator().searchCatalog(context);
 }
 
-std::shared_ptr<core::BarActionList> CatalogueActionSource::barActions(const core::ActionContext& context,
-                                                                     bool pasteTargets) {
-    return ActionCatalogue::shared().coordinator().barActions(context, pasteTargets);
+std::shared_ptr<core::BarActionList> CatalogueActionSource::barActions(
+    std::shared_ptr<const core::ActionContext> context, bool pasteTargets) {
+    return ActionCatalogue::shared().coordinator().barActions(std::move(context), pasteTargets);
 }
 
 core::ActionList CatalogueActionSource::paletteInlineActions(const core::ActionContext& context) {

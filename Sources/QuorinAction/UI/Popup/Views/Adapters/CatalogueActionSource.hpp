@@ -9,7 +9,8 @@ class CatalogueActionSource final : public PopupActionSource {
 public:
     core::ActionList resolveActions(const core::ActionContext& context) override;
     core::ActionList searchCatalog(const core::ActionContext& context) override;
-    std::shared_ptr<core::BarActionList> barActions(const core::ActionContext& context, bool pasteTargets) override;
+    std::shared_ptr<core::BarActionList> barActions(std::shared_ptr<const core::ActionContext> context,
+                                                    bool pasteTargets) override;
     core::ActionList paletteInlineActions(const core::ActionContext& context) override;
 };
 
