@@ -131,19 +131,6 @@ std::string fromScalars(const std::vector<char32_t>& values) {
     return out;
 }
 
-std::vector<std::string> graphemes(std::string_view text) {
-    std::vector<std::string> out;
-    const auto u = fromUTF8(text);
-    auto it = makeBreakIterator(false, icu::Locale::getRoot());
-    if (!it) return out;
-    it->setText(u);
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-        out.push_back(toUTF8(u.tempSubStringBetween(start, end)));
-    }
-    return out;
-}
-
 namespace {
 
 bool textIsASCII(std::string_view text) {
@@ -161,6 +148,30 @@ std::string asciiLowercased(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::vector<std::string> out;
+    // ASCII without ICU, as `graphemeCount` counts it: a break iterator would load ICU's break
+    // rules (a quarter of a megabyte of its data) for a toast's message.
+    if (textIsASCII(text)) {
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+            out.emplace_back(text.substr(i, pair ? 2 : 1));
+            if (pair) ++i;
+        }
+        return out;
+    }
+    const auto u = fromUTF8(text);
+    auto it = makeBreakIterator(false, icu::Locale::getRoot());
+    if (!it) return out;
+    it->setText(u);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        out.push_back(toUTF8(u.tempSubStringBetween(start, end)));
+    }
+    return out;
+}
 
 std::size_t graphemeCount(std::string_view text) {
     // Making a break iterator costs far more than counting: ASCII's only cluster of two is CR LF.

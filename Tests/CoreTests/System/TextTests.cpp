@@ -49,6 +49,17 @@ TEST(TextTest, GraphemesAndNormalisation) {
     // ASCII is counted and lowered without ICU: CR LF stays one character, and an "I" still
     // follows the default locale.
     EXPECT_EQ(text::graphemeCount("a\r\nb\n\r"), 5u);  // LF CR are two
+    // Every pair of ASCII characters split as ICU splits it (a letter beyond ASCII after them
+    // sends the text to ICU, and adds a cluster of its own).
+    for (int first = 0; first < 0x80; ++first) {
+        for (int second = 0; second < 0x80; ++second) {
+            const std::string pair{char(first), char(second)};
+            auto byICU = text::graphemes(pair + "\xC3\xA9");
+            ASSERT_EQ(byICU.back(), "\xC3\xA9");
+            byICU.pop_back();
+            ASSERT_EQ(text::graphemes(pair), byICU) << first << " " << second;
+        }
+    }
     EXPECT_EQ(text::lowercasedRoot("Mixed Case 1"), "mixed case 1");
     const auto locale = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;

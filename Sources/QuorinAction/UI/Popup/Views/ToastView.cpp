@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 
 #include "Core/Settings/SettingKeys.hpp"
@@ -29,6 +30,49 @@ constexpr int textWeight = 400;
 
 QColor red() { return QColor(0xFF, 0x3B, 0x30); }
 
+// The spinner turns once every 0.8 s in steps of a 16 ms frame, its eight spokes 45 degrees
+// apart: every angle it is drawn at is a whole number of 400ths of a turn. Their rotations are
+// a table made when compiled, as libm's sine maps ~200 KiB of its tables at its first call.
+constexpr int spinnerStepsPerTurn = 50;
+constexpr int spinnerAngles = 400;
+constexpr int anglesPerStep = spinnerAngles / spinnerStepsPerTurn;
+constexpr int anglesPerSpoke = spinnerAngles / 8;
+
+struct Turn {
+    double cos = 1;
+    double sin = 0;
+};
+
+/// sin(x) for |x| <= pi by its series, to the double's precision.
+constexpr double seriesSine(double x) {
+    double term = x;
+    double sum = x;
+    for (int n = 1; n < 15; ++n) {
+        term *= -x * x / ((2.0 * n) * (2.0 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr std::array<Turn, spinnerAngles> makeSpinnerTurns() {
+    constexpr double pi = 3.14159265358979323846;
+    // The series converges fast on [-pi, pi]: an angle is taken there, in 400ths of a turn.
+    const auto sine = [&](int angle) {
+        const int reduced = angle % spinnerAngles > spinnerAngles / 2 ? angle % spinnerAngles - spinnerAngles
+                                                                        : angle % spinnerAngles;
+        return seriesSine(2 * pi * reduced / spinnerAngles);
+    };
+    std::array<Turn, spinnerAngles> turns{};
+    for (int i = 0; i < spinnerAngles; ++i) {
+        turns[static_cast<std::size_t>(i)] = {sine(i + spinnerAngles / 4), sine(i)};
+    }
+    return turns;
+}
+constexpr auto kSpinnerTurns = makeSpinnerTurns();
+constexpr bool near(double value, double expected) { return value - expected < 1e-12 && expected - value < 1e-12; }
+static_assert(near(kSpinnerTurns[100].sin, 1) && near(kSpinnerTurns[100].cos, 0) && near(kSpinnerTurns[200].cos, -1) &&
+              near(kSpinnerTurns[50].sin, 0.70710678118654752) && near(kSpinnerTurns[350].sin, -0.70710678118654752));
+
 }  // namespace
 
 ToastView::Appearance ToastView::Appearance::read(const core::SettingsStore& settings) {
@@ -43,7 +87,7 @@ ToastView::ToastView(std::shared_ptr<PopupDesktopLook> look, std::function<QColo
     setMouseTracking(true);
     spin_.setInterval(16);
     connect(&spin_, &QTimer::timeout, this, [this] {
-        angle_ = std::fmod(angle_ + 360.0 * 16 / 800, 360.0);  // one turn every 0.8 s
+        spinStep_ = (spinStep_ + 1) % spinnerStepsPerTurn;
         update();
     });
 }
@@ -200,12 +244,12 @@ void ToastView::paintEvent(QPaintEvent*) {
         const double box = 16 * s;
         painter.save();
         painter.translate(x + box / 2, midY);
-        painter.rotate(angle_);
         for (int i = 0; i < 8; ++i) {
             QColor bar = content;
             bar.setAlphaF(bar.alphaF() * static_cast<float>(i / 7.0 * 0.8 + 0.2));
             painter.save();
-            painter.rotate(i * 45);
+            const auto& turn = kSpinnerTurns[static_cast<std::size_t>((spinStep_ * anglesPerStep + i * anglesPerSpoke) % spinnerAngles)];
+            painter.setWorldTransform(QTransform(turn.cos, turn.sin, -turn.sin, turn.cos, 0, 0), true);
             QPainterPath path;
             path.addRoundedRect(QRectF(-0.75 * s, -5.25 * s - 1.75 * s, 1.5 * s, 3.5 * s), 0.75 * s, 0.75 * s);
             painter.fillPath(path, bar);

@@ -87,7 +87,7 @@ private:
     double inset_ = 0;
     bool hovered_ = false;
     QTimer spin_;
-    double angle_ = 0;
+    int spinStep_ = 0;  // of the spinner's turn, in `spinnerStepsPerTurn`
 };
 
 }  // namespace app

@@ -135,6 +135,7 @@ TEST_F(PopupPanelViewsTest, ToastShowsCancelTaskOnHoverAtTheSameWidthAndCancelsO
         toast.surfaceSize().width() * 0 + app::ToastView::textWidth("Cancel Task", 3) + 16 + 6 + 22);
     toast.setToast({message, core::StatusFeedback::Style::info, std::nullopt, true, false}, [&] { ++cancels; }, reserved,
                    [&](bool h) { hovers.push_back(h); });
+    EXPECT_TRUE(saveArtifact(grab(toast), "toast-loading"));
     const auto width = toast.surfaceSize().width();
     QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
     QApplication::sendEvent(&toast, &enter);
