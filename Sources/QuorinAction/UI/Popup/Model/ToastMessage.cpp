@@ -1,5 +1,7 @@
 #include "QuorinAction/UI/Popup/Model/ToastMessage.hpp"
 
+#include <algorithm>
+
 #include "Core/System/Text.hpp"
 
 namespace app {
@@ -20,8 +22,12 @@ std::string ToastMessage::formatMessage(std::string_view message, int limit) {
     text = replaceAll(std::move(text), "\n", " ");
     text = replaceAll(std::move(text), "\r", " ");
     text = core::text::trim(text);
-    const auto characters = core::text::graphemes(text);
     const std::size_t keep = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+    // No more scalars than the limit is no more characters either: most messages are short, and
+    // splitting one beyond ASCII into characters loads ICU's break rules.
+    const auto scalars = std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (static_cast<std::size_t>(scalars) <= keep) return text;
+    const auto characters = core::text::graphemes(text);
     if (characters.size() <= keep) return text;
     std::string result;
     const std::size_t kept = keep < 2 ? keep : keep - 1;

@@ -122,6 +122,8 @@ TEST(ToastMessage, FormatMessage) {
         {"41 characters: 39 and an ellipsis", forty + "b", 40, std::string(39, 'a') + "\u2026"},
         {"trailing spaces do not count", forty + "   \n", 40, forty},
         {"combining marks count as one", accented41, 40, accented39 + "\u2026"},
+        {"40 accented characters whole, though 80 scalars", accented39 + "e\u0301", 40, accented39 + "e\u0301"},
+        {"a short message beyond ASCII whole", "Summarizing\u2026", 12, "Summarizing\u2026"},
         {"emoji sequences count as one", family + family + family + family, 3, family + family + "\u2026"},
         {"limit 1: the first character without an ellipsis", family + "xyz", 1, family},
         {"limit 0: empty", "hello", 0, ""},
