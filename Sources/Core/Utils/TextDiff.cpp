@@ -68,11 +68,10 @@ struct Element {
 
 // Walks the characters of valid UTF-8 text by byte ranges, without copying the text. Between
 // two ASCII bytes there is always a boundary except inside CR LF, so ICU is asked only next to
-// other text.
+// other text, and its break rules are not even loaded for ASCII text.
 template <typename Fn>
 void forEachCharacter(std::string_view valid, Fn&& fn) {
-    const auto it = icustring::characterIterator(valid);
-    if (!it) return;
+    std::unique_ptr<icu::BreakIterator> it;
     const auto isASCII = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     std::size_t position = 0;
     while (position < valid.size()) {
@@ -81,6 +80,8 @@ void forEachCharacter(std::string_view valid, Fn&& fn) {
             if (valid[position] == '\r' && position + 1 < valid.size() && valid[position + 1] == '\n')
                 length = 2;
         } else {
+            if (!it) it = icustring::characterIterator(valid);
+            if (!it) break;
             const auto next = it->following(static_cast<int32_t>(position));
             if (next == icu::BreakIterator::DONE || std::size_t(next) <= position) break;
             length = std::size_t(next) - position;
