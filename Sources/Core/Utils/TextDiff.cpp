@@ -379,8 +379,12 @@ bool isMeaningfulEdit(std::string_view oldText, std::string_view newText, double
     const auto a = text::trim(oldText);
     const auto b = text::trim(newText);
     if (a.empty() || b.empty() || text::canonicallyEqual(a, b)) return false;
-    if (text::graphemeCount(a) > maxComparableLength || text::graphemeCount(b) > maxComparableLength)
-        return false;
+    const auto lengthA = text::graphemeCount(a);
+    const auto lengthB = text::graphemeCount(b);
+    if (lengthA > maxComparableLength || lengthB > maxComparableLength) return false;
+    // The texts share at most the shorter one, so the ratio is at most shorter / longer: when
+    // that is below the floor (a long answer to a short selection) no diff is needed to tell.
+    if (double(std::min(lengthA, lengthB)) < minSimilarity * double(std::max(lengthA, lengthB))) return false;
     const auto diff = segments(a, b);
     const bool changes =
         std::any_of(diff.begin(), diff.end(), [](const TextDiffSegment& s) { return s.kind != Kind::equal; });

@@ -176,6 +176,10 @@ TEST(TextDiffTest, MeaningfulEdit) {
         {"too little shared", "the quick fox", "the slow fox", false},
         {"enough shared", "the quick brown fox", "the quick red fox", true},
         {"canonically equal", "caf\u00E9", "cafe\u0301", false},
+        // Half of the longer is the most that can be shared: at exactly half it still counts.
+        {"shares exactly half", "one two", "one two three!", true},
+        {"shares just under half", "one two", "one two three!!", false},
+        {"a long answer to a short selection", "fox", "fox " + std::string(100, 'x'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
