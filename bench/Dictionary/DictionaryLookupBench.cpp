@@ -2,7 +2,8 @@
 // before, against `grep -m1` of the same head word in the same index file, in the same run; the
 // goal is at most 0.2 of grep's time (a binary search, not a scan). And the first lookup of a
 // new dictionary, its index read included: the goal is at most 50 ms. And what reading the two
-// indexes Debian installs costs: the time, and the heap they hold for as long as they are open.
+// indexes Debian installs costs: the time, and the heap they hold for as long as they are open;
+// and a lookup in the index alone.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -76,6 +77,17 @@ void BM_GcideFirstLookupAfterStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GcideFirstLookupAfterStart)->Unit(benchmark::kMillisecond);
+
+// The index's part of a lookup alone: a word in the file's order, one with many entries, one
+// that lies out of it (dictd sorts ignoring spaces) and one that is not there.
+void BM_GcideIndexFind(benchmark::State& state) {
+    if (!haveGcide(state)) return;
+    const auto index = app::DictdIndex::read(kIndex, "gcide");
+    const char* const words[] = {"quixotic", "house", "In the end", "xqzvbnonword"};
+    std::size_t next = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(index.find(words[next++ % std::size(words)]));
+}
+BENCHMARK(BM_GcideIndexFind)->Unit(benchmark::kMicrosecond);
 
 std::size_t heapInUse() {
     const auto info = ::mallinfo2();

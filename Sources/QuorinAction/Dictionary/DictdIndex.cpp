@@ -233,7 +233,8 @@ void DictdIndex::readLines(std::string_view all, std::string_view name) {
         extent_ = std::max(extent_, *offset + *length);
         if (size_ % blockEntries == 0) {
             blockStarts_.push_back(lineStart);
-            blockGreatest_.push_back(greatestLine);
+            // Mostly the line just before: a distance of a line's length.
+            blockGreatestBack_.push_back(lineStart - greatestLine);
             greatestKeys += greatest;
             greatestKeyEnds.push_back(static_cast<std::uint32_t>(greatestKeys.size()));
         }
@@ -258,7 +259,7 @@ void DictdIndex::readLines(std::string_view all, std::string_view name) {
     });
     for (const auto& row : strays) strays_.push_back(row.line);
     std::size_t below = 0;
-    for (std::size_t block = 0; block < greatestKeyEnds.size(); ++block) {
+    for (std::size_t block = 0; !strays.empty() && block < greatestKeyEnds.size(); ++block) {
         if (block > 0) {
             const auto from = greatestKeyEnds[block - 1];
             const std::string_view key(greatestKeys.data() + from, greatestKeyEnds[block] - from);
@@ -268,7 +269,7 @@ void DictdIndex::readLines(std::string_view all, std::string_view name) {
         blockStraysBelow_.push_back(static_cast<std::uint32_t>(below));
     }
     blockStarts_.finish();
-    blockGreatest_.finish();
+    blockGreatestBack_.finish();
     blockStraysBelow_.finish();
     strays_.finish();
 }
@@ -349,12 +350,16 @@ std::uint32_t DictdIndex::blockEnd(std::size_t block) const {
     return block + 1 < blockStarts_.size() ? blockStarts_[block + 1] : textSize_;
 }
 
+std::uint32_t DictdIndex::greatestBefore(std::size_t block) const {
+    return blockStarts_[block] - blockGreatestBack_[block];
+}
+
 std::size_t DictdIndex::blockBelow(const std::string& key, std::string& greatest) const {
     std::size_t low = 0;
     std::size_t high = blockStarts_.size() - 1;
     while (low < high) {
         const auto middle = low + (high - low + 1) / 2;
-        auto before = foldedHeadWord(line(blockGreatest_[middle]));
+        auto before = foldedHeadWord(line(greatestBefore(middle)));
         if (before < key) {
             low = middle;
             greatest = std::move(before);
@@ -372,7 +377,7 @@ void DictdIndex::findInOrder(const std::string& key, std::string_view composed, 
         // Past the first block the greatest key so far is the word's own: a block with no
         // in-order line (the line with the greatest key before the next is the same) is skipped
         // unread, the first with one either carries on the word's lines or ends them.
-        if (block > first && block + 1 < blockStarts_.size() && blockGreatest_[block + 1] == blockGreatest_[block]) continue;
+        if (block > first && block + 1 < blockStarts_.size() && greatestBefore(block + 1) == greatestBefore(block)) continue;
         const auto start = blockStarts_[block];
         const auto end = std::max(blockEnd(block), start);
         const auto text = bytes(start, end - start);
@@ -402,6 +407,7 @@ void DictdIndex::findStrays(const std::string& key, std::string_view composed, s
                             std::vector<Match>& matches) const {
     // The strays before the block's count sort below the greatest key before it, so below the
     // word's; those from the next block's on sort at or above the word's.
+    if (strays_.size() == 0) return;
     auto low = static_cast<std::size_t>(blockStraysBelow_[block]);
     auto high = std::max<std::size_t>(low, block + 1 < blockStraysBelow_.size() ? blockStraysBelow_[block + 1] : strays_.size());
     while (low < high) {

@@ -102,15 +102,18 @@ private:
     /// none), and that key.
     std::size_t blockBelow(const std::string& key, std::string& greatest) const;
     std::uint32_t blockEnd(std::size_t block) const;
+    /// Where the in-order line with the greatest key before `block` starts (not the first block).
+    std::uint32_t greatestBefore(std::size_t block) const;
 
     std::string text_;    // the whole text, for an index parsed from memory
     core::UniqueFd file_;  // else the file, read again at each lookup
     std::filesystem::path path_;
     std::uint32_t textSize_ = 0;
-    // For each block of `blockEntries` entries in file order: where it starts, where the in-order
-    // line with the greatest key before it starts, and how many strays sort below that key.
+    // For each block of `blockEntries` entries in file order: where it starts, how far before that
+    // the in-order line with the greatest key before it starts, and (when there are strays) how
+    // many strays sort below that key.
     PackedNumbers blockStarts_;
-    PackedNumbers blockGreatest_;
+    PackedNumbers blockGreatestBack_;
     PackedNumbers blockStraysBelow_;
     PackedNumbers strays_;  // where each stray starts, by folded head word, then by place
     std::size_t size_ = 0;
