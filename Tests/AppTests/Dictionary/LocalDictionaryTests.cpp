@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -237,6 +239,91 @@ TEST(DictdIndexTest, EveryEntryOfALargeShuffledIndexIsFound) {
         }
         EXPECT_TRUE(index.find("w1000").empty());
         EXPECT_TRUE(index.find("a").empty());
+    }
+}
+
+// Lines in the file's order are found through blocks of the file, the others ("strays") through
+// a list of their own: every entry of an index whose lines stray at and across block edges is
+// found, as a scan of the whole file finds it, in the file's order.
+TEST(DictdIndexTest, LookupsFindWhatAScanOfTheFileFinds) {
+    constexpr auto block = DictdIndex::blockEntries;
+    const auto sorted = [](std::size_t count, const std::string& prefix) {
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < count; ++i) words.push_back(prefix + std::string(1, char('a' + i / 26 % 26)) + char('a' + i % 26));
+        return words;
+    };
+    const auto with = [](std::vector<std::string> words, const std::vector<std::pair<std::size_t, std::string>>& changes) {
+        for (const auto& [at, word] : changes) words[at] = word;
+        return words;
+    };
+    auto reversed = sorted(3 * block, "m");
+    std::reverse(reversed.begin(), reversed.end());
+    // A word whose lines run on past a block's edge, then through blocks of strays alone.
+    auto runOn = sorted(3 * block + 10, "c");
+    for (std::size_t i = block - 3; i < block + 3; ++i) runOn[i] = i % 2 ? "run" : "Run";
+    for (std::size_t i = block + 3; i < 3 * block; ++i) runOn[i] = "c" + std::to_string(i);
+    runOn[3 * block] = "run";
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"in order", sorted(3 * block + 5, "m")},
+        {"strays at a block's first and last lines",
+         with(sorted(3 * block, "m"), {{block - 1, "a1"}, {block, "a2"}, {2 * block - 1, "mab"}, {2 * block, "mab"}})},
+        {"a key found both in order and astray",
+         with(sorted(2 * block, "m"), {{10, "Polish"}, {11, "polish"}, {12, "ma"}, {block + 1, "polish"}, {block + 2, "Polish"}})},
+        {"strays equal to the greatest key before a block",
+         with(sorted(2 * block, "m"), {{block + 2, sorted(block, "m").back()}, {block + 3, "M" + sorted(block, "m").back().substr(1)}})},
+        {"a word run on past a block's edge and through strays", runOn},
+        {"an early line above all that follow", with(sorted(3 * block, "m"), {{1, "zz"}})},
+        {"every line but the first out of order", reversed},
+        {"a single line", {"only"}},
+    };
+    const std::vector<std::string> absent = {"", "a", "m", "maaa", "mzz", "zzz", "zzzz"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "00-database-short\tA\tB\n";
+        for (std::size_t i = 0; i < c.words.size(); ++i) text += c.words[i] + "\t" + dictdNumber(i * 10) + "\t" + dictdNumber(i + 1) + "\n";
+        const auto file = testsupport::home() / "strays.index";
+        std::ofstream(file, std::ios::trunc) << text;
+        const auto lower = [](std::string word) {
+            for (auto& letter : word) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+            return word;
+        };
+        // What a scan finds: the lines written as asked, else those equal ignoring case.
+        const auto scanned = [&](const std::string& word) {
+            std::vector<DictdIndex::Entry> exact, folded;
+            for (std::size_t i = 0; i < c.words.size(); ++i) {
+                if (c.words[i] == word) exact.push_back({i * 10, i + 1});
+                if (lower(c.words[i]) == lower(word)) folded.push_back({i * 10, i + 1});
+            }
+            return exact.empty() ? folded : exact;
+        };
+        std::vector<std::string> asked = c.words;
+        asked.insert(asked.end(), absent.begin(), absent.end());
+        for (const auto& word : c.words) asked.push_back(lower(word) == word ? word + "Z" : lower(word));
+        const DictdIndex indexes[] = {DictdIndex::parse(text, "strays"), DictdIndex::read(file, "strays")};
+        for (const auto& index : indexes) {
+            ASSERT_EQ(index.size(), c.words.size());
+            for (const auto& word : asked) ASSERT_EQ(index.find(word), scanned(word)) << word;
+        }
+        // Cut short in the middle of a line: what is still found is right, nothing is made up
+        // from half a line.
+        const auto cutLine = text.find(c.words[c.words.size() * 2 / 3] + "\t" + dictdNumber(c.words.size() * 2 / 3 * 10) + "\t");
+        fs::resize_file(file, text.find('\n', cutLine) - 1);
+        for (const auto& word : asked) {
+            for (const auto& entry : indexes[1].find(word)) {
+                const auto expected = scanned(word);
+                EXPECT_NE(std::find(expected.begin(), expected.end(), entry), expected.end()) << word;
+            }
+        }
+    }
+    for (const std::string text : {"", "\n\n", "00-database-short\tA\tB\n00databaseurl\tB\tC\n"}) {
+        const auto index = DictdIndex::parse(text, "empty");
+        EXPECT_EQ(index.size(), 0u);
+        EXPECT_TRUE(index.find("anything").empty());
+        EXPECT_TRUE(index.find("").empty());
     }
 }
 
