@@ -10,10 +10,13 @@
 #include "QuorinAction/Platform/Linux/Input/WindowIdentityResolver.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11WorkspaceWatcher.hpp"
+#include "QuorinAction/Platform/Linux/Input/XTestKeyPoster.hpp"
 #include "Support/DesktopSession.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -228,6 +231,37 @@ TEST_F(WorkspaceWatcherTest, IdentityWatchesLeaveTheOtherWatchersTheirEvents) {
         EXPECT_TRUE(createdNow()) << "while the identities watch the root";
     }
     EXPECT_TRUE(createdNow()) << "after the identities ended";
+}
+
+/// The key poster waits for a modifier the user still holds without holding the shared
+/// connection: other users' requests go out meanwhile.
+TEST_F(WorkspaceWatcherTest, AKeyPosterWaitingForAHeldKeyKeepsNoOtherRequestWaiting) {
+    auto poster = app::XTestKeyPoster::create(std::chrono::minutes(1));
+    ASSERT_NE(poster, nullptr);
+    auto watch = app::X11EventThread::start([](Display*) { return true; }, [](Display*, const XEvent&) {});
+    ASSERT_NE(watch, nullptr);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XSync(display, False);
+    std::atomic<bool> posted{false};
+    std::thread posting([&] {
+        poster->postKey(XK_F13, ControlMask);
+        posted = true;
+    });
+    // Requests spread over the poster's first second of waiting (it waits a minute): each must
+    // be answered while it still waits.
+    int answered = 0, afterThePost = 0;
+    DesktopSession::waitFor(
+        [&] {
+            watch->run([](Display* shared) { XSync(shared, False); });
+            if (posted) ++afterThePost;
+            return ++answered >= 50;
+        },
+        std::chrono::seconds(20));
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XSync(display, False);
+    posting.join();
+    EXPECT_EQ(afterThePost, 0) << "a request waited for the poster's wait to end";
 }
 
 }  // namespace
