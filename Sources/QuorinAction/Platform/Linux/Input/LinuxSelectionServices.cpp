@@ -2,6 +2,7 @@
 
 #include "Gleaner/AXMenuNavigator.hpp"
 #include "Gleaner/SelectionConfiguration.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 
 namespace app {
 
@@ -10,25 +11,25 @@ LinuxSelectionServices LinuxSelectionServices::create(std::shared_ptr<WindowIden
                                                       std::shared_ptr<FrontmostApplicationSource> front) {
     LinuxSelectionServices services;
     services.atspi = AtspiConnection::shared();
-    services.x11 = X11Connection::open();
     services.identities = identities ? std::move(identities) : std::make_shared<WindowIdentityResolver>();
     services.front = front ? std::move(front) : std::make_shared<X11FrontWindowSource>(services.identities);
     const double timeout = gleaner::SelectionConfiguration::defaultConfiguration().axReadTimeout;
-    std::weak_ptr<X11Connection> x11 = services.x11;
+    // The inspector's and the cursor's short reads go out on the X watchers' shared connection.
+    const std::shared_ptr<X11EventThread> x11 =
+        X11EventThread::start([](Display*) { return true; }, [](Display*, const _XEvent&) {});
     services.inspector = std::make_shared<AtspiElementInspector>(
         services.atspi,
         [x11]() -> std::optional<pid_t> {
-            const auto connection = x11.lock();
-            if (!connection) return std::nullopt;
-            const auto lock = connection->lock();
-            const auto window = X11Windows::activeWindow(connection->display());
-            if (!window) return std::nullopt;
-            return X11Windows::processOf(connection->display(), *window);
+            if (!x11) return std::nullopt;
+            std::optional<pid_t> pid;
+            x11->run([&pid](Display* display) {
+                if (const auto window = X11Windows::activeWindow(display)) pid = X11Windows::processOf(display, *window);
+            });
+            return pid;
         },
         timeout);
     services.keyPoster = keyPoster ? std::move(keyPoster) : std::shared_ptr<XTestKeyPoster>(XTestKeyPoster::create());
-    // Its one read per gesture shares the connection of the inspector's short reads.
-    services.cursor = X11CursorClassifier::create(services.x11);
+    services.cursor = X11CursorClassifier::create(x11);
     services.copyGate = X11CopyTriggerGate::create(services.identities);
     services.primary = X11PrimarySelection::open(services.identities);
     return services;

@@ -20,7 +20,6 @@ namespace app {
 /// session lacks what they need.
 struct LinuxSelectionServices {
     std::shared_ptr<AtspiConnection> atspi;
-    std::shared_ptr<X11Connection> x11;
     std::shared_ptr<WindowIdentityResolver> identities;
     std::shared_ptr<FrontmostApplicationSource> front;
     std::shared_ptr<AtspiElementInspector> inspector;

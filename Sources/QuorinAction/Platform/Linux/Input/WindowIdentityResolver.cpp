@@ -59,6 +59,15 @@ WindowIdentityResolver::WindowIdentityResolver(std::vector<std::filesystem::path
     : folders_(std::move(applicationFolders)), inotify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 WindowIdentityResolver::~WindowIdentityResolver() {
+    if (watcher_) {
+        // The shared connection outlives this: its other watchers need no events of these windows.
+        watcher_->run([this](Display* display) {
+            for (const auto window : selected_) {
+                if (window != DefaultRootWindow(display)) XSelectInput(display, window, NoEventMask);
+            }
+        });
+        watcher_.reset();
+    }
     if (inotify_ >= 0) ::close(inotify_);
 }
 
@@ -160,19 +169,16 @@ const ApplicationEntry* WindowIdentityResolver::entryForWMClass(const std::strin
 
 bool WindowIdentityResolver::takeWindowChanges() {
     if (!watcher_) return false;
-    Display* display = watcher_->display();
-    // A round trip: every change the server made before now is in the queue.
-    XSync(display, False);
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == DestroyNotify) {
-            cache_.erase(event.xdestroywindow.window);
-        } else if (event.type == PropertyNotify &&
-                   std::find(watchedProperties_.begin(), watchedProperties_.end(), event.xproperty.atom) !=
-                       watchedProperties_.end()) {
-            cache_.erase(event.xproperty.window);
-        }
+    // A round trip: every change the server made before now has been handed to the handler.
+    watcher_->sync();
+    std::vector<std::pair<X11Windows::WindowId, bool>> changed;
+    {
+        const std::scoped_lock lock(changes_->mutex);
+        changed.swap(changes_->windows);
+    }
+    for (const auto& [window, destroyed] : changed) {
+        cache_.erase(window);
+        if (destroyed) selected_.erase(window);
     }
     return true;
 }
@@ -189,16 +195,45 @@ std::vector<unsigned long> WindowIdentityResolver::namingProperties(Display* dis
 bool WindowIdentityResolver::watchWindow(X11Windows::WindowId window) {
     if (!watcherTried_) {
         watcherTried_ = true;
-        watcher_ = X11Connection::open();
-        if (watcher_) {
-            watchedProperties_ = namingProperties(watcher_->display());
-        }
+        watcher_ = X11EventThread::start(
+            [changes = changes_](Display* display) {
+                changes->properties = namingProperties(display);
+                return true;
+            },
+            [changes = changes_](Display*, const XEvent& event) {
+                X11Windows::WindowId changed = 0;
+                const bool destroyed = event.type == DestroyNotify;
+                if (destroyed) {
+                    changed = event.xdestroywindow.window;
+                } else if (event.type == PropertyNotify &&
+                           std::find(changes->properties.begin(), changes->properties.end(), event.xproperty.atom) !=
+                               changes->properties.end()) {
+                    changed = event.xproperty.window;
+                } else {
+                    return;
+                }
+                const std::scoped_lock lock(changes->mutex);
+                changes->windows.emplace_back(changed, destroyed);
+            });
     }
     if (!watcher_) return false;
     // In effect before the caller reads the window, so a change made after the read is seen. A
     // window already gone would report no destruction, and its number goes to the next client's
     // windows: its answer is not kept.
-    return X11Windows::watch(watcher_->display(), window, StructureNotifyMask | PropertyChangeMask);
+    bool alive = false;
+    watcher_->run([&](Display* display) {
+        constexpr long mask = StructureNotifyMask | PropertyChangeMask;
+        if (window == DefaultRootWindow(display)) {
+            // Other watchers on the shared connection ask for the root's events too; the root
+            // never goes away.
+            X11EventThread::addEvents(display, window, mask);
+            alive = true;
+        } else {
+            alive = X11Windows::watch(display, window, mask);
+        }
+    });
+    if (alive) selected_.insert(window);
+    return alive;
 }
 
 std::optional<core::RunningApplication> WindowIdentityResolver::applicationOfLocked(Display* display,
@@ -219,8 +254,11 @@ std::optional<core::RunningApplication> WindowIdentityResolver::applicationOfLoc
     if (!watched) return answer;
     const std::scoped_lock lock(mutex_);
     cache_.put(window, Cached{answer, generation}, [this](X11Windows::WindowId dropped) {
-        XSelectInput(watcher_->display(), dropped, NoEventMask);
-        XFlush(watcher_->display());
+        watcher_->run([dropped](Display* shared) {
+            // The root's events are other watchers' too.
+            if (dropped != DefaultRootWindow(shared)) XSelectInput(shared, dropped, NoEventMask);
+        });
+        selected_.erase(dropped);
     });
     return answer;
 }

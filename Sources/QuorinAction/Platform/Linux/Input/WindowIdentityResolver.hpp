@@ -9,12 +9,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Core/Selection/RunningApplication.hpp"
 #include "Core/System/LruCache.hpp"
 #include "QuorinAction/Apps/DesktopEntry.hpp"
 #include "QuorinAction/Apps/InstalledAppsScanner.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
 
 namespace app {
@@ -37,8 +39,8 @@ struct ApplicationEntry {
 ///
 /// Answers are kept per window (the least recently used dropped past `cacheCapacity`, negative
 /// answers too), since every gesture asks about the same few windows: an answer is forgotten
-/// when its window is destroyed or one of the properties it was read from changes (watched on a
-/// connection of its own), and recomputed after any change in the desktop-entry folders (watched
+/// when its window is destroyed or one of the properties it was read from changes (watched on the
+/// shared connection of the X event watchers), and recomputed after any change in the desktop-entry folders (watched
 /// with inotify). Without inotify, an id with no entry rescans the folders as it always did.
 class WindowIdentityResolver {
 public:
@@ -93,10 +95,19 @@ private:
     std::vector<std::filesystem::path> missingFolders_;  // watched by their appearance
     std::uint64_t generation_ = 0;
     std::uint64_t unwatchedCalls_ = 0;
-    std::unique_ptr<X11Connection> watcher_;  // destruction and property changes of known windows
-    bool watcherTried_ = false;
-    std::vector<unsigned long> watchedProperties_;  // atoms an answer is read from
+    /// Windows whose answer may have changed, as the shared reader saw them: it takes only this
+    /// lock, never `mutex_`, which is held around its `sync`.
+    struct WindowChanges {
+        std::mutex mutex;
+        std::vector<std::pair<X11Windows::WindowId, bool>> windows;  // with whether it was destroyed
+        std::vector<unsigned long> properties;  // atoms an answer is read from; set before any event
+    };
+
     core::LruCache<X11Windows::WindowId, Cached> cache_{cacheCapacity};
+    std::shared_ptr<WindowChanges> changes_ = std::make_shared<WindowChanges>();
+    std::unordered_set<X11Windows::WindowId> selected_;  // windows whose events this asked for
+    std::unique_ptr<X11EventThread> watcher_;  // destruction and property changes of known windows
+    bool watcherTried_ = false;
 };
 
 }  // namespace app

@@ -5,21 +5,22 @@
 
 namespace app {
 
-std::unique_ptr<X11CursorClassifier> X11CursorClassifier::create(std::shared_ptr<X11Connection> connection) {
+std::unique_ptr<X11CursorClassifier> X11CursorClassifier::create(std::shared_ptr<X11EventThread> connection) {
     if (!connection) return nullptr;
-    {
-        const auto lock = connection->lock();
+    bool hasFixes = false;
+    connection->run([&hasFixes](Display* display) {
         int eventBase = 0, errorBase = 0;
-        if (!XFixesQueryExtension(connection->display(), &eventBase, &errorBase)) return nullptr;
+        hasFixes = XFixesQueryExtension(display, &eventBase, &errorBase) != 0;
         int major = 4, minor = 0;
-        XFixesQueryVersion(connection->display(), &major, &minor);
-    }
+        if (hasFixes) XFixesQueryVersion(display, &major, &minor);
+    });
+    if (!hasFixes) return nullptr;
     return std::unique_ptr<X11CursorClassifier>(new X11CursorClassifier(std::move(connection)));
 }
 
 std::optional<X11CursorClassifier::Cursor> X11CursorClassifier::currentCursor() {
-    const auto lock = connection_->lock();
-    XFixesCursorImage* image = XFixesGetCursorImage(connection_->display());
+    XFixesCursorImage* image = nullptr;
+    connection_->run([&image](Display* display) { image = XFixesGetCursorImage(display); });
     if (!image) return std::nullopt;
     Cursor cursor;
     if (image->name) cursor.name = image->name;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Gleaner/CursorClassifier.hpp"
-#include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 
 namespace app {
 
@@ -13,9 +13,9 @@ namespace app {
 /// name (when the cursor theme named it) and its image.
 class X11CursorClassifier {
 public:
-    /// Reads over `connection`, which it shares with other short reads (under its lock). Null
-    /// when there is no connection or the server lacks XFixes.
-    static std::unique_ptr<X11CursorClassifier> create(std::shared_ptr<X11Connection> connection);
+    /// Reads over `connection`, the X watchers' shared one. Null when there is no connection or
+    /// the server lacks XFixes.
+    static std::unique_ptr<X11CursorClassifier> create(std::shared_ptr<X11EventThread> connection);
 
     gleaner::CursorClass current();
 
@@ -27,8 +27,8 @@ public:
     std::optional<Cursor> currentCursor();
 
 private:
-    explicit X11CursorClassifier(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
-    std::shared_ptr<X11Connection> connection_;
+    explicit X11CursorClassifier(std::shared_ptr<X11EventThread> connection) : connection_(std::move(connection)) {}
+    std::shared_ptr<X11EventThread> connection_;
 };
 
 }  // namespace app

@@ -62,6 +62,21 @@ public:
         return &handlers_.back();
     }
 
+    void run(const std::function<void(Display*)>& requests) {
+        const std::lock_guard lock(mutex_);
+        requests(display_);
+        XFlush(display_);
+        // Replies read for the requests may have brought events into Xlib's queue, where the
+        // reader's wait on the socket does not see them.
+        if (XEventsQueued(display_, QueuedAlready) > 0) poke();
+    }
+
+    void sync() {
+        const std::lock_guard lock(mutex_);
+        XSync(display_, False);
+        dispatchQueued();
+    }
+
     void remove(const Handler* handler) {
         const std::lock_guard lock(mutex_);
         handlers_.remove_if([handler](const Handler& each) { return &each == handler; });
@@ -73,16 +88,25 @@ private:
         [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
     }
 
+    // The caller holds `mutex_`.
+    void dispatchPending() {
+        while (XPending(display_) > 0) dispatchOne();
+    }
+    void dispatchQueued() {
+        while (XEventsQueued(display_, QueuedAlready) > 0) dispatchOne();
+    }
+    void dispatchOne() {
+        XEvent event;
+        XNextEvent(display_, &event);
+        for (const auto& handler : handlers_) handler(display_, event);
+    }
+
     void read() {
         for (;;) {
             {
                 const std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                while (XPending(display_) > 0) {
-                    XEvent event;
-                    XNextEvent(display_, &event);
-                    for (const auto& handler : handlers_) handler(display_, event);
-                }
+                dispatchPending();
             }
             std::array<pollfd, 2> fds = {pollfd{ConnectionNumber(display_), POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
             if (::poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -135,6 +159,10 @@ void X11EventThread::addEvents(Display* display, unsigned long window, long mask
     const long current = XGetWindowAttributes(display, window, &attributes) ? attributes.your_event_mask : 0;
     XSelectInput(display, window, current | mask);
 }
+
+void X11EventThread::run(const std::function<void(Display*)>& requests) { reader_->run(requests); }
+
+void X11EventThread::sync() { reader_->sync(); }
 
 X11EventThread::X11EventThread(std::shared_ptr<Reader> reader, const Handler* handler)
     : reader_(std::move(reader)), handler_(handler) {}

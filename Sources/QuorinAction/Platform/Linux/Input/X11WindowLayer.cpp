@@ -64,16 +64,51 @@ void sendToWindowManager(Display* display, Window window, Atom message, long a, 
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+void makeFloatingOn(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
+    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    constexpr unsigned long allDesktops = 0xFFFFFFFFul;
+    if (attributes.map_state == IsUnmapped) {
+        // Before mapping, the client sets the properties itself (EWMH).
+        addInitialStates(display, window, state, {sticky, above});
+        XChangeProperty(display, window, desktop, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&allDesktops), 1);
+    } else {
+        // Once mapped, the window manager owns them and is asked instead; 1: an application asks.
+        constexpr long add = 1, application = 1;
+        sendToWindowManager(display, window, state, add, static_cast<long>(sticky), static_cast<long>(above),
+                            application);
+        sendToWindowManager(display, window, desktop, static_cast<long>(allDesktops), application, 0, 0);
+    }
+}
+
+void setInputRegionOn(Display* display, Window window, const std::optional<std::vector<core::Rect>>& region) {
+    if (!region) {
+        XFixesSetWindowShapeRegion(display, window, ShapeInput, 0, 0, None);
+    } else {
+        std::vector<XRectangle> rectangles;
+        for (const auto& rect : *region) {
+            const double left = std::floor(rect.origin.x), top = std::floor(rect.origin.y);
+            const double right = std::ceil(rect.origin.x + rect.size.width);
+            const double bottom = std::ceil(rect.origin.y + rect.size.height);
+            if (right <= left || bottom <= top) continue;
+            rectangles.push_back({static_cast<short>(left), static_cast<short>(top),
+                                  static_cast<unsigned short>(right - left), static_cast<unsigned short>(bottom - top)});
+        }
+        const XserverRegion shape =
+            XFixesCreateRegion(display, rectangles.data(), static_cast<int>(rectangles.size()));
+        XFixesSetWindowShapeRegion(display, window, ShapeInput, 0, 0, shape);
+        XFixesDestroyRegion(display, shape);
+    }
+}
+
 }  // namespace
 
-X11WindowLayer::X11WindowLayer() : connection_(X11Connection::open()) {
-    if (!connection_) return;
-    {
-        const auto lock = connection_->lock();
-        int eventBase = 0;
-        hasFixes_ = initFixes(connection_->display(), &eventBase);
-    }
-    if (!hasFixes_) return;
+X11WindowLayer::X11WindowLayer() {
     bool first = false;
     struct Watched {
         int eventBase = 0;
@@ -81,8 +116,10 @@ X11WindowLayer::X11WindowLayer() : connection_(X11Connection::open()) {
     };
     auto watched = std::make_shared<Watched>();
     events_ = X11EventThread::start(
-        [&first, watched](Display* display) {
-            if (!initFixes(display, &watched->eventBase)) return false;
+        [this, &first, watched](Display* display) {
+            // Without XFixes the hints still go out; no input shape or compositor is seen.
+            hasFixes_ = initFixes(display, &watched->eventBase);
+            if (!hasFixes_) return true;
             watched->selection = compositorSelection(display);
             // Selected before the first read, so no change falls between the two.
             XFixesSelectSelectionInput(display, DefaultRootWindow(display), watched->selection,
@@ -92,7 +129,7 @@ X11WindowLayer::X11WindowLayer() : connection_(X11Connection::open()) {
             return true;
         },
         [weak = std::weak_ptr<X11WindowLayer*>(self_), watched](Display*, const XEvent& event) {
-            if (event.type != watched->eventBase + XFixesSelectionNotify) return;
+            if (watched->selection == None || event.type != watched->eventBase + XFixesSelectionNotify) return;
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             // The connection is shared with other watchers, which may follow other selections.
             if (notify.selection != watched->selection) return;
@@ -115,53 +152,13 @@ void X11WindowLayer::update(bool present) {
 }
 
 void X11WindowLayer::makeFloating(WindowId window) {
-    if (!connection_) return;
-    const auto lock = connection_->lock();
-    Display* display = connection_->display();
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) return;
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
-    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    constexpr unsigned long allDesktops = 0xFFFFFFFFul;
-    if (attributes.map_state == IsUnmapped) {
-        // Before mapping, the client sets the properties itself (EWMH).
-        addInitialStates(display, window, state, {sticky, above});
-        XChangeProperty(display, window, desktop, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&allDesktops), 1);
-    } else {
-        // Once mapped, the window manager owns them and is asked instead; 1: an application asks.
-        constexpr long add = 1, application = 1;
-        sendToWindowManager(display, window, state, add, static_cast<long>(sticky), static_cast<long>(above),
-                            application);
-        sendToWindowManager(display, window, desktop, static_cast<long>(allDesktops), application, 0, 0);
-    }
-    XFlush(display);
+    if (!events_) return;
+    events_->run([window](Display* display) { makeFloatingOn(display, window); });
 }
 
 void X11WindowLayer::setInputRegion(WindowId window, const std::optional<std::vector<core::Rect>>& region) {
     if (!isAvailable()) return;
-    const auto lock = connection_->lock();
-    Display* display = connection_->display();
-    if (!region) {
-        XFixesSetWindowShapeRegion(display, window, ShapeInput, 0, 0, None);
-    } else {
-        std::vector<XRectangle> rectangles;
-        for (const auto& rect : *region) {
-            const double left = std::floor(rect.origin.x), top = std::floor(rect.origin.y);
-            const double right = std::ceil(rect.origin.x + rect.size.width);
-            const double bottom = std::ceil(rect.origin.y + rect.size.height);
-            if (right <= left || bottom <= top) continue;
-            rectangles.push_back({static_cast<short>(left), static_cast<short>(top),
-                                  static_cast<unsigned short>(right - left), static_cast<unsigned short>(bottom - top)});
-        }
-        const XserverRegion shape =
-            XFixesCreateRegion(display, rectangles.data(), static_cast<int>(rectangles.size()));
-        XFixesSetWindowShapeRegion(display, window, ShapeInput, 0, 0, shape);
-        XFixesDestroyRegion(display, shape);
-    }
-    XFlush(display);
+    events_->run([window, &region](Display* display) { setInputRegionOn(display, window, region); });
 }
 
 }  // namespace app

@@ -25,6 +25,7 @@
 #include "Core/Log.hpp"
 #include "Core/System/LruCache.hpp"
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 
 namespace app {
 
@@ -103,7 +104,11 @@ struct XRecordInputHub::State {
     std::function<bool(unsigned, unsigned)> ownShortcut;  // guarded by `mutex`
 
     // The recording, started and stopped on the main thread.
-    DisplayPtr control;  // creates and disables the context
+    // Creates and disables the context: the X watchers' shared connection on the session's own
+    // display (a few requests at start and stop, which hold it for their round trips only),
+    // else a connection of its own.
+    std::unique_ptr<X11EventThread> sharedControl;
+    DisplayPtr control;
     DisplayPtr data;     // the recording itself (reader thread)
     DisplayPtr query;    // keysyms and window owners (reader thread)
     XRecordContext context = 0;
@@ -459,12 +464,20 @@ struct XRecordInputHub::State {
     bool startRecording() {
         setError({});
         enabled = ended = false;
-        control.reset(open(display));
+        if (display.empty()) {
+            sharedControl = X11EventThread::start([](Display*) { return true; }, [](Display*, const XEvent&) {});
+        } else {
+            control.reset(open(display));
+        }
         data.reset(open(display));
         query.reset(open(display));
-        if (!control || !data || !query) return fail("cannot open the X display");
-        int major = 0, minor = 0;
-        if (!XRecordQueryVersion(control.get(), &major, &minor)) return fail("the X server has no RECORD extension");
+        if (!(sharedControl || control) || !data || !query) return fail("cannot open the X display");
+        bool recordable = false;
+        onControl([&recordable](Display* connection) {
+            int major = 0, minor = 0;
+            recordable = XRecordQueryVersion(connection, &major, &minor) != 0;
+        });
+        if (!recordable) return fail("the X server has no RECORD extension");
         pidAtom = XInternAtom(query.get(), "_NET_WM_PID", False);
         // Before any answer is kept, so no change to a top-level window goes unseen.
         XSelectInput(query.get(), DefaultRootWindow(query.get()), SubstructureNotifyMask);
@@ -479,10 +492,12 @@ struct XRecordInputHub::State {
         range->device_events.first = KeyPress;
         range->device_events.last = MotionNotify;
         XRecordClientSpec clients = XRecordAllClients;
-        context = XRecordCreateContext(control.get(), 0, &clients, 1, &range, 1);
+        onControl([&](Display* connection) {
+            context = XRecordCreateContext(connection, 0, &clients, 1, &range, 1);
+            if (context) XSync(connection, False);
+        });
         XFree(range);
         if (!context) return fail("cannot create a record context");
-        XSync(control.get(), False);
         reader = std::thread([this] {
             if (!XRecordEnableContext(data.get(), context, &State::intercept, reinterpret_cast<XPointer>(this))) {
                 core::Log::selection().error("input: the recording could not be enabled");
@@ -504,19 +519,33 @@ struct XRecordInputHub::State {
 
     void stopRecording() {
         if (!context) return;
-        XRecordDisableContext(control.get(), context);
-        XSync(control.get(), False);
+        onControl([this](Display* connection) {
+            XRecordDisableContext(connection, context);
+            XSync(connection, False);
+        });
+        // Outside the control connection: the reader ends once the server has ended the recording.
         if (reader.joinable()) reader.join();
-        XRecordFreeContext(control.get(), context);
-        XSync(control.get(), False);
+        onControl([this](Display* connection) {
+            XRecordFreeContext(connection, context);
+            XSync(connection, False);
+        });
         context = 0;
         closeConnections();
+    }
+
+    void onControl(const std::function<void(Display*)>& requests) {
+        if (sharedControl) {
+            sharedControl->run(requests);
+        } else {
+            requests(control.get());
+        }
     }
 
     void closeConnections() {
         query.reset();
         data.reset();
         control.reset();
+        sharedControl.reset();
     }
 };
 

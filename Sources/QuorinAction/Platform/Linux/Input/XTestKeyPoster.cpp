@@ -26,10 +26,14 @@ bool isDown(const std::array<char, 32>& keymap, unsigned keycode) {
 }  // namespace
 
 std::unique_ptr<XTestKeyPoster> XTestKeyPoster::create(std::chrono::milliseconds holdWait) {
-    auto connection = X11Connection::open();
+    // The poster reads no events: it holds a place on the shared connection for its requests.
+    auto connection = X11EventThread::start(
+        [](Display* display) {
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            return XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+        },
+        [](Display*, const XEvent&) {});
     if (!connection) return nullptr;
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(connection->display(), &eventBase, &errorBase, &major, &minor)) return nullptr;
     return std::unique_ptr<XTestKeyPoster>(new XTestKeyPoster(std::move(connection), holdWait));
 }
 
@@ -54,8 +58,7 @@ std::optional<unsigned> XTestKeyPoster::keycodeFor(Display* display, std::uint32
     return fallback;
 }
 
-std::vector<unsigned> XTestKeyPoster::heldModifierKeys(std::uint32_t wanted) const {
-    Display* display = connection_->display();
+std::vector<unsigned> XTestKeyPoster::heldModifierKeys(Display* display, std::uint32_t wanted) {
     std::array<char, 32> keymap{};
     XQueryKeymap(display, keymap.data());
     std::vector<unsigned> held;
@@ -75,18 +78,24 @@ std::vector<unsigned> XTestKeyPoster::heldModifierKeys(std::uint32_t wanted) con
 }
 
 void XTestKeyPoster::postKey(std::uint32_t keysym, std::uint32_t modifiers) {
-    auto lock = connection_->lock();
-    Display* display = connection_->display();
-
-    // Give the user's gesture a moment to end before anything is pressed.
+    // Give the user's gesture a moment to end before anything is pressed. The last look at the
+    // held keys and the chord go out in one hold of the connection.
     const auto waitUntil = std::chrono::steady_clock::now() + holdWait_;
-    std::vector<unsigned> held = heldModifierKeys(modifiers);
-    while (!held.empty() && std::chrono::steady_clock::now() < waitUntil) {
-        lock.unlock();
+    for (;;) {
+        bool posted = false;
+        connection_->run([&](Display* display) {
+            const std::vector<unsigned> held = heldModifierKeys(display, modifiers);
+            if (!held.empty() && std::chrono::steady_clock::now() < waitUntil) return;
+            post(display, held, keysym, modifiers);
+            posted = true;
+        });
+        if (posted) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        lock.lock();
-        held = heldModifierKeys(modifiers);
     }
+}
+
+void XTestKeyPoster::post(Display* display, const std::vector<unsigned>& held, std::uint32_t keysym,
+                          std::uint32_t modifiers) {
     for (const unsigned keycode : held) XTestFakeKeyEvent(display, keycode, False, CurrentTime);
 
     XkbStateRec state{};

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "Gleaner/Platform/KeyboardEventPoster.hpp"
-#include "QuorinAction/Platform/Linux/Input/X11Windows.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 
 namespace app {
 
-/// Posts key presses through XTest on a connection of its own. The key's code is looked up in
+/// Posts key presses through XTest on the X watchers' shared connection (it holds the connection
+/// only for its round trips, never while it waits for a held key). The key's code is looked up in
 /// the keyboard's active group. Modifier keys the user is still holding (Shift from a selection
 /// gesture, say) are waited for up to `holdWait`; those still down then are released for the
 /// chord and not pressed again, so they cannot turn Ctrl+C into Ctrl+Shift+C. Any thread.
@@ -28,13 +29,15 @@ public:
     static std::optional<unsigned> keycodeFor(Display* display, std::uint32_t keysym, int group);
 
 private:
-    XTestKeyPoster(std::unique_ptr<X11Connection> connection, std::chrono::milliseconds holdWait)
+    XTestKeyPoster(std::unique_ptr<X11EventThread> connection, std::chrono::milliseconds holdWait)
         : connection_(std::move(connection)), holdWait_(holdWait) {}
 
     /// Key codes of the modifier keys that are down now, apart from those in `wanted`.
-    std::vector<unsigned> heldModifierKeys(std::uint32_t wanted) const;
+    static std::vector<unsigned> heldModifierKeys(Display* display, std::uint32_t wanted);
+    /// Releases `held`, then presses and releases the chord.
+    static void post(Display* display, const std::vector<unsigned>& held, std::uint32_t keysym, std::uint32_t modifiers);
 
-    std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<X11EventThread> connection_;
     std::chrono::milliseconds holdWait_;
 };
 

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
 
 #include "Core/System/MainQueue.hpp"
+#include "QuorinAction/Platform/Linux/Input/X11EventThread.hpp"
 #include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/Input/XRecordInputHub.hpp"
 #include "Support/DesktopSession.hpp"
@@ -156,6 +158,42 @@ TEST_F(InputHubTest, SinksGetWhatTheyAskForFromOneRecording) {
     input.key(XK_b, true), input.key(XK_b, false);
     ASSERT_TRUE(pumpUntil([&] { return keyEvents.events.size() == 5; }));
     EXPECT_EQ(pointerEvents.events.size(), pointerExpected.size());
+}
+
+// The recording's context is made and ended on the X watchers' shared connection: ending the
+// recording leaves the other watchers their events, and it records again when asked again.
+TEST_F(InputHubTest, RecordingEndsAndStartsAgainBesideTheWatchersOfTheSharedConnection) {
+    Display* display = input.display();
+    const Atom marker = XInternAtom(display, "VELLOQ_TEST_MARKER", False);
+    std::atomic<int> marks{0};
+    auto watch = app::X11EventThread::start(
+        [](Display* shared) {
+            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
+            return true;
+        },
+        [&marks, marker](Display*, const XEvent& event) {
+            if (event.type == PropertyNotify && event.xproperty.atom == marker) ++marks;
+        });
+    ASSERT_NE(watch, nullptr);
+    const auto marked = [&] {
+        const int before = marks;
+        const unsigned char value = 1;
+        XChangeProperty(display, DefaultRootWindow(display), marker, XA_CARDINAL, 8, PropModeReplace, &value, 1);
+        XSync(display, False);
+        return pumpUntil([&] { return marks > before; });
+    };
+    app::XRecordInputHub hub;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto keys = hub.makeSink({.keys = Keys::kindAndEscape});
+        Recorder recorded;
+        ASSERT_TRUE(keys->start(recorded.sink())) << hub.error();
+        input.key(XK_a, true), input.key(XK_a, false);
+        EXPECT_TRUE(pumpUntil([&] { return recorded.count(Kind::keyPress) >= 1; }));
+        EXPECT_TRUE(marked()) << "while recording";
+        keys->stop();  // the last sink: the recording ends
+        EXPECT_TRUE(marked()) << "once the recording ended";
+    }
 }
 
 // Our own hotkey is a command, not typing: the popup's key sink never sees it (so pressing the

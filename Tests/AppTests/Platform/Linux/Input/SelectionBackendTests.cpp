@@ -79,7 +79,9 @@ protected:
         ASSERT_TRUE(session.ready()) << session.error();
         services = app::LinuxSelectionServices::create();
         ASSERT_TRUE(services.atspi->isAvailable());
-        ASSERT_TRUE(services.keyPoster && services.cursor && services.copyGate && services.x11);
+        ASSERT_TRUE(services.keyPoster && services.cursor && services.copyGate);
+        x11 = app::X11Connection::open();
+        ASSERT_NE(x11, nullptr);
     }
 
     // Starts a fixture and waits until its window is the active one.
@@ -110,6 +112,7 @@ protected:
 
     DesktopSession session{{.windowManager = true, .accessibility = true}};
     app::LinuxSelectionServices services;
+    std::unique_ptr<app::X11Connection> x11;  // the test's own
 };
 
 TEST_F(SelectionBackends, InspectorReadsTheSelectionItsRangeAndRectangleFromQtAndGtk) {
@@ -370,27 +373,27 @@ TEST_F(SelectionBackends, IdentityNamesEachWindowByItsDesktopEntry) {
     app::WindowIdentityResolver resolver;
 
     start(qtFixture);
-    auto qt = resolver.frontmostApplication(*services.x11);
+    auto qt = resolver.frontmostApplication(*x11);
     ASSERT_TRUE(qt);
     EXPECT_EQ(qt->bundleIdentifier, std::optional<std::string>("org.velloq.QtFixture"));
     EXPECT_EQ(qt->localizedName, std::optional<std::string>("Qt-Testfenster"));
     const pid_t gtk = start(gtkFixture);
-    auto gtkApp = resolver.frontmostApplication(*services.x11);
+    auto gtkApp = resolver.frontmostApplication(*x11);
     ASSERT_TRUE(gtkApp);
     EXPECT_EQ(gtkApp->bundleIdentifier, std::optional<std::string>("org.velloq.GtkFixture"));
     EXPECT_EQ(gtkApp->localizedName, std::optional<std::string>("GTK Fixture"));
     EXPECT_EQ(gtkApp->processIdentifier, gtk);
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         EXPECT_EQ(std::optional<app::X11Windows::WindowId>(gtkApp->window),
-                  app::X11Windows::activeWindow(services.x11->display()));
+                  app::X11Windows::activeWindow(x11->display()));
     }
     EXPECT_TRUE(gtkApp->isRegular);
 
     // Windows naming no application id: WM_CLASS through StartupWMClass, else lower-cased.
-    Display* display = services.x11->display();
+    Display* display = x11->display();
     for (const auto& [klass, expected] : {std::pair{"VelloqPlain", "org-velloq-Plain"}, {"OtherThing", "otherthing"}}) {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
         XClassHint hint{const_cast<char*>("plain"), const_cast<char*>(klass)};
         XSetClassHint(display, window, &hint);
@@ -409,8 +412,8 @@ TEST_F(SelectionBackends, IdentityKeptPerWindowFollowsEntriesAndTheWindowsOwnCha
     const fs::path applications = fs::path(std::getenv("HOME")) / "kept-applications";
     fs::create_directories(applications);
     app::WindowIdentityResolver resolver({applications});
-    Display* display = services.x11->display();
-    const auto lock = services.x11->lock();
+    Display* display = x11->display();
+    const auto lock = x11->lock();
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
     const auto setClass = [&](const char* klass) {
         XClassHint hint{const_cast<char*>("kept"), const_cast<char*>(klass)};
@@ -452,8 +455,8 @@ TEST_F(SelectionBackends, NothingKeptOfAGoneWindowNamesTheNextClientsWindowOfIts
         XSync(client, False);
         return std::pair{client, window};
     };
-    Display* display = services.x11->display();
-    const auto lock = services.x11->lock();
+    Display* display = x11->display();
+    const auto lock = x11->lock();
     const auto windowExists = [&](Window window) {
         Window root = None;
         int x = 0, y = 0;
@@ -539,8 +542,8 @@ TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenIts
     const Window first = mapClientWindow(display, "first");
     const Window second = mapClientWindow(display, "second");
     const auto managed = [&](Window window) {
-        const auto lock = services.x11->lock();
-        for (const auto listed : app::X11Windows::clientListStacking(services.x11->display())) {
+        const auto lock = x11->lock();
+        for (const auto listed : app::X11Windows::clientListStacking(x11->display())) {
             if (listed == window) return true;
         }
         return false;
@@ -597,7 +600,7 @@ TEST_F(SelectionBackends, FrontWindowNamesItsWindowAndActivationTargetsItThenIts
     // A dock is named, but not as a regular window.
     const Window dock = mapClientWindow(display, "dock", "_NET_WM_WINDOW_TYPE_DOCK");
     ASSERT_TRUE(DesktopSession::waitFor([&] { return managed(dock); }));
-    const auto docked = services.identities->applicationOf(*services.x11, dock);
+    const auto docked = services.identities->applicationOf(*x11, dock);
     ASSERT_TRUE(docked);
     EXPECT_EQ(docked->window, dock);
     EXPECT_FALSE(docked->isRegular);
@@ -657,17 +660,17 @@ TEST_F(SelectionBackends, KeyPosterCopiesWhileTheUserStillHoldsShift) {
     session.run({"sh", "-c", "printf before | xclip -i -selection clipboard"});
     start(qtFixture);
     inspectSelection();
-    Display* display = services.x11->display();
+    Display* display = x11->display();
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         XTestFakeKeyEvent(display, shift, True, CurrentTime);
         XSync(display, False);
     }
     services.keyPoster->postKey(XK_c, ControlMask);
     EXPECT_TRUE(DesktopSession::waitFor([&] { return clipboard() == "velloq"; }, 10s)) << clipboard();
     // The held Shift was released for the chord and not pressed again.
-    const auto lock = services.x11->lock();
+    const auto lock = x11->lock();
     char keys[32];
     XQueryKeymap(display, keys);
     EXPECT_EQ(keys[shift / 8] & (1 << (shift % 8)), 0);
@@ -675,7 +678,7 @@ TEST_F(SelectionBackends, KeyPosterCopiesWhileTheUserStillHoldsShift) {
 
 TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows) {
     const pid_t qt = start(qtFixture);
-    const auto bounds = app::X11Windows::screenBounds(services.x11->display());
+    const auto bounds = app::X11Windows::screenBounds(x11->display());
     const core::Point middle{bounds.size.width / 2, bounds.size.height / 2};
     std::string qtWindow;
     session.run({"xdotool", "getactivewindow"}, &qtWindow);
@@ -694,8 +697,8 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     session.run({"xdotool", "windowsize", "--sync", gtkWindow, std::to_string(int(bounds.size.width)),
                  std::to_string(int(bounds.size.height))});
     {
-        Display* display = services.x11->display();
-        const auto lock = services.x11->lock();
+        Display* display = x11->display();
+        const auto lock = x11->lock();
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = std::stoul(gtkWindow);
@@ -725,10 +728,10 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     EXPECT_FALSE(services.copyGate->isForeignOverlayPresent(middle, 0)) << "no front window, no judgement";
 
     // An override-redirect window of this process on top: listed first, and it is our own.
-    Display* display = services.x11->display();
+    Display* display = x11->display();
     Window popup = 0;
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         popup = XCreateWindow(display, DefaultRootWindow(display), int(middle.x) - 20, int(middle.y) - 20, 40, 40, 0,
@@ -748,7 +751,7 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
     // Asked ahead, as the monitor asks while it learns the front window, the answer still sees
     // a change made before it was asked: the popup gone, the window kept above covers again.
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         XDestroyWindow(display, popup);
         XSync(display, False);
     }
@@ -758,10 +761,10 @@ TEST_F(SelectionBackends, CopyGateSeesStackedCoveringAndOverrideRedirectWindows)
 
 TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
     ::setenv("XCURSOR_THEME", "Adwaita", 1);
-    Display* display = services.x11->display();
+    Display* display = x11->display();
     Window window = 0;
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -772,7 +775,7 @@ TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
         XSync(display, False);
     }
     auto show = [&](Cursor cursor) {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         XDefineCursor(display, window, cursor);
         XSync(display, False);
     };
@@ -782,7 +785,7 @@ TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
                                          {"crossed_circle", gleaner::CursorClass::other}}) {
         Cursor cursor = 0;
         {
-            const auto lock = services.x11->lock();
+            const auto lock = x11->lock();
             cursor = XcursorLibraryLoadCursor(display, name);
         }
         ASSERT_NE(cursor, 0UL) << name;
@@ -802,7 +805,7 @@ TEST_F(SelectionBackends, CursorClassifierMapsCursorsSetOnAWindow) {
     }
     Cursor custom = 0;
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         custom = XcursorImageLoadCursor(display, beam);
     }
     XcursorImageDestroy(beam);
@@ -844,7 +847,7 @@ TEST_F(SelectionBackends, AHungApplicationCannotHoldAnyCallPastItsDeadline) {
     EXPECT_LT(secondsSince(started), 0.5 + slack);
 
     started = std::chrono::steady_clock::now();
-    const auto identity = services.identities->frontmostApplication(*services.x11);
+    const auto identity = services.identities->frontmostApplication(*x11);
     EXPECT_TRUE(identity && identity->processIdentifier == qt);
     services.keyPoster->postKey(XK_c, ControlMask);
     EXPECT_FALSE(services.copyGate->isForeignOverlayPresent({5, 5}));
@@ -936,7 +939,7 @@ TEST_F(SelectionBackends, PrimaryReadsTextOwnerAndTimeAndNothingWithoutAForeignO
     std::optional<gleaner::PrimarySelection> read;
     ASSERT_TRUE(DesktopSession::waitFor([&] { return (read = readPrimary()) && read->text.size() >= 5; }, 20s));
     EXPECT_NE(apptest::textFixtureWords.find(read->text), std::string::npos) << read->text;
-    const auto front = services.identities->frontmostApplication(*services.x11);
+    const auto front = services.identities->frontmostApplication(*x11);
     ASSERT_TRUE(front && front->bundleIdentifier);
     EXPECT_EQ(read->ownerBundleIdentifier, front->bundleIdentifier);
     EXPECT_GE(read->ownerTimestamp, before);
@@ -956,9 +959,9 @@ TEST_F(SelectionBackends, PrimaryReadsTextOwnerAndTimeAndNothingWithoutAForeignO
     EXPECT_TRUE(DesktopSession::waitFor([&] { return !readPrimary(); }, 20s)) << "the owner went away";
 
     // PRIMARY held by this process is never read back.
-    Display* display = services.x11->display();
+    Display* display = x11->display();
     {
-        const auto lock = services.x11->lock();
+        const auto lock = x11->lock();
         const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(display, XA_PRIMARY, own, CurrentTime);
         XSync(display, False);
