@@ -10,7 +10,6 @@
 #include "Core/System/Clock.hpp"
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Shell/FirstRunPresenting.hpp"
-#include "QuorinAction/UI/FirstRun/Model/OnboardingFlow.hpp"
 
 namespace app {
 

@@ -6,6 +6,7 @@
 
 #include "Core/Log.hpp"
 #include "QuorinAction/UI/FirstRun/Controllers/CoachMarkController.hpp"
+#include "QuorinAction/UI/FirstRun/Model/OnboardingFlow.hpp"
 #include "QuorinAction/UI/FirstRun/Views/CoachMarkPanel.hpp"
 #include "QuorinAction/UI/FirstRun/Views/OnboardingPresenter.hpp"
 #include "QuorinAction/UI/FirstRun/Views/PermissionRecoveryWindow.hpp"
