@@ -15,7 +15,8 @@ set(VELLOQ_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velloq developers <velloq@example.org>")
 
 # The libraries find each other beside themselves; the launcher opens them by path.
-set(VELLOQ_PRIVATE_TARGETS Core velloq_app velloq_links velloq_input velloq_pdf velloq_dump velloq_tray velloq_tray_input)
+set(VELLOQ_PRIVATE_TARGETS Core velloq_app velloq_links velloq_settings velloq_input velloq_pdf velloq_dump velloq_tray
+  velloq_tray_input velloq_tray_settings)
 set_target_properties(${VELLOQ_PRIVATE_TARGETS} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS velloq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${VELLOQ_PRIVATE_TARGETS} LIBRARY DESTINATION ${VELLOQ_INSTALL_PRIVATE_LIBDIR} NAMELINK_SKIP)

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Writes the tray module's version script: its entry point, and every symbol the input code's
-# objects (the remaining arguments) leave undefined, so the input module finds in the tray
-# module what it takes from Core and the application. Names the module does not define change
-# nothing. Usage: velloq-tray-map.sh OUTPUT OBJECT...
+# and the Settings views' objects (the remaining arguments) leave undefined, so their modules
+# find in the tray module what they take from Core, the application and the display library.
+# Names the module does not define change nothing. Usage: velloq-tray-map.sh OUTPUT OBJECT...
 set -eu
 output="$1"
 shift
 {
-  echo "/* libvelloq-tray.so: the launcher's entry point and what its input module uses (generated). */"
+  echo "/* libvelloq-tray.so: the launcher's entry point and what its input and settings modules use (generated). */"
   echo "{"
   echo "  global:"
   echo "    velloq_main;"

@@ -41,7 +41,7 @@ expected="$scratch/expected"
   echo "lib/velloq/install_manifest.txt 644"
   echo "lib/velloq/libCore.so.${version%%.*} link"
   echo "lib/velloq/libCore.so.$version 644"
-  for library in app dump input links pdf tray tray-input; do echo "lib/velloq/libvelloq-$library.so 644"; done
+  for library in app dump input links pdf settings tray tray-input tray-settings; do echo "lib/velloq/libvelloq-$library.so 644"; done
   echo "share/applications/velloq.desktop 644"
   echo "share/doc/velloq/changelog.gz 644"
   echo "share/doc/velloq/copyright 644"

@@ -2,7 +2,6 @@
 
 #include <QRect>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,20 +10,15 @@
 #include "Core/System/Clock.hpp"
 #include "QuorinAction/Permissions/PermissionManager.hpp"
 #include "QuorinAction/Shell/FirstRunPresenting.hpp"
-#include "QuorinAction/UI/FirstRun/Model/OnboardingFlow.hpp"
 
 namespace app {
 
-class CoachMarkController;
-class CoachMarkPanel;
 class DesktopAppearance;
 class NotificationHub;
-class OnboardingPresenter;
-class PermissionRecoveryWindow;
 
-/// The first-run guidance on Qt, as the shell asks for it: at most one onboarding, one
-/// permission-recovery window and one coach mark at a time, each made anew for its showing.
-/// Main thread.
+/// The first-run guidance as the shell asks for it. Its views (Views/FirstRunGuide.hpp) live in
+/// the Settings window's library, opened at the first showing: most starts show none of them.
+/// Without that library the shell goes on as if each were done. Main thread.
 class FirstRunAssembly final : public FirstRunPresenting {
 public:
     struct Services {
@@ -51,27 +45,12 @@ public:
     void showCoachMark(bool accessibilityGranted, std::function<void()> onSetup) override;
     void dismissCoachMark() override;
 
-    OnboardingPresenter* onboarding() const { return onboarding_.get(); }
-    PermissionRecoveryWindow* recoveryWindow() const { return recovery_.get(); }
-    CoachMarkPanel* coachMarkPanel() const { return coachPanel_.get(); }
-
 private:
-    struct LaterDelete {
-        void operator()(QObject* object) const;
-    };
-
-    static constexpr int trayPlacementAttempts = 20;
-    static constexpr std::chrono::milliseconds trayPlacementInterval{100};
-
-    std::string ungrantableReason() const;
-    void placeCoachMark(int attemptsLeft);
+    /// The views, made on the first showing; null when their library is missing.
+    FirstRunPresenting* guide();
 
     Services s_;
-    std::unique_ptr<OnboardingPresenter> onboarding_;
-    std::unique_ptr<PermissionRecoveryWindow, LaterDelete> recovery_;
-    std::shared_ptr<CoachMarkPanel> coachPanel_;
-    std::unique_ptr<CoachMarkController> coach_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<FirstRunPresenting> guide_;
 };
 
 }  // namespace app

@@ -9,10 +9,9 @@
 #include "QuorinAction/Platform/Linux/Qt/DBusFileManager.hpp"
 #include "QuorinAction/Platform/Linux/Qt/X11WindowRaise.hpp"
 #include "QuorinAction/UI/Design/DesktopAppearance.hpp"
+#include "QuorinAction/UI/Preferences/Controllers/PreferencesRootPort.hpp"
 #include "QuorinAction/UI/Preferences/Model/SettingsPaneRestoration.hpp"
-#include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
-#include "QuorinAction/UI/Preferences/Views/PageFactory.hpp"
-#include "QuorinAction/UI/Preferences/Views/PreferencesWindow.hpp"
+#include "QuorinAction/UI/SettingsViews.hpp"
 
 namespace app {
 
@@ -62,15 +61,14 @@ PreferencesAssembly::PreferencesAssembly(PreferencesServices services, Options o
                 // The process's look and defaults, unless the application gave its own.
                 if (!services_.appearance) services_.appearance = &DesktopAppearance::shared();
                 if (!services_.defaults) services_.defaults = core::UserDefaults::standard();
-                fileManager_ = std::make_unique<DBusFileManager>();
-                rootServices_ = std::make_unique<PreferencesRootServices>(services_, controller.router(), *fileManager_);
-                return std::make_unique<PreferencesWindow>(
-                    controller, services_.settings,
-                    PreferencesWindow::Root{services_.hub, *rootServices_, services_.customIconsDirectory},
-                    [this, &controller](const SettingsPage& page, PreferencesRoot& root) {
-                        return PageFactory{services_, controller.router(), root}.make(page);
-                    },
-                    &X11WindowRaise::bringToCurrentWorkspaceAndActivate);
+                auto* views = SettingsViews::shared();
+                // Without its library there is no window; the tray goes on (the failure is logged).
+                if (!views) return nullptr;
+                if (!fileManager_) fileManager_ = std::make_unique<DBusFileManager>();
+                auto made = views->makeWindow(services_, controller, *fileManager_,
+                                              &X11WindowRaise::bringToCurrentWorkspaceAndActivate);
+                rootServices_ = std::move(made.root);
+                return std::move(made.window);
             },
     });
 }
@@ -79,7 +77,5 @@ PreferencesAssembly::~PreferencesAssembly() {
     // The window borrows the root's services: it goes with the controller, before them.
     controller_.reset();
 }
-
-PreferencesWindow* PreferencesAssembly::window() const { return dynamic_cast<PreferencesWindow*>(controller_->window()); }
 
 }  // namespace app

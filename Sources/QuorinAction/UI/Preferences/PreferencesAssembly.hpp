@@ -11,7 +11,7 @@
 namespace app {
 
 class FileManagerShowing;
-class PreferencesRootServices;
+class PreferencesRootPort;
 class PreferencesWindow;
 
 /// The Settings window as the shell sees it: the controller with its router, made at once
@@ -31,7 +31,8 @@ public:
     PreferencesAssembly& operator=(const PreferencesAssembly&) = delete;
 
     SettingsWindowController& controller() { return *controller_; }
-    /// The window once it exists.
+    /// The window once it exists. Defined in the views' library beside the window's type (the
+    /// tray never asks for it).
     PreferencesWindow* window() const;
 
     void present(std::optional<PreferenceTab> tab = std::nullopt) { controller_->present(tab); }
@@ -45,7 +46,7 @@ private:
     std::unique_ptr<FileManagerShowing> fileManager_;
     std::unique_ptr<SettingsWindowController> controller_;
     // Made with the window, which borrows it; the controller (and with it the window) goes first.
-    std::unique_ptr<PreferencesRootServices> rootServices_;
+    std::unique_ptr<PreferencesRootPort> rootServices_;
 };
 
 }  // namespace app

@@ -61,9 +61,9 @@ public:
         return DesktopSession::waitFor([&] { return testsupport::hasSystemTray(display); });
     }
 
-    pid_t launch() {
+    pid_t launch(const std::string& executable = VELLOQ_EXECUTABLE) {
         const auto shown = applicationLogCount("Tray icon shown");
-        const auto pid = session.spawn({VELLOQ_EXECUTABLE});
+        const auto pid = session.spawn({executable});
         if (pid > 0 && DesktopSession::waitFor([&] { return applicationLogCount("Tray icon shown") > shown; }, 30s) &&
             DesktopSession::waitFor([&] { return iconWindow().has_value(); }, 20s)) {
             return pid;
@@ -456,6 +456,45 @@ TEST(SettingsWindowDesktopTest, ANewUserFindsAPackageSwitchesItReadsItsReadmeAnd
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(openFirstMatch("zipper", "Settings")) << applicationLog();
     EXPECT_TRUE(bartest::saveArtifact(desktop.paintedPicture(*window), "settings-root-package-dark"));
+}
+
+// The window's views live in a module of their own, opened when the window is first made: a
+// tray whose module is missing still runs, and each ask for the window says why there is none.
+TEST(SettingsWindowDesktopTest, WithoutItsModuleTheTraySaysWhyAndKeepsRunning) {
+    namespace fs = std::filesystem;
+    fs::remove(core::UserDefaults::standardFile());
+    fs::remove(testsupport::home() / ".local/state/QuorinAction/velloq.log");
+    // The launcher and the tray's modules, without the settings module: all a start opens.
+    const auto folder = testsupport::home() / "without-settings";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto built = fs::path(VELLOQ_EXECUTABLE).parent_path();
+    for (const char* file : {"velloq", "libvelloq-tray.so", "libvelloq-tray-input.so"}) {
+        fs::copy_file(built / file, folder / file);
+    }
+    const auto launcher = (folder / "velloq").string();
+    SettingsDesktop desktop;
+    ASSERT_TRUE(desktop.start()) << desktop.session.error();
+    const auto pid = desktop.launch(launcher);
+    ASSERT_GT(pid, 0) << applicationLog();
+
+    const std::string missing = "The Settings window's library could not be loaded: ";
+    for (const unsigned asked : {1u, 2u}) {
+        SCOPED_TRACE(asked);
+        std::string output;
+        // (The build's launcher: a link is handed over through the shared libraries.)
+        ASSERT_EQ(desktop.session.run({VELLOQ_EXECUTABLE, "quorinaction://command/open-settings"}, &output, launchLimit), 0)
+            << "the later launch hands over and ends";
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return applicationLogCount("Settings window made") == asked; }, 20s))
+            << applicationLog();
+        EXPECT_FALSE(desktop.session.hasExited(pid));
+    }
+    // Logged once, naming the module it looked for.
+    EXPECT_EQ(applicationLogCount(missing), 1u) << applicationLog();
+    EXPECT_NE(applicationLog().find(missing + (folder / "libvelloq-tray-settings.so").string()), std::string::npos)
+        << applicationLog();
+    EXPECT_FALSE(desktop.settingsWindow("General"));
+    EXPECT_EQ(applicationLogCount("Velloq started"), 1u) << "one process";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "QuorinAction/UI/Preferences/PreferencesRootServices.hpp"
+#include "QuorinAction/UI/Preferences/Views/PreferencesRootServices.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
