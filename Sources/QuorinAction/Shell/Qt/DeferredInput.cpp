@@ -1,12 +1,11 @@
 #include "QuorinAction/Shell/Qt/DeferredInput.hpp"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
 #include "Core/System/SharedLibrary.hpp"
+#include "QuorinAction/Platform/PrivateModules.hpp"
 #include "QuorinAction/Platform/Linux/Input/InputLibrary.hpp"
 
 namespace app {
@@ -29,15 +28,9 @@ private:
 std::unique_ptr<DesktopServices> DeferredInput::load() {
     constexpr const char* domain = "Velloq.Input";
     constexpr const char* prefix = "The input library could not be loaded: ";
-    // The input library is installed beside this one; the tray's module has its own, linked
-    // against it rather than the shared libraries.
-    Dl_info self{};
-    if (!::dladdr(reinterpret_cast<void*>(&DeferredInput::load), &self) || !self.dli_fname) {
-        throw core::Error(domain, 1, std::string(prefix) + "this library's own folder is unknown");
-    }
-    const std::filesystem::path own(self.dli_fname);
-    const char* name = own.filename() == "libvelloq-tray.so" ? "libvelloq-tray-input.so" : "libvelloq-input.so";
-    core::SharedLibrary library((own.parent_path() / name).string(), domain, prefix);
+    core::SharedLibrary library(privateModulePath(reinterpret_cast<void*>(&DeferredInput::load), "libvelloq-input.so",
+                                                  "libvelloq-tray-input.so", domain, prefix),
+                                domain, prefix);
     decltype(&velloq_make_desktop_services) make = nullptr;
     library.lookUp(make, "velloq_make_desktop_services");
     // Never closed: its objects live as long as the process.

@@ -13,6 +13,7 @@
 #include "QuorinAction/Platform/Linux/Input/X11ShortcutGrabber.hpp"
 #include "QuorinAction/Platform/Linux/Input/XRecordInputHub.hpp"
 #include "Support/DesktopSession.hpp"
+#include "AppTests/Platform/Linux/Input/RootWatch.hpp"
 #include "AppTests/Support/SyntheticInput.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
 #include <X11/Xatom.h>
@@ -166,14 +167,7 @@ TEST_F(InputHubTest, RecordingEndsAndStartsAgainBesideTheWatchersOfTheSharedConn
     Display* display = input.display();
     const Atom marker = XInternAtom(display, "VELLOQ_TEST_MARKER", False);
     std::atomic<int> marks{0};
-    auto watch = app::X11EventThread::start(
-        [](Display* shared) {
-            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
-            return true;
-        },
-        [&marks, marker](Display*, const XEvent& event) {
-            if (event.type == PropertyNotify && event.xproperty.atom == marker) ++marks;
-        });
+    auto watch = inputtest::countRootProperty(marker, marks);
     ASSERT_NE(watch, nullptr);
     const auto marked = [&] {
         const int before = marks;

@@ -12,6 +12,7 @@
 #include "QuorinAction/Platform/Linux/Input/X11WorkspaceWatcher.hpp"
 #include "QuorinAction/Platform/Linux/Input/XTestKeyPoster.hpp"
 #include "Support/DesktopSession.hpp"
+#include "AppTests/Platform/Linux/Input/RootWatch.hpp"
 // Xlib last: its macros (Status, Bool, None) would rename what comes after.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -103,22 +104,12 @@ TEST_F(WorkspaceWatcherTest, WatchersOnTheSharedConnectionEachGetTheirEventsAndE
             ++properties;
         }
     };
-    auto propertyWatch = app::X11EventThread::start(
-        [](Display* shared) {
-            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
-            return true;
-        },
-        countMarker);
+    auto propertyWatch = inputtest::watchRoot(PropertyChangeMask, countMarker);
     ASSERT_NE(propertyWatch, nullptr);
-    auto creationWatch = app::X11EventThread::start(
-        [](Display* shared) {
-            // Added to the root's mask on the shared connection: the property watch stays.
-            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), SubstructureNotifyMask);
-            return true;
-        },
-        [&](Display*, const XEvent& event) {
-            if (event.type == CreateNotify) ++created;
-        });
+    // Added to the root's mask on the shared connection: the property watch stays.
+    auto creationWatch = inputtest::watchRoot(SubstructureNotifyMask, [&](Display*, const XEvent& event) {
+        if (event.type == CreateNotify) ++created;
+    });
     ASSERT_NE(creationWatch, nullptr);
     EXPECT_EQ(app::X11EventThread::start([](Display*) { return false; }, [](Display*, const XEvent&) {}), nullptr)
         << "a setup that refuses gets no watch";
@@ -142,14 +133,7 @@ TEST_F(WorkspaceWatcherTest, WatchersOnTheSharedConnectionEachGetTheirEventsAndE
 
     creationWatch.reset();  // the last: the reader and its connection go
     std::atomic<int> again{0};
-    auto later = app::X11EventThread::start(
-        [](Display* shared) {
-            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
-            return true;
-        },
-        [&, marker](Display*, const XEvent& event) {
-            if (event.type == PropertyNotify && event.xproperty.atom == marker) ++again;
-        });
+    auto later = inputtest::countRootProperty(marker, again);
     ASSERT_NE(later, nullptr);
     mark();
     EXPECT_TRUE(pumpUntil([&] { return again >= 1; })) << "a start after the last end opens it again";
@@ -160,14 +144,7 @@ TEST_F(WorkspaceWatcherTest, WatchersOnTheSharedConnectionEachGetTheirEventsAndE
 TEST_F(WorkspaceWatcherTest, RequestsFromTwoThreadsOnTheSharedConnectionGetTheirOwnAnswersAndErrors) {
     const Atom marker = XInternAtom(display, "VELLOQ_TEST_MARKER", False);
     std::atomic<int> marks{0};
-    auto watch = app::X11EventThread::start(
-        [](Display* shared) {
-            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), PropertyChangeMask);
-            return true;
-        },
-        [&marks, marker](Display*, const XEvent& event) {
-            if (event.type == PropertyNotify && event.xproperty.atom == marker) ++marks;
-        });
+    auto watch = inputtest::countRootProperty(marker, marks);
     ASSERT_NE(watch, nullptr);
     const Window wide = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 321, 10, 0, 0, 0);
     const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
@@ -208,14 +185,9 @@ TEST_F(WorkspaceWatcherTest, RequestsFromTwoThreadsOnTheSharedConnectionGetTheir
 /// root and ending leave the other watchers the root's events they asked for.
 TEST_F(WorkspaceWatcherTest, IdentityWatchesLeaveTheOtherWatchersTheirEvents) {
     std::atomic<int> created{0};
-    auto creationWatch = app::X11EventThread::start(
-        [](Display* shared) {
-            app::X11EventThread::addEvents(shared, DefaultRootWindow(shared), SubstructureNotifyMask);
-            return true;
-        },
-        [&](Display*, const XEvent& event) {
-            if (event.type == CreateNotify) ++created;
-        });
+    auto creationWatch = inputtest::watchRoot(SubstructureNotifyMask, [&](Display*, const XEvent& event) {
+        if (event.type == CreateNotify) ++created;
+    });
     ASSERT_NE(creationWatch, nullptr);
     const auto connection = app::X11Connection::open();
     ASSERT_NE(connection, nullptr);
