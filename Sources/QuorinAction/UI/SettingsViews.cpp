@@ -5,7 +5,6 @@
 
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
-#include "Core/System/SharedLibrary.hpp"
 #include "QuorinAction/Platform/PrivateModules.hpp"
 
 namespace app {
@@ -13,13 +12,9 @@ namespace app {
 std::unique_ptr<SettingsViews> SettingsViews::load() {
     constexpr const char* domain = "Velloq.Settings";
     constexpr const char* prefix = "The Settings window's library could not be loaded: ";
-    core::SharedLibrary library(privateModulePath(reinterpret_cast<void*>(&SettingsViews::load), "libvelloq-settings.so",
-                                                  "libvelloq-tray-settings.so", domain, prefix),
-                                domain, prefix);
-    decltype(&velloq_make_settings_views) make = nullptr;
-    library.lookUp(make, "velloq_make_settings_views");
-    // Never closed: its widgets and their types live as long as the process.
-    library.keep();
+    const auto make = openPrivateModule<decltype(&velloq_make_settings_views)>(
+        reinterpret_cast<void*>(&SettingsViews::load), "libvelloq-settings.so", "libvelloq-tray-settings.so",
+        "velloq_make_settings_views", domain, prefix);
     return std::unique_ptr<SettingsViews>(make());
 }
 

@@ -4,7 +4,6 @@
 
 #include "Core/Log.hpp"
 #include "Core/System/Error.hpp"
-#include "Core/System/SharedLibrary.hpp"
 #include "QuorinAction/Platform/PrivateModules.hpp"
 #include "QuorinAction/Platform/Linux/Input/InputLibrary.hpp"
 
@@ -28,13 +27,9 @@ private:
 std::unique_ptr<DesktopServices> DeferredInput::load() {
     constexpr const char* domain = "Velloq.Input";
     constexpr const char* prefix = "The input library could not be loaded: ";
-    core::SharedLibrary library(privateModulePath(reinterpret_cast<void*>(&DeferredInput::load), "libvelloq-input.so",
-                                                  "libvelloq-tray-input.so", domain, prefix),
-                                domain, prefix);
-    decltype(&velloq_make_desktop_services) make = nullptr;
-    library.lookUp(make, "velloq_make_desktop_services");
-    // Never closed: its objects live as long as the process.
-    library.keep();
+    const auto make = openPrivateModule<decltype(&velloq_make_desktop_services)>(
+        reinterpret_cast<void*>(&DeferredInput::load), "libvelloq-input.so", "libvelloq-tray-input.so",
+        "velloq_make_desktop_services", domain, prefix);
     return std::unique_ptr<DesktopServices>(make());
 }
 
