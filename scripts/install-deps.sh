@@ -10,10 +10,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zsh zip unzip
   # Selection capture and the application: Qt 6 Widgets, X11 extensions, AT-SPI, HTML parsing,
-  # HTTP, zip archives, the Secret Service, JavaScriptCore.
+  # HTTP, zip archives, the Secret Service, text shaping off the main thread, JavaScriptCore.
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxfixes-dev libxres-dev libxkbcommon-dev libxcursor-dev adwaita-icon-theme
-  libatspi2.0-dev libglib2.0-dev libxml2-dev libcurl4-openssl-dev libzip-dev libsecret-1-dev
+  libatspi2.0-dev libglib2.0-dev libxml2-dev libcurl4-openssl-dev libzip-dev libsecret-1-dev libharfbuzz-dev
   libjavascriptcoregtk-4.1-dev
   # Tests of platform code: a private X server, window manager, session bus and keyring; GTK 3
   # for a fixture application; hyperfine for whole-process timings.

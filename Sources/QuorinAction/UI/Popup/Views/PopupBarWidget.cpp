@@ -614,7 +614,11 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
 
 void PopupBarWidget::shapeCompletions(double scale) {
     const QFont font = QtTextMeasurer::font({13 * scale, regularWeight});
-    if (!(font == completionFont_)) completionFont_ = font;
+    if (!(font == completionFont_) || !completionRawFont_.isValid()) {
+        completionFont_ = font;
+        completionRawFont_ = QRawFont::fromFont(font);
+        completionShaper_ = WordShaper::of(completionRawFont_);
+    }
     const auto direction = layoutDirection();
     std::vector<CompletionLabel> labels;
     labels.reserve(completions_.size());
@@ -627,10 +631,24 @@ void PopupBarWidget::shapeCompletions(double scale) {
             labels.push_back(std::move(*kept));
             completionLabels_.erase(kept);
         } else {
-            labels.push_back({ShapedLabel(text, completionFont_, direction), std::nullopt});
+            labels.push_back({shapedWord(text, direction), std::nullopt});
         }
     }
     completionLabels_ = std::move(labels);
+}
+
+ShapedLabel PopupBarWidget::shapedWord(const QString& text, Qt::LayoutDirection direction) const {
+    // HarfBuzz straight away for a plain word: Qt's layout around the same shaping (itemizing,
+    // line breaking, its engine's bookkeeping) costs more than the shaping in a showing of new
+    // words. Only in a left-to-right strip: a word's shape there does not depend on the strip.
+    if (completionShaper_ && direction != Qt::RightToLeft) {
+        if (const auto shape = completionShaper_->shape(text)) {
+            double advance = 0;
+            auto glyphs = WordShaper::glyphRun(*shape, completionRawFont_, advance);
+            return ShapedLabel(text, completionFont_, std::move(glyphs), advance);
+        }
+    }
+    return ShapedLabel(text, completionFont_, direction);
 }
 
 void PopupBarWidget::paintCompletion(QPainter& painter, const Element& element, const QFont& font) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRawFont>
 #include <QWidget>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "QuorinAction/UI/Popup/Model/PopupHoverTarget.hpp"
 #include "QuorinAction/UI/Popup/Views/PopupCardChromePainter.hpp"
 #include "QuorinAction/UI/Popup/Views/ShapedLabel.hpp"
+#include "QuorinAction/UI/Popup/Views/WordShaper.hpp"
 
 class QVariantAnimation;
 
@@ -132,6 +134,8 @@ private:
     double buttonWidthFor(const core::Action& action) const;
     /// The strip's words shaped in the strip's font, reusing the shapes kept for the same words.
     void shapeCompletions(double scale);
+    /// A new completion word shaped in the strip's font.
+    ShapedLabel shapedWord(const QString& text, Qt::LayoutDirection direction) const;
     void paintCompletion(QPainter& painter, const Element& element, const QFont& font) const;
     QColor restForeground() const;
     PopupCardChromePainter::Look chromeLook() const;
@@ -164,6 +168,8 @@ private:
     // again, and a shape whose font or direction is no longer the strip's is never drawn.
     std::vector<CompletionLabel> completionLabels_;
     QFont completionFont_;  // kept, so its font engine is looked up once, not for every word
+    QRawFont completionRawFont_;                      // it as drawn, for the words its shaper shapes
+    std::shared_ptr<const WordShaper> completionShaper_;  // of it; null when Qt's layout shapes
     std::optional<PopupHoverTarget> perViewHovered_;  // the element the widget's own events are over
     std::optional<PopupHoverTarget> dwellTarget_;     // the group button whose entry asked for its dwell
     std::optional<PopupHoverTarget> pressed_;

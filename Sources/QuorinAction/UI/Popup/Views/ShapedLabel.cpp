@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <cmath>
@@ -58,6 +59,10 @@ ShapedLabel::ShapedLabel(QString text, QFont font, Qt::LayoutDirection direction
     width_ = line.horizontalAdvance();
 }
 
+ShapedLabel::ShapedLabel(QString text, QFont font, QGlyphRun glyphs, double advance)
+    : text_(std::move(text)), font_(std::move(font)), direction_(Qt::LeftToRight), width_(advance),
+      glyphs_(std::move(glyphs)) {}
+
 ShapedLabel::ShapedLabel(ShapedLabel&&) noexcept = default;
 ShapedLabel& ShapedLabel::operator=(ShapedLabel&&) noexcept = default;
 ShapedLabel::~ShapedLabel() = default;
@@ -68,6 +73,20 @@ bool ShapedLabel::isShapeOf(const QString& text, const QFont& font, Qt::LayoutDi
 
 void ShapedLabel::drawCentred(QPainter& painter, const QRectF& rect) const {
     if (text_.isEmpty() || painter.pen().style() == Qt::NoPen) return;
+    if (glyphs_) {
+        const QRawFont font = glyphs_->rawFont();
+        const double boxHeight = font.ascent() + font.descent();
+        const double top = rect.y() + (rect.height() - boxHeight) / 2;
+        const QRectF box(rect.x() + (rect.width() - std::ceil(width_)) / 2, top, std::ceil(width_), boxHeight);
+        const bool overflows = !rect.contains(box);
+        if (overflows) {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+        }
+        painter.drawGlyphRun(QPointF(rect.x() + (rect.width() - width_) / 2, top + font.ascent()), *glyphs_);
+        if (overflows) painter.restore();
+        return;
+    }
     if (!layout_) {
         painter.save();
         painter.setFont(font_);

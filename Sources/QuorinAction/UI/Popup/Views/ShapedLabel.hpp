@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QRectF;
@@ -20,6 +22,10 @@ namespace app {
 class ShapedLabel final {
 public:
     ShapedLabel(QString text, QFont font, Qt::LayoutDirection direction);
+    /// A label shaped elsewhere (`WordShaper`, left to right) and drawn as `glyphs` in their raw
+    /// font, which is `font` as drawn. Its box is its advance: a last glyph reaching past it is
+    /// not clipped where `drawText` would clip it.
+    ShapedLabel(QString text, QFont font, QGlyphRun glyphs, double advance);
     ShapedLabel(ShapedLabel&&) noexcept;
     ShapedLabel& operator=(ShapedLabel&&) noexcept;
     ~ShapedLabel();
@@ -44,6 +50,7 @@ private:
     Qt::LayoutDirection direction_;
     double width_ = 0;
     std::unique_ptr<QTextLayout> layout_;  // null for text `QPainter::drawText` draws itself
+    std::optional<QGlyphRun> glyphs_;      // for a label shaped elsewhere
 };
 
 }  // namespace app
