@@ -416,7 +416,7 @@ std::string clipboardText(DesktopSession& session, const std::string& selection)
     return out;
 }
 
-/// The push buttons of the bar's tool bar, as a screen reader finds them.
+/// Whether the named window goes (within ten seconds).
 bool gone(DesktopSession& session, const std::string& name) {
     return DesktopSession::waitFor([&] { return !findWindow(session, name).has_value(); }, 10s);
 }
@@ -714,5 +714,82 @@ TEST_F(PopupDesktopTest, AScreenReaderFindsTheBarsButtonsAndPressingCopyCopiesTh
     EXPECT_TRUE(DesktopSession::waitFor([&] { return (copied = gleaner::PasteboardTypes::text(*reader)) == selected; }, 20s))
         << "CLIPBOARD holds " << copied.value_or("(no text)") << ", the selection was " << selected;
 }
+
+// A double-clicked word shows the strip of its completions, drawn and named on screen, and a
+// click on one puts it in the word's place.
+class PopupStripDesktopTest : public PopupDesktopTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PopupStripDesktopTest, ADoubleClickedWordShowsItsCompletionsAndAClickOnOnePutsItInTheWordsPlace) {
+    writeDefaults(R"({"popupThemeColor":")" + GetParam() + R"("})");
+    ASSERT_NO_FATAL_FAILURE(startVelloq({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
+    ASSERT_GE(atspi_init(), 0);
+    // A word selected while the dictionary is still being read gets a bar without the strip.
+    ASSERT_TRUE(logHas("Word completion reads")) << readFile(logFile());
+    const auto before = readFile(textFile);
+    std::optional<Geometry> bar;
+    std::string word, completion;
+    std::vector<std::string> names;
+    // Again only if the double-click went astray.
+    for (int attempt = 0; attempt < 3 && completion.empty(); ++attempt) {
+        if (attempt > 0) {
+            input.chord({XK_Escape});
+            ASSERT_TRUE(gone(session, "^Velloq Popup$"));
+        }
+        const int showings = count(readFile(logFile()), "Popup showing ");
+        input.moveTo(origin->left + 18, origin->top + 20);
+        input.doubleClick();
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return count(readFile(logFile()), "Popup showing ") > showings; }, 20s))
+            << readFile(logFile());
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return (bar = findWindow(session, "^Velloq Popup$")).has_value(); }, 20s));
+        word = clipboardText(session, "primary");
+        DesktopSession::waitFor([&] {
+            names.clear();
+            for (auto* button : barButtons()) {
+                names.push_back(accessibleName(button));
+                g_object_unref(button);
+            }
+            const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+                return !word.empty() && name.size() > word.size() && name.starts_with(word);
+            });
+            if (found != names.end()) completion = *found;
+            return !completion.empty();
+        }, 5s);
+    }
+    ASSERT_FALSE(completion.empty()) << "no completion of \"" << word << "\" among the bar's buttons: " << [&] {
+        std::string listed;
+        for (const auto& name : names) listed += "\"" + name + "\" ";
+        return listed;
+    }();
+    QImage shot;
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return anythingPainted(shot = screenshot(input.display(), *bar)); }, 10s));
+    EXPECT_TRUE(bartest::saveArtifact(shot, "completion-strip-on-screen-" + GetParam()));
+
+    // A click on the button of the first completion pastes it over the selected word.
+    std::vector<AtspiAccessible*> buttons = barButtons();
+    std::optional<std::pair<int, int>> centre;
+    for (auto* button : buttons) {
+        if (!centre && accessibleName(button) == completion) {
+            AtspiComponent* component = atspi_accessible_get_component_iface(button);
+            if (AtspiRect* place = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)
+                                             : nullptr) {
+                centre.emplace(place->x + place->width / 2, place->y + place->height / 2);
+                g_free(place);
+            }
+            if (component) g_object_unref(component);
+        }
+        g_object_unref(button);
+    }
+    ASSERT_TRUE(centre) << "the button of " << completion << " has no place on screen";
+    input.moveTo(centre->first, centre->second);
+    input.button(true);
+    input.button(false);
+    EXPECT_TRUE(DesktopSession::waitFor([&] {
+        const auto now = readFile(textFile);
+        return now.size() == before.size() + completion.size() - word.size() && now.find(completion) != std::string::npos;
+    }, 20s)) << word << " was not replaced by " << completion << ": " << readFile(textFile).substr(0, 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PopupStripDesktopTest, ::testing::Values("light", "dark"),
+                         [](const ::testing::TestParamInfo<std::string>& scheme) { return scheme.param; });
 
 }  // namespace
