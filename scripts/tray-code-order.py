@@ -4,7 +4,8 @@
 A module's code pages are mapped into the process when they are first run, and the kernel maps
 the 64 KiB around each such fault: code run from all over the module keeps most of it resident
 for good. The functions a start, bars and AI cards run, laid out together, take a fraction of
-those pages (the linker script made from this list puts them first; see CMakeLists.txt).
+those pages (the linker script made from this list puts them first, and their read-only data
+together; see CMakeLists.txt and velloq-tray-order.sh).
 
 The list comes from the idle-memory benchmark of a Release build (configured with
 -DVELLOQ_BENCH=ON and built), its application run under callgrind, which names every function
