@@ -34,9 +34,11 @@ output="$1"
   echo "  }"
   echo "}"
   echo "INSERT AFTER .rodata;"
-  # The data of the functions above (a start-up function's under its own name) and the constant
-  # pools; the names of the other types, which a dynamic_cast reads as it compares them, beside
-  # them.
+  # The data of the functions above (a start-up function's under its own name), the constant
+  # pools and the data sections the list names (what those functions read under other names:
+  # string literals a translation unit shares, tables); the names of the other types, which a
+  # dynamic_cast reads as it compares them, beside them. Then the rest of the read-only data, so
+  # that it shares no pages with these.
   echo "SECTIONS"
   echo "{"
   echo "  .rodata.hot :"
@@ -44,8 +46,10 @@ output="$1"
   echo "    *(.rodata.cst*)"
   grep '^\.text\.' "$2" | sed -e 's/^\.text\.startup\./.text./' -e 's/^\.text\.unlikely\./.text./' \
     -e 's/^\.text\.\(.*\)$/    *(.rodata.\1 .rodata.\1.str* .rodata.\1.cst*)/'
+  grep '^\.rodata' "$2" | sed 's/^\(.*\)$/    *(\1)/'
   echo "    *(.rodata._ZTS*)"
   echo "  }"
+  echo "  .rodata.rest : { *(.rodata .rodata.* .gnu.linkonce.r.*) }"
   echo "}"
   echo "INSERT AFTER .rodata;"
 } > "$output.tmp"
