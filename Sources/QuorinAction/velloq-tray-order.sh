@@ -1,11 +1,12 @@
 #!/bin/sh
 # Writes the linker script that lays out the code sections named in a list (one a line, as
 # velloq-tray.order) first in a module's text, ahead of the rest, so that code run together
-# shares pages. The read-only data those functions use (their string literals, jump tables and
-# the constant pools) is laid out together in the same way, and the names of types that nothing
-# compares (a std::function's target type, mostly lambdas) apart from it: read-only data is
-# mapped 64 KiB at a time as well, and constants read at every start kept the pages of those
-# never read resident. Sections a module does not have change nothing.
+# shares pages. The read-only data those functions use (their string literals, jump tables, the
+# constant pools and the data sections the list names) goes first in the same way, the rest of
+# it after, and the names of types that nothing compares (a std::function's target type, mostly
+# lambdas) last: read-only data is mapped 64 KiB at a time as well, and constants read at every
+# start kept the pages of those never read resident. Sections a module does not have change
+# nothing.
 # Usage: velloq-tray-order.sh OUTPUT LIST
 set -eu
 output="$1"
