@@ -271,7 +271,8 @@ void strokeBorderLine(QPainter& painter, const QRectF& rect, const PopupCardChro
 }
 
 /// The borders of the last few surfaces, most recent first: the bar's islands and the sub-bar
-/// repeat their sizes from one showing to the next, and a wide border is kept as its narrowest.
+/// repeat their sizes from one showing to the next, and a wide border is drawn from its
+/// narrowest until its width repeats.
 std::vector<KeptBorder>& keptBorders() {
     static std::vector<KeptBorder> kept;
     return kept;
@@ -279,6 +280,43 @@ std::vector<KeptBorder>& keptBorders() {
 
 constexpr std::size_t keptBorderCount = 8;
 constexpr qsizetype keptBorderBytes = 4 * 1024 * 1024;
+
+/// The kept border of `key`, now the most recent; none if none is kept.
+const KeptBorder* findKept(const BorderKey& key) {
+    auto& kept = keptBorders();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
+    if (found == kept.end()) return nullptr;
+    std::rotate(kept.begin(), found, found + 1);
+    return &kept.front();
+}
+
+/// Keeps `border` as the most recent, dropping the oldest past the count or the bytes.
+const KeptBorder& keep(KeptBorder border) {
+    auto& kept = keptBorders();
+    qsizetype bytes = border.bytes();
+    std::size_t count = 0;
+    while (count < kept.size() && count + 1 < keptBorderCount && bytes + kept[count].bytes() <= keptBorderBytes) {
+        bytes += kept[count].bytes();
+        ++count;
+    }
+    kept.resize(count);
+    kept.insert(kept.begin(), std::move(border));
+    return kept.front();
+}
+
+/// The wide borders last drawn from their narrowest, without images of their own: one drawn
+/// again is kept whole, so a size that repeats is one blit, and the completion strip's
+/// widths, which follow its words, make no image.
+bool drawnBefore(const BorderKey& key) {
+    static std::vector<BorderKey> drawn;
+    if (const auto found = std::find(drawn.begin(), drawn.end(), key); found != drawn.end()) {
+        drawn.erase(found);
+        return true;
+    }
+    if (drawn.size() >= keptBorderCount) drawn.pop_back();
+    drawn.insert(drawn.begin(), key);
+    return false;
+}
 
 /// Where a border is blitted: the top-left of its images, `pad` device pixels past the whole
 /// device pixel the rectangle starts in, and the images' size.
@@ -294,20 +332,18 @@ BorderPlace borderPlace(const QRectF& target, int pad) {
                   static_cast<int>(std::ceil(target.bottom() - whole.y())) + 2 * pad)};
 }
 
-/// The kept lines of the border of `rect` as `device` places it, stroked and kept if none are.
-const KeptBorder& keptBorder(const QTransform& device, const QRectF& rect, const PopupCardChromePainter::Look& look,
-                             int pad) {
+BorderKey borderKey(const QTransform& device, const QRectF& rect, const PopupCardChromePainter::Look& look) {
     const QRectF target = device.mapRect(rect);
-    const BorderPlace place = borderPlace(target, pad);
-    const QPointF whole(std::floor(target.left()), std::floor(target.top()));
-    auto key = borderKey(rect, look, device.m11(), target.topLeft() - whole);
-    auto& kept = keptBorders();
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
-    if (found != kept.end()) {
-        std::rotate(kept.begin(), found, found + 1);
-        return kept.front();
-    }
-    std::vector<KeptBorder::Line> lines;
+    return borderKey(rect, look, device.m11(),
+                     target.topLeft() - QPointF(std::floor(target.left()), std::floor(target.top())));
+}
+
+/// The border of `rect` stroked, each line into an image of its own with its middle column
+/// kept apart for drawing it wider (any border may be the narrowest of wider ones).
+KeptBorder strokedBorder(const QTransform& device, const QRectF& rect, const PopupCardChromePainter::Look& look,
+                         int pad, BorderKey key) {
+    const BorderPlace place = borderPlace(device.mapRect(rect), pad);
+    KeptBorder border{std::move(key), {}};
     for (int index = 0; index < borderLineCount(look); ++index) {
         QImage image(place.size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -315,18 +351,9 @@ const KeptBorder& keptBorder(const QTransform& device, const QRectF& rect, const
         p.setTransform(device * QTransform::fromTranslate(-place.origin.x(), -place.origin.y()));
         strokeBorderLine(p, rect, look, index);
         p.end();
-        lines.push_back(keptLine(std::move(image)));
+        border.lines.push_back(keptLine(std::move(image)));
     }
-    KeptBorder border{std::move(key), std::move(lines)};
-    qsizetype bytes = border.bytes();
-    std::size_t keep = 0;
-    while (keep < kept.size() && keep + 1 < keptBorderCount && bytes + kept[keep].bytes() <= keptBorderBytes) {
-        bytes += kept[keep].bytes();
-        ++keep;
-    }
-    kept.resize(keep);
-    kept.insert(kept.begin(), std::move(border));
-    return kept.front();
+    return border;
 }
 
 /// The narrowest rectangle with the same left edge whose border gives `rect`'s by repeating its
@@ -386,15 +413,35 @@ void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, 
         static_cast<int>(std::ceil(std::max(look.chrome.borderWidth, LayeredGlassRules::rimWidth) * ratio)) +
         2;
     const BorderPlace place = borderPlace(target, pad);
-    // A width seen for the first time (the completion strip's, which follows its words) costs
-    // no new image: the narrowest border is kept, and its straight stretch drawn longer.
-    const auto [drawn, extra] = narrowestToWiden(device, rect, look, place, pad);
-    const KeptBorder& border = keptBorder(device, drawn, look, pad);
+    auto key = borderKey(device, rect, look);
+    const KeptBorder* border = findKept(key);
+    int extra = 0;
+    if (!border) {
+        const auto [narrow, widening] = narrowestToWiden(device, rect, look, place, pad);
+        if (widening == 0) {
+            border = &keep(strokedBorder(device, rect, look, pad, std::move(key)));
+        } else {
+            // A wide border is the narrowest's lines with their middle column repeated: drawn so
+            // at first, and kept whole once its width repeats.
+            auto narrowKey = borderKey(device, narrow, look);
+            const KeptBorder* narrowest = findKept(narrowKey);
+            if (!narrowest) narrowest = &keep(strokedBorder(device, narrow, look, pad, std::move(narrowKey)));
+            if (drawnBefore(key)) {
+                KeptBorder whole{std::move(key), {}};
+                for (const auto& line : narrowest->lines)
+                    whole.lines.push_back({widenedAtMiddle(line.image, widening), {}, {}});
+                border = &keep(std::move(whole));
+            } else {
+                border = narrowest;
+                extra = widening;
+            }
+        }
+    }
 
     // Blitted one to one onto the device's pixels: no scaling, so the pixels are the stroke's.
     painter.save();
     painter.setWorldTransform(device.inverted() * painter.worldTransform());
-    for (const auto& line : border.lines) blitWidened(painter, place.origin, line, extra);
+    for (const auto& line : border->lines) blitWidened(painter, place.origin, line, extra);
     painter.restore();
 }
 

@@ -203,10 +203,12 @@ TEST(PopupCardChromePainter, ABorderOfANewWidthIsTheNarrowerOneWithItsStraightSt
                 PopupCardChromePainter::paintBorder(p, QRectF(c.left, 28, width, 29), c.look);
                 return image;
             };
-            // The wider first, as a width the painter has not drawn before.
-            const QImage wide = drawn(c.width + more);
+            // The narrower first, as the bar's island before a wider strip, then a width the
+            // painter has not drawn before.
             const QImage narrow = drawn(c.width);
+            const QImage wide = drawn(c.width + more);
             EXPECT_TRUE(widenedByRepeatedColumn(narrow, wide, static_cast<int>(more * c.ratio)));
+            EXPECT_EQ(difference(drawn(c.width + more), wide), std::make_pair(0, 0)) << "drawn again";
         }
     }
 }
