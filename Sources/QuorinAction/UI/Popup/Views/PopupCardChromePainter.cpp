@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "QuorinAction/QuorinKit/LayeredGlassRules.hpp"
@@ -188,14 +189,61 @@ BorderKey borderKey(const QRectF& rect, const PopupCardChromePainter::Look& look
 /// A border's lines, each in an image of its own: blitted in turn they give the very pixels of
 /// stroking them in turn, which one image of both would not (it blends them first).
 struct KeptBorder {
+    /// A run of rows of a line's middle column that are not clear: rows `first` to
+    /// `first + count` of the line, and from `at` in its `middle` image.
+    struct Rows {
+        int first = 0;
+        int count = 0;
+        int at = 0;
+    };
+    struct Line {
+        QImage image;   // device pixels, its top-left on a whole device pixel
+        QImage middle;  // the runs' rows of the middle column, repeated across
+        std::vector<Rows> runs;
+    };
     BorderKey key;
-    std::vector<QImage> lines;  // device pixels, their top-left on a whole device pixel
+    std::vector<Line> lines;
     qsizetype bytes() const {
         qsizetype sum = 0;
-        for (const auto& line : lines) sum += line.sizeInBytes();
+        for (const auto& line : lines) sum += line.image.sizeInBytes() + line.middle.sizeInBytes();
         return sum;
     }
 };
+
+/// How wide a kept line's repeated middle is: one blit of it draws the straight stretch of most
+/// surfaces, and a wider one takes a few.
+constexpr int keptMiddleWidth = 128;
+
+/// The line with its middle column's rows that are not clear, in runs, each repeated across an
+/// image of their own: only they are drawn when the line is drawn wider, as blitting a clear
+/// pixel leaves the one under it as it was.
+KeptBorder::Line keptLine(QImage image) {
+    KeptBorder::Line line;
+    const int middle = image.width() / 2;
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        if (reinterpret_cast<const QRgb*>(image.constScanLine(y))[middle] == 0) continue;
+        auto& runs = line.runs;
+        if (!runs.empty() && runs.back().first + runs.back().count == y) {
+            ++runs.back().count;
+        } else {
+            runs.push_back({y, 1, rows});
+        }
+        ++rows;
+    }
+    if (rows > 0) {
+        line.middle = QImage(keptMiddleWidth, rows, QImage::Format_ARGB32_Premultiplied);
+        for (const auto& run : line.runs) {
+            for (int i = 0; i < run.count; ++i) {
+                const QRgb pixel = reinterpret_cast<const QRgb*>(image.constScanLine(run.first + i))[middle];
+                auto* to = reinterpret_cast<QRgb*>(line.middle.scanLine(run.at + i));
+                std::fill(to, to + keptMiddleWidth, pixel);
+            }
+        }
+    }
+    line.image = std::move(image);
+    return line;
+}
 
 int borderLineCount(const PopupCardChromePainter::Look& look) { return look.chrome.glassBorder ? 1 : 2; }
 
@@ -223,7 +271,8 @@ void strokeBorderLine(QPainter& painter, const QRectF& rect, const PopupCardChro
 }
 
 /// The borders of the last few surfaces, most recent first: the bar's islands and the sub-bar
-/// repeat their sizes from one showing to the next.
+/// repeat their sizes from one showing to the next, and a wide border is drawn from its
+/// narrowest until its width repeats.
 std::vector<KeptBorder>& keptBorders() {
     static std::vector<KeptBorder> kept;
     return kept;
@@ -232,39 +281,117 @@ std::vector<KeptBorder>& keptBorders() {
 constexpr std::size_t keptBorderCount = 8;
 constexpr qsizetype keptBorderBytes = 4 * 1024 * 1024;
 
-/// The lines of the border of `rect`, in images of `size`, widened from the kept border of a
-/// narrower rectangle with the same left edge when there is room past the corners and the
-/// narrowing is whole device pixels; none otherwise (the caller strokes them).
-std::vector<QImage> widenedBorder(QPainter& painter, const QRectF& rect, const PopupCardChromePainter::Look& look,
-                                  QSize size) {
-    const double ratio = painter.deviceTransform().m11();
+/// The kept border of `key`, now the most recent; none if none is kept.
+const KeptBorder* findKept(const BorderKey& key) {
+    auto& kept = keptBorders();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
+    if (found == kept.end()) return nullptr;
+    std::rotate(kept.begin(), found, found + 1);
+    return &kept.front();
+}
+
+/// Keeps `border` as the most recent, dropping the oldest past the count or the bytes.
+const KeptBorder& keep(KeptBorder border) {
+    auto& kept = keptBorders();
+    qsizetype bytes = border.bytes();
+    std::size_t count = 0;
+    while (count < kept.size() && count + 1 < keptBorderCount && bytes + kept[count].bytes() <= keptBorderBytes) {
+        bytes += kept[count].bytes();
+        ++count;
+    }
+    kept.resize(count);
+    kept.insert(kept.begin(), std::move(border));
+    return kept.front();
+}
+
+/// The wide borders last drawn from their narrowest, without images of their own: one drawn
+/// again is kept whole, so a size that repeats is one blit, and the completion strip's
+/// widths, which follow its words, make no image.
+bool drawnBefore(const BorderKey& key) {
+    static std::vector<BorderKey> drawn;
+    if (const auto found = std::find(drawn.begin(), drawn.end(), key); found != drawn.end()) {
+        drawn.erase(found);
+        return true;
+    }
+    if (drawn.size() >= keptBorderCount) drawn.pop_back();
+    drawn.insert(drawn.begin(), key);
+    return false;
+}
+
+/// Where a border is blitted: the top-left of its images, `pad` device pixels past the whole
+/// device pixel the rectangle starts in, and the images' size.
+struct BorderPlace {
+    QPoint origin;
+    QSize size;
+};
+
+BorderPlace borderPlace(const QRectF& target, int pad) {
+    const QPointF whole(std::floor(target.left()), std::floor(target.top()));
+    return {QPoint(static_cast<int>(whole.x()) - pad, static_cast<int>(whole.y()) - pad),
+            QSize(static_cast<int>(std::ceil(target.right() - whole.x())) + 2 * pad,
+                  static_cast<int>(std::ceil(target.bottom() - whole.y())) + 2 * pad)};
+}
+
+BorderKey borderKey(const QTransform& device, const QRectF& rect, const PopupCardChromePainter::Look& look) {
+    const QRectF target = device.mapRect(rect);
+    return borderKey(rect, look, device.m11(),
+                     target.topLeft() - QPointF(std::floor(target.left()), std::floor(target.top())));
+}
+
+/// The border of `rect` stroked, each line into an image of its own with its middle column
+/// kept apart for drawing it wider (any border may be the narrowest of wider ones).
+KeptBorder strokedBorder(const QTransform& device, const QRectF& rect, const PopupCardChromePainter::Look& look,
+                         int pad, BorderKey key) {
+    const BorderPlace place = borderPlace(device.mapRect(rect), pad);
+    KeptBorder border{std::move(key), {}};
+    for (int index = 0; index < borderLineCount(look); ++index) {
+        QImage image(place.size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setTransform(device * QTransform::fromTranslate(-place.origin.x(), -place.origin.y()));
+        strokeBorderLine(p, rect, look, index);
+        p.end();
+        border.lines.push_back(keptLine(std::move(image)));
+    }
+    return border;
+}
+
+/// The narrowest rectangle with the same left edge whose border gives `rect`'s by repeating its
+/// middle column, and how many device columns more `rect`'s is: when there is room past the
+/// corners and the narrowing is whole device pixels. Otherwise `rect` itself and none.
+std::pair<QRectF, int> narrowestToWiden(const QTransform& device, const QRectF& rect,
+                                        const PopupCardChromePainter::Look& look, const BorderPlace& place, int pad) {
+    const double ratio = device.m11();
     const double radius = look.chrome.cornerRadius;
     const double narrowest = 2 * (radius + 4 + std::max(look.chrome.borderWidth, LayeredGlassRules::rimWidth) + 2);
     // Whole logical pixels at a whole scale, so the right edge keeps its place within a pixel.
-    if (ratio != std::round(ratio) || rect.width() < narrowest + 1) return {};
+    if (ratio != std::round(ratio) || rect.width() < narrowest + 1) return {rect, 0};
     const double narrowing = std::floor(rect.width() - narrowest);
     const QRectF narrow(rect.left(), rect.top(), rect.width() - narrowing, rect.height());
     const int extra = static_cast<int>(narrowing * ratio);
-    const QTransform& device = painter.deviceTransform();
-    if (device.mapRect(narrow).right() + extra != device.mapRect(rect).right()) return {};
-    // The narrow border is drawn (and kept) by the usual path, into an image never shown.
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&scratch);
-    p.setTransform(device);
-    PopupCardChromePainter::paintBorder(p, narrow, look);
-    p.end();
-    const QRectF target = device.mapRect(narrow);
-    const QPointF whole(std::floor(target.left()), std::floor(target.top()));
-    const auto key = borderKey(narrow, look, ratio, target.topLeft() - whole);
-    const auto& kept = keptBorders();
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
-    if (found == kept.end()) return {};
-    std::vector<QImage> lines;
-    for (const auto& line : found->lines) {
-        if (line.width() + extra != size.width() || line.height() != size.height()) return {};
-        lines.push_back(widenedAtMiddle(line, extra));
+    const QRectF narrowTarget = device.mapRect(narrow);
+    if (narrowTarget.right() + extra != device.mapRect(rect).right()) return {rect, 0};
+    if (borderPlace(narrowTarget, pad).size != place.size - QSize(extra, 0)) return {rect, 0};
+    return {narrow, extra};
+}
+
+/// Blits `line` with its middle column drawn `extra` more times: the same pixels as blitting the
+/// line widened, without making the wide image.
+void blitWidened(QPainter& painter, QPoint origin, const KeptBorder::Line& line, int extra) {
+    const QImage& image = line.image;
+    if (extra == 0) {
+        painter.drawImage(origin, image);
+        return;
     }
-    return lines;
+    const int split = image.width() / 2, height = image.height();
+    painter.drawImage(origin, image, QRect(0, 0, split, height));
+    for (const auto& run : line.runs) {
+        for (int x = 0; x < extra; x += keptMiddleWidth) {
+            painter.drawImage(QPoint(origin.x() + split + x, origin.y() + run.first), line.middle,
+                              QRect(0, run.at, std::min(keptMiddleWidth, extra - x), run.count));
+        }
+    }
+    painter.drawImage(QPoint(origin.x() + split + extra, origin.y()), image, QRect(split, 0, image.width() - split, height));
 }
 
 }  // namespace
@@ -285,45 +412,36 @@ void PopupCardChromePainter::paintBorder(QPainter& painter, const QRectF& rect, 
     const int pad =
         static_cast<int>(std::ceil(std::max(look.chrome.borderWidth, LayeredGlassRules::rimWidth) * ratio)) +
         2;
-    const QPointF whole(std::floor(target.left()), std::floor(target.top()));
-    const QPoint origin(static_cast<int>(whole.x()) - pad, static_cast<int>(whole.y()) - pad);
-    auto key = borderKey(rect, look, ratio, target.topLeft() - whole);
-
-    auto& kept = keptBorders();
-    auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBorder& k) { return k.key == key; });
-    if (found == kept.end()) {
-        const QSize size(static_cast<int>(std::ceil(target.right() - whole.x())) + 2 * pad,
-                         static_cast<int>(std::ceil(target.bottom() - whole.y())) + 2 * pad);
-        auto lines = widenedBorder(painter, rect, look, size);
-        const bool widened = !lines.empty();
-        for (int index = 0; !widened && index < borderLineCount(look); ++index) {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setTransform(device * QTransform::fromTranslate(-origin.x(), -origin.y()));
-            strokeBorderLine(p, rect, look, index);
-            p.end();
-            lines.push_back(std::move(image));
+    const BorderPlace place = borderPlace(target, pad);
+    auto key = borderKey(device, rect, look);
+    const KeptBorder* border = findKept(key);
+    int extra = 0;
+    if (!border) {
+        const auto [narrow, widening] = narrowestToWiden(device, rect, look, place, pad);
+        if (widening == 0) {
+            border = &keep(strokedBorder(device, rect, look, pad, std::move(key)));
+        } else {
+            // A wide border is the narrowest's lines with their middle column repeated: drawn so
+            // at first, and kept whole once its width repeats.
+            auto narrowKey = borderKey(device, narrow, look);
+            const KeptBorder* narrowest = findKept(narrowKey);
+            if (!narrowest) narrowest = &keep(strokedBorder(device, narrow, look, pad, std::move(narrowKey)));
+            if (drawnBefore(key)) {
+                KeptBorder whole{std::move(key), {}};
+                for (const auto& line : narrowest->lines)
+                    whole.lines.push_back({widenedAtMiddle(line.image, widening), {}, {}});
+                border = &keep(std::move(whole));
+            } else {
+                border = narrowest;
+                extra = widening;
+            }
         }
-        KeptBorder border{std::move(key), std::move(lines)};
-        qsizetype bytes = border.bytes();
-        std::size_t keep = 0;
-        while (keep < kept.size() && keep + 1 < keptBorderCount && bytes + kept[keep].bytes() <= keptBorderBytes) {
-            bytes += kept[keep].bytes();
-            ++keep;
-        }
-        kept.resize(keep);
-        kept.insert(kept.begin(), std::move(border));
-        found = kept.begin();
-    } else if (found != kept.begin()) {
-        std::rotate(kept.begin(), found, found + 1);
-        found = kept.begin();
     }
 
     // Blitted one to one onto the device's pixels: no scaling, so the pixels are the stroke's.
     painter.save();
     painter.setWorldTransform(device.inverted() * painter.worldTransform());
-    for (const auto& line : found->lines) painter.drawImage(origin, line);
+    for (const auto& line : border->lines) blitWidened(painter, place.origin, line, extra);
     painter.restore();
 }
 

@@ -29,7 +29,8 @@ struct PopupCardChromePainter {
     static void paintBackground(QPainter& painter, const QRectF& rect, const Look& look);
     /// Paints over the content: border and rim. Stroking the gradient outline costs far more
     /// than a blit, so the border of a size and look is drawn once into an image and kept (a few
-    /// at a time); a painter that rotates, fades or composes otherwise strokes it directly.
+    /// at a time), a wide one as its narrowest with the straight stretch blitted longer; a
+    /// painter that rotates, fades or composes otherwise strokes it directly.
     static void paintBorder(QPainter& painter, const QRectF& rect, const Look& look);
     /// The border stroked directly, without the kept images.
     static void strokeBorder(QPainter& painter, const QRectF& rect, const Look& look);

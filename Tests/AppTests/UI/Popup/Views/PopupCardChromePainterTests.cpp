@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "AppTests/Support/QtApplication.hpp"
 #include "QuorinAction/UI/Popup/Model/PopupThemeModel.hpp"
@@ -122,6 +124,92 @@ TEST(PopupCardChromePainter, KeptBorderDrawsTheStrokedPixels) {
         const auto [largest, pixels] = difference(stroked, kept);
         EXPECT_LE(largest, 2);
         EXPECT_LE(pixels, 64);
+    }
+}
+
+/// Bands of colour down the image, alike in every column: opaque and translucent rows under the
+/// border's top and bottom edges, so a border's straight stretch stays alike column by column.
+QImage bandedBackdrop(double ratio) {
+    QImage image(static_cast<int>(260 * ratio), static_cast<int>(110 * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(QRectF(0, 26, 260, 3), QColor(30, 90, 200));
+    p.fillRect(QRectF(0, 29, 260, 2), QColor(250, 200, 40, 120));
+    p.fillRect(QRectF(0, 52, 260, 4), QColor(20, 160, 60, 200));
+    return image;
+}
+
+/// Whether `wide` is `narrow` with `extra` columns inserted, each a copy of the one before them:
+/// what a border `extra` device pixels wider must be, its straight stretch longer and the rest
+/// the same pixels.
+::testing::AssertionResult widenedByRepeatedColumn(const QImage& narrow, const QImage& wide, int extra) {
+    if (narrow.size() != wide.size()) return ::testing::AssertionFailure() << "sizes differ";
+    const auto column = [](const QImage& image, int x) {
+        std::vector<QRgb> pixels;
+        for (int y = 0; y < image.height(); ++y) pixels.push_back(image.pixel(x, y));
+        return pixels;
+    };
+    int split = 0;
+    while (split < narrow.width() && column(narrow, split) == column(wide, split)) ++split;
+    if (split == 0 || split + extra > wide.width())
+        return ::testing::AssertionFailure() << "no straight stretch to widen, first difference at " << split;
+    for (int x = split; x < wide.width(); ++x) {
+        const int from = x < split + extra ? split - 1 : x - extra;
+        if (column(wide, x) != column(narrow, from))
+            return ::testing::AssertionFailure() << "column " << x << " is not column " << from << " of the narrower";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PopupCardChromePainter, ABorderOfANewWidthIsTheNarrowerOneWithItsStraightStretchLonger) {
+    testsupport::qtApplication();
+    struct Case {
+        const char* name;
+        PopupCardChromePainter::Look look;
+        double ratio;
+        double left;
+        double width;  // the narrower of the two; the wider is whole logical pixels more
+    };
+    const auto classicLight = look("light", PopupColorScheme::light, true);
+    const auto classicDark = look("dark", PopupColorScheme::dark, true);
+    const auto glassLight = look("glass", PopupColorScheme::light, true);
+    const auto glassDark = look("glass", PopupColorScheme::dark, true);
+    const auto glassShaped = look("glass", PopupColorScheme::dark, false);
+    const Case cases[] = {
+        {"classic light, from the narrowest drawn whole", classicLight, 1, 28, 38.5},
+        {"classic light", classicLight, 1, 28, 40},
+        {"classic light, wider", classicLight, 1, 28, 97},
+        {"classic dark", classicDark, 1, 28, 61},
+        {"glass light, from the narrowest drawn whole", glassLight, 1, 28, 38},
+        {"glass light", glassLight, 1, 28, 45},
+        {"glass dark", glassDark, 1, 28, 118},
+        {"glass dark, shaped window", glassShaped, 1, 28, 52},
+        {"sub-pixel left", classicLight, 1, 28.25, 64},
+        {"sub-pixel width", classicDark, 1, 28, 137.4},
+        {"sub-pixel left, glass", glassLight, 1, 27.6, 70.5},
+        {"double scale", classicLight, 2, 28, 44},
+        {"double scale, dark", classicDark, 2, 28.5, 88},
+        {"double scale, glass dark", glassDark, 2, 28, 59.25},
+        {"triple scale, glass light", glassLight, 3, 28, 41},
+    };
+    for (const auto& c : cases) {
+        for (const int more : {1, 2, 7, 33, 90}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(more) + " more");
+            const auto drawn = [&](double width) {
+                QImage image = bandedBackdrop(c.ratio);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                PopupCardChromePainter::paintBorder(p, QRectF(c.left, 28, width, 29), c.look);
+                return image;
+            };
+            // The narrower first, as the bar's island before a wider strip, then a width the
+            // painter has not drawn before.
+            const QImage narrow = drawn(c.width);
+            const QImage wide = drawn(c.width + more);
+            EXPECT_TRUE(widenedByRepeatedColumn(narrow, wide, static_cast<int>(more * c.ratio)));
+            EXPECT_EQ(difference(drawn(c.width + more), wide), std::make_pair(0, 0)) << "drawn again";
+        }
     }
 }
 
