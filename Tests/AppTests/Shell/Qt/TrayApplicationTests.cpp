@@ -407,7 +407,12 @@ TEST(TrayApplicationTest, QuitFromTheTrayMenuEndsTheProcessWithStatusZero) {
     // made again where the icon now is.
     std::optional<FoundWindow> menu;
     for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-        if (attempt > 0) icon = findOwnWindow(x.display, false);
+        if (attempt > 0) {
+            // Off the last place first: xdotool's --sync waits for the pointer to leave where it
+            // is, so a move to where it already is (an icon that stayed put) never ends.
+            ASSERT_EQ(session.run({"xdotool", "mousemove_relative", "--sync", "0", "40"}), 0);
+            icon = findOwnWindow(x.display, false);
+        }
         ASSERT_TRUE(icon) << applicationLog();
         const auto cx = std::to_string(icon->x + icon->width / 2), cy = std::to_string(icon->y + icon->height / 2);
         ASSERT_EQ(session.run({"xdotool", "mousemove", "--sync", cx, cy, "click", "3"}), 0);
