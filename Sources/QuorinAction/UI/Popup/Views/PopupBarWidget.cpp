@@ -642,10 +642,8 @@ ShapedLabel PopupBarWidget::shapedWord(const QString& text, Qt::LayoutDirection 
     // line breaking, its engine's bookkeeping) costs more than the shaping in a showing of new
     // words. Only in a left-to-right strip: a word's shape there does not depend on the strip.
     if (completionShaper_ && direction != Qt::RightToLeft) {
-        if (const auto shape = completionShaper_->shape(text)) {
-            double advance = 0;
-            auto glyphs = WordShaper::glyphRun(*shape, completionRawFont_, advance);
-            return ShapedLabel(text, completionFont_, std::move(glyphs), advance);
+        if (auto run = completionShaper_->shape(text)) {
+            return ShapedLabel(text, completionFont_, std::move(run->glyphs), run->advance);
         }
     }
     return ShapedLabel(text, completionFont_, direction);

@@ -1,8 +1,10 @@
 // Words shaped through HarfBuzz for the completion strip get the glyphs Qt's layout gives them, at
-// its positions, and draw what drawText draws; what only Qt's layout does (other fonts, mixed
-// directions, invisible characters) is left to it.
+// its positions, and draw what drawText draws, whether shaped whole or laid out from their pairs;
+// what only Qt's layout does (other fonts, mixed directions, invisible characters) is left to it.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
@@ -10,8 +12,11 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,16 +67,15 @@ TEST(WordShaperTest, ShapesAndDrawsPlainWordsAsQtsLayoutDoes) {
             SCOPED_TRACE(word.toStdString() + " at " + std::to_string(textFont.pixelSize) + " px, weight " +
                          std::to_string(textFont.weight) + (textFont.monospaced ? ", monospaced" : ""));
             const auto qt = qtShape(word, font);
-            const auto shape = shaper->shape(word);
+            const auto result = shaper->shape(word);
             if (qt.rawFont() != raw) {
                 // Qt took another font for some character: so must its layout, not the shaper.
-                EXPECT_FALSE(shape);
+                EXPECT_FALSE(result);
                 continue;
             }
-            ASSERT_TRUE(shape);
+            ASSERT_TRUE(result);
             ++shaped;
-            double advance = 0;
-            const auto run = WordShaper::glyphRun(*shape, raw, advance);
+            const auto& [run, advance] = *result;
             EXPECT_EQ(run.glyphIndexes(), qt.glyphIndexes());
             const auto baseline = qt.positions().front().y();
             QList<QPointF> expectedPositions;
@@ -89,6 +93,141 @@ TEST(WordShaperTest, ShapesAndDrawsPlainWordsAsQtsLayoutDoes) {
         }
     }
     EXPECT_GT(shaped, 40);
+}
+
+/// The dictionary's words of printable ASCII, every `step`th one.
+std::vector<QString> dictionaryWords(int step) {
+    QFile file("/usr/share/hunspell/en_US.dic");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::vector<QString> words;
+    int line = 0;
+    while (!file.atEnd()) {
+        const auto entry = QString::fromUtf8(file.readLine()).trimmed().section('/', 0, 0);
+        if (line++ == 0 || line % step != 0) continue;  // the first line counts the entries
+        if (std::ranges::all_of(entry, [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; })) {
+            words.push_back(entry);
+        }
+    }
+    return words;
+}
+
+TEST(WordShaperTest, LaysOutWordsFromTheirPairsExactlyAsShapingThemWhole) {
+    testsupport::qtApplication();
+    const auto words = dictionaryWords(8);
+    ASSERT_GT(words.size(), 8000u) << "the US English dictionary is installed";
+    // The strip's own font first, then each face the machine has (TrueType and CFF outlines,
+    // with and without ligatures).
+    std::vector<QFont> fonts = {app::QtTextMeasurer::font({13, 400})};
+    for (const auto& family : QFontDatabase::families()) {
+        fonts.emplace_back(family);
+        fonts.back().setPixelSize(13);
+    }
+    std::set<std::pair<QString, QString>> seen;
+    for (const auto& font : fonts) {
+        const auto raw = QRawFont::fromFont(font);
+        if (!seen.emplace(raw.familyName(), raw.styleName()).second) continue;
+        const auto shaper = WordShaper::of(raw);
+        if (!shaper) continue;
+        std::size_t fromPairs = 0;
+        for (const auto& word : words) {
+            SCOPED_TRACE(raw.familyName().toStdString() + ": " + word.toStdString());
+            const auto shaped = shaper->shape(word);
+            const auto whole = shaper->shapeWhole(word);
+            ASSERT_EQ(bool(shaped), bool(whole));
+            if (!whole) continue;
+            ASSERT_EQ(shaped->glyphs.glyphIndexes(), whole->glyphs.glyphIndexes());
+            ASSERT_EQ(shaped->glyphs.positions(), whole->glyphs.positions());
+            ASSERT_EQ(shaped->advance, whole->advance);
+            if (shaper->laysOutFromPairs(word)) ++fromPairs;
+        }
+        if (seen.size() == 1) {
+            EXPECT_GT(fromPairs, words.size() / 2) << "the strip's font kerns its letters by pairs";
+        }
+    }
+    EXPECT_GT(seen.size(), 3u);
+}
+
+/// Big-endian bytes of OpenType tables.
+struct Bytes {
+    QByteArray data;
+    Bytes& u16(unsigned value) {
+        data.append(char(value >> 8)).append(char(value & 0xFF));
+        return *this;
+    }
+    Bytes& u32(std::uint32_t value) { return u16(value >> 16).u16(value & 0xFFFF); }
+    Bytes& tag(const char* name) {
+        data.append(name, 4);
+        return *this;
+    }
+};
+
+/// A substitution table of one contextual alternate: `replaced` becomes `by` after `before` and
+/// ahead of `after`.
+QByteArray contextualAlternate(unsigned before, unsigned replaced, unsigned after, unsigned by) {
+    Bytes gsub;
+    gsub.u16(1).u16(0).u16(10).u16(30).u16(44);               // header: scripts, features, lookups
+    gsub.u16(1).tag("DFLT").u16(8).u16(4).u16(0);             // one script, its default system
+    gsub.u16(0).u16(0xFFFF).u16(1).u16(0);                    //   which has feature 0
+    gsub.u16(1).tag("calt").u16(8).u16(0).u16(1).u16(1);      // feature 0: lookup 1
+    gsub.u16(2).u16(6).u16(28);                               // two lookups
+    gsub.u16(1).u16(0).u16(1).u16(8);                         // lookup 0: a single substitution
+    gsub.u16(2).u16(8).u16(1).u16(by).u16(1).u16(1).u16(replaced);
+    gsub.u16(6).u16(0).u16(1).u16(8);                         // lookup 1: chained, by coverages
+    gsub.u16(3).u16(1).u16(20).u16(1).u16(26).u16(1).u16(32).u16(1).u16(0).u16(0);
+    gsub.u16(1).u16(1).u16(before).u16(1).u16(1).u16(replaced).u16(1).u16(1).u16(after);
+    return gsub.data;
+}
+
+/// The strip's font with its substitutions replaced by `gsub`, as a font file.
+QRawFont withSubstitutions(const QRawFont& font, const QByteArray& gsub) {
+    std::vector<std::pair<QByteArray, QByteArray>> tables;
+    for (const char* tag : {"CFF ", "GDEF", "GPOS", "GSUB", "OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head",
+                            "hhea", "hmtx", "loca", "maxp", "name", "post", "prep"}) {
+        auto bytes = QByteArray(tag) == "GSUB" ? gsub : font.fontTable(tag);
+        if (!bytes.isEmpty()) tables.emplace_back(tag, bytes);
+    }
+    Bytes file;
+    file.u32(font.fontTable("CFF ").isEmpty() ? 0x00010000 : 0x4F54544F).u16(unsigned(tables.size())).u16(0).u16(0).u16(0);
+    std::uint32_t offset = 12 + 16 * std::uint32_t(tables.size());
+    for (const auto& [tag, bytes] : tables) {
+        file.tag(tag.constData()).u32(0).u32(offset).u32(std::uint32_t(bytes.size()));
+        offset += (std::uint32_t(bytes.size()) + 3) & ~3u;
+    }
+    for (const auto& [tag, bytes] : tables) {
+        file.data.append(bytes);
+        while (file.data.size() % 4) file.data.append('\0');
+    }
+    return QRawFont(file.data, font.pixelSize());
+}
+
+TEST(WordShaperTest, ShapesWholeTheWordsALookupCouldChangeByTheirContext) {
+    testsupport::qtApplication();
+    const auto font = QRawFont::fromFont(app::QtTextMeasurer::font({13, 400}));
+    const auto glyph = [&](const QString& c) { return font.glyphIndexesForString(c).value(0); };
+    const auto a = glyph("a"), b = glyph("b"), c = glyph("c"), z = glyph("z"), acute = glyph(QString(QChar(0x301)));
+    ASSERT_TRUE(a && b && c && z && acute && acute != a);
+
+    // "a" between "c" and "b" becomes "z": shaped as pairs, "ca" and "ab" would each keep it.
+    {
+        const auto shaper = WordShaper::of(withSubstitutions(font, contextualAlternate(c, a, b, z)));
+        ASSERT_TRUE(shaper);
+        EXPECT_FALSE(shaper->laysOutFromPairs("cabin"));
+        EXPECT_TRUE(shaper->laysOutFromPairs("dog"));
+        const auto shaped = shaper->shape("cabin");
+        ASSERT_TRUE(shaped);
+        EXPECT_EQ(shaped->glyphs.glyphIndexes().value(1), z);
+        EXPECT_EQ(shaped->glyphs.glyphIndexes(), shaper->shapeWhole("cabin")->glyphs.glyphIndexes());
+    }
+    // After "c" and ahead of a combining accent, no word of plain letters has it.
+    {
+        const auto shaper = WordShaper::of(withSubstitutions(font, contextualAlternate(c, a, acute, z)));
+        ASSERT_TRUE(shaper);
+        EXPECT_TRUE(shaper->laysOutFromPairs("cabin"));
+        const auto shaped = shaper->shape("cabin");
+        ASSERT_TRUE(shaped);
+        EXPECT_EQ(shaped->glyphs.glyphIndexes().value(1), a);
+        EXPECT_EQ(shaped->glyphs.positions(), shaper->shapeWhole("cabin")->glyphs.positions());
+    }
 }
 
 TEST(WordShaperTest, LeavesToQtsLayoutWhatOnlyItDoes) {
