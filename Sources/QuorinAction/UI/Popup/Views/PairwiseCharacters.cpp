@@ -39,20 +39,17 @@ public:
     }
     std::uint32_t u32(std::size_t at) { return (std::uint32_t(u16(at)) << 16) | u16(at + 2); }
 
-    /// The glyph's index in the coverage table at `at`, if it is covered.
+    /// The glyph's index in the coverage table at `at`, if it is covered. Its glyphs and ranges
+    /// are sorted, so a mark coverage of hundreds of glyphs is searched, not walked.
     std::optional<unsigned> coverageIndex(std::size_t at, std::uint16_t glyph) {
         const auto format = u16(at);
         const unsigned count = u16(at + 2);
         if (format == 1) {
-            for (unsigned i = 0; i < count; ++i) {
-                if (u16(at + 4 + 2 * i) == glyph) return i;
-            }
+            const auto index = lowerBound(count, [&](unsigned i) { return u16(at + 4 + 2 * std::size_t(i)) < glyph; });
+            if (index < count && u16(at + 4 + 2 * std::size_t(index)) == glyph) return index;
         } else if (format == 2) {
-            for (unsigned i = 0; i < count; ++i) {
-                const auto range = at + 4 + 6 * std::size_t(i);
-                const auto start = u16(range), end = u16(range + 2);
-                if (glyph >= start && glyph <= end) return u16(range + 4) + unsigned(glyph - start);
-            }
+            const auto range = rangeOf(at + 4, count, glyph);
+            if (range) return u16(*range + 4) + unsigned(glyph - u16(*range));
         } else {
             malformed_ = true;
         }
@@ -67,18 +64,37 @@ public:
             return glyph >= start && glyph - start < count ? u16(at + 6 + 2 * std::size_t(glyph - start)) : 0;
         }
         if (format == 2) {
-            const unsigned count = u16(at + 2);
-            for (unsigned i = 0; i < count; ++i) {
-                const auto range = at + 4 + 6 * std::size_t(i);
-                if (glyph >= u16(range) && glyph <= u16(range + 2)) return u16(range + 4);
-            }
-            return 0;
+            const auto range = rangeOf(at + 4, u16(at + 2), glyph);
+            return range ? u16(*range + 4) : 0;
         }
         malformed_ = true;
         return 0;
     }
 
 private:
+    /// The first of `count` entries for which `before` is false.
+    template <typename Before>
+    static unsigned lowerBound(unsigned count, Before before) {
+        unsigned low = 0, high = count;
+        while (low < high) {
+            const auto middle = low + (high - low) / 2;
+            if (before(middle)) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low;
+    }
+
+    /// The range record (start, end, value; sorted by start) at `first` that holds `glyph`.
+    std::optional<std::size_t> rangeOf(std::size_t first, unsigned count, std::uint16_t glyph) {
+        const auto record = [&](unsigned i) { return first + 6 * std::size_t(i); };
+        const auto index = lowerBound(count, [&](unsigned i) { return u16(record(i) + 2) < glyph; });
+        if (index < count && u16(record(index)) <= glyph && glyph <= u16(record(index) + 2)) return record(index);
+        return std::nullopt;
+    }
+
     hb_blob_t* blob_;
     const char* data_ = nullptr;
     std::size_t length_ = 0;
