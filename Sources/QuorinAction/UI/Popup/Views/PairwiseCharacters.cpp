@@ -194,33 +194,10 @@ private:
             const unsigned rules = table_.u16(set);
             for (unsigned r = 0; r < rules && !touched_.contains(glyph); ++r) {
                 const std::size_t rule = set + table_.u16(set + 2 + 2 * std::size_t(r));
-                if (glyphRuleCanMatch(rule, chained)) touched_.insert(glyph);
+                if (ruleCanMatch(rule, chained, candidates_, candidates_, candidates_)) touched_.insert(glyph);
             }
         }
         return true;
-    }
-
-    bool glyphRuleCanMatch(std::size_t rule, bool chained) {
-        const auto allCandidates = [&](std::size_t first, unsigned count) {
-            for (unsigned i = 0; i < count; ++i) {
-                if (!candidates_.contains(table_.u16(first + 2 * std::size_t(i)))) return false;
-            }
-            return true;
-        };
-        if (!chained) {
-            const unsigned glyphs = table_.u16(rule);
-            if (glyphs == 0) table_.markMalformed();
-            return allCandidates(rule + 4, glyphs == 0 ? 0 : glyphs - 1);
-        }
-        std::size_t at = rule;
-        const unsigned backtrack = table_.u16(at);
-        if (!allCandidates(at + 2, backtrack)) return false;
-        at += 2 + 2 * std::size_t(backtrack);
-        const unsigned input = table_.u16(at);
-        if (input == 0) table_.markMalformed();
-        if (!allCandidates(at + 2, input == 0 ? 0 : input - 1)) return false;
-        at += 2 + 2 * std::size_t(input == 0 ? 0 : input - 1);
-        return allCandidates(at + 2, table_.u16(at));
     }
 
     /// Rules of glyph classes, one set per class of the first glyph.
@@ -249,7 +226,7 @@ private:
             const unsigned rules = table_.u16(set);
             for (unsigned r = 0; r < rules && !touched_.contains(glyph); ++r) {
                 const std::size_t rule = set + table_.u16(set + 2 + 2 * std::size_t(r));
-                if (classRuleCanMatch(rule, chained, backtrackPresent, inputPresent, lookaheadPresent)) {
+                if (ruleCanMatch(rule, chained, backtrackPresent, inputPresent, lookaheadPresent)) {
                     touched_.insert(glyph);
                 }
             }
@@ -257,8 +234,10 @@ private:
         return true;
     }
 
-    bool classRuleCanMatch(std::size_t rule, bool chained, const std::set<std::uint16_t>& backtrack,
-                           const std::set<std::uint16_t>& input, const std::set<std::uint16_t>& lookahead) {
+    /// Whether every position after the first of the rule at `rule` (glyphs or classes, as its
+    /// format has them) is one of the values present there.
+    bool ruleCanMatch(std::size_t rule, bool chained, const std::set<std::uint16_t>& backtrack,
+                      const std::set<std::uint16_t>& input, const std::set<std::uint16_t>& lookahead) {
         const auto allPresent = [&](std::size_t first, unsigned count, const std::set<std::uint16_t>& present) {
             for (unsigned i = 0; i < count; ++i) {
                 if (!present.contains(table_.u16(first + 2 * std::size_t(i)))) return false;
