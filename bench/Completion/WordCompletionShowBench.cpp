@@ -2,7 +2,8 @@
 // the selection is accepted (the completion lookup starts on a worker, as the shell's prewarm
 // does) until `show` has set the panel's frame, the drawn bar bound (it asks for the completions
 // then) and painted once offscreen, over the controller's fakes. The floor is the same showing of
-// a catalogue without the completion action, in the same run; the goal is at most 1.2 times it:
+// a catalogue without the completion action, of the same word, shown in turn with each case's
+// showings; the goal is a case's "ratio" counter (its median over the floor's) of at most 1.2:
 // - for words with completions in the word list, and for words that need Hunspell's guesses,
 //   each a different word from the last ones shown (the action's cache never answers);
 // - for one word selected again and again (the kept completions answer: what is left is the
@@ -16,12 +17,15 @@
 // Uses the system's US English dictionary (hunspell-en-us).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -258,52 +262,107 @@ bool haveDictionary(benchmark::State& state) {
     return false;
 }
 
-void showWords(benchmark::State& state, const std::vector<std::string>& words, bool withCompletion) {
+/// Each case's showings against the floor's, one of each in turn, the two in alternating order:
+/// the host's load changes between two benchmarks run one after the other (a floor measured
+/// alone moved its ratio by 0.1 to 0.2 from one run to the next), and so falls on both alike.
+class Comparison {
+public:
+    void add(double floor, double shown) {
+        floor_.push_back(floor);
+        shown_.push_back(shown);
+    }
+    /// The counters: the floor's median (µs), and the case's median and mean over the floor's.
+    /// The median leaves out the showings a preemption or a migration to another processor
+    /// happened to hit, which fall on either side at random.
+    void report(benchmark::State& state) {
+        if (floor_.empty()) return;
+        state.counters["floor us"] = median(floor_) * 1e6;
+        state.counters["ratio"] = median(shown_) / median(floor_);
+        state.counters["mean ratio"] = mean(shown_) / mean(floor_);
+    }
+
+private:
+    static double median(std::vector<double> values) {
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::ranges::nth_element(values, middle);
+        return *middle;
+    }
+    static double mean(const std::vector<double>& values) {
+        return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+    }
+
+    std::vector<double> floor_;
+    std::vector<double> shown_;
+};
+
+/// Shows the words in turn on a bar with the completion action and on the floor's bar without
+/// it; `beforeShowing` readies the case's bench (outside the timing) before each of its showings.
+template <typename BeforeShowing>
+void compareWithFloor(benchmark::State& state, const std::vector<std::string>& words, BeforeShowing beforeShowing) {
     if (!haveDictionary(state)) return;
-    Bench bench;
-    if (withCompletion) bench.registerCompletion();
-    bench.betweenShowings();
+    // Made in this order and gone in the reverse one: each installs its main queue over the last.
+    Bench floor;
+    Bench shown;
+    floor.betweenShowings();
+    shown.betweenShowings();
+    Comparison comparison;
     std::size_t i = 0;
     std::size_t shownWithStrip = 0;
     for (auto _ : state) {
-        state.SetIterationTime(bench.acceptAndShow(words[i++ % words.size()]));
-        if (bench.bar->completions() > 0) ++shownWithStrip;
-        state.PauseTiming();
-        bench.betweenShowings();
-        state.ResumeTiming();
+        const auto& word = words[i % words.size()];
+        const auto showFloor = [&] {
+            const double seconds = floor.acceptAndShow(word);
+            floor.betweenShowings();
+            return seconds;
+        };
+        const auto showCase = [&] {
+            beforeShowing(shown);
+            const double seconds = shown.acceptAndShow(word);
+            if (shown.bar->completions() > 0) ++shownWithStrip;
+            shown.betweenShowings();
+            return seconds;
+        };
+        double floorSeconds = 0;
+        double caseSeconds = 0;
+        if (i % 2 == 0) {
+            floorSeconds = showFloor();
+            caseSeconds = showCase();
+        } else {
+            caseSeconds = showCase();
+            floorSeconds = showFloor();
+        }
+        state.SetIterationTime(caseSeconds);
+        comparison.add(floorSeconds, caseSeconds);
+        ++i;
     }
+    comparison.report(state);
     state.counters["with strip"] = double(shownWithStrip) / double(state.iterations());
 }
 
-void BM_FloorShowWithoutCompletionAction(benchmark::State& state) { showWords(state, kWordsWithCompletions, false); }
-BENCHMARK(BM_FloorShowWithoutCompletionAction)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
+void showWords(benchmark::State& state, const std::vector<std::string>& words) {
+    bool registered = false;
+    compareWithFloor(state, words, [&](Bench& bench) {
+        if (!std::exchange(registered, true)) {
+            bench.registerCompletion();
+            bench.betweenShowings();
+        }
+    });
+}
 
-void BM_ShowWordWithCompletions(benchmark::State& state) { showWords(state, kWordsWithCompletions, true); }
+void BM_ShowWordWithCompletions(benchmark::State& state) { showWords(state, kWordsWithCompletions); }
 BENCHMARK(BM_ShowWordWithCompletions)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
-void BM_ShowWordNeedingGuesses(benchmark::State& state) { showWords(state, kWordsNeedingGuesses, true); }
+void BM_ShowWordNeedingGuesses(benchmark::State& state) { showWords(state, kWordsNeedingGuesses); }
 BENCHMARK(BM_ShowWordNeedingGuesses)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
 // One word shown again and again: the kept completions answer.
-void BM_ShowWordSelectedAgain(benchmark::State& state) { showWords(state, {"selec"}, true); }
+void BM_ShowWordSelectedAgain(benchmark::State& state) { showWords(state, {"selec"}); }
 BENCHMARK(BM_ShowWordSelectedAgain)->UseManualTime()->Iterations(kShowings)->Unit(benchmark::kMicrosecond);
 
 /// The first showing after start: the dictionary's reading has just begun.
 void BM_FirstShowAfterStart(benchmark::State& state) {
-    if (!haveDictionary(state)) return;
-    Bench bench;
-    bench.betweenShowings();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench.registerCompletion();
-        state.ResumeTiming();
-        state.SetIterationTime(bench.acceptAndShow(kWordsWithCompletions[i++ % kWordsWithCompletions.size()]));
-        state.PauseTiming();
-        bench.betweenShowings();
-        state.ResumeTiming();
-    }
+    compareWithFloor(state, kWordsWithCompletions, [](Bench& bench) { bench.registerCompletion(); });
 }
-BENCHMARK(BM_FirstShowAfterStart)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstShowAfterStart)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "QuorinAction/UI/Popup/Views/PopupBarWidget.hpp"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,6 +72,7 @@ void PopupBarWidget::bind(PopupModeStore& store, const PopupShowing& showing, co
     pressed_.reset();
     showingCompletions_ = true;
     completions_ = PopupBarLayout::resolveCompletions(*actions_, context_);
+    completionsShapedFor_.reset();
     const auto refresh = [this](const auto&) { relayout(); };
     subscriptions_.push_back(store.inlineResults.subscribe(refresh));
     subscriptions_.push_back(store.canPaste.subscribe(refresh));
@@ -613,13 +615,19 @@ void PopupBarWidget::paintEvent(QPaintEvent*) {
 }
 
 void PopupBarWidget::shapeCompletions(double scale) {
+    const auto direction = layoutDirection();
+    // The application's font as it is, not the strip's made from it: this copy shares the
+    // application's, so comparing it with the kept one is a pointer's test, where the strip's
+    // font is a new one each time.
+    ShapedFor shapedFor{scale, direction, QGuiApplication::font()};
+    if (completionsShapedFor_ == shapedFor) return;
+    completionsShapedFor_ = std::move(shapedFor);
     const QFont font = QtTextMeasurer::font({13 * scale, regularWeight});
     if (!(font == completionFont_) || !completionRawFont_.isValid()) {
         completionFont_ = font;
         completionRawFont_ = QRawFont::fromFont(font);
         completionShaper_ = WordShaper::of(completionRawFont_);
     }
-    const auto direction = layoutDirection();
     std::vector<CompletionLabel> labels;
     labels.reserve(completions_.size());
     for (const auto& word : completions_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRawFont>
 #include <QWidget>
 
@@ -170,6 +171,16 @@ private:
     QFont completionFont_;  // kept, so its font engine is looked up once, not for every word
     QRawFont completionRawFont_;                      // it as drawn, for the words its shaper shapes
     std::shared_ptr<const WordShaper> completionShaper_;  // of it; null when Qt's layout shapes
+    /// What `completionLabels_` were made for in this showing: its later layouts (the paste
+    /// answer, inline results) find them made, unless the scale, the direction or the
+    /// application's font has changed since.
+    struct ShapedFor {
+        double scale;
+        Qt::LayoutDirection direction;
+        QFont applicationFont;
+        bool operator==(const ShapedFor&) const = default;
+    };
+    std::optional<ShapedFor> completionsShapedFor_;
     std::optional<PopupHoverTarget> perViewHovered_;  // the element the widget's own events are over
     std::optional<PopupHoverTarget> dwellTarget_;     // the group button whose entry asked for its dwell
     std::optional<PopupHoverTarget> pressed_;

@@ -301,6 +301,31 @@ TEST_F(PopupBarWidgetTest, AStripShownAgainAfterTheFontScaleOrDirectionChangedDr
         QApplication::setFont(applicationFont);
         bar->setLayoutDirection(Qt::LeftToRight);
     }
+    {
+        SCOPED_TRACE("the application's font while the strip shows, then a layout of the same showing");
+        const auto drawn = [&](PopupBarWidget& widget) {
+            widget.resize(widget.sizeHint());
+            return widget.grab().toImage();
+        };
+        app::PopupShowing showing;
+        showing.actions = actions;
+        showing.context.selection.text = "alph";
+        showing.callbacks = callbacks;
+        bar->bind(store, showing, {});
+        const QImage before = drawn(*bar);
+        QApplication::setFont(otherFamily);
+        store.canPaste.set(true);  // the paste answer lays the bar out again
+        PopupBarWidget fresh(PopupBarWidget::Environment{.presenter = &presenter,
+                                                         .measurer = std::make_shared<app::QtTextMeasurer>(),
+                                                         .look = look,
+                                                         .customIconsDirectory = {},
+                                                         .accent = [] { return QColor(0x34, 0x99, 0xFF); }});
+        fresh.bind(store, showing, {});
+        const QImage after = drawn(*bar);
+        EXPECT_EQ(after, drawn(fresh));
+        EXPECT_NE(after, before);
+        QApplication::setFont(applicationFont);
+    }
 }
 
 TEST_F(PopupBarWidgetTest, HoverRequestsDwellsShowsTooltipsAndCancelsInThePartsOrder) {
