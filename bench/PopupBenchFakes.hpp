@@ -2,9 +2,12 @@
 
 // The fakes the popup's showing benchmarks share: a catalogue without extensions, the controller's
 // action source over a real coordinator, and a panel that notes when it is framed for display.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <numeric>
+#include <vector>
 
 #include "Core/Actions/ActionCoordinator.hpp"
 #include "QuorinAction/UI/Popup/Controllers/PopupWindowController.hpp"
@@ -43,6 +46,21 @@ private:
 };
 
 using Clock = std::chrono::steady_clock;
+
+inline double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+/// The middle one of `values` (not empty): for showings timed in turn with a floor's, it leaves
+/// out those a preemption or a move to another processor happened to hit, which fall on either
+/// side at random.
+inline double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::ranges::nth_element(values, middle);
+    return *middle;
+}
+
+inline double mean(const std::vector<double>& values) {
+    return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
 
 /// The fake panel, noting when `show` sets its frame for display.
 class TimedPanel final : public app::PopupPanelPort {

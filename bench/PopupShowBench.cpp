@@ -2,7 +2,8 @@
 // over the controller's fakes, timed from the call until the panel's frame is set, against the
 // coordinator's bar and palette lists for the same context in the same run (the goal is at most
 // 1.3 times the second), and the same showing for catalogues of 10 to 5,000 actions, also with the
-// bar laid out as its widget does before the first paint. All are timed
+// bar laid out as its widget does before the first paint, and the goal's ratio of 1,000 to 10
+// from showings of the two catalogues in turn (at most 1.2). All are timed
 // by hand, the same way; what a showing leaves for the main queue's next turn is run between
 // iterations and reported beside ("next_turn_us"). Beside them, the bar's own layout of a showing (islands, classifier and
 // pages, as the bar widget lays out on binding) for the same catalogue sizes, and the palette
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppTests/UI/Popup/Support/PopupFakes.hpp"
 #include "PopupBenchFakes.hpp"
@@ -97,8 +99,6 @@ private:
     std::size_t count_ = 0;
 };
 
-double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
 /// A catalogue of fifty actions (or `count`; one in 25 with an inline result) and the selection
 /// they are shown for.
 struct Catalogue {
@@ -118,7 +118,8 @@ struct Catalogue {
         [](core::SettingsStore&, const core::ActionCoordinator::DictionaryLookup&) { return core::ActionList{}; }};
     core::SelectionContext selection;
 
-    explicit Catalogue(int count = 50) {
+    explicit Catalogue(int count = 50, std::shared_ptr<core::ManualMainQueue> mainQueue = std::make_shared<core::ManualMainQueue>())
+        : queue(std::move(mainQueue)) {
         for (int i = 0; i < count; ++i) {
             coordinator.registerAction(std::make_shared<BenchAction>("bench." + std::to_string(i), i % 25 == 0));
         }
@@ -138,48 +139,59 @@ void BM_ResolveActionsAndSearchCatalog(benchmark::State& state) {
         const auto start = Clock::now();
         count += catalogue.coordinator.resolveActions(context).size();
         count += catalogue.coordinator.searchCatalog(context).size();
-        state.SetIterationTime(seconds(Clock::now() - start));
+        state.SetIterationTime(popupbench::seconds(Clock::now() - start));
     }
     benchmark::DoNotOptimize(count);
     state.counters["actions"] = double(count) / double(state.iterations()) / 2;
 }
 BENCHMARK(BM_ResolveActionsAndSearchCatalog)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-/// `show` over the fakes for a catalogue of `count` actions; with `layOut`, the bar view lays the
-/// bar out as the widget does.
-void showOverFakes(benchmark::State& state, int count, bool layOut = false) {
-    Catalogue catalogue(count);
-    auto journal = popuptest::makeJournal();
+/// The controller over the fakes for a catalogue of `count` actions; with `layOut`, the bar view
+/// lays the bar out as the widget does.
+struct FakesShowing {
+    Catalogue catalogue;
+    popuptest::Journal journal = popuptest::makeJournal();
     Clock::time_point framed;
     app::AIServiceManager ai{catalogue.store};
-    app::PopupWindowController controller(app::PopupWindowController::Collaborators{
-        .settings = catalogue.store,
-        .ai = ai,
-        .clock = std::make_shared<testsupport::ManualClock>(),
-        .makePanel = [&framed] { return std::make_unique<TimedPanel>(framed); },
-        .barView = layOut ? std::shared_ptr<app::PopupBarView>(std::make_shared<LaidOutBarView>(catalogue.customizations))
-                          : std::make_shared<SizedBarView>(),
-        .screens = std::make_shared<popuptest::FakeScreens>(),
-        .focus = std::make_shared<popuptest::FakeFocus>(journal),
-        .actions = std::make_shared<CoordinatorSource>(catalogue.coordinator),
-        .paletteRows = std::make_shared<popuptest::FakePaletteRows>(journal),
-        .monitors = std::make_shared<popuptest::FakeMonitors>(journal),
-        .inlineResults = std::make_shared<PrewarmedOnly>(),
-    });
-    double nextTurn = 0;
-    for (auto _ : state) {
+    app::PopupWindowController controller;
+    double nextTurn = 0;  // seconds, over all showings
+
+    FakesShowing(int count, bool layOut, std::shared_ptr<core::ManualMainQueue> mainQueue = std::make_shared<core::ManualMainQueue>())
+        : catalogue(count, std::move(mainQueue)),
+          controller(app::PopupWindowController::Collaborators{
+              .settings = catalogue.store,
+              .ai = ai,
+              .clock = std::make_shared<testsupport::ManualClock>(),
+              .makePanel = [this] { return std::make_unique<TimedPanel>(framed); },
+              .barView = layOut ? std::shared_ptr<app::PopupBarView>(std::make_shared<LaidOutBarView>(catalogue.customizations))
+                                : std::make_shared<SizedBarView>(),
+              .screens = std::make_shared<popuptest::FakeScreens>(),
+              .focus = std::make_shared<popuptest::FakeFocus>(journal),
+              .actions = std::make_shared<CoordinatorSource>(catalogue.coordinator),
+              .paletteRows = std::make_shared<popuptest::FakePaletteRows>(journal),
+              .monitors = std::make_shared<popuptest::FakeMonitors>(journal),
+              .inlineResults = std::make_shared<PrewarmedOnly>(),
+          }) {}
+
+    /// One showing: the seconds until the frame is set. What it left for the main queue's next
+    /// turn is then run, as the event loop would once the bar is on screen, and counted apart.
+    double show() {
         const auto start = Clock::now();
         controller.show(catalogue.selection, true);
-        state.SetIterationTime(seconds(framed - start));
-        // What the showing left for the main queue's next turn, once the bar is on screen:
-        // run as the event loop would, and reported beside the time to the frame.
+        const double seconds = popupbench::seconds(framed - start);
         const auto turn = Clock::now();
         catalogue.queue.drain();
-        nextTurn += seconds(Clock::now() - turn);
+        nextTurn += popupbench::seconds(Clock::now() - turn);
         journal->clear();
+        return seconds;
     }
-    state.counters["actions"] = double(controller.showing().actions->all().size());
-    state.counters["next_turn_us"] = nextTurn / double(state.iterations()) * 1e6;
+};
+
+void showOverFakes(benchmark::State& state, int count, bool layOut = false) {
+    FakesShowing showing(count, layOut);
+    for (auto _ : state) state.SetIterationTime(showing.show());
+    state.counters["actions"] = double(showing.controller.showing().actions->all().size());
+    state.counters["next_turn_us"] = showing.nextTurn / double(state.iterations()) * 1e6;
 }
 
 void BM_ShowFiftyActionsOverFakes(benchmark::State& state) { showOverFakes(state, 50); }
@@ -192,6 +204,32 @@ BENCHMARK(BM_ShowByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseM
 // The same with the bar laid out as the widget does on binding, before its first paint.
 void BM_ShowAndLayOutByCatalogueSize(benchmark::State& state) { showOverFakes(state, int(state.range(0)), true); }
 BENCHMARK(BM_ShowAndLayOutByCatalogueSize)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+/// The goal's own figure: a catalogue of 1,000 against one of 10, a showing of each in turn (the
+/// two in alternating order), without (0) and with (1) the bar laid out. The cases above run one
+/// after another, and the host's load changes between them: the ratio of their times moved by
+/// 0.1 to 0.2 from one run to the next. "ratio" is the median showing's, "mean ratio" the mean's.
+void BM_ThousandAgainstTen(benchmark::State& state) {
+    const bool layOut = state.range(0) != 0;
+    // One main queue for both: each showing's next turn is run after it, whichever posted it.
+    const auto mainQueue = std::make_shared<core::ManualMainQueue>();
+    FakesShowing ten(10, layOut, mainQueue);
+    FakesShowing thousand(1000, layOut, mainQueue);
+    std::vector<double> tens, thousands;
+    for (auto _ : state) {
+        if (tens.size() % 2 == 0) {
+            tens.push_back(ten.show());
+            thousands.push_back(thousand.show());
+        } else {
+            thousands.push_back(thousand.show());
+            tens.push_back(ten.show());
+        }
+        state.SetIterationTime(thousands.back());
+    }
+    state.counters["ratio"] = popupbench::median(thousands) / popupbench::median(tens);
+    state.counters["mean ratio"] = popupbench::mean(thousands) / popupbench::mean(tens);
+}
+BENCHMARK(BM_ThousandAgainstTen)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 /// The bar widget's layout on binding a showing: the catalogue's bar list for the selection, made
 /// afresh for each showing and read as far as the layout needs, with the user's titles and icons.

@@ -17,12 +17,10 @@
 // Uses the system's US English dictionary (hunspell-en-us).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <utility>
@@ -52,7 +50,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+using popupbench::seconds;
 
 // Twenty words each, more than the action keeps, shown in turn.
 const std::vector<std::string> kWordsWithCompletions = {
@@ -272,25 +270,14 @@ public:
         shown_.push_back(shown);
     }
     /// The counters: the floor's median (µs), and the case's median and mean over the floor's.
-    /// The median leaves out the showings a preemption or a migration to another processor
-    /// happened to hit, which fall on either side at random.
-    void report(benchmark::State& state) {
+    void report(benchmark::State& state) const {
         if (floor_.empty()) return;
-        state.counters["floor us"] = median(floor_) * 1e6;
-        state.counters["ratio"] = median(shown_) / median(floor_);
-        state.counters["mean ratio"] = mean(shown_) / mean(floor_);
+        state.counters["floor us"] = popupbench::median(floor_) * 1e6;
+        state.counters["ratio"] = popupbench::median(shown_) / popupbench::median(floor_);
+        state.counters["mean ratio"] = popupbench::mean(shown_) / popupbench::mean(floor_);
     }
 
 private:
-    static double median(std::vector<double> values) {
-        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-        std::ranges::nth_element(values, middle);
-        return *middle;
-    }
-    static double mean(const std::vector<double>& values) {
-        return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
-    }
-
     std::vector<double> floor_;
     std::vector<double> shown_;
 };

@@ -154,18 +154,24 @@ void BM_StartToShown(benchmark::State& state) {
     const char* baselineExecutable = std::getenv("VELLOQ_BENCH_BASELINE");
     const bool withBaseline = baselineExecutable && *baselineExecutable;
     std::vector<double> trays, floors, windows, baselines;
+    // The trays in an order that turns each iteration: a start timed after another one finds the
+    // machine in another state (its caches, the X server's), and a fixed order put that on one.
+    struct Start {
+        const char* executable;
+        const char* instance;
+        std::vector<double>* times;
+    };
+    std::vector<Start> starts{{VELLOQ_TRIVIAL_TRAY, "velloq-trivial-tray", &floors}, {VELLOQ_EXECUTABLE, "velloq", &trays}};
+    if (withBaseline) starts.push_back({baselineExecutable, "velloq", &baselines});
     for (auto _ : state) {
         pid_t pid = -1;
         windows.push_back(timeToViewable(desktop, VELLOQ_TRIVIAL_WINDOW, "velloq-trivial-window", pid));
         desktop.session.stop(pid);
-        floors.push_back(timeToIconDrawn(desktop, {VELLOQ_TRIVIAL_TRAY}, "velloq-trivial-tray", pid));
-        desktop.session.stop(pid);
-        trays.push_back(timeToIconDrawn(desktop, {VELLOQ_EXECUTABLE}, "velloq", pid));
-        desktop.session.stop(pid);
-        if (withBaseline) {
-            baselines.push_back(timeToIconDrawn(desktop, {baselineExecutable}, "velloq", pid));
+        for (const auto& start : starts) {
+            start.times->push_back(timeToIconDrawn(desktop, {start.executable}, start.instance, pid));
             desktop.session.stop(pid);
         }
+        std::rotate(starts.begin(), starts.begin() + 1, starts.end());
         state.SetIterationTime(trays.back());
     }
     // Means, and medians beside them: on a shared machine a few starts that wait for a CPU
