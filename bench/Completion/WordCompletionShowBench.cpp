@@ -10,6 +10,8 @@
 //   strip's own drawing);
 // - for the first showing after start: a new dictionary whose reading has just started on a
 //   worker, as the start-up does once the tray shows.
+// What the showing posted to the main queue runs after it, outside the timing, as the application's
+// loop runs it after the showing's turn (a word's guesses are handed to the worker from there).
 // Every case, the floor too, spends the same idle between its showings (outside the timing), as
 // a user does between double-clicks: a showing straight after the last one finds the caches and
 // branch predictors warm and costs a third of one after a pause, so a floor measured back to back
@@ -223,8 +225,10 @@ struct Bench {
         while (workers.idleCount() < workers.threadCount()) std::this_thread::yield();
     }
 
-    /// Outside the timing: the worker done, then the idle every case has between two showings.
+    /// Outside the timing: the main queue's jobs run and the worker done, then the idle every case
+    /// has between two showings.
     void betweenShowings() {
+        queue.drain();
         awaitWorker();
         replaced.clear();
         std::this_thread::sleep_for(kIdleBetweenShowings);

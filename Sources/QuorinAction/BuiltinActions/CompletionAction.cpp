@@ -10,8 +10,10 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "Core/System/Localization.hpp"
+#include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
 
 namespace app {
@@ -85,6 +87,8 @@ struct CompletionAction::Lookup {
     /// The read word list has no completions of the word: the bar's later questions while its
     /// guesses are sought do not search it again.
     bool wordListHasNone = false;
+    /// Its job waits on the main queue to be handed to a worker.
+    bool handOverQueued = false;
 };
 
 struct CompletionAction::Lookups {
@@ -106,10 +110,16 @@ struct CompletionAction::Lookups {
             made = false;
             return recent.front();
         }
-        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}, false}));
+        recent.push_front(std::make_shared<Lookup>(Lookup{word, std::chrono::steady_clock::now(), false, {}, false, false}));
         if (recent.size() > keptWords) recent.pop_back();
         made = true;
         return recent.front();
+    }
+
+    /// Whether the lookup's job was still queued to be handed over; it is not any longer.
+    bool takeQueuedHandOver(Lookup& lookup) {
+        std::lock_guard lock(mutex);
+        return std::exchange(lookup.handOverQueued, false);
     }
 
     void finish(Lookup& lookup, std::vector<std::string> completions) {
@@ -196,11 +206,26 @@ void CompletionAction::startLookup(const std::shared_ptr<Lookup>& lookup, const 
     lookInBackground(lookup);
 }
 
+void CompletionAction::runLookup(const Background& background, const std::shared_ptr<Lookups>& lookups,
+                                 const std::shared_ptr<CompletionDictionary>& dictionary,
+                                 const std::shared_ptr<Lookup>& lookup) {
+    auto job = [lookups, dictionary, lookup] { lookups->finish(*lookup, lookUpCompletions(*dictionary, lookup->word)); };
+    if (!background || !background(job)) job();
+}
+
 void CompletionAction::lookInBackground(const std::shared_ptr<Lookup>& lookup) const {
-    auto job = [lookups = lookups_, dictionary = dictionary_, lookup] {
-        lookups->finish(*lookup, lookUpCompletions(*dictionary, lookup->word));
-    };
-    if (!options_.background || !options_.background(job)) job();
+    // Handed over during the showing, the job woke a worker that then took the processor from it.
+    if (options_.background && options_.lookupBudget.count() == 0 && core::MainQueue::isMainThread()) {
+        {
+            std::lock_guard lock(lookups_->mutex);
+            lookup->handOverQueued = true;
+        }
+        core::MainQueue::post([background = options_.background, lookups = lookups_, dictionary = dictionary_, lookup] {
+            if (lookups->takeQueuedHandOver(*lookup)) runLookup(background, lookups, dictionary, lookup);
+        });
+        return;
+    }
+    runLookup(options_.background, lookups_, dictionary_, lookup);
 }
 
 std::shared_ptr<CompletionAction::Lookup> CompletionAction::awaitLookup(const std::string& word, bool bounded) const {
@@ -215,6 +240,8 @@ std::shared_ptr<CompletionAction::Lookup> CompletionAction::awaitLookup(const st
     } else {
         answerFromWordList(*lookup, word);  // the prewarm may have come before the dictionary was read
     }
+    // Performing waits for the answer: a job still queued on this thread's loop would never come.
+    if (!bounded && lookups_->takeQueuedHandOver(*lookup)) runLookup(options_.background, lookups_, dictionary_, lookup);
     std::unique_lock lock(lookups_->mutex);
     if (bounded) {
         // A deadline already past is not waited for: even a wait that times out at once gives

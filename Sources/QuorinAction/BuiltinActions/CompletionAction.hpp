@@ -81,8 +81,14 @@ private:
     /// Answers from the word list, else leaves the lookup to a read-ahead still reading the
     /// dictionary, else hands it to the background worker (or does it here without one).
     void startLookup(const std::shared_ptr<Lookup>& lookup, const std::string& word) const;
-    /// The whole lookup on the background worker, or here without one.
+    /// The whole lookup on the background worker, or here without one. On the main thread and
+    /// without a budget it is handed over once the main loop has finished its current turn (the
+    /// showing of the bar, which never waits for it): neither the hand-over nor the worker's
+    /// start then comes out of that showing.
     void lookInBackground(const std::shared_ptr<Lookup>& lookup) const;
+    /// The lookup's job, run where `background` says (here without one).
+    static void runLookup(const Background& background, const std::shared_ptr<Lookups>& lookups,
+                          const std::shared_ptr<CompletionDictionary>& dictionary, const std::shared_ptr<Lookup>& lookup);
     /// The lookup of `word` (started when none was), waited for within the budget when
     /// `bounded`, else until it has finished.
     std::shared_ptr<Lookup> awaitLookup(const std::string& word, bool bounded) const;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Core/System/MainQueue.hpp"
 #include "Core/System/Text.hpp"
 #include "QuorinAction/BuiltinActions/CompletionAction.hpp"
 #include "QuorinAction/BuiltinActions/SpellDictionary.hpp"
@@ -352,6 +353,42 @@ TEST(CompletionActionTest, ASlowLookupGivesTheBarNoCompletionsAndItsLateAnswerCo
     const auto pasted = action->perform(completionContext("wordq"));
     ASSERT_TRUE(pasted.is<core::result::Paste>());
     EXPECT_EQ(pasted.as<core::result::Paste>()->text, "word");
+}
+
+TEST(CompletionActionTest, OnTheMainThreadAWordsGuessesGoToTheWorkerAfterTheTurnThatAskedUnlessPerformingOrABudgetWaits) {
+    const core::ScopedMainQueue queue;
+    Workers workers;
+    auto dictionary = std::make_shared<GatedDictionary>();
+    dictionary->isAvailable();
+    const auto action = std::make_shared<const app::CompletionAction>(
+        dictionary, app::CompletionAction::Options{.background = workers.background()});
+    // The selection's prewarm and the showing's questions wake no worker.
+    action->prewarm("helpp");
+    EXPECT_FALSE(action->isEnabled(completionContext("helpp")));
+    EXPECT_EQ(workers.jobs(), 0);
+    queue.drain();
+    EXPECT_EQ(workers.jobs(), 1);
+    dictionary->openGuesses();
+    workers.join();
+    EXPECT_TRUE(action->isEnabled(completionContext("helpp")));
+
+    // Performing on the main thread waits for the answer: it hands over the queued job itself,
+    // and the queued hand-over then finds nothing to do.
+    action->prewarm("wordq");
+    const auto pasted = action->perform(completionContext("wordq"));
+    ASSERT_TRUE(pasted.is<core::result::Paste>());
+    EXPECT_EQ(pasted.as<core::result::Paste>()->text, "word");
+    queue.drain();
+    workers.join();
+    EXPECT_EQ(workers.jobs(), 2);
+    EXPECT_EQ(dictionary->guessCalls(), 2);
+
+    // A bar that may wait for the guesses has them started at once.
+    const app::CompletionAction patient(dictionary, {.background = workers.background(),
+                                                     .lookupBudget = std::chrono::seconds(60)});
+    EXPECT_TRUE(patient.isEnabled(completionContext("zebraq")));
+    EXPECT_EQ(workers.jobs(), 3);
+    EXPECT_EQ(queue.drain(), 0u);
 }
 
 TEST(CompletionActionTest, TheBarWaitsForALookupWithinItsBudgetOnly) {
