@@ -55,6 +55,19 @@ inline bool hasSystemTray(Display* display) {
     return XGetSelectionOwner(display, selection) != None;
 }
 
+/// Whether another client (a menu that is up) holds the keyboard. The grab is asked for an unmapped
+/// window: the server answers AlreadyGrabbed when someone holds it, and otherwise refuses the
+/// grab as not viewable, so the probe never takes the keyboard a menu is about to grab.
+inline bool isKeyboardGrabbed(Display* display) {
+    const Window probe = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
+                                       CopyFromParent, 0, nullptr);
+    const int status = XGrabKeyboard(display, probe, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return status == AlreadyGrabbed;
+}
+
 /// What a title bar's close button does: the window manager asks the window to close.
 inline void askToClose(Display* display, Window window) {
     XEvent event{};

@@ -168,12 +168,7 @@ public:
         return false;
     }
 
-    bool isKeyboardGrabbed() {
-        const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (status == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
-        XSync(display, False);
-        return status == AlreadyGrabbed;
-    }
+    bool isKeyboardGrabbed() { return testsupport::isKeyboardGrabbed(display); }
 
     /// What the window shows, read from the server.
     QImage picture(const std::string& window) {

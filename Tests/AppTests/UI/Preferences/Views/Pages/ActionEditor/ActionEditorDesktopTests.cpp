@@ -273,13 +273,7 @@ protected:
 
     std::string quitAttempts;  // what the quit went through, for a failure's message
 
-    bool keyboardGrabbed() {
-        const int status = XGrabKeyboard(input.display(), DefaultRootWindow(input.display()), False, GrabModeAsync,
-                                         GrabModeAsync, CurrentTime);
-        if (status == GrabSuccess) XUngrabKeyboard(input.display(), CurrentTime);
-        XSync(input.display(), False);
-        return status == AlreadyGrabbed;
-    }
+    bool keyboardGrabbed() { return testsupport::isKeyboardGrabbed(input.display()); }
 
     /// Opens the tray menu with a click on its icon and picks its last entry, Quit, with the
     /// keyboard, until the application has gone (a click a busy tray let by is made again). The
