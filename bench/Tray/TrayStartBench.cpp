@@ -13,12 +13,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -57,49 +59,109 @@ struct Desktop {
     }
 };
 
+// The windows made on the root since the watch began, learnt from its events as they come. A
+// walk of the whole window tree between checks cost the X server tens of milliseconds while the
+// program it watched was starting, and saw the icon only at the next walk (three to five walks a
+// start): what was measured was mostly the walks.
+class NewWindows {
+public:
+    explicit NewWindows(Display* display) : display_(display) {
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, True);  // what came before the watch is not asked about
+    }
+    ~NewWindows() {
+        XSelectInput(display_, DefaultRootWindow(display_), NoEventMask);
+        XSync(display_, True);
+    }
+    NewWindows(const NewWindows&) = delete;
+    NewWindows& operator=(const NewWindows&) = delete;
+
+    /// Waits until a window of `instance` made since the watch began passes `ready`, checking
+    /// as soon as the server reports anything and at least every millisecond.
+    bool waitFor(const std::string& instance, const std::function<bool(Window)>& ready,
+                 std::chrono::milliseconds timeout) {
+        // A window can be destroyed between its event and the questions about it.
+        const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const auto deadline = Clock::now() + timeout;
+        bool found = false;
+        while (!found && Clock::now() < deadline) {
+            while (XPending(display_) > 0) {
+                XEvent event{};
+                XNextEvent(display_, &event);
+                if (event.type == CreateNotify) unnamed_.push_back(event.xcreatewindow.window);
+            }
+            classify(instance);
+            for (const Window window : matching_) {
+                if ((found = ready(window))) break;
+            }
+            if (!found) {
+                pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
+                ::poll(&descriptor, 1, 1);
+            }
+        }
+        XSetErrorHandler(previousHandler);
+        return found;
+    }
+
+private:
+    // A window's class is set after it is made, and never changed: one without a class yet is
+    // asked again at the next check.
+    void classify(const std::string& instance) {
+        std::erase_if(unnamed_, [&](Window window) {
+            XClassHint hint{};
+            if (!XGetClassHint(display_, window, &hint)) return false;
+            if (hint.res_name && instance == hint.res_name) matching_.push_back(window);
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            return true;
+        });
+    }
+
+    Display* display_;
+    std::vector<Window> unnamed_, matching_;
+};
+
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 // Seconds from spawning `program` until a window of `instance` is viewable; the process is
 // left running and its id returned through `pid`.
 double timeToViewable(Desktop& desktop, const std::string& program, const std::string& instance, pid_t& pid) {
+    NewWindows windows(desktop.display);
     const auto start = Clock::now();
     pid = desktop.session.spawn({program});
-    DesktopSession::waitFor([&] { return testsupport::hasViewableWindow(desktop.display, instance); },
-                            std::chrono::seconds(20));
+    windows.waitFor(instance, [&](Window window) { return isViewable(desktop.display, window); },
+                    std::chrono::seconds(20));
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Whether `window` shows more than one colour: the tray's background alone is one, an icon
 // drawn on it more.
 bool isDrawn(Display* display, Window window) {
-    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    bool drawn = false;
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-        if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
-            const unsigned long first = XGetPixel(image, 0, 0);
-            for (int y = 0; y < attributes.height && !drawn; ++y) {
-                for (int x = 0; x < attributes.width && !drawn; ++x) drawn = XGetPixel(image, x, y) != first;
-            }
-            XDestroyImage(image);
-        }
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool drawn = false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    for (int y = 0; y < attributes.height && !drawn; ++y) {
+        for (int x = 0; x < attributes.width && !drawn; ++x) drawn = XGetPixel(image, x, y) != first;
     }
-    XSync(display, False);
-    XSetErrorHandler(previousHandler);
+    XDestroyImage(image);
     return drawn;
 }
 
-// From spawning `program` until its tray icon (the viewable window of `instance`) is drawn;
-// the process is left running.
+// From spawning `program` until its tray icon (a viewable window of `instance`) is drawn; the
+// process is left running.
 double timeToIconDrawn(Desktop& desktop, const std::vector<std::string>& program, const std::string& instance,
                        pid_t& pid) {
+    NewWindows windows(desktop.display);
     const auto start = Clock::now();
     pid = desktop.session.spawn(program);
-    DesktopSession::waitFor(
-        [&] {
-            const Window icon = testsupport::viewableWindow(desktop.display, instance);
-            return icon != None && isDrawn(desktop.display, icon);
-        },
-        std::chrono::seconds(20));
+    windows.waitFor(instance, [&](Window window) { return isDrawn(desktop.display, window); }, std::chrono::seconds(20));
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -192,16 +254,25 @@ void BM_StartToShown(benchmark::State& state) {
     state.counters["window_ms"] = benchmark::Counter(mean(windows) * 1000);
     state.counters["ratio"] = benchmark::Counter(mean(trays) / mean(floors));
     state.counters["median_ratio"] = benchmark::Counter(median(trays) / median(floors));
+    // Each iteration's two starts ran one after the other, in one state of the machine: the
+    // median of their ratios leaves out most of the host's drift between iterations.
+    const auto pairedRatios = [&](const std::vector<double>& times) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < times.size() && i < floors.size(); ++i) ratios.push_back(times[i] / floors[i]);
+        return ratios;
+    };
+    state.counters["paired_median_ratio"] = benchmark::Counter(median(pairedRatios(trays)));
     if (withBaseline) {
         state.counters["baseline_ms"] = benchmark::Counter(mean(baselines) * 1000);
         state.counters["baseline_ratio"] = benchmark::Counter(mean(baselines) / mean(floors));
         state.counters["baseline_median_ratio"] = benchmark::Counter(median(baselines) / median(floors));
+        state.counters["baseline_paired_median_ratio"] = benchmark::Counter(median(pairedRatios(baselines)));
     }
     state.counters["x_connections_before_loop"] = connectionsBeforeLoop(desktop, VELLOQ_EXECUTABLE, "velloq");
     state.counters["floor_x_connections_before_loop"] =
         connectionsBeforeLoop(desktop, VELLOQ_TRIVIAL_TRAY, "velloq-trivial-tray");
 }
-BENCHMARK(BM_StartToShown)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToShown)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 long statusKilobytes(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace app {
 
 QPixmap StatusGlyphEngine::drawGlyph(const QColor& colour, qreal opacity) {
@@ -14,8 +16,13 @@ QPixmap StatusGlyphEngine::drawGlyph(const QColor& colour, qreal opacity) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity);
-    painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Stroked opaque, then faded: a translucent stroke's edges are blended on Qt's thread pool
+    // (four threads started and waited for, 1-3 ms of the start, for the dimmed glyph the icon
+    // shows first), an opaque one is written on this thread, and the fade's one rectangle too.
+    QColor ink = colour;
+    const qreal fade = std::clamp(opacity, 0.0, 1.0) * colour.alphaF();
+    ink.setAlpha(255);
+    painter.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath clip;
     clip.moveTo(28, 12);
     clip.lineTo(28, 30);
@@ -26,6 +33,10 @@ QPixmap StatusGlyphEngine::drawGlyph(const QColor& colour, qreal opacity) {
     clip.arcTo(12, 22, 20, 20, 0, -180);
     clip.lineTo(12, 16);
     painter.drawPath(clip);
+    if (fade < 1) {
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(pixmap.rect(), QColor(0, 0, 0, qRound(fade * 255)));
+    }
     return pixmap;
 }
 
