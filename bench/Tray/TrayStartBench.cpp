@@ -1,8 +1,9 @@
 // Start-up and idle cost of the tray application, in a private X server with an XEmbed tray
 // (trayer) and a private session bus:
 // - time from process start until the tray shows the icon drawn, against the least Qt tray
-//   program (TrivialTray.cpp) measured the same way in the same run (the ratio is reported;
-//   the goal is at most 1.1), with a trivial Qt window's time to show beside them; and the X
+//   program (TrivialTray.cpp) measured the same way in the same run (the ratios of the means
+//   and of the medians are reported, and the median of each iteration's own ratio; the goal is
+//   at most 1.1), with a trivial Qt window's time to show beside them; and the X
 //   connections each opens before its event loop first runs (one traced start each). With
 //   VELLOQ_BENCH_BASELINE naming another build's executable, that build is timed in the same
 //   iterations too (baseline_ms, baseline_ratio), for a before and after on one loaded machine;
@@ -60,9 +61,9 @@ struct Desktop {
 };
 
 // The windows made on the root since the watch began, learnt from its events as they come. A
-// walk of the whole window tree between checks cost the X server tens of milliseconds while the
-// program it watched was starting, and saw the icon only at the next walk (three to five walks a
-// start): what was measured was mostly the walks.
+// walk of the whole window tree between checks took the X server 20-50 ms while the program it
+// watched was starting, and saw the icon only at the next walk: what was measured was mostly the
+// walks.
 class NewWindows {
 public:
     explicit NewWindows(Display* display) : display_(display) {
