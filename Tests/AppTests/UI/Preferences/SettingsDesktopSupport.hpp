@@ -141,9 +141,23 @@ protected:
         input.button(false);
     }
 
+    /// Whether the server's keyboard focus is on the Settings window, waiting for it a while.
+    /// Keys pressed before would go where the keyboard was: a window manager still finishing
+    /// another window's activation hands it back to Settings only as it takes a click there.
+    bool keyboardInSettings() {
+        return settingsWindow_ &&
+               DesktopSession::waitFor([&] { return popuptest::inputFocus(input.display()) == *settingsWindow_; }, 20s);
+    }
+
+    /// Clicks the element named `name` and waits until the keyboard is in Settings.
+    void clickToFocus(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
+        ASSERT_NO_FATAL_FAILURE(click(name, role));
+        ASSERT_TRUE(keyboardInSettings()) << "the click on " << name << " left the keyboard elsewhere";
+    }
+
     /// Replaces the text of the field named `name` by `text`, typed key by key.
     void typeInto(const std::string& name, const std::string& text) {
-        ASSERT_NO_FATAL_FAILURE(click(name));
+        ASSERT_NO_FATAL_FAILURE(clickToFocus(name));
         input.chord({XK_Control_L, XK_a});
         ASSERT_EQ(session.run({"xdotool", "type", "--delay", "40", text}), 0);
     }

@@ -81,7 +81,7 @@ TEST_F(SystemPagesSessionDesktopTest, TheBarsThemeColourAndSizeChosenOnTheAppear
     ASSERT_NO_FATAL_FAILURE(click("Dark"));
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedText("popupThemeColor") == "dark"; }, 20s));
     // The scale's slider from the keyboard, as far as it goes.
-    ASSERT_NO_FATAL_FAILURE(click("Popup Scale"));
+    ASSERT_NO_FATAL_FAILURE(clickToFocus("Popup Scale"));
     input.chord({XK_End});
     ASSERT_TRUE(DesktopSession::waitFor([] { return storedNumber("popupScale") == 5; }, 20s));
     EXPECT_TRUE(bartest::saveArtifact(pictureOf("^Customize$"), "settings-appearance-session-light"));

@@ -30,6 +30,7 @@ protected:
         input.moveTo(centre->first, centre->second);
         input.button(true);
         input.button(false);
+        ASSERT_TRUE(keyboardInSettings()) << "the click on " << title << " left the keyboard elsewhere";
         input.chord({XK_space});
     }
 
@@ -61,7 +62,7 @@ TEST_F(ActionsPageSessionDesktopTest, ASearchedActionSwitchedOffLeavesTheNextBar
     ASSERT_NO_FATAL_FAILURE(switchRow(title));
     const bool off = DesktopSession::waitFor([&] { return storedOff("builtin.count"); }, 20s);
     EXPECT_TRUE(bartest::saveArtifact(pictureOf("^Actions$"), "settings-actions-session-search-off"));
-    ASSERT_TRUE(off) << popuptest::readFile(core::UserDefaults::standardFile());
+    ASSERT_TRUE(off) << popuptest::readFile(core::UserDefaults::standardFile()) << popuptest::readFile(popuptest::logFile());
 
     ASSERT_TRUE(selectInFixture());
     ASSERT_TRUE(barButtonsAre([&](const auto& names) { return !contains(names, title) && contains(names, "Copy"); }, seen))
