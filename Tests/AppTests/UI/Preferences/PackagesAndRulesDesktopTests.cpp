@@ -210,6 +210,7 @@ protected:
     /// Types `text` into the field named `name`, replacing what it held.
     void typeInto(const std::string& name, const std::string& text) {
         ASSERT_NO_FATAL_FAILURE(click(name, ATSPI_ROLE_TEXT));
+        ASSERT_TRUE(keyboardOnClass(session, input.display(), "^velloq$")) << "the click on " << name << " left the keyboard elsewhere";
         input.chord({XK_Control_L, XK_a});
         ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", text}), 0);
     }

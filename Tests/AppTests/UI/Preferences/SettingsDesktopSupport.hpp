@@ -141,18 +141,13 @@ protected:
         input.button(false);
     }
 
-    /// Whether the server's keyboard focus is on the Settings window, waiting for it a while.
-    /// Keys pressed before would go where the keyboard was: a window manager still finishing
-    /// another window's activation hands it back to Settings only as it takes a click there.
-    bool keyboardInSettings() {
-        return settingsWindow_ &&
-               DesktopSession::waitFor([&] { return popuptest::inputFocus(input.display()) == *settingsWindow_; }, 20s);
-    }
+    /// Whether the keyboard is on one of the application's windows, waiting for it a while.
+    bool keyboardInVelloq() { return popuptest::keyboardOnClass(session, input.display(), "^velloq$"); }
 
-    /// Clicks the element named `name` and waits until the keyboard is in Settings.
+    /// Clicks the element named `name` and waits until the keyboard has followed the click.
     void clickToFocus(const std::string& name, std::optional<AtspiRole> role = std::nullopt) {
         ASSERT_NO_FATAL_FAILURE(click(name, role));
-        ASSERT_TRUE(keyboardInSettings()) << "the click on " << name << " left the keyboard elsewhere";
+        ASSERT_TRUE(keyboardInVelloq()) << "the click on " << name << " left the keyboard elsewhere";
     }
 
     /// Replaces the text of the field named `name` by `text`, typed key by key.

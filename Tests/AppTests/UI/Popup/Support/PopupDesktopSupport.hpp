@@ -140,6 +140,22 @@ inline Window inputFocus(Display* display) {
     return focus;
 }
 
+/// Whether the keyboard is on a showing window of class `windowClass`, waiting for it a while.
+/// Keys pressed after a click but before it would go where the keyboard was: a window manager
+/// still finishing another window's activation hands it over only as it takes the click.
+inline bool keyboardOnClass(DesktopSession& session, Display* display, const std::string& windowClass) {
+    return DesktopSession::waitFor([&] {
+        std::string output;
+        session.run({"xdotool", "search", "--onlyvisible", "--class", windowClass}, &output);
+        const auto focus = std::to_string(inputFocus(display));
+        std::istringstream ids(output);
+        for (std::string id; ids >> id;) {
+            if (id == focus) return true;
+        }
+        return false;
+    }, std::chrono::seconds(20));
+}
+
 /// The screen's pixels under a rectangle, as the user sees them.
 inline QImage screenshot(Display* display, const Geometry& g) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, static_cast<unsigned>(g.width),

@@ -147,6 +147,7 @@ protected:
     /// Replaces the text of the field named `name` by `text`.
     void typeInto(const std::string& name, const std::string& text) {
         ASSERT_NO_FATAL_FAILURE(click(name));
+        ASSERT_TRUE(keyboardOnClass(session, input.display(), "^velloq$")) << "the click on " << name << " left the keyboard elsewhere";
         input.chord({XK_Control_L, XK_a});
         // xdotool presses Shift where a character needs it (":" of a URL).
         ASSERT_EQ(session.run({"xdotool", "type", "--delay", "15", text}), 0);

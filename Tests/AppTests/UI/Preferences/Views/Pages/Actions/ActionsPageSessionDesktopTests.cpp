@@ -30,7 +30,7 @@ protected:
         input.moveTo(centre->first, centre->second);
         input.button(true);
         input.button(false);
-        ASSERT_TRUE(keyboardInSettings()) << "the click on " << title << " left the keyboard elsewhere";
+        ASSERT_TRUE(keyboardInVelloq()) << "the click on " << title << " left the keyboard elsewhere";
         input.chord({XK_space});
     }
 
