@@ -149,8 +149,8 @@ bool DesktopSession::startServer(const DesktopOptions& options) {
         return false;
     }
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    // No key repeats ("-r"): a test stalled between a key's press and release on a loaded machine
-    // would otherwise press it again, and a Space switch twice.
+    // No key repeats ("-r"): a test stalled between a key's press and its release on a loaded
+    // machine would otherwise press it again (a Space would switch a row twice).
     const pid_t pid = start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                              "tcp", "-noreset", "-r", "+extension", "RECORD"},
                             {}, fds[1]);
