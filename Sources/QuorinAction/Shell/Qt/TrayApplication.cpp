@@ -431,6 +431,7 @@ void TrayApplication::prewarm(const core::SelectionContext& selection) {
 void TrayApplication::runInBackground(std::function<void()> work) { shellWorkers_.start("Shell task", std::move(work)); }
 
 void TrayApplication::followDesktop() {
+    DesktopAppearance::shared().followPortal(QDBusConnection::sessionBus());
     if (auto* desktop = input_.get()) {
         DesktopAppearance::shared().followCompositor(desktop->windowLayer().compositorPresent());
         statusBar_.model().followActivations(desktop->workspace());

@@ -89,8 +89,8 @@ private:
     void setupHotkeys(std::weak_ptr<PopupControlling> popup, const std::shared_ptr<core::SelectionMonitoring>& monitor);
     void runStartUpTask();
     void runInBackground(std::function<void()> work);
-    /// Glass turns translucent only while a compositing manager runs, and the tray follows the
-    /// active window; both asked after the launch.
+    /// The look follows the desktop portal, glass turns translucent only while a compositing
+    /// manager runs, and the tray follows the active window; all asked after the launch.
     void followDesktop();
 
     // The selection monitor's hooks.

@@ -64,35 +64,42 @@ ColorScheme schemeOf(const QPalette& palette) {
 
 }  // namespace
 
-DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), startPalette_(QGuiApplication::palette()) {
-    if (bus_.isConnected()) {
-        // The slot is matched by its type names, which Qt knows only once the type is registered.
-        qRegisterMetaType<QDBusVariant>("QDBusVariant");
-        // Bound to the portal's name: a signal from any other sender is not delivered here.
-        if (!bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                          SLOT(settingChanged(QString, QString, QDBusVariant)))) {
-            core::Log::shell().warning("Cannot follow the desktop portal's settings");
-        }
-        read(kAppearance, QStringLiteral("color-scheme"));
-        read(kAppearance, QStringLiteral("accent-color"));
-        read(kAppearance, QStringLiteral("reduced-motion"));
-        read(kGnomeInterface, QStringLiteral("enable-animations"));
-    }
+DesktopAppearance::DesktopAppearance(QObject* parent) : QObject(parent), startPalette_(QGuiApplication::palette()) {
     update();
+}
+
+DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent) : DesktopAppearance(parent) {
+    followPortal(std::move(bus));
 }
 
 DesktopAppearance::~DesktopAppearance() = default;
 
 DesktopAppearance& DesktopAppearance::shared() {
-    static auto* appearance = new DesktopAppearance(QDBusConnection::sessionBus(), qApp);
+    static auto* appearance = new DesktopAppearance(qApp);
     return *appearance;
+}
+
+void DesktopAppearance::followPortal(QDBusConnection bus) {
+    if (bus_) return;
+    bus_ = std::move(bus);
+    if (!bus_->isConnected()) return;
+    // The slot is matched by its type names, which Qt knows only once the type is registered.
+    qRegisterMetaType<QDBusVariant>("QDBusVariant");
+    // Bound to the portal's name: a signal from any other sender is not delivered here.
+    if (!bus_->connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QString, QString, QDBusVariant)))) {
+        core::Log::shell().warning("Cannot follow the desktop portal's settings");
+    }
+    read(kAppearance, QStringLiteral("color-scheme"));
+    read(kAppearance, QStringLiteral("accent-color"));
+    read(kAppearance, QStringLiteral("reduced-motion"));
+    read(kGnomeInterface, QStringLiteral("enable-animations"));
 }
 
 void DesktopAppearance::read(const QString& group, const QString& key) {
     auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
     message << group << key;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, group, key] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
@@ -107,7 +114,7 @@ void DesktopAppearance::read(const QString& group, const QString& key) {
 void DesktopAppearance::readLegacy(const QString& group, const QString& key) {
     auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     message << group << key;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, group, key] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();

@@ -30,14 +30,20 @@ class DesktopAppearance final : public QObject {
     Q_OBJECT
 
 public:
-    /// `bus` is where the portal is asked (normally the session bus; a disconnected one asks
-    /// nothing).
+    /// Follows no portal until `followPortal`: the palette at creation decides.
+    explicit DesktopAppearance(QObject* parent = nullptr);
+    /// Follows the portal on `bus` at once (see `followPortal`).
     explicit DesktopAppearance(QDBusConnection bus, QObject* parent = nullptr);
     ~DesktopAppearance() override;
 
-    /// The process's appearance over the session bus, made on first use (after the
-    /// QApplication).
+    /// The process's appearance, made on first use (after the QApplication). It follows the
+    /// portal once the tray calls `followPortal` after its icon shows: subscribing to the
+    /// portal's signal looks its owner up with a call that is waited for.
     static DesktopAppearance& shared();
+
+    /// Asks the portal on `bus` (normally the session bus; a disconnected one asks nothing) and
+    /// follows its changes from now on; a second call does nothing.
+    void followPortal(QDBusConnection bus);
 
     ColorScheme desktopScheme() const;
     std::optional<ColorScheme> forcedScheme() const { return forced_; }
@@ -79,7 +85,7 @@ private:
     void take(const QString& group, const QString& key, const QVariant& value);
     void update();
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     QPalette startPalette_;
     std::optional<ColorScheme> forced_;
     std::optional<ColorScheme> portalScheme_;
