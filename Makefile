@@ -23,7 +23,9 @@ run: release
 PREFIX ?= /usr/local
 INSTALL_PREFIX = $(patsubst ~%,$(HOME)%,$(PREFIX))
 
+# Installing takes the libraries relinked for their installed folder (the build's preinstall step).
 install: release
+	cmake --build build/release --target preinstall -j $(JOBS)
 	cmake --install build/release --prefix "$(INSTALL_PREFIX)"
 
 uninstall:

@@ -2,7 +2,9 @@
 # The install rules, as a user's `make install` and `make uninstall` run them, into a staging
 # folder (DESTDIR): the tree they write, its desktop entry and metadata, the installed program
 # running with the source and build folders out of its reach, and the uninstall leaving nothing.
-# Installs what the build made; builds nothing. Usage: InstallTree.sh SOURCE_DIR BUILD_DIR VERSION
+# Installs what the build made, with our libraries relinked for their installed folder as
+# `make install` has them (the build's preinstall step); compiles nothing.
+# Usage: InstallTree.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 
 source_dir="$(cd "$1" && pwd)"
@@ -29,6 +31,8 @@ trap 'rm -rf "$scratch"' EXIT
 stage="$scratch/stage"
 root="$stage$prefix"
 
+cmake --build "$build_dir" --target preinstall > "$scratch/relink.log" 2>&1 ||
+  { cat "$scratch/relink.log" >&2; echo "FAIL: the preinstall step" >&2; exit 1; }
 # Stripped, as a package is: the test build's debug information would be most of the copying.
 DESTDIR="$stage" cmake --install "$build_dir" --prefix "$prefix" --strip > "$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
